@@ -1,0 +1,32 @@
+# Helpers shared by every folder.
+#
+#   zq_library(<name> SOURCES ... [DEPS ...] [PUBLIC_DEPS ...])
+#       a static library; its folder's parent is the include root, so code
+#       includes "platform/dbf.hpp", "shell/zqini.hpp" and so on.
+#   zq_test(<name> SOURCES ... [DEPS ...] [LABELS ...])
+#       a GoogleTest program whose cases CTest discovers when it runs.
+
+set(ZQ_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+
+function(zq_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${ZQ_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${A_PUBLIC_DEPS} PRIVATE ${A_DEPS})
+endfunction()
+
+function(zq_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${ZQ_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    ZQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    ZQ_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${A_LABELS}"
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the programs and the tests need.
+# Idempotent: quiet when everything is present.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  cmake ninja-build g++ pkg-config
+  libgtest-dev libgmock-dev
+  # libraries
+  qt6-base-dev libgl-dev
+  libcurl4-openssl-dev
+  unixodbc-dev unixodbc odbcinst libsqliteodbc sqlite3
+  libzip-dev zlib1g-dev
+  libpugixml-dev
+  libsodium-dev
+  # fonts: metric-compatible stand-in for "Courier New", and the base-35 metrics for the PDF writer
+  fonts-liberation fonts-urw-base35
+  # independent peers used by the tests
+  python3 python3-dbf
+  qpdf poppler-utils
+  xauth xvfb
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# npm-based test tools (pinned by their lock file), when the folder has any
+if [ -f "$(dirname "$0")/../tools/test-tools/package.json" ]; then
+  (cd "$(dirname "$0")/../tools/test-tools" && \
+   { [ -d node_modules ] || npm ci --silent --no-audit --no-fund; })
+fi

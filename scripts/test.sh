@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test; ends with CTest's summary.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/setup.sh"
+"$top/scripts/build.sh"
+cd "$top/build"
+ctest --output-on-failure -j "${ZQ_JOBS:-$(nproc)}" --timeout 600 "$@"
