@@ -13,6 +13,8 @@
 
 namespace zq::platform {
 
+namespace gui { class Kit; }
+
 struct Switches {
     bool exact = false;          // SET EXACT
     bool deletedHidden = false;  // SET DELETED ON hides rows marked deleted
@@ -50,6 +52,10 @@ public:
     // the session. scratch("temp.dbf") names a file in it.
     const fs::path& scratchDir();
     fs::path scratch(std::string_view name);
+
+    // The GUI kit screens are shown with; nullptr when the run has no display
+    // (unattended translator, engine tests).
+    gui::Kit* kit = nullptr;
 
     EvalOptions evalOptions() const { return {sw.exact, sw.century, sw.epoch}; }
     bool openShared() const { return !sw.exclusive; }
