@@ -228,16 +228,28 @@ std::string makeJpeg(int width, int height, unsigned sof, size_t padBefore, int 
     b(0xFF); b(0xC4); w16(20); b(0x10); b(1);
     for (int i = 1; i < 16; ++i) b(0);
     b(0);
-    // scan
-    b(0xFF); b(0xDA); w16(6 + 2 * components); b(components);
-    for (int c = 0; c < components; ++c) { b(c + 1); b(0x00); }
-    b(0); b(63); b(0);
-    size_t blocks = static_cast<size_t>((width + 7) / 8) * ((height + 7) / 8) * components;
-    size_t bits = 2 * blocks;               // "0" DC + "0" end of block per block
-    size_t bytes = (bits + 7) / 8;
-    for (size_t i = 0; i < bytes; ++i) {
-        size_t used = std::min<size_t>(8, bits - i * 8);
-        b(0xFF >> used);                    // zero bits, then padding ones
+    const size_t blocks = static_cast<size_t>((width + 7) / 8) * ((height + 7) / 8);
+    // entropy data of `bits` zero bits, padded with ones
+    auto zeros = [&](size_t bits) {
+        for (size_t i = 0; i < (bits + 7) / 8; ++i) b(0xFF >> std::min<size_t>(8, bits - i * 8));
+    };
+    if (sof != 0xC2) {
+        // one scan: per block "0" DC category 0, "0" end of block
+        b(0xFF); b(0xDA); w16(6 + 2 * components); b(components);
+        for (int c = 0; c < components; ++c) { b(c + 1); b(0x00); }
+        b(0); b(63); b(0);
+        zeros(2 * blocks * components);
+    } else {
+        // progressive: a DC scan of all components, then one AC scan each
+        b(0xFF); b(0xDA); w16(6 + 2 * components); b(components);
+        for (int c = 0; c < components; ++c) { b(c + 1); b(0x00); }
+        b(0); b(0); b(0);
+        zeros(blocks * components);
+        for (int c = 0; c < components; ++c) {
+            b(0xFF); b(0xDA); w16(8); b(1); b(c + 1); b(0x00);
+            b(1); b(63); b(0);
+            zeros(blocks);   // end of band in every block
+        }
     }
     b(0xFF); b(0xD9);
     return j;
