@@ -501,6 +501,10 @@ void PdfDocument::newPage(std::string_view pageSize, std::string_view orientatio
     int st = style >= 0 ? std::clamp(style, 0, 3) : (font_ - 1) % 4;
     applyFont(base + st, fontSize > 0 ? fontSize : fontSize_);
 
+    // Nothing is written on this page yet: the header's first run carries
+    // its font.
+    lastFontWritten_ = 0;
+    lastSizeWritten_ = 0;
     drawHeader();
     currentRow_ = 0;
     lastFontWritten_ = 0;
