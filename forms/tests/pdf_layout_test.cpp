@@ -2,7 +2,9 @@
 // with the positions poppler reads back from the file.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -227,6 +229,54 @@ TEST(PdfLayout, RowsPastTheLastRowContinueOnANewPage) {
     ASSERT_NE(first2, nullptr);
     EXPECT_NEAR(first2->yMax, test::findWord(words, "Line0", 1)->yMax, 0.01);
     EXPECT_NE(test::findWord(words, "Line99", 2), nullptr);
+}
+
+
+// Boxes rendered by poppler: shade, colour mark, border bars and the
+// stroked box, read back as pixels at 72 dpi (one pixel a point).
+TEST(PdfLayout, BoxesFillAndFrame) {
+    TempDir dir;
+    auto file = dir / "boxes.pdf";
+    AREPORT r;
+    PDFOPEN(r, file);
+    PDFNEWPAGE(r);
+    PDFBOX(r, 700, 100, 600, 200, 0, 50, "D");                                   // grey 0.5
+    PDFBOX(r, 700, 300, 600, 400, 0, 100, "D", std::string("\xFD\xFF\x00\x00", 4));   // red
+    PDFBOX(r, 150, 20, 180, 60, 3, 0, "M");                                       // frame only, 3 mm bars
+    PDFBOX1(r, 400, 400, 300, 500, 4, {}, std::string("\xFD\x00\x00\xFF", 4));       // blue, black edge
+    PDFATSAY(r, "After", 500, 100, "B");
+    PDFCLOSE(r);
+    test::expectQpdfClean(file);
+    // the text after the boxes is black again
+    EXPECT_NE(test::readBytes(file).find(" Q\r\nBT /Fo1 10.00 Tf 100.00 500.00 Td (After) Tj ET"), std::string::npos);
+
+    auto render = test::run({"pdftoppm", "-r", "72", "-f", "1", "-l", "1", file.string(), (dir / "page").string()});
+    ASSERT_EQ(render.status, 0) << render.err;
+    std::string ppm = test::readBytes(dir / "page-1.ppm");
+    size_t at = 0;
+    for (int i = 0; i < 3; ++i) at = ppm.find('\n', at) + 1;   // P6, size, maximum
+    auto pixel = [&](double x, double yFromBottom) {
+        size_t px = static_cast<size_t>(x), py = static_cast<size_t>(792 - yFromBottom);
+        size_t o = at + (py * 612 + px) * 3;
+        return std::array<int, 3>{static_cast<unsigned char>(ppm[o]), static_cast<unsigned char>(ppm[o + 1]),
+                                  static_cast<unsigned char>(ppm[o + 2])};
+    };
+    auto near = [](std::array<int, 3> got, std::array<int, 3> want) {
+        for (int k = 0; k < 3; ++k)
+            if (std::abs(got[k] - want[k]) > 3) return false;
+        return true;
+    };
+    EXPECT_TRUE(near(pixel(150, 650), {128, 128, 128}));
+    EXPECT_TRUE(near(pixel(350, 650), {255, 0, 0}));
+    // the millimetre box: left edge at 20.5 mm, bars 3 mm wide, inside left white
+    const double mm = kMm;
+    EXPECT_TRUE(near(pixel(22 * mm, 792 - 165 * mm), {0, 0, 0}));
+    EXPECT_TRUE(near(pixel(40 * mm, 792 - 151.5 * mm), {0, 0, 0}));
+    EXPECT_TRUE(near(pixel(40 * mm, 792 - 165 * mm), {255, 255, 255}));
+    EXPECT_TRUE(near(pixel(19.5 * mm, 792 - 165 * mm), {255, 255, 255}));
+    EXPECT_TRUE(near(pixel(450, 350), {0, 0, 255}));
+    EXPECT_TRUE(near(pixel(400.5, 350), {0, 0, 0}));
+    EXPECT_TRUE(near(pixel(390, 350), {255, 255, 255}));
 }
 
 }  // namespace
