@@ -85,6 +85,17 @@ TEST(PdfHeader, ItemsAreSwitchedAndDeletedById) {
     PDFNEWPAGE(r);
     PDFATSAY(r, "four", 10, 10);
     PDFCLOSE(r);
+    // Every page's first run names its font, also when the page before
+    // ended in the same font as the header.
+    std::string pdf = test::readBytes(file);
+    int streams = 0;
+    for (size_t at = pdf.find(" 0 R >>\r\nstream"); at != std::string::npos;
+         at = pdf.find(" 0 R >>\r\nstream", at + 1)) {
+        ++streams;
+        size_t bt = pdf.find("BT ", at);
+        EXPECT_EQ(pdf.compare(bt, 6, "BT /Fo"), 0) << "page " << streams;
+    }
+    EXPECT_EQ(streams, 4);
     auto has = [&](int page, const char* text) {
         return test::pdfLayoutText(file, page).find(text) != std::string::npos;
     };

@@ -219,10 +219,13 @@ TEST(PdfLayout, RowsPastTheLastRowContinueOnANewPage) {
         PDFATSAY(r, "Line" + std::to_string(i), row, 0);
         row = PDFNEWLINE(r);
     }
+    // a row past the last row: the page number is the one of the new page
+    PDFATSAY(r, "Page#pagenumber#", 80, 0);
     PDFCLOSE(r);
     test::expectQpdfClean(file);
-    EXPECT_EQ(test::pdfPageCount(file), 2);
+    EXPECT_EQ(test::pdfPageCount(file), 3);
     auto words = test::pdfWords(file);
+    EXPECT_NE(test::findWord(words, "Page3", 3), nullptr);
     const test::Word* last1 = test::findWord(words, "Line64", 1);
     const test::Word* first2 = test::findWord(words, "Line65", 2);
     ASSERT_NE(last1, nullptr);

@@ -387,6 +387,9 @@ TEST(PdfWriter, PageNumberCanBeSet) {
     PDFATSAY(r, "#pagenumber#/#pagenumber#", 700, 50, "B");   // only the first is replaced
     PDFCLOSE(r);
     EXPECT_NE(test::pdfLayoutText(file).find("42/#pagenumber#"), std::string::npos);
+    // the page tree counts the two pages written, not the numbering
+    EXPECT_NE(test::readBytes(file).find("/Type /Pages /Count 2\r\n"), std::string::npos);
+    EXPECT_EQ(test::pdfPageCount(file), 2);
 }
 
 }  // namespace
