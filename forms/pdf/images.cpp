@@ -222,6 +222,7 @@ PdfImage parseTiff(const std::string& bytes, const std::string& name) {
     const uint64_t rowBytes = (static_cast<uint64_t>(info.width) * spp * bps + 7) / 8;
     const uint64_t need = rowBytes * info.height;
     if (offsets.empty()) throw r.fail("TIFF without image data");
+    if (need > bytes.size()) throw r.fail("TIFF image data shorter than the image");
     if (counts.empty() && offsets.size() == 1) counts.push_back(static_cast<double>(need));
     if (counts.size() != offsets.size()) throw r.fail("TIFF strip tables do not match");
     img.data.reserve(need);

@@ -69,8 +69,12 @@ std::string WRITEDATA(const PdfValue& value) {
     return out;
 }
 
-bool readValue(std::string_view data, size_t& pos, PdfValue& out) {
-    if (pos + 3 > data.size()) return false;
+namespace {
+
+constexpr int kMaxDepth = 32;   // arrays inside arrays; deeper is a damaged file
+
+bool readValueAt(std::string_view data, size_t& pos, PdfValue& out, int depth) {
+    if (pos + 3 > data.size() || depth > kMaxDepth) return false;
     PdfValue v;
     v.type = data[pos];
     size_t length = static_cast<unsigned char>(data[pos + 1]) | (static_cast<unsigned char>(data[pos + 2]) << 8);
@@ -78,7 +82,7 @@ bool readValue(std::string_view data, size_t& pos, PdfValue& out) {
     if (v.type == 'A') {
         for (size_t i = 0; i < length; ++i) {
             PdfValue item;
-            if (!readValue(data, at, item)) return false;
+            if (!readValueAt(data, at, item, depth + 1)) return false;
             v.items.push_back(std::move(item));
         }
     } else if (v.type == 'C' || v.type == 'D' || v.type == 'N' || v.type == 'L') {
@@ -105,6 +109,10 @@ bool readValue(std::string_view data, size_t& pos, PdfValue& out) {
     out = std::move(v);
     return true;
 }
+
+}  // namespace
+
+bool readValue(std::string_view data, size_t& pos, PdfValue& out) { return readValueAt(data, pos, out, 0); }
 
 void ARRAY2FILE(const std::filesystem::path& file, const std::vector<PdfValue>& values) {
     std::string bytes = WRITEDATA(PdfValue::array(values));
