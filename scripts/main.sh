@@ -6,8 +6,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
 "$top/scripts/build.sh"
 run=$(mktemp -d /tmp/zq-example.XXXXXX)
-if [ ! -x "$top/build/apps/zqk4m520/zqk4m520" ]; then
-  # until the translator exists: the table engine demo in a fresh folder
+if [ ! -f "$top/examples/example.cmd" ]; then
+  # until the translator and its example data exist: the table engine demo
   echo "main: translator not built yet; running the table engine demo in $run"
   "$top/build/platform/zqdbfdemo" "$run"
   exit $?
