@@ -184,6 +184,7 @@ bool CTLD115AA(platform::Session& s, const Progress& progress, Problems& problem
     static constexpr Creator secondCreators[] = {ZQD033BA, ZQD033BB, ZQD033BC, ZQD033BD,
                                                  ZQD033BE, ZQD033BF, ZQD033BG, ZQD033BH,
                                                  ZQD033BI, ZQD033BJ};
+    s.areas().closeAll();  // each table is opened exclusively, ours included
     progress.setStatus("Reconstructing Files");
     bool ok = true;
     progress.setPercent(0);
