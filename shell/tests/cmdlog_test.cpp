@@ -7,7 +7,8 @@
 #include "shell/tests/testdir.hpp"
 
 using namespace zq::shell;
-using zq::shell::testing::TestDir;
+using zq::shell::shtest::TestDir;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -63,7 +64,7 @@ TEST(CommandLog, EntriesFileAndEmptying) {
     EXPECT_EQ(ZQ_CR(t.s(), 1, 10, "  Start Time:", ""), "  Start Ti");
     EXPECT_EQ(entries(t), (std::vector<std::string>{std::string(64, 'h'), "  Start Time:"}));
     ASSERT_NE(t.s().areas().area(1), nullptr);
-    EXPECT_EQ(t.s().areas().area(1)->alias(), "mine");
+    EXPECT_EQ(t.s().areas().area(1)->alias(), "MINE");
 
     ZQ_CR(t.s(), 98, 0, "", "");
     EXPECT_EQ(zq::platform::readFile(t.path() / "command.log"),

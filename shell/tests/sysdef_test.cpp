@@ -8,7 +8,8 @@ using namespace zq::shell;
 using zq::platform::Date;
 using zq::platform::MemVars;
 using zq::platform::Value;
-using zq::shell::testing::TestDir;
+using zq::shell::shtest::TestDir;
+namespace fs = std::filesystem;
 
 namespace {
 std::string text(const Value& v) { return v.asString(); }

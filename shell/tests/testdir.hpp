@@ -11,7 +11,7 @@
 #include "platform/messages.hpp"
 #include "platform/session.hpp"
 
-namespace zq::shell::testing {
+namespace zq::shell::shtest {
 
 namespace fs = std::filesystem;
 
@@ -60,4 +60,4 @@ private:
     std::unique_ptr<platform::Session> session_;
 };
 
-}  // namespace zq::shell::testing
+}  // namespace zq::shell::shtest

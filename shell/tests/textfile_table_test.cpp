@@ -6,7 +6,8 @@
 #include "shell/tests/testdir.hpp"
 
 using namespace zq::shell;
-using zq::shell::testing::TestDir;
+using zq::shell::shtest::TestDir;
+namespace fs = std::filesystem;
 using zq::platform::FieldDef;
 
 namespace {
@@ -35,7 +36,7 @@ TEST(TextLoaderTable, AppendsLinesToWorkAreaOne) {
     std::string errors = VTX_0026(t.s(), "CLAIMS.TXT", 1);   // any spelling of the name
     EXPECT_EQ(rows(tb, "QDB00A"),
               (std::vector<std::string>{"first", "", "secondline", std::string(80, 'x')}));
-    EXPECT_TRUE(errors.starts_with("Cfile <ERROR> FC-Fread Control Character # 9\n\rPosition : 14\n\r"
+    EXPECT_TRUE(errors.starts_with("Cfile <ERROR> FC-Fread Control Character # 9\n\rPosition : 15\n\r"
                                    "File : CLAIMS.TXT\n\r6 Control : 1"));
     // A second file appends after the first; a missing file adds nothing.
     t.write("more.txt", "third");

@@ -4,7 +4,8 @@
 #include "shell/tests/testdir.hpp"
 
 using namespace zq::shell;
-using zq::shell::testing::TestDir;
+using zq::shell::shtest::TestDir;
+namespace fs = std::filesystem;
 
 // zq.ini is read again on every call: a changed file is seen at once.
 TEST(ZqIniSession, ReadsTheCurrentDirectoryOnEveryCall) {
