@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+namespace zq::platform { class Session; }
+
 namespace zq::shell {
 
 // The value of the element `tag`; when the tag occurs several times the
@@ -42,6 +44,22 @@ std::string VTX_0001I(std::string_view text);
 // "&AMP;LT;" -> "&LT;", "&GT;" -> ">", "&LT;" -> "<", ";GT;" -> "&gt;",
 // ";LT;" -> "&lt;"; every other character is copied.
 std::string VTX_0001J(std::string_view text);
+
+// Small file writers of the same family, each opening, writing and closing
+// at once; the file is a name in the session's current directory. Every
+// write replaces the file in one step (an append rewrites it whole).
+// Failures are ignored (the return value tells them for callers that care).
+//   VTX_0001E (text, file, mode): 1 creates the file, or replaces it, with
+//     the text ("" empties it); 2 appends the text at the end (creating the
+//     file when missing); 10 creates it like 1 and makes it read-only;
+//     11 and 12 (hidden, system) create it like 1: Linux has no such
+//     attributes.
+//   VTX_0001F (text, file, mode) and VTX_0001D (text, ignored, file, mode):
+//     modes 1 and 2 only.
+bool VTX_0001E(platform::Session& s, std::string_view text, std::string_view file, int mode);
+bool VTX_0001F(platform::Session& s, std::string_view text, std::string_view file, int mode);
+bool VTX_0001D(platform::Session& s, std::string_view text, std::string_view ignored,
+               std::string_view file, int mode);
 
 // The escaping used by VTX_0001B and undone by the readers (exposed for
 // writers that build elements by hand).

@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zq::platform { class Session; }
+namespace zq::platform { class Session; class Table; }
 
 namespace zq::shell {
 
@@ -53,6 +53,12 @@ TextLoad loadTextFile(const std::filesystem::path& file, int control, size_t wid
 // The same rules over bytes already in memory.
 TextLoad splitTextLines(std::string_view bytes, int control, size_t width,
                         std::string_view shownName = {});
+
+// The scratch line table as readers make it: "qdb00x" in the session's
+// private scratch folder (two runs never share it), one character field
+// `field` of `width`, created empty and opened in work area 1 (closing what
+// that area held). Returns the open table.
+platform::Table& openLineTable(platform::Session& s, size_t width, std::string_view field = "QDB00A");
 
 // Appends the lines of `file` (a name as the system writes it, resolved in
 // the session's current directory) to the table open in work area 1, one

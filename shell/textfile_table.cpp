@@ -12,6 +12,15 @@ KeyFile KeyFile::load(platform::Session& s, std::string_view name, size_t width,
     return fromLoad(loadTextFile(s.resolve(name), 1, width, name), pad);
 }
 
+platform::Table& openLineTable(platform::Session& s, size_t width, std::string_view field) {
+    const std::string file = s.scratch("qdb00x.dbf").string();
+    s.areas().select(1);
+    s.areas().close();
+    platform::createTable(s, file, {{std::string(field), 'C', static_cast<int>(width), 0}});
+    s.areas().use(file, "qdb00x");
+    return s.areas().current();
+}
+
 std::string VTX_0026(platform::Session& s, std::string_view file, int control) {
     platform::Table* t = s.areas().area(1);
     if (!t) throw platform::Error("VTX_0026: no table open in work area 1");

@@ -32,7 +32,9 @@ std::vector<std::string> rows(zq::platform::Table& tb, std::string_view field) {
 TEST(TextLoaderTable, AppendsLinesToWorkAreaOne) {
     TestDir t;
     t.write("Claims.TXT", "first\r\n\r\nsecond\tline\r\n" + std::string(100, 'x') + "\x1a");
-    auto& tb = scratch(t, {{"QDB00A", 'C', 80, 0}});
+    auto& tb = openLineTable(t.s(), 80);
+    EXPECT_EQ(tb.path().parent_path(), t.s().scratchDir());
+    EXPECT_EQ(tb.alias(), "QDB00X");
     std::string errors = VTX_0026(t.s(), "CLAIMS.TXT", 1);   // any spelling of the name
     EXPECT_EQ(rows(tb, "QDB00A"),
               (std::vector<std::string>{"first", "", "secondline", std::string(80, 'x')}));
