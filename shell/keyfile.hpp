@@ -73,6 +73,8 @@ struct KeyLine {
     // lines stay (callers that test size() first never see them).
     std::string after(std::string_view key) const;
     std::string afterText(std::string_view key) const;
+    // Any section header: the line begins with "[".
+    bool isHeader() const { return !upper.empty() && upper.front() == '['; }
     // The id of a header "[NAME-id]": the `idLength` characters after
     // `prefix` ("[X12-" -> characters 6 to 13).
     std::string headerId(std::string_view prefix, size_t idLength = 8) const {

@@ -47,6 +47,8 @@ TEST(KeyFile, Matching) {
     EXPECT_EQ(h.at(40), "");
     EXPECT_EQ(makeKeyLine("[PROCESSING-S0000000]").headerId("[PROCESSING-"), "S0000000");
     EXPECT_EQ(makeKeyLine("[X12-AB]").headerId("[X12-"), "AB]");
+    EXPECT_TRUE(makeKeyLine("  [X12278]").isHeader());
+    EXPECT_FALSE(makeKeyLine("GS=ON").isHeader());
 
     EXPECT_EQ(firstKey(makeKeyLine("CONVERTDBF=Carrier"), {"CONVERTBCU=", "CONVERTDBF="}), 1);
     EXPECT_EQ(firstKey(makeKeyLine("COMMENT"), {"CONVERTBCU=", "CONVERTDBF="}), -1);
