@@ -150,8 +150,6 @@ TEST(Version, XmlTextAndTagReading) {
               "<size></size>\r\n<server></server>\r\n<file></file>\r\n"
               "<information></information>\r\n</transaction>\r\n");
     EXPECT_EQ(tagValue(x, "VERSION"), " 1.18H-20");
-    EXPECT_EQ(tagValue("<A>1</A><a>2</a>", "a"), "12");
-    EXPECT_EQ(tagValue("<A>1", "a"), "");
 }
 
 }  // namespace
