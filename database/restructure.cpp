@@ -1,4 +1,5 @@
 #include <unistd.h>
+#include <cerrno>
 #include <filesystem>
 #include "database/maintenance.hpp"
 #include "database/version.hpp"
@@ -30,18 +31,27 @@ void removeQuietly(const fs::path& p) {
     fs::remove(p, ec);
 }
 
+// Creates the missing table complete under the work name and links it into
+// place only while the name is still free. False when another program put a
+// table there first (nothing is replaced) or the creation failed.
 bool createNew(platform::Session& s, const fs::path& target, std::string_view name,
-               const std::vector<platform::FieldDef>& layout, Problems& problems) {
+               const std::vector<platform::FieldDef>& layout, Problems& problems, bool& raced) {
     const fs::path work = workPath(target, name);
+    raced = false;
     try {
+        removeQuietly(work);
         platform::createTable(s, work.string(), layout);
-        fs::rename(work, target);
+        if (::link(work.c_str(), target.c_str()) != 0) {
+            if (errno != EEXIST) throw fs::filesystem_error("link", work, target, std::error_code(errno, std::generic_category()));
+            raced = true;
+        }
     } catch (const std::exception& e) {
         removeQuietly(work);
         problems.push_back(std::string(name) + ": not created: " + e.what());
         return false;
     }
-    return true;
+    removeQuietly(work);
+    return !raced;
 }
 
 }  // namespace
@@ -51,7 +61,12 @@ bool restructureFile(platform::Session& s, std::string_view name,
     const std::string file = std::string(name) + ".dbf";
     const fs::path target = s.resolve(file);
     std::error_code ec;
-    if (!fs::exists(target, ec)) return createNew(s, target, name, layout, problems);
+    if (!fs::exists(target, ec)) {
+        bool raced = false;
+        const bool created = createNew(s, target, name, layout, problems, raced);
+        if (!raced) return created;
+        // Another program created it meanwhile: that table is brought to the layout.
+    }
 
     // Held exclusively from the first look to the moment the new file is in
     // place: nobody else can open or write the table meanwhile.
