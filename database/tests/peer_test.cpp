@@ -33,7 +33,7 @@ for path in sorted(glob.glob(os.path.join(folder, '*.dbf'))):
 open(out, 'w').write('\n'.join(lines) + '\n')
 )";
 
-std::string spec(const FieldRow& f) {
+std::string fieldText(const FieldRow& f) {
     std::string name = f.name;
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     std::string s = name + " " + f.type;
@@ -85,7 +85,7 @@ TEST(Peer, IndependentReaderSeesTheSchemaAndTheRestructuredRows) {
         if (wide) continue;
         ++compared;
         std::string want;
-        for (const FieldRow& f : t.fields) want += (want.empty() ? "" : ";") + spec(f);
+        for (const FieldRow& f : t.fields) want += (want.empty() ? "" : ";") + fieldText(f);
         EXPECT_EQ(seen[t.file()], want) << t.name;
     }
     EXPECT_EQ(compared, 116);
