@@ -777,20 +777,31 @@ std::unique_ptr<Table> openResolved(Session& s, const fs::path& file, OpenMode m
     im->shared = mode.shared;
     im->readOnly = mode.readOnly;
     const std::string& nm = im->name;
-    int fd = ::open(file.c_str(), (mode.readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) throw DbError(nm, "table not found");
-        throw DbError(nm, std::string("cannot open table: ") + std::strerror(errno));
+    // the in-use lock: shared opens read, an exclusive open writes
+    const short inUse = (mode.shared || mode.readOnly) ? F_RDLCK : F_WRLCK;
+    int fd = -1;
+    struct stat st {};
+    // A restructure may rename a new file over the name between our open and
+    // our lock; the lock would then guard the old, unlinked file. Open again
+    // until the locked file is the one the name points to.
+    for (int attempt = 0;; ++attempt) {
+        fd = ::open(file.c_str(), (mode.readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT) throw DbError(nm, "table not found");
+            throw DbError(nm, std::string("cannot open table: ") + std::strerror(errno));
+        }
+        if (!detail::ofdLock(fd, inUse, detail::kInUse, 1)) {
+            ::close(fd);
+            s.netErr = true;
+            return nullptr;
+        }
+        struct stat byName {};
+        if (::fstat(fd, &st) != 0) { ::close(fd); throw DbError(nm, "cannot stat"); }
+        if (::stat(file.c_str(), &byName) == 0 && byName.st_dev == st.st_dev && byName.st_ino == st.st_ino) break;
+        ::close(fd);
+        if (attempt == 20) throw DbError(nm, "the file keeps being replaced while it is opened");
     }
     im->fd = fd;
-    // the in-use lock: shared opens read, an exclusive open writes
-    short inUse = (mode.shared || mode.readOnly) ? F_RDLCK : F_WRLCK;
-    if (!detail::ofdLock(fd, inUse, detail::kInUse, 1)) {
-        s.netErr = true;
-        return nullptr;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) throw DbError(nm, "cannot stat");
     const uint64_t size = static_cast<uint64_t>(st.st_size);
     if (size < 32) throw DbError(nm, "truncated: " + std::to_string(size) + " bytes, shorter than a table header");
     uint8_t h[32];
