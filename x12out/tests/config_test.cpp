@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "x12out/config.hpp"
+TEST(X, Y) {}
