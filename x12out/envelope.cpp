@@ -85,10 +85,12 @@ std::string interchangeVersion(const Compile& c) {
 
 char repetitionSeparator(const Compile& c) {
     if (interchangeVersion(c) < "00501") return 0;
+    Separators others = c.seps;
+    others.repetition = 0;
     std::string v = trimmed(c.elements.value("ISA11"));
-    if (v.size() == 1 && usableRepetition(v[0], c.seps)) return v[0];
+    if (v.size() == 1 && usableRepetition(v[0], others)) return v[0];
     for (char ch : std::string_view("^!|{}"))
-        if (usableRepetition(ch, c.seps)) return ch;
+        if (usableRepetition(ch, others)) return ch;
     return 0;
 }
 

@@ -115,7 +115,10 @@ std::string SegmentBuilder::composite(int n, std::vector<std::string> parts) con
 
 std::string SegmentBuilder::finish() const {
     if (!on_ || !data_) return {};
-    return text_ + c_.seps.segment;
+    // Trailing empty elements go, as the writer drops them anyway.
+    std::string out = text_;
+    while (!out.empty() && out.back() == c_.seps.element) out.pop_back();
+    return out + c_.seps.segment;
 }
 
 }  // namespace zq::x12out

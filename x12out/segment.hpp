@@ -119,8 +119,9 @@ public:
     // Escapes a data value: every separator character becomes a blank.
     std::string escape(std::string_view v) const;
 
-    // The segment text with its terminator; "" when the segment is off or
-    // none of its elements holds data.
+    // The segment text with its terminator, without trailing empty
+    // elements; "" when the segment is off or none of its elements holds
+    // data.
     std::string finish() const;
 
     const Compile& compile() const { return c_; }
