@@ -12,9 +12,6 @@ namespace {
 
 using testing::BuilderTest;
 
-[[maybe_unused]] ::testing::Environment* const kData =
-    ::testing::AddGlobalTestEnvironment(new testing::ClaimData);
-
 // "NAME=ON" and its elements 1..n "=ON".
 std::string segmentLines(const std::string& name, int n) {
     std::string out = name + "=ON\r\n";

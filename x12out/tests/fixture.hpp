@@ -26,6 +26,7 @@
 #pragma once
 #include <initializer_list>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <gtest/gtest.h>
@@ -145,18 +146,24 @@ inline void fillClaimData(platform::Session& s) {
     addRow(s, "qdb200", {{"QDB20A", "PB0000000123"}, {"QDB20B", "I0000123"}, {"QDB20L", "ALT000123"}});
 }
 
-// The data directory, made once for the whole test program.
-class ClaimData : public ::testing::Environment {
+// The data directory, made once per test program when a test first needs it.
+class ClaimData {
 public:
-    static database::testing::TempDir& dir() {
-        static database::testing::TempDir d;
-        return d;
+    static const std::filesystem::path& dir() {
+        static Holder h;
+        return h.dir.path();
     }
-    void SetUp() override {
-        platform::Session s(dir().path(), dir().path());
-        ASSERT_TRUE(database::createDataDirectory(s, dir().path(), "ZQK4M510", ""));
-        fillClaimData(s);
-    }
+
+private:
+    struct Holder {
+        database::testing::TempDir dir;
+        Holder() {
+            platform::Session s(dir.path(), dir.path());
+            if (!database::createDataDirectory(s, dir.path(), "ZQK4M510", ""))
+                throw std::runtime_error("the fixture data directory could not be made");
+            fillClaimData(s);
+        }
+    };
 };
 
 // A test's own session in the shared data directory, a zq.cfg text and a
@@ -164,7 +171,7 @@ public:
 // 03/04/2025 at 09:15.
 class BuilderTest : public ::testing::Test {
 protected:
-    platform::Session s{ClaimData::dir().path(), ClaimData::dir().path()};
+    platform::Session s{ClaimData::dir(), ClaimData::dir()};
     ElementConfig cfg;
     std::unique_ptr<Compile> c;
 
