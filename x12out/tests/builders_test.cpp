@@ -314,5 +314,92 @@ TEST_F(BuilderTest, SeparatorsInData) {
     EXPECT_EQ(pipe, "NM1|IL|1|O*BRIEN JR^|PAT RICK||||MI|M*1 2~");
 }
 
+std::vector<std::string> split(const std::string& s, char sep) {
+    std::vector<std::string> out(1);
+    for (char ch : s) {
+        if (ch == sep) out.emplace_back();
+        else out.back().push_back(ch);
+    }
+    return out;
+}
+
+// An interchange put together the way the loop assembler does, read back
+// by the separators its ISA declares.
+TEST_F(BuilderTest, WholeInterchangeIsWellFormed) {
+    Compile& k = compile(professional5010() + "X12DS=|\r\nX12ST=~\r\n");
+    settleSeparators(k);
+    SegmentOutput out(k.seps, k.tables);
+    const std::string control = "42";
+    out.add(CTL21305(k, control), SegmentOutput::kNotCounted);
+    out.add(CTL21307(k, "42"), SegmentOutput::kNotCounted);
+    out.startSet();
+    out.add(CTL21308(k, "", "0001"), SegmentOutput::kNotCounted);
+    out.add(CTL21309C(k, "", "0001"));
+    out.add(CTL21310(k, "AA.", kSubmitter, kClaim));
+    out.add(CTL21310C(k, "AA.", kSubmitter, kClaim));
+    out.add(CTL21310(k, "AB.", kReceiver, kClaim));
+    out.add(CTL21310H(k, "AC.", 1, 0, "20", "1", kClaim));
+    out.add(CTL21310(k, "AC.", kBillingProvider, kClaim));
+    out.add(CTL21310A(k, "AC.", kBillingProvider, kClaim));
+    out.add(CTL21310B(k, "AC.", kBillingProvider, kClaim));
+    for (const ClaimIds* ids : {&kClaim, &kSelf}) {
+        out.add(CTL21310H(k, "AE.", 2, 1, "22", CTL21310K(s, 1, ids->subscriber, ids->patient), *ids));
+        out.add(CTL21310E(k, "AE.", 1, *ids));
+        out.add(CTL21310(k, "AE.", kSubscriber, *ids));
+        out.add(CTL21310G(k, "AE.", 2, *ids));
+        out.add(CTL21310(k, "AL.", kPayer, *ids));
+        out.add(CTL21310H(k, "AF.", 3, 2, "23", "0", *ids));
+        out.add(CTL21310F(k, "AF.", *ids));
+        out.add(CTL21310(k, "AF.", kPatient, *ids));
+        out.add(CTL21310G(k, "AF.", 4, *ids));
+    }
+    out.add(CTL21308A(k, "", out.count(), "0001"), SegmentOutput::kNotCounted);
+    out.add(CTL21307A(k, 1, "42"), SegmentOutput::kNotCounted);
+    out.add(CTL21305A(k, control), SegmentOutput::kNotCounted);
+    const std::string x12 = out.text();
+
+    ASSERT_GE(x12.size(), 106u);
+    const char element = x12[3], sub = x12[104], terminator = x12[105];
+    EXPECT_EQ(element, '|');
+    EXPECT_EQ(sub, '>');
+    EXPECT_EQ(terminator, '~');
+    std::vector<std::string> segments = split(x12, terminator);
+    ASSERT_EQ(segments.back(), "");
+    segments.pop_back();
+    std::vector<std::vector<std::string>> e;
+    for (const auto& seg : segments) {
+        e.push_back(split(seg, element));
+        const std::string& id = e.back()[0];
+        EXPECT_TRUE(id.size() >= 2 && id.size() <= 3) << seg;
+        EXPECT_GT(e.back().size(), 1u) << seg;
+    }
+    ASSERT_EQ(e.front()[0], "ISA");
+    ASSERT_EQ(e.front().size(), 17u);
+    const size_t widths[] = {2, 10, 2, 10, 2, 15, 2, 15, 6, 4, 1, 5, 9, 1, 1, 1};
+    for (size_t i = 0; i < 16; ++i) EXPECT_EQ(e.front()[i + 1].size(), widths[i]) << "ISA" << i + 1;
+    const char repetition = e.front()[11][0];
+    EXPECT_EQ(repetition, '^');
+    EXPECT_EQ(std::count(x12.begin(), x12.end(), repetition), 1);
+
+    auto find = [&](const char* id) {
+        for (const auto& s : e)
+            if (s[0] == id) return s;
+        return std::vector<std::string>{};
+    };
+    EXPECT_EQ(find("IEA")[2], e.front()[13]);
+    EXPECT_EQ(find("IEA")[2], "000000042");
+    EXPECT_EQ(find("GE")[2], find("GS")[6]);
+    EXPECT_EQ(find("SE")[2], find("ST")[2]);
+    size_t st = 0, se = 0;
+    for (size_t i = 0; i < e.size(); ++i) {
+        if (e[i][0] == "ST") st = i;
+        if (e[i][0] == "SE") se = i;
+    }
+    EXPECT_EQ(find("SE")[1], std::to_string(se - st + 1));
+    // The patient who is his own subscriber has no patient level.
+    EXPECT_EQ(std::count_if(e.begin(), e.end(), [](const auto& s) { return s[0] == "PAT"; }), 1);
+    EXPECT_EQ(std::count_if(e.begin(), e.end(), [](const auto& s) { return s[0] == "HL"; }), 4);
+}
+
 }  // namespace
 }  // namespace zq::x12out
