@@ -77,7 +77,7 @@ std::string interchangeVersion(const Compile& c) {
     if (!v.empty()) return fixedWidth(v, 5);
     std::string gs08 = trimmed(c.elements.value("GS08"));
     if (gs08.empty()) {
-        RowReader r(c.s);
+        RowReader r(c.s, c.rows);
         gs08 = gs08Default(groupContract(r, c));
     }
     return gs08.starts_with("005") ? "00501" : "00401";
@@ -102,7 +102,7 @@ void settleSeparators(Compile& c) {
 std::string isa13(const Compile& c, std::string_view controlNumber) {
     std::string raw = c.elements.rawValue("ISA13");
     if (raw.find_first_not_of(' ') != std::string::npos) {
-        RowReader r(c.s);
+        RowReader r(c.s, c.rows);
         Tokens t = envelopeTokens(r, c);
         std::string v = CTL21302H(c.tables, c.elements, "", t, "ISA13", c.elements.value("ISA13"));
         // A value without digits (an empty token, ".") cannot be a control
@@ -113,7 +113,7 @@ std::string isa13(const Compile& c, std::string_view controlNumber) {
 }
 
 std::string CTL21305(const Compile& c, std::string_view controlNumber) {
-    RowReader r(c.s);
+    RowReader r(c.s, c.rows);
     Tokens t = envelopeTokens(r, c);
     SegmentBuilder b(c, "", "ISA", &t);
     if (!b.on()) return {};
@@ -154,7 +154,7 @@ std::string CTL21305(const Compile& c, std::string_view controlNumber) {
 }
 
 std::string CTL21305A(const Compile& c, std::string_view controlNumber) {
-    RowReader r(c.s);
+    RowReader r(c.s, c.rows);
     Tokens t = envelopeTokens(r, c);
     SegmentBuilder b(c, "", "IEA", &t);
     if (!b.on()) return {};
@@ -171,7 +171,7 @@ std::string CTL21305A(const Compile& c, std::string_view controlNumber) {
 }
 
 std::string CTL21307(const Compile& c, std::string_view controlNumber) {
-    RowReader r(c.s);
+    RowReader r(c.s, c.rows);
     Tokens t = envelopeTokens(r, c);
     Row contract = groupContract(r, c);
     if (c.log) {
@@ -201,7 +201,7 @@ std::string CTL21307(const Compile& c, std::string_view controlNumber) {
 }
 
 std::string CTL21307A(const Compile& c, int sets, std::string_view controlNumber) {
-    RowReader r(c.s);
+    RowReader r(c.s, c.rows);
     Tokens t = envelopeTokens(r, c);
     SegmentBuilder b(c, "", "GE", &t);
     if (!b.on()) return {};
@@ -211,7 +211,7 @@ std::string CTL21307A(const Compile& c, int sets, std::string_view controlNumber
 }
 
 std::string CTL21308(const Compile& c, std::string_view prefix, std::string_view setControl) {
-    RowReader r(c.s);
+    RowReader r(c.s, c.rows);
     Tokens t = envelopeTokens(r, c);
     SegmentBuilder b(c, prefix, "ST", &t);
     if (!b.on()) return {};
@@ -222,7 +222,7 @@ std::string CTL21308(const Compile& c, std::string_view prefix, std::string_view
 }
 
 std::string CTL21308A(const Compile& c, std::string_view prefix, int count, std::string_view setControl) {
-    RowReader r(c.s);
+    RowReader r(c.s, c.rows);
     Tokens t = envelopeTokens(r, c);
     SegmentBuilder b(c, prefix, "SE", &t);
     if (!b.on()) return {};
@@ -233,7 +233,7 @@ std::string CTL21308A(const Compile& c, std::string_view prefix, int count, std:
 }
 
 std::string CTL21309(const Compile& c, std::string_view prefix, std::string_view setControl) {
-    RowReader r(c.s);
+    RowReader r(c.s, c.rows);
     SegmentBuilder b(c, prefix, "BGN");
     if (!b.on() || !groupContract(r, c)) return {};
     b.fixed(1, "00");
@@ -245,7 +245,7 @@ std::string CTL21309(const Compile& c, std::string_view prefix, std::string_view
 }
 
 std::string CTL21309C(const Compile& c, std::string_view prefix, std::string_view setControl) {
-    RowReader r(c.s);
+    RowReader r(c.s, c.rows);
     Tokens t = envelopeTokens(r, c);
     SegmentBuilder b(c, prefix, "BHT", &t);
     if (!b.on()) return {};
@@ -261,7 +261,7 @@ std::string CTL21309C(const Compile& c, std::string_view prefix, std::string_vie
 std::string CTL21309B(const Compile& c, std::string_view prefix, std::string_view invoice, int line) {
     SegmentBuilder b(c, prefix, "LX");
     if (!b.on() || line < 1) return {};
-    RowReader r(c.s);
+    RowReader r(c.s, c.rows);
     if (static_cast<size_t>(line) > r.count("qdb140", 1, invoice)) return {};
     b.fixed(1, std::to_string(line));
     return b.finish();

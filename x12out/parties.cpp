@@ -94,16 +94,19 @@ std::string relationLetter(RowReader& r, std::string_view subscriber, std::strin
     return {};
 }
 
-bool patientIsSubscriber(platform::Session& s, std::string_view subscriber, std::string_view patient) {
-    if (!subscriber.empty() && subscriber == patient) return true;
-    RowReader r(s);
+bool patientIsSubscriber(RowReader& r, std::string_view subscriber, std::string_view patient) {
     return relationLetter(r, subscriber, patient) == "B";
+}
+
+bool patientIsSubscriber(platform::Session& s, std::string_view subscriber, std::string_view patient) {
+    RowReader r(s);
+    return patientIsSubscriber(r, subscriber, patient);
 }
 
 // ---- NM1
 
 std::string CTL21310(const Compile& c, std::string_view prefix, int kind, const ClaimIds& ids) {
-    RowReader r(c.s);
+    RowReader r(c.s, c.rows);
     Tokens t{};
     Party p;
     const bool npi = c.npiOn();
@@ -149,7 +152,7 @@ std::string CTL21310(const Compile& c, std::string_view prefix, int kind, const 
     case kPatient:
     case kSubscriber:
     case kPurchasedService: {
-        if (kind == kPatient && patientIsSubscriber(c.s, ids.subscriber, ids.patient)) return {};
+        if (kind == kPatient && patientIsSubscriber(r, ids.subscriber, ids.patient)) return {};
         Row person = r.seek("qdb040", 1, kind == kPatient ? ids.patient : ids.subscriber);
         Row coverage = r.seek("qdb060", 1, ids.coverage);
         p.entity = kind == kPatient ? "QC" : kind == kSubscriber ? "IL" : "QB";
@@ -335,7 +338,7 @@ Address addressOf(const Compile& c, RowReader& r, int kind, const ClaimIds& ids)
         break;
     }
     case kPatient:
-        if (patientIsSubscriber(c.s, ids.subscriber, ids.patient)) break;
+        if (patientIsSubscriber(r, ids.subscriber, ids.patient)) break;
         from(r.seek("qdb040", 1, ids.patient), "QDB04E", "QDB04F", "QDB04G", "QDB04H", "QDB04I");
         break;
     case kSubscriber:
@@ -373,7 +376,7 @@ Address addressOf(const Compile& c, RowReader& r, int kind, const ClaimIds& ids)
 std::string CTL21310A(const Compile& c, std::string_view prefix, int kind, const ClaimIds& ids) {
     SegmentBuilder b(c, prefix, "N3");
     if (!b.on()) return {};
-    RowReader r(c.s);
+    RowReader r(c.s, c.rows);
     Address a = addressOf(c, r, kind, ids);
     bool forced = (kind == kSubmitter || kind == kReceiver) && (b.configured(1) || b.configured(2));
     if (!(a.applies && !a.line1.empty()) && !forced) return {};
@@ -385,7 +388,7 @@ std::string CTL21310A(const Compile& c, std::string_view prefix, int kind, const
 std::string CTL21310B(const Compile& c, std::string_view prefix, int kind, const ClaimIds& ids) {
     SegmentBuilder b(c, prefix, "N4");
     if (!b.on()) return {};
-    RowReader r(c.s);
+    RowReader r(c.s, c.rows);
     Address a = addressOf(c, r, kind, ids);
     bool forced = (kind == kSubmitter || kind == kReceiver) &&
                   (b.configured(1) || b.configured(2) || b.configured(3));
@@ -400,7 +403,7 @@ std::string CTL21310B(const Compile& c, std::string_view prefix, int kind, const
 // ---- PER
 
 std::string CTL21310C(const Compile& c, std::string_view prefix, int kind, const ClaimIds& ids) {
-    RowReader r(c.s);
+    RowReader r(c.s, c.rows);
     std::string name, phone;
     if (kind == kSubmitter) {
         Row contract = c.clearingCompile() ? r.seek("qdb020", 1, c.clearing) : contractRows(r, c).contract;
@@ -432,7 +435,7 @@ std::string CTL21310C(const Compile& c, std::string_view prefix, int kind, const
 // ---- PRV
 
 std::string CTL21310D(const Compile& c, std::string_view prefix, int kind, const ClaimIds& ids) {
-    RowReader r(c.s);
+    RowReader r(c.s, c.rows);
     std::string code, qualifier, taxonomy;
     Row invoice = r.seek("qdb120", 1, ids.invoice);
     switch (kind) {
@@ -471,7 +474,7 @@ std::string CTL21310D(const Compile& c, std::string_view prefix, int kind, const
 std::string CTL21310E(const Compile& c, std::string_view prefix, int kind, const ClaimIds& ids) {
     SegmentBuilder b(c, prefix, "SBR");
     if (!b.on()) return {};
-    RowReader r(c.s);
+    RowReader r(c.s, c.rows);
     Row coverage = r.seek("qdb060", 1, ids.coverage);
     Row carrier = r.seek("qdb100", 1, coverage.str("QDB06C"));
     const std::string plan = carrier.sub("QDB10N", 1, 1);
@@ -539,8 +542,8 @@ std::string CTL21310E(const Compile& c, std::string_view prefix, int kind, const
 std::string CTL21310F(const Compile& c, std::string_view prefix, const ClaimIds& ids) {
     SegmentBuilder b(c, prefix, "PAT");
     if (!b.on()) return {};
-    RowReader r(c.s);
-    if (patientIsSubscriber(c.s, ids.subscriber, ids.patient)) return {};
+    RowReader r(c.s, c.rows);
+    if (patientIsSubscriber(r, ids.subscriber, ids.patient)) return {};
     std::string letter = relationLetter(r, ids.subscriber, ids.patient);
     std::string code = letter == "A" ? "21" : letter == "C" ? "01" : letter == "D" ? "19" : letter == "E" ? "23" : "";
     b.resolved(1, code);
@@ -553,7 +556,7 @@ std::string CTL21310F(const Compile& c, std::string_view prefix, const ClaimIds&
 std::string CTL21310G(const Compile& c, std::string_view prefix, int kind, const ClaimIds& ids) {
     SegmentBuilder b(c, prefix, "DMG");
     if (!b.on()) return {};
-    RowReader r(c.s);
+    RowReader r(c.s, c.rows);
     if (kind == 1) {
         Row contract = contractRows(r, c).contract;
         b.raw(1, "BI");
@@ -563,7 +566,7 @@ std::string CTL21310G(const Compile& c, std::string_view prefix, int kind, const
         return b.finish();
     }
     if (kind != 2 && kind != 4) return {};
-    if (kind == 4 && patientIsSubscriber(c.s, ids.subscriber, ids.patient)) return {};
+    if (kind == 4 && patientIsSubscriber(r, ids.subscriber, ids.patient)) return {};
     Row person = r.seek("qdb040", 1, kind == 4 ? ids.patient : ids.subscriber);
     platform::Date born = person.date("QDB04M");
     if (born.empty()) return {};
@@ -581,7 +584,8 @@ std::string CTL21310H(const Compile& c, std::string_view prefix, int id, int par
                       std::string_view child, const ClaimIds& ids) {
     SegmentBuilder b(c, prefix, "HL");
     if (!b.on()) return {};
-    if (level == "23" && patientIsSubscriber(c.s, ids.subscriber, ids.patient)) return {};
+    RowReader r(c.s, c.rows);
+    if (level == "23" && patientIsSubscriber(r, ids.subscriber, ids.patient)) return {};
     b.raw(1, std::to_string(id));
     b.raw(2, parent == 0 ? std::string() : std::to_string(parent));
     b.raw(3, level);
@@ -591,7 +595,8 @@ std::string CTL21310H(const Compile& c, std::string_view prefix, int id, int par
 
 int CTL21310I(const Compile& c, int mode, std::string_view prefix, int counter, const ClaimIds& ids) {
     if (!c.elements.on(std::string(prefix) + "HL")) return counter;
-    if (mode == 3 && patientIsSubscriber(c.s, ids.subscriber, ids.patient)) return counter;
+    RowReader r(c.s, c.rows);
+    if (mode == 3 && patientIsSubscriber(r, ids.subscriber, ids.patient)) return counter;
     return counter + 1;
 }
 

@@ -65,6 +65,7 @@ constexpr int kPayerAddress = 15;
 // The relationship letter of subscriber and patient (`QDB05C`): "B" when
 // both are the same person without a row, "" when there is no row.
 std::string relationLetter(RowReader& r, std::string_view subscriber, std::string_view patient);
+bool patientIsSubscriber(RowReader& r, std::string_view subscriber, std::string_view patient);
 bool patientIsSubscriber(platform::Session& s, std::string_view subscriber, std::string_view patient);
 
 std::string CTL21310(const Compile& c, std::string_view prefix, int kind, const ClaimIds& ids);   // NM1

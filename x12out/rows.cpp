@@ -46,6 +46,7 @@ platform::Decimal Row::num(std::string_view field) const {
 }
 
 platform::Table* RowReader::open(std::string_view table, int order) {
+    if (shared_) return shared_->open(table, order);
     std::string key = std::string(table) + "/" + std::to_string(order);
     auto it = opened_.find(key);
     if (it != opened_.end()) return areas_.area(it->second);

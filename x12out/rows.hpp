@@ -8,6 +8,10 @@
 //     Row contract = r.seek("qdb020", 1, owner + carrier);
 //     if (contract) name = contract.trim("QDB02K");
 //
+// A compile call that asks for many segments keeps one reader open for the
+// whole call and hands it to the builders through Compile::rows; a reader
+// made with such a shared reader reads through it and closes nothing.
+//
 // A seek finds the first row (in the order's key order) whose key begins
 // with the key given; an empty or blank key finds nothing, and rows marked
 // deleted are never taken.
@@ -47,7 +51,7 @@ private:
 
 class RowReader {
 public:
-    explicit RowReader(platform::Session& s) : s_(s), areas_(s) {}
+    explicit RowReader(platform::Session& s, RowReader* shared = nullptr) : areas_(s), shared_(shared) {}
     ~RowReader() { areas_.closeAll(); }
     RowReader(const RowReader&) = delete;
     RowReader& operator=(const RowReader&) = delete;
@@ -68,8 +72,8 @@ public:
 
 private:
     platform::Table* open(std::string_view table, int order);
-    platform::Session& s_;
     platform::WorkAreas areas_;
+    RowReader* shared_ = nullptr;
     std::map<std::string, int> opened_;   // "qdb020/1" -> work area
 };
 

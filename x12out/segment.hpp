@@ -37,6 +37,8 @@
 
 namespace zq::x12out {
 
+class RowReader;
+
 // One compile call's fixed values.
 struct Compile {
     Compile(platform::Session& session, const ElementConfig& config, const Separators& separators);
@@ -55,6 +57,9 @@ struct Compile {
     std::string hhmm;               // the compile's time, "HHMM"
     // Compile-log lines (the GS builder's contract lines); empty: no log.
     std::function<void(const std::string&)> log;
+    // A reader that keeps the base tables open for the whole call (see
+    // x12out/rows.hpp); nullptr: each builder opens and closes its own.
+    RowReader* rows = nullptr;
 
     bool institutionBased() const { return institution != "?"; }
     bool clearingCompile() const { return !clearing.empty() && clearing != "?"; }

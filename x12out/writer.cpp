@@ -1,6 +1,5 @@
 #include "x12out/writer.hpp"
 
-#include <cstring>
 #include <system_error>
 
 #include "platform/error.hpp"
@@ -15,11 +14,11 @@ constexpr std::string_view kBlanked = "%~@[]_{}\\|<>#$";
 
 char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// A separator is one character that data cannot be mistaken for: no
+// letter, digit or blank.
 bool usable(char c) {
-    unsigned char u = static_cast<unsigned char>(c);
     if (c == 0 || c == ' ') return false;
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return false;
-    return u != 0;
+    return !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
 }
 
 bool appendFile(const std::filesystem::path& file, std::string_view bytes) {

@@ -323,11 +323,8 @@ std::vector<std::string> split(const std::string& s, char sep) {
     return out;
 }
 
-// An interchange put together the way the loop assembler does, read back
-// by the separators its ISA declares.
-TEST_F(BuilderTest, WholeInterchangeIsWellFormed) {
-    Compile& k = compile(professional5010() + "X12DS=|\r\nX12ST=~\r\n");
-    settleSeparators(k);
+// An interchange put together the way the loop assembler does.
+std::string interchange(const Compile& k) {
     SegmentOutput out(k.seps, k.tables);
     const std::string control = "42";
     out.add(CTL21305(k, control), SegmentOutput::kNotCounted);
@@ -343,7 +340,7 @@ TEST_F(BuilderTest, WholeInterchangeIsWellFormed) {
     out.add(CTL21310A(k, "AC.", kBillingProvider, kClaim));
     out.add(CTL21310B(k, "AC.", kBillingProvider, kClaim));
     for (const ClaimIds* ids : {&kClaim, &kSelf}) {
-        out.add(CTL21310H(k, "AE.", 2, 1, "22", CTL21310K(s, 1, ids->subscriber, ids->patient), *ids));
+        out.add(CTL21310H(k, "AE.", 2, 1, "22", CTL21310K(k.s, 1, ids->subscriber, ids->patient), *ids));
         out.add(CTL21310E(k, "AE.", 1, *ids));
         out.add(CTL21310(k, "AE.", kSubscriber, *ids));
         out.add(CTL21310G(k, "AE.", 2, *ids));
@@ -356,7 +353,19 @@ TEST_F(BuilderTest, WholeInterchangeIsWellFormed) {
     out.add(CTL21308A(k, "", out.count(), "0001"), SegmentOutput::kNotCounted);
     out.add(CTL21307A(k, 1, "42"), SegmentOutput::kNotCounted);
     out.add(CTL21305A(k, control), SegmentOutput::kNotCounted);
-    const std::string x12 = out.text();
+    return out.text();
+}
+
+// The interchange read back by the separators its ISA declares.
+TEST_F(BuilderTest, WholeInterchangeIsWellFormed) {
+    Compile& k = compile(professional5010() + "X12DS=|\r\nX12ST=~\r\n");
+    settleSeparators(k);
+    const std::string x12 = interchange(k);
+    // A reader kept open for the whole call gives the same interchange.
+    RowReader shared(s);
+    k.rows = &shared;
+    EXPECT_EQ(interchange(k), x12);
+
 
     ASSERT_GE(x12.size(), 106u);
     const char element = x12[3], sub = x12[104], terminator = x12[105];
