@@ -571,8 +571,11 @@ std::string CTL21310G(const Compile& c, std::string_view prefix, int kind, const
     platform::Date born = person.date("QDB04M");
     if (born.empty()) return {};
     std::string g = person.sub("QDB04N", 1, 1);
-    b.raw(1, "D8");
-    b.raw(2, shell::dateDigits(born, shell::DateForm::CCYYMMDD));
+    Pick format = b.pickRaw(1, "D8");
+    Pick date = b.pickRaw(2, shell::dateDigits(born, shell::DateForm::CCYYMMDD));
+    if (blank(format.text) || blank(date.text)) format.text.clear(), date.text.clear();
+    b.put(1, format);
+    b.put(2, date);
     b.raw(3, g == "A" ? "U" : g == "B" ? "M" : g == "C" ? "F" : "");
     b.raw(4, "");
     return b.finish();

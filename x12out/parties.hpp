@@ -8,8 +8,8 @@
 //
 // Rules shared by these builders:
 //   - the NPI choice is letter 9 of the X12 settings string (NPI=);
-//   - an identification qualifier is written only beside its id: when one
-//     of NM108/NM109, PER03/PER04 or PRV02/PRV03 is empty, both are;
+//   - a qualifier is written only beside its value: when one of NM108/NM109,
+//     PER03/PER04, PRV02/PRV03 or DMG01/DMG02 is empty, both are;
 //   - "the patient is the subscriber" when the relationship row (qdb050,
 //     subscriber + patient) has the letter "B", or when both ids are the
 //     same person; the patient level, NM1 QC, its N3, N4, DMG and PAT are

@@ -262,7 +262,8 @@ TEST_F(BuilderTest, ConfiguredValuesAndSwitches) {
         segmentLines("AE.SBR", 10) + segmentLines("AE.PAT", 9) + segmentLines("AE.DMG", 4) +
         "ST01=ON,838\r\nBHT03=ON,$ALTBATCHID\r\nSE01=ON,%CNT\r\nSE02=ON,$ALTBATCHID\r\n"
         "AC.NM108=ON,$PROVNPI\r\nAC.NM109=ON,$PROVTAXID\r\n"
-        "AE.SBR09=ON,%FILING\r\nAE.PAT02=ON,%REL\r\nAE.DMG02=ON,19000101\r\n"
+        "AE.SBR09=ON,%FILING\r\nAE.PAT02=ON,%REL\r\nAE.DMG02=ON,19000101\r\n" + segmentLines("AF.DMG", 3) +
+        "AF.DMG01=ON,.\r\n"
         "[TABLES]\r\nCNT=25,26\r\nFILING=CI,ZZ\r\nREL=.,X\r\n");
     // ST03 only with a configured value; SE01 through the table with the count as key.
     EXPECT_EQ(CTL21308(k, "", "1001"), "ST*838*1001~");
@@ -283,6 +284,7 @@ TEST_F(BuilderTest, ConfiguredValuesAndSwitches) {
     EXPECT_EQ(CTL21310E(k, "AE.", 1, kClaim), "SBR*P**GRP9*GOLD PLAN*****ZZ*CI~");
     EXPECT_EQ(CTL21310F(k, "AE.", kClaim), "PAT*19*X~");
     EXPECT_EQ(CTL21310G(k, "AE.", 2, kClaim), "DMG*D8*19000101*M~");
+    EXPECT_EQ(CTL21310G(k, "AF.", 4, kClaim), "DMG***F~");   // DMG01 ".": no format without a date
     EXPECT_EQ(CTL21310G(k, "AE.", 1, kClaim), "DMG*BI*19000101*TE*2175550100~");
     // ST03 is written only beside ST02.
     Compile& k2 = compile("[X12837]\r\nST02=OFF\r\n" + segmentLines("ST", 3) + "ST03=ON,005010X222A1\r\n");
