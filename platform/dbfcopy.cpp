@@ -61,6 +61,7 @@ std::string headerBytes(const std::vector<FieldDef>& fields, bool memo) {
     put32(b + 4, 0);
     put16(b + 8, static_cast<uint16_t>(headerLen));
     put16(b + 10, static_cast<uint16_t>(recLen));
+    b[29] = 0x03;  // code page mark: Windows ANSI (1252), the bytes as stored
     uint32_t off = 1;
     for (size_t i = 0; i < fields.size(); ++i) {
         uint8_t* d = b + 32 + 32 * i;
