@@ -66,14 +66,15 @@ std::string CTLD16700D(std::string_view text, std::string_view tag) { return tag
 void CTLD167AA() {}
 
 CheckFindings inspectDataDirectory(platform::Session& s, const fs::path& dataDir,
-                                   std::string_view baseDir, const Progress& progress) {
+                                   std::string_view baseDir, const Progress& progress,
+                                   std::string_view version) {
     InDirectory in(s, dataDir);
     CheckFindings f;
     progress.setPercent(0);
     if (versionTested(baseDir)) {
         f.dataVersion = readDataVersion(dataDir);
-        f.versionDiffers = f.dataVersion != kProgramVersion;
-        auto order = compareVersions(f.dataVersion, kProgramVersion);
+        f.versionDiffers = f.dataVersion != version;
+        auto order = compareVersions(f.dataVersion, version);
         f.newerData = order && *order > 0;
     }
     if (f.versionDiffers) return f;
@@ -95,8 +96,7 @@ CheckFindings inspectDataDirectory(platform::Session& s, const fs::path& dataDir
 CheckResult CTLD167AB(platform::Session& s, std::string_view programCode, std::string_view version,
                       std::string_view sysini, const fs::path& dataDir, std::string_view baseDir,
                       const CheckOptions& options) {
-    (void)version;  // this program's version: kProgramVersion
-    CheckFindings f = inspectDataDirectory(s, dataDir, baseDir, options.progress);
+    CheckFindings f = inspectDataDirectory(s, dataDir, baseDir, options.progress, version);
     if (!f.needed()) return CheckResult::Ready;
     InDirectory in(s, dataDir);
     if (f.newerData && refuseNewerData(s)) return CheckResult::NewerData;

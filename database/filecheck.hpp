@@ -6,6 +6,7 @@
 #include <string_view>
 #include "database/maintenance.hpp"
 #include "database/password.hpp"
+#include "database/version.hpp"
 #include "platform/session.hpp"
 
 namespace zq::database {
@@ -37,7 +38,8 @@ struct CheckFindings {
 // look at every checked table and index file of `dataDir`, stopping at the
 // first table that is missing or whose index is missing.
 CheckFindings inspectDataDirectory(platform::Session& s, const std::filesystem::path& dataDir,
-                                   std::string_view baseDir, const Progress& progress);
+                                   std::string_view baseDir, const Progress& progress,
+                                   std::string_view version = kProgramVersion);
 
 // The file check (both steps of the "File Sensor" dialog). Returns what
 // happened; the caller ends the program on Declined, NewerData and

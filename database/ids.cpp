@@ -81,7 +81,7 @@ std::string appendNewId(platform::Session& s, platform::Table& t, const TableDef
         return {};
     }
     std::string id;
-    {
+    try {
         Restore restore{s, t, s.sw.deletedHidden, t.order()};
         s.sw.deletedHidden = false;
         t.setOrder(order);
@@ -103,11 +103,9 @@ std::string appendNewId(platform::Session& s, platform::Table& t, const TableDef
         }
         uint64_t limit = 1;
         for (int i = 0; i < digits; ++i) limit *= 10;
-        if (last + 1 >= limit) {
-            t.unlock();
+        if (last + 1 >= limit)
             throw platform::Error(std::string(def.name) + ": no free id after " +
                                   formatId(prefix, last, digits));
-        }
         id = formatId(prefix, last + 1, digits);
         if (!t.append()) {
             t.unlock();
@@ -115,8 +113,13 @@ std::string appendNewId(platform::Session& s, platform::Table& t, const TableDef
         }
         t.put(idField, id);
         t.commit();
+    } catch (...) {
+        t.unlock();
+        throw;
     }
-    // Trade the file lock for the lock of the new row.
+    // The row is on file and in every open index: trade the file lock for
+    // the lock of the new row.
+    t.unlock();
     t.rlock();
     return id;
 }

@@ -1,8 +1,10 @@
 // Restructure (create or upgrade tables to the schema's layouts), reindex
 // and the reconstruct that runs both.
 //
-// Every step works on the session's current directory (the data directory)
-// in work areas of its own: the caller's work areas are left as they are.
+// Every step works on the session's current directory (the data directory).
+// A single table's restructure or reindex leaves the caller's work areas as
+// they are (a table the caller holds open counts as in use); the runs over
+// all tables close every table of the session first.
 // What could not be done, and every value a restructure cut or dropped, is
 // listed in `problems` ("qdb040: row 3: QDB04B cut from 20 to 16 characters").
 #pragma once

@@ -33,6 +33,7 @@ bool reindexTable(platform::Session& s, const TableDef& t, std::string_view sysi
 
 bool reindexAll(platform::Session& s, std::string_view sysini, const Progress& progress,
                 bool console, Problems& problems) {
+    s.areas().closeAll();  // each table is opened exclusively, ours included
     bool ok = true;
     for (const TableDef& t : baseTables()) {
         ok = reindexTable(s, t, sysini, problems) && ok;

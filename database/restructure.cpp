@@ -1,8 +1,10 @@
 #include <unistd.h>
+#include <cerrno>
 #include <filesystem>
 #include "database/maintenance.hpp"
 #include "database/version.hpp"
 #include "platform/error.hpp"
+#include "platform/paths.hpp"
 
 namespace zq::database {
 
@@ -29,18 +31,27 @@ void removeQuietly(const fs::path& p) {
     fs::remove(p, ec);
 }
 
+// Creates the missing table complete under the work name and links it into
+// place only while the name is still free. False when another program put a
+// table there first (nothing is replaced) or the creation failed.
 bool createNew(platform::Session& s, const fs::path& target, std::string_view name,
-               const std::vector<platform::FieldDef>& layout, Problems& problems) {
+               const std::vector<platform::FieldDef>& layout, Problems& problems, bool& raced) {
     const fs::path work = workPath(target, name);
+    raced = false;
     try {
+        removeQuietly(work);
         platform::createTable(s, work.string(), layout);
-        fs::rename(work, target);
+        if (::link(work.c_str(), target.c_str()) != 0) {
+            if (errno != EEXIST) throw fs::filesystem_error("link", work, target, std::error_code(errno, std::generic_category()));
+            raced = true;
+        }
     } catch (const std::exception& e) {
         removeQuietly(work);
         problems.push_back(std::string(name) + ": not created: " + e.what());
         return false;
     }
-    return true;
+    removeQuietly(work);
+    return !raced;
 }
 
 }  // namespace
@@ -50,13 +61,21 @@ bool restructureFile(platform::Session& s, std::string_view name,
     const std::string file = std::string(name) + ".dbf";
     const fs::path target = s.resolve(file);
     std::error_code ec;
-    if (!fs::exists(target, ec)) return createNew(s, target, name, layout, problems);
+    if (!fs::exists(target, ec)) {
+        bool raced = false;
+        const bool created = createNew(s, target, name, layout, problems, raced);
+        if (!raced) return created;
+        // Another program created it meanwhile: that table is brought to the layout.
+    }
 
-    platform::WorkAreas areas(s);
-    areas.select(1);
+    // Held exclusively from the first look to the moment the new file is in
+    // place: nobody else can open or write the table meanwhile.
+    std::unique_ptr<platform::Table> old;
     try {
-        if (!areas.use(target.string(), "old", platform::OpenMode{false, false})) {
-            s.netErr = false;
+        const bool saved = s.netErr;
+        old = platform::openTable(s, target.string(), platform::OpenMode{false, false});
+        if (!old) {
+            s.netErr = saved;
             problems.push_back(file + " is in use by another program; its layout was not changed.");
             return false;
         }
@@ -64,33 +83,43 @@ bool restructureFile(platform::Session& s, std::string_view name,
         problems.push_back(file + " cannot be read (" + e.what() + "); it was left as it was.");
         return false;
     }
-    platform::Table& old = areas.current();
-    if (old.fields() == layout) return true;  // already current: nothing to do
+    if (old->fields() == layout) return true;  // already current: nothing to do
 
+    // The rows are taken from a snapshot of the old file, since the copy
+    // cannot open a file this process holds exclusively.
     const fs::path work = workPath(target, name);
+    fs::path snapshot = work;
+    snapshot.replace_filename(work.stem().string() + "-old.dbf");
+    const fs::path oldMemo = platform::resolvePath(target.stem().string() + ".dbt", target.parent_path());
+    const fs::path snapshotMemo = fs::path(snapshot).replace_extension(".dbt");
+    auto cleanUp = [&] {
+        removeQuietly(work);
+        removeQuietly(snapshot);
+        removeQuietly(snapshotMemo);
+    };
     try {
-        removeQuietly(work);
+        cleanUp();
+        fs::copy_file(target, snapshot);
+        if (fs::exists(oldMemo, ec)) fs::copy_file(oldMemo, snapshotMemo);
         platform::createTable(s, work.string(), layout);
-        areas.select(2);
-        if (!areas.use(work.string(), "work", platform::OpenMode{false, false}))
-            throw platform::Error("the work table " + work.filename().string() + " could not be opened");
-        platform::Table& fresh = areas.current();
-        platform::CopyReport report = platform::appendFrom(fresh, target.string());
+        auto fresh = platform::openTable(s, work.string(), platform::OpenMode{false, false});
+        if (!fresh) throw platform::Error("the work table " + work.filename().string() + " could not be opened");
+        platform::CopyReport report = platform::appendFrom(*fresh, snapshot.string());
         for (const std::string& p : report.problems) problems.push_back(std::string(name) + ": " + p);
-        const uint32_t want = old.recCount();
-        if (fresh.recCount() != want)
-            throw platform::Error("took over " + std::to_string(fresh.recCount()) + " of " +
+        const uint32_t want = old->recCount();
+        if (fresh->recCount() != want || report.rows != want)
+            throw platform::Error("took over " + std::to_string(fresh->recCount()) + " of " +
                                   std::to_string(want) + " rows");
-        areas.close();  // the work table, complete on disk
-        // The old file stays open (and exclusive) until the new one is in place.
+        fresh->close();  // complete on disk
         fs::rename(work, target);
-        areas.closeAll();
     } catch (const std::exception& e) {
-        areas.closeAll();
-        removeQuietly(work);
+        old.reset();
+        cleanUp();
         problems.push_back(file + ": not restructured (" + e.what() + "); it was left as it was.");
         return false;
     }
+    old.reset();
+    cleanUp();
     return true;
 }
 
@@ -170,6 +199,7 @@ bool CTLD115AA(platform::Session& s, const Progress& progress, Problems& problem
     static constexpr Creator secondCreators[] = {ZQD033BA, ZQD033BB, ZQD033BC, ZQD033BD,
                                                  ZQD033BE, ZQD033BF, ZQD033BG, ZQD033BH,
                                                  ZQD033BI, ZQD033BJ};
+    s.areas().closeAll();  // each table is opened exclusively, ours included
     progress.setStatus("Reconstructing Files");
     bool ok = true;
     progress.setPercent(0);

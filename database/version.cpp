@@ -3,16 +3,11 @@
 #include <tuple>
 #include "platform/error.hpp"
 #include "platform/paths.hpp"
+#include "shell/tagged.hpp"
 
 namespace zq::database {
 
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 struct Version {
     long release = 0, level = 0;
@@ -51,19 +46,7 @@ std::optional<Version> parseVersion(std::string_view text) {
 }  // namespace
 
 std::string tagValue(std::string_view text, std::string_view tag) {
-    const std::string low = lower(text);
-    const std::string open = "<" + lower(tag) + ">";
-    const std::string close = "</" + lower(tag) + ">";
-    std::string out;
-    size_t pos = 0;
-    while ((pos = low.find(open, pos)) != std::string::npos) {
-        size_t start = pos + open.size();
-        size_t end = low.find(close, start);
-        if (end == std::string::npos) break;
-        out += text.substr(start, end - start);
-        pos = end + close.size();
-    }
-    return out;
+    return shell::VTX_0001A(text, tag);
 }
 
 std::string versionXmlText(std::string_view version, std::string_view programCode) {

@@ -87,4 +87,39 @@ inline int waitChild(pid_t pid) {
 
 inline int runChild(const std::function<int()>& work) { return waitChild(startChild(work)); }
 
+// Another program holding a table open (shared) until the object goes away.
+class HeldOpen {
+public:
+    HeldOpen(const fs::path& dir, const std::string& file) {
+        if (::pipe(toChild_) != 0 || ::pipe(fromChild_) != 0) throw std::runtime_error("pipe");
+        pid_ = startChild([&] {
+            platform::Session other(dir, dir);
+            other.areas().select(1);
+            if (!other.areas().use(file)) return 1;
+            char c = 'o';
+            if (::write(fromChild_[1], &c, 1) != 1) return 2;
+            if (::read(toChild_[0], &c, 1) != 1) return 3;
+            return 0;
+        });
+        char c;
+        opened_ = ::read(fromChild_[0], &c, 1) == 1;
+    }
+    ~HeldOpen() { release(); }
+    bool opened() const { return opened_; }
+    // Lets the other program close the table and end; its exit code.
+    int release() {
+        if (pid_ <= 0) return rc_;
+        if (::write(toChild_[1], "x", 1) != 1) {}
+        rc_ = waitChild(pid_);
+        pid_ = -1;
+        for (int fd : {toChild_[0], toChild_[1], fromChild_[0], fromChild_[1]}) ::close(fd);
+        return rc_;
+    }
+private:
+    int toChild_[2] = {-1, -1}, fromChild_[2] = {-1, -1};
+    pid_t pid_ = -1;
+    bool opened_ = false;
+    int rc_ = -1;
+};
+
 }  // namespace zq::database::testing

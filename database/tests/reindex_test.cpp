@@ -70,6 +70,22 @@ TEST(Reindex, DeletedRowsAreIndexedToo) {
     EXPECT_TRUE(findByName(d.s(), "GONE"));
 }
 
+TEST(Reindex, TableInUseIsLeftAloneAndReported) {
+    DataDir d;
+    ASSERT_TRUE(createDataDirectory(d.s(), d.dir.path(), "ZQK4M510", kSysB));
+    std::filesystem::remove(d.file("qdb043.ntx"));
+    std::filesystem::remove(d.file("qdb051.ntx"));
+    testing::HeldOpen other(d.dir.path(), "qdb040.dbf");
+    ASSERT_TRUE(other.opened());
+    testing::ScriptedSink sink;
+    d.s().setMessages(&sink);
+    EXPECT_FALSE(CTLD005AB(d.s(), kSysB, {}));
+    d.s().setMessages(nullptr);
+    EXPECT_TRUE(sink.said("qdb040.dbf is in use by another program"));
+    EXPECT_FALSE(std::filesystem::exists(d.file("qdb043.ntx")));
+    EXPECT_TRUE(std::filesystem::exists(d.file("qdb051.ntx")));  // the others are rebuilt
+}
+
 TEST(Reindex, ConsoleReindexStopsAtVtx320) {
     DataDir d;
     ASSERT_TRUE(createDataDirectory(d.s(), d.dir.path(), "ZQK4M510", kSysB));

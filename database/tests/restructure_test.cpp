@@ -121,32 +121,17 @@ TEST(Restructure, TableOpenInAnotherProgramIsLeftAsItWas) {
     DataDir d;
     makeOld(d);
     const std::string before = bytes(d.file("qdb990.dbf"));
-    int toChild[2], fromChild[2];
-    ASSERT_EQ(::pipe(toChild), 0);
-    ASSERT_EQ(::pipe(fromChild), 0);
-    const std::filesystem::path dir = d.dir.path();
-    pid_t child = testing::startChild([&] {
-        platform::Session other(dir, dir);
-        other.areas().select(1);
-        if (!other.areas().use("qdb990.dbf")) return 1;
-        char c = 'o';
-        if (::write(fromChild[1], &c, 1) != 1) return 2;
-        if (::read(toChild[0], &c, 1) != 1) return 3;  // hold it open until told
-        return 0;
-    });
-    char c;
-    ASSERT_EQ(::read(fromChild[0], &c, 1), 1);
-
     Problems problems;
-    EXPECT_FALSE(restructureFile(d.s(), "qdb990", kNew, problems));
-    EXPECT_TRUE(mentions(problems, "qdb990.dbf", "in use")) << ::testing::PrintToString(problems);
-    EXPECT_EQ(bytes(d.file("qdb990.dbf")), before);
-
-    ASSERT_EQ(::write(toChild[1], "x", 1), 1);
-    EXPECT_EQ(testing::waitChild(child), 0);
+    {
+        testing::HeldOpen other(d.dir.path(), "qdb990.dbf");
+        ASSERT_TRUE(other.opened());
+        EXPECT_FALSE(restructureFile(d.s(), "qdb990", kNew, problems));
+        EXPECT_TRUE(mentions(problems, "qdb990.dbf", "in use")) << ::testing::PrintToString(problems);
+        EXPECT_EQ(bytes(d.file("qdb990.dbf")), before);
+        EXPECT_EQ(other.release(), 0);
+    }
     problems.clear();
     EXPECT_TRUE(restructureFile(d.s(), "qdb990", kNew, problems));
-    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
 }
 
 TEST(Restructure, UnreadableTableIsLeftAsItWas) {

@@ -28,6 +28,11 @@ platform::Decimal fixtureNumber(const FieldRow& f) {
     return platform::Decimal(units, f.dec);
 }
 
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
 const platform::Date kDate = platform::Date::fromYMD(2026, 12, 17);
 
 void fill(platform::Table& t, const TableDef& def) {
@@ -94,9 +99,11 @@ TEST_F(RoundTrip, EveryTableEveryKey) {
             u.go(recno);
             platform::Expr key = platform::Expr::compile(def.keyExpr(n, "BAABA$AAAAAAAAAA"), u);
             platform::Value v = key.eval(u);
-            ASSERT_EQ(v.type(), platform::Value::Type::Character);
+            // Keys are character, or a date field alone (kept as DTOS).
+            std::string want = v.type() == platform::Value::Type::Date ? v.asDate().dtos() : v.asString();
+            ASSERT_TRUE(v.type() == platform::Value::Type::Character || v.type() == platform::Value::Type::Date);
             u.goTop();
-            ASSERT_TRUE(u.seek(v.asString())) << v.asString();
+            ASSERT_TRUE(u.seek(want)) << want;
             EXPECT_EQ(u.recno(), recno);
             expectFilled(u, def);
             s.areas().closeAll();
@@ -112,7 +119,7 @@ TEST_F(RoundTrip, NamedOpenersOpenTheirTableInTheSelectedArea) {
         ASSERT_TRUE(e.open(s));
         EXPECT_EQ(s.areas().selected(), 3);
         platform::Table& t = s.areas().current();
-        EXPECT_EQ(t.alias(), e.table);
+        EXPECT_EQ(t.alias(), upper(e.table));
         EXPECT_EQ(t.indexPath(1).filename(), table(e.table).indexFile(e.order));
         EXPECT_FALSE(t.isReadOnly());
         EXPECT_TRUE(t.isShared());

@@ -116,11 +116,11 @@ TEST_F(Header, CallersTablesStayOpen) {
     EXPECT_EQ(line(1), "Smith, Mary J (P-123)");
     EXPECT_EQ(d.s().areas().selected(), 1);
     ASSERT_TRUE(d.s().areas().used());
-    EXPECT_EQ(d.s().areas().current().alias(), "qdb040");
+    EXPECT_EQ(d.s().areas().current().alias(), "QDB040");
     EXPECT_EQ(d.s().areas().current().recno(), rec);
     EXPECT_EQ(d.s().areas().current().indexPath(1).filename(), "qdb042.ntx");
     ASSERT_NE(d.s().areas().area(2), nullptr);
-    EXPECT_EQ(d.s().areas().area(2)->alias(), "qdb100");
+    EXPECT_EQ(d.s().areas().area(2)->alias(), "QDB100");
     d.s().areas().closeAll();
 }
 
