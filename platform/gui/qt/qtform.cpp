@@ -360,6 +360,7 @@ void Form::barChanged() {
         });
         bar_->addWidget(tb);
     }
+    bar_->setVisible(!w->barButtons().empty());
 }
 
 void Form::messageChanged() {
@@ -507,6 +508,7 @@ void Form::create(Control& c) {
         bool headed = false;
         for (const auto& col : b.options().columns) headed |= !col.header.empty();
         if (!headed) view->horizontalHeader()->hide();
+        view->horizontalHeader()->setFont(font(c));
         int cw = static_cast<int>(std::lround(fontHeight(c.fontSize()) * 0.6 * scale_));
         for (size_t i = 0; i < b.options().columns.size(); ++i)
             if (b.options().columns[i].width > 0)

@@ -92,6 +92,7 @@ TEST_F(QtKitTest, KeysAndClicksReachTheVariablesThroughThePictures) {
     std::string phone = "2125551212", dob = "20261217", amount = "   12.50";
     RowsSource rows = RowsSource::lines({"first", "second", "third"});
     int saves = 0, opened = -1;
+    size_t picked = 0;
     bool refusedFirst = false;
 
     Dialog dlg(kit(), "Entry", 20, 20, 300, 500);
@@ -123,7 +124,9 @@ TEST_F(QtKitTest, KeysAndClicksReachTheVariablesThroughThePictures) {
 
         QRect second = view->visualRect(view->model()->index(1, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second.center());
+        picked = rows.current();
         QRect third = view->visualRect(view->model()->index(2, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, third.center());
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, third.center());
         dlg.end(1);
     });
@@ -133,6 +136,7 @@ TEST_F(QtKitTest, KeysAndClicksReachTheVariablesThroughThePictures) {
     EXPECT_EQ(phone, "2025550100");
     EXPECT_EQ(amount, "    7.50");
     EXPECT_EQ(dob, "19251201");
+    EXPECT_EQ(picked, 1u);
     EXPECT_EQ(opened, 2);
 }
 

@@ -3,6 +3,8 @@
 // dialogs and timers; a main window; printing and pickers.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include "platform/gui/scripted.hpp"
 #include "platform/gui/source.hpp"
 
@@ -353,6 +355,44 @@ TEST(ScriptedKit, PrintJobsAreRecordedPageByPage) {
     ASSERT_EQ(job.pages.size(), 2u);
     EXPECT_EQ(job.pages[0].texts(), std::vector<std::string>{"84 75 PATIENT"});
     EXPECT_EQ(job.pages[1].texts(), std::vector<std::string>{"50 300 BOX 2"});
+}
+
+}  // namespace
+
+namespace {
+
+// Without a display the translator runs with its display OFF.
+TEST(Display, AvailableOnlyWithADisplayOrAPlatformThatNeedsNone) {
+    struct Env {
+        const char* platform;
+        const char* display;
+        const char* wayland;
+        bool available;
+    };
+    const Env cases[] = {
+        {nullptr, nullptr, nullptr, false},  {nullptr, ":0", nullptr, true},
+        {nullptr, nullptr, "wayland-0", true}, {"xcb", nullptr, "wayland-0", false},
+        {"xcb", ":1", nullptr, true},         {"wayland", ":1", nullptr, false},
+        {"offscreen", nullptr, nullptr, true}, {"vnc:size=800x600", nullptr, nullptr, true},
+    };
+    auto put = [](const char* name, const char* v) { v ? setenv(name, v, 1) : unsetenv(name); };
+    std::string saved[3];
+    const char* names[3] = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"};
+    bool had[3];
+    for (int i = 0; i < 3; ++i) {
+        const char* v = std::getenv(names[i]);
+        had[i] = v != nullptr;
+        if (v) saved[i] = v;
+    }
+    for (const auto& c : cases) {
+        put("QT_QPA_PLATFORM", c.platform);
+        put("DISPLAY", c.display);
+        put("WAYLAND_DISPLAY", c.wayland);
+        EXPECT_EQ(displayAvailable(), c.available)
+            << (c.platform ? c.platform : "-") << " " << (c.display ? c.display : "-") << " "
+            << (c.wayland ? c.wayland : "-");
+    }
+    for (int i = 0; i < 3; ++i) put(names[i], had[i] ? saved[i].c_str() : nullptr);
 }
 
 }  // namespace
