@@ -1,6 +1,7 @@
 #include "platform/gui/scripted.hpp"
 
 #include <algorithm>
+#include "platform/error.hpp"
 #include "platform/gui/source.hpp"
 
 namespace zq::platform::gui {
@@ -394,6 +395,10 @@ int ScriptedKit::runLoop(Dialog& d, const char* what) {
     }
     d.runInit();
     while (!d.ended()) {
+        if (!peek() && unattended_) {
+            note("[unattended] " + quote(d.title()) + " waits for input");
+            throw Error("\"" + d.title() + "\" waits for input in a run without a person");
+        }
         if (!peek()) fail("the script ended while " + quote(d.title()) + " waits for input");
         size_t index = next_;
         const Step& s = take();
@@ -666,14 +671,30 @@ std::string ScriptedKit::box(Event::Kind kind, const std::string& title, const s
 void ScriptedKit::alert(const std::vector<std::string>& lines) {
     std::string text;
     for (const auto& l : lines) text += (text.empty() ? "" : "\n") + l;
+    if (unattended_ && !peek()) {
+        events_.push_back({Event::Kind::Alert, "Alert", text, 0});
+        note("[alert, logged] " + quote(text));
+        return unattended_->alert(lines);
+    }
     box(Event::Kind::Alert, "Alert", text, {"OK"});
 }
 
 void ScriptedKit::message(const std::string& title, const std::string& text) {
+    if (unattended_ && !peek()) {
+        events_.push_back({Event::Kind::Message, title, text, 0});
+        note("[message, logged] " + quote(title) + ": " + quote(text));
+        return unattended_->message(title, text);
+    }
     box(Event::Kind::Message, title, text, {"OK"});
 }
 
-bool ScriptedKit::yesNo(const std::string& title, const std::string& text, bool) {
+bool ScriptedKit::yesNo(const std::string& title, const std::string& text, bool unattended) {
+    if (unattended_ && !peek()) {
+        bool answer = unattended_->yesNo(title, text, unattended);
+        events_.push_back({Event::Kind::Question, title, text, answer});
+        note("[question, logged] " + quote(title) + ": " + quote(text) + (answer ? " -> Yes" : " -> No"));
+        return answer;
+    }
     return box(Event::Kind::Question, title, text, {"Yes", "No"}) == "Yes";
 }
 
@@ -681,6 +702,7 @@ std::optional<std::string> ScriptedKit::pickFile(const FileQuery& q) {
     checkFailed();
     events_.push_back({Event::Kind::PickFile, q.title, q.mask, 0});
     note("[file picker] " + quote(q.title) + " " + q.mask + (q.folder.empty() ? "" : " in " + q.folder));
+    if (unattended_ && !peek()) return std::nullopt;
     const Step* s = peek();
     if (!s) fail("the script ended while a file picker waits");
     if (s->kind != Step::Kind::PickFile && s->kind != Step::Kind::Cancel)
@@ -696,6 +718,7 @@ std::optional<std::string> ScriptedKit::pickFolder(const std::string& title, con
     checkFailed();
     events_.push_back({Event::Kind::PickFolder, title, start, 0});
     note("[folder picker] " + quote(title) + (start.empty() ? "" : " in " + start));
+    if (unattended_ && !peek()) return std::nullopt;
     const Step* s = peek();
     if (!s) fail("the script ended while a folder picker waits");
     if (s->kind != Step::Kind::PickFolder && s->kind != Step::Kind::Cancel)
@@ -710,6 +733,7 @@ bool ScriptedKit::printerSetup() {
     checkFailed();
     events_.push_back({Event::Kind::PrinterSetup, "Printer Setup", {}, 0});
     note("[printer setup]");
+    if (unattended_ && !peek()) return false;
     const Step* s = peek();
     if (!s) fail("the script ended while the printer choice waits");
     bool ok = s->kind == Step::Kind::Answer && s->name == "OK";
@@ -727,6 +751,10 @@ std::unique_ptr<Printer> ScriptedKit::startPrint(const PrintJob& job) {
         events_.push_back({Event::Kind::Print, done.job.title, {}, static_cast<int>(done.pages.size())});
         note("[printed] " + quote(done.job.title) + ": " + std::to_string(done.pages.size()) + " page(s)");
         jobs_.push_back(done);
+        if (unattended_) {
+            note("  not printed: no printer in a run without a person");
+            return false;
+        }
         return true;
     });
 }

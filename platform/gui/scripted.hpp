@@ -104,6 +104,14 @@ public:
     // Appends steps to play.
     void play(const Script& script);
 
+    // A run without a person (`log` may be the session's LogSink): once the
+    // script has no steps left, boxes go to `log` (a question gets its
+    // unattended answer), pickers and the printer choice are cancelled, print
+    // jobs are recorded but not printed (end() answers false), and a dialog
+    // that waits for input throws Error. Dialogs that do their work in their
+    // start-up block and end themselves run as usual.
+    void setUnattended(MessageSink* log) { unattended_ = log; }
+
     // ---- what the screen did
     struct Event {
         enum class Kind { Dialog, Modeless, Window, Closed, Message, Alert, Question, PickFile,
@@ -180,6 +188,7 @@ private:
     std::string status_;
     std::string clipboard_;
     std::string failure_;
+    MessageSink* unattended_ = nullptr;
 };
 
 }  // namespace zq::platform::gui

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include "platform/gui/scripted.hpp"
+#include "platform/error.hpp"
 #include "platform/gui/source.hpp"
 
 using namespace zq::platform::gui;
@@ -355,6 +356,41 @@ TEST(ScriptedKit, PrintJobsAreRecordedPageByPage) {
     ASSERT_EQ(job.pages.size(), 2u);
     EXPECT_EQ(job.pages[0].texts(), std::vector<std::string>{"84 75 PATIENT"});
     EXPECT_EQ(job.pages[1].texts(), std::vector<std::string>{"50 300 BOX 2"});
+}
+
+// A run without a person: the start-up block does the work, boxes go to the
+// run's log, questions get their unattended answer, nothing is printed, and
+// a dialog that would wait for a person is an error.
+TEST(ScriptedKit, UnattendedRunsLogInsteadOfAsking) {
+    zq::platform::LogSink log;
+    ScriptedKit kit;
+    kit.setUnattended(&log);
+    std::string status;
+    bool answer = false, printed = true;
+    Dialog conv(kit, "ANSII X12 837 Conversion Utility", 100, 100, 160, 500);
+    Say& line = conv.say(10, 10, "", 380);
+    conv.onInit([&] {
+        line.setText("Loading");
+        kit.alert({"Cfile <ERROR> FC-Open #02", "File : in.837"});
+        answer = kit.yesNo("Run Translator?", "Run TEST.cmd?", true);
+        auto prn = kit.startPrint({.title = " CMS-1500 Claim Form "});
+        prn->say(1, 1, "X");
+        printed = prn->end();
+        status = line.text();
+        conv.end(1);
+    });
+    EXPECT_EQ(conv.run(), 1);
+    EXPECT_EQ(status, "Loading");
+    EXPECT_TRUE(answer);
+    EXPECT_FALSE(printed);
+    std::string logged;
+    for (const auto& l : log.lines()) logged += l + "\n";
+    EXPECT_NE(logged.find("FC-Open #02"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("Run TEST.cmd?"), std::string::npos) << logged;
+
+    Dialog waits(kit, "Vantrel", 100, 100, 300, 500);
+    waits.button(10, 10, "Continue", [&] { waits.end(0); });
+    EXPECT_THROW(waits.run(), zq::platform::Error);
 }
 
 }  // namespace
