@@ -142,6 +142,7 @@ bool Get::enter(std::string_view text, std::string* why) {
         if (why) *why = err;
         return false;
     }
+    if (stored == *value_) return true;   // the same value typed in another form ("7.5")
     std::string old = *value_;
     *value_ = stored;
     if (opts_.valid && !opts_.valid(*value_)) {

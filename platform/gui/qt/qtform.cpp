@@ -289,6 +289,7 @@ void Form::build() {
                static_cast<int>(std::lround((b.bottom - b.top) * scale_)));
     canvas_->setMinimumSize(size);
     if (dynamic_cast<FormDialog*>(top_)) top_->setFixedSize(size);
+    if (!d_.options().closable) top_->setWindowFlag(Qt::WindowCloseButtonHint, false);
     if (d_.options().bg) {
         QPalette pal = canvas_->palette();
         pal.setColor(QPalette::Window, qcolor(*d_.options().bg));
@@ -592,7 +593,13 @@ void Form::sync(Control& c) {
     case Control::Kind::Get: {
         auto& g = static_cast<Get&>(c);
         auto* le = static_cast<QLineEdit*>(w);
-        QString t = toQ(g.shown());
+        // Free text and numbers are edited without their padding (the field
+        // pads them again when they are entered).
+        Picture::Kind kind = g.picture().kind();
+        std::string shown = g.shown();
+        if (kind == Picture::Kind::Text) shown.erase(shown.find_last_not_of(' ') + 1);
+        if (kind == Picture::Kind::Number) shown = trimmed(shown);
+        QString t = toQ(shown);
         if ((le->inputMask().isEmpty() ? le->text() : le->displayText()) != t) le->setText(t);
         le->setReadOnly(!g.editable());
         dirty_.erase(std::remove(dirty_.begin(), dirty_.end(), &g), dirty_.end());
