@@ -510,6 +510,8 @@ void Form::create(Control& c) {
         for (const auto& col : b.options().columns) headed |= !col.header.empty();
         if (!headed) view->horizontalHeader()->hide();
         view->horizontalHeader()->setFont(font(c));
+        // Headings are laid out in characters over the columns, as the rows are.
+        view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         int cw = static_cast<int>(std::lround(fontHeight(c.fontSize()) * 0.6 * scale_));
         for (size_t i = 0; i < b.options().columns.size(); ++i)
             if (b.options().columns[i].width > 0)
