@@ -84,7 +84,7 @@ TEST_F(QtKitTest, DialogOnTheGridScaledToTheScreenAndGrabbed) {
     // 600 x 320 grid units at screen height / 480.
     EXPECT_EQ(img.width(), static_cast<int>(std::lround(600 * kit().scale())));
     EXPECT_EQ(img.height(), static_cast<int>(std::lround(320 * kit().scale())));
-    EXPECT_NE(img.pixel(5, 5), img.pixel(img.width() / 2, static_cast<int>(120 * kit().scale())))
+    EXPECT_NE(img.pixel(5, 5), img.pixel(img.width() / 2, static_cast<int>(200 * kit().scale())))
         << "the list should stand out from the dialog's background";
 }
 
