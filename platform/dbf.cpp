@@ -1,6 +1,7 @@
 // dBASE III tables: file layout, records, locks, navigation and the open
 // indexes kept current on every change.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,8 +41,6 @@ fs::path resolveWithExt(Session& s, std::string_view name, const char* ext) {
 }  // namespace detail
 
 namespace {
-
-constexpr uint32_t kBlockBytes = 256 * 1024;
 
 uint16_t get16(const uint8_t* p) {
     uint16_t v;
@@ -85,6 +84,7 @@ Table::Impl::~Impl() { closeFiles(); }
 
 void Table::Impl::closeFiles() {
     idx.clear();
+    unmap();
     if (dbtFd >= 0) {
         ::close(dbtFd);
         dbtFd = -1;
@@ -111,33 +111,41 @@ void Table::Impl::refreshCount() {
     if (c > count) count = c;
 }
 
+// Records are read from a read-only shared mapping of the file: it sees
+// every write to the file at once, ours (pwrite) and other users'. The
+// mapping grows when a read goes past it; a record only just appended is
+// read with pread until the file has grown enough to be worth a new map.
+// (Truncation, the one hazard of a mapping, needs an exclusive open, which
+// our "in use" lock keeps out; our own pack and zap unmap first.)
+void Table::Impl::unmap() {
+    if (map) ::munmap(const_cast<char*>(map), mapLen);
+    map = nullptr;
+    mapLen = 0;
+}
+
 void Table::Impl::readRecord(uint32_t r, char* dst) {
-    if (!shared) {
-        if (r >= blockFirst && r < blockFirst + blockCount) {
-            std::memcpy(dst, block.data() + static_cast<size_t>(r - blockFirst) * recLen, recLen);
-            return;
+    const size_t at = static_cast<size_t>(headerLen) + static_cast<size_t>(r - 1) * recLen;
+    if (at + recLen > mapLen) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) >= at + recLen &&
+            (mapLen == 0 || static_cast<size_t>(st.st_size) - mapLen >= (1u << 20))) {
+            unmap();
+            void* m = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+            if (m != MAP_FAILED) {
+                map = static_cast<const char*>(m);
+                mapLen = static_cast<size_t>(st.st_size);
+            }
         }
-        uint32_t per = std::max<uint32_t>(1, kBlockBytes / recLen);
-        uint32_t n = std::min<uint32_t>(per, count - r + 1);
-        block.resize(static_cast<size_t>(n) * recLen);
-        off_t at = static_cast<off_t>(headerLen) + static_cast<off_t>(r - 1) * recLen;
-        ssize_t got = ::pread(fd, block.data(), block.size(), at);
-        if (got < static_cast<ssize_t>(recLen)) {
-            blockCount = 0;
-            throw DbError(name, "record " + std::to_string(r) + " cannot be read: file ends early");
-        }
-        blockFirst = r;
-        blockCount = static_cast<uint32_t>(got) / recLen;
-        std::memcpy(dst, block.data(), recLen);
+    }
+    if (at + recLen <= mapLen) {
+        std::memcpy(dst, map + at, recLen);
         return;
     }
-    off_t at = static_cast<off_t>(headerLen) + static_cast<off_t>(r - 1) * recLen;
-    detail::preadAll(fd, dst, recLen, at, path);
+    detail::preadAll(fd, dst, recLen, static_cast<off_t>(at), path);
 }
 
 void Table::Impl::load(uint32_t r) {
     readRecord(r, rec.data());
-    orig = rec;
     recno = r;
     eof = false;
     dirty = false;
@@ -163,8 +171,6 @@ void Table::Impl::writeRecord(uint32_t r, const char* data, bool withEof) {
     } else {
         detail::pwriteAll(fd, data, recLen, at, path);
     }
-    if (r >= blockFirst && r < blockFirst + blockCount)
-        std::memcpy(block.data() + static_cast<size_t>(r - blockFirst) * recLen, data, recLen);
 }
 
 void Table::Impl::writeHeader() {
@@ -216,7 +222,6 @@ void Table::Impl::flush() {
         }
         s.ntx->end();
     }
-    orig = rec;
     dirty = false;
     isNew = false;
     idxPos = false;
@@ -685,6 +690,7 @@ void Table::Impl::beforePut() {
     if (eof) throw DbError(name, "no current record to write (end of file)");
     if (shared && !fileLocked && lockedRec != recno)
         throw DbError(name, "record " + std::to_string(recno) + " is written without a lock");
+    if (!dirty && !isNew) orig = rec;  // the stored image, for the old index keys
 }
 
 void Table::Impl::putRaw(int f, std::string_view bytes) {
@@ -1408,12 +1414,12 @@ void Table::pack() {
         if (out != i) m.writeRecord(out, r.data(), false);
     }
     m.count = out;
+    m.unmap();
     char eofc = '\x1A';
     detail::pwriteAll(m.fd, &eofc, 1, static_cast<off_t>(m.headerLen) + static_cast<off_t>(out) * m.recLen, m.path);
     if (::ftruncate(m.fd, static_cast<off_t>(m.headerLen) + static_cast<off_t>(out) * m.recLen + 1) != 0)
         throw DbError(m.name, std::string("cannot truncate: ") + std::strerror(errno));
     m.writeHeader();
-    m.blockCount = 0;
     m.setEof();
     if (!m.idx.empty()) reindex();
     else goTop();
@@ -1425,7 +1431,7 @@ void Table::zap() {
     if (m.shared) throw DbError(m.name, "zap needs the table opened exclusively");
     m.flush();
     m.count = 0;
-    m.blockCount = 0;
+    m.unmap();
     char eofc = '\x1A';
     if (::ftruncate(m.fd, static_cast<off_t>(m.headerLen)) != 0)
         throw DbError(m.name, std::string("cannot truncate: ") + std::strerror(errno));

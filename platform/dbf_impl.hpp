@@ -75,9 +75,8 @@ struct Table::Impl {
     int order = 0;
     bool idxPos = false;
 
-    std::string block;
-    uint32_t blockFirst = 0;
-    uint32_t blockCount = 0;
+    const char* map = nullptr;
+    size_t mapLen = 0;
     bool headerDirty = false;
 
     ~Impl();
@@ -87,6 +86,7 @@ struct Table::Impl {
     const char* buf() const { return evalBuf ? evalBuf : rec.data(); }
     bool visible() const { return !(session->sw.deletedHidden && rec[0] == '*'); }
 
+    void unmap();
     void refreshCount();
     void readRecord(uint32_t r, char* dst);
     void load(uint32_t r);

@@ -185,6 +185,7 @@ void NtxIndex::writeHeader() {
 
 void NtxIndex::dropCache() {
     cache_.clear();
+    cachedPages_ = 0;
     dirtyCount_ = 0;
     ++epoch_;
 }
@@ -195,7 +196,7 @@ void NtxIndex::beginRead() {
     if (lockDepth_++ > 0) return;
     writing_ = false;
     if (!shared_) {
-        if (cache_.size() > kMaxCachedPages) {
+        if (cachedPages_ > kMaxCachedPages) {
             if (!readOnly_) flush();
             dropCache();
         }
@@ -214,7 +215,7 @@ void NtxIndex::beginRead() {
         throw;
     }
     uint16_t ver = get16(b + 2);
-    if (ver != h_.version || get32(b + 4) != h_.root || cache_.size() > kMaxCachedPages) {
+    if (ver != h_.version || get32(b + 4) != h_.root || cachedPages_ > kMaxCachedPages) {
         dropCache();
         h_.version = ver;
         h_.root = get32(b + 4);
@@ -229,7 +230,7 @@ void NtxIndex::beginWrite() {
     if (lockDepth_++ > 0) return;
     writing_ = true;
     if (!shared_) {
-        if (cache_.size() > kMaxCachedPages) {
+        if (cachedPages_ > kMaxCachedPages) {
             flush();
             dropCache();
         }
@@ -276,12 +277,26 @@ void NtxIndex::end() {
 
 void NtxIndex::flush() {
     if (readOnly_ || (dirtyCount_ == 0 && !headerDirty_)) return;
-    for (auto& [off, pg] : cache_) {
-        if (pg->dirty) {
-            pwriteAll(fd_, pg->b, kPageSize, off, path_);
-            pg->dirty = false;
+    // dirty pages in file order, neighbours written together
+    std::string run;
+    uint32_t runStart = 0;
+    auto put = [&] {
+        if (!run.empty()) pwriteAll(fd_, run.data(), run.size(), runStart, path_);
+        run.clear();
+    };
+    for (size_t i = 0; i < cache_.size(); ++i) {
+        Page* pg = cache_[i].get();
+        if (!pg || !pg->dirty) {
+            put();
+            continue;
         }
+        uint32_t off = static_cast<uint32_t>(i) * kPageSize;
+        if (run.empty()) runStart = off;
+        run.append(reinterpret_cast<const char*>(pg->b), kPageSize);
+        pg->dirty = false;
+        if (run.size() >= (256u << 10)) put();
     }
+    put();
     dirtyCount_ = 0;
     ++h_.version;
     writeHeader();
@@ -290,8 +305,8 @@ void NtxIndex::flush() {
 // ---------------------------------------------------------------- pages
 
 NtxIndex::Page& NtxIndex::page(uint32_t off) {
-    auto it = cache_.find(off);
-    if (it != cache_.end()) return *it->second;
+    const size_t slot = off / kPageSize;
+    if (slot < cache_.size() && cache_[slot] && off % kPageSize == 0) return *cache_[slot];
     if (off < kPageSize || off % kPageSize != 0 || off >= fileEnd_)
         damaged("page offset " + std::to_string(off) + " out of range");
     auto pg = std::make_unique<Page>();
@@ -309,7 +324,9 @@ NtxIndex::Page& NtxIndex::page(uint32_t off) {
         if (i < n && get32(pg->b + o + 4) == 0) damaged("page at " + std::to_string(off) + " holds record number 0");
     }
     Page& ref = *pg;
-    cache_.emplace(off, std::move(pg));
+    if (slot >= cache_.size()) cache_.resize(std::max<size_t>(slot + 1, fileEnd_ / kPageSize));
+    cache_[slot] = std::move(pg);
+    ++cachedPages_;
     return ref;
 }
 
@@ -327,9 +344,12 @@ uint32_t NtxIndex::allocPage() {
         fileEnd_ += kPageSize;
         auto pg = std::make_unique<Page>();
         std::memset(pg->b, 0, kPageSize);
-        cache_.emplace(off, std::move(pg));
+        size_t n = off / kPageSize;
+        if (n >= cache_.size()) cache_.resize(n + 1 + n / 4);
+        cache_[n] = std::move(pg);
+        ++cachedPages_;
     }
-    Page& p = *cache_[off];
+    Page& p = page(off);
     encode(p, {}, 0);
     headerDirty_ = true;
     return off;

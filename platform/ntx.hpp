@@ -160,7 +160,8 @@ private:
     bool headerDirty_ = false;
     NtxHeader h_;
     uint64_t fileEnd_ = 0;
-    std::unordered_map<uint32_t, std::unique_ptr<Page>> cache_;
+    std::vector<std::unique_ptr<Page>> cache_;  // by page number (offset / 1024)
+    size_t cachedPages_ = 0;
     size_t dirtyCount_ = 0;
 
     // cursor
