@@ -416,6 +416,11 @@ void ScriptedKit::showModeless(Dialog& d) {
     checkFailed();
     events_.push_back({Event::Kind::Modeless, d.title(), {}, 0});
     note("[show] " + quote(d.title()));
+    // It needs no step, but a script may name it.
+    if (const Step* s = peek(); s && s->kind == Step::Kind::ExpectDialog && s->name == d.title()) {
+        note("  " + stepName(next_));
+        take();
+    }
     modeless_.push_back(&d);
     attach(d);
     d.runInit();

@@ -54,7 +54,8 @@ struct Step {
 
 class Script {
 public:
-    // The next dialog (or main window) to open has this title.
+    // The next dialog (or main window) to open has this title. A dialog
+    // shown without waiting needs no step but takes this one when it is next.
     Script& expectDialog(std::string title);
     // Types `text` into a field as a user would (a picture's literals need
     // not be typed: "2125551212" fills "(999) 999-9999"); a drop-down takes

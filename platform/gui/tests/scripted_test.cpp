@@ -292,7 +292,7 @@ TEST(ScriptedKit, StatusWindowRunsItsStartUpBlock) {
 
 // A modeless meter dialog around a long operation, closed by the code.
 TEST(ScriptedKit, ModelessDialogsNeedNoSteps) {
-    ScriptedKit kit;
+    ScriptedKit kit(Script().expectDialog("Please Stand By.."));   // optional
     {
         Dialog meter(kit, "Please Stand By..", 100, 100, 200, 400, {.centered = true});
         Meter& bar = meter.meter(40, 10, 280);
