@@ -14,6 +14,7 @@
 //   int rc = dlg.run();
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -519,13 +520,14 @@ public:
     // An item whose function is not in this version: choosing it says so.
     Item& unavailable(std::string text, std::string message = {});
     void separator();
-    const std::vector<Item>& items() const { return items_; }
-    std::vector<Item>& items() { return items_; }
+    // Items stay where they are: references returned by item() remain valid.
+    const std::deque<Item>& items() const { return items_; }
+    std::deque<Item>& items() { return items_; }
     // Finds an item by its path of texts ("Utilities/Reindex Files").
     Item* find(std::string_view path);
 
 private:
-    std::vector<Item> items_;
+    std::deque<Item> items_;
 };
 
 struct BarButton {
@@ -546,7 +548,7 @@ public:
     // Button bar buttons (36 x 36 grid units).
     BarButton& barButton(std::string image, std::string text, std::function<void()> action,
                          std::string message = {});
-    const std::vector<BarButton>& barButtons() const { return bar_; }
+    const std::deque<BarButton>& barButtons() const { return bar_; }
     void clearBar();
 
     // The message bar: its main text and extra items ("Archive Database ON").
@@ -578,7 +580,7 @@ public:
 
 private:
     Menu menu_;
-    std::vector<BarButton> bar_;
+    std::deque<BarButton> bar_;
     std::string message_;
     std::vector<MessageItem> items_;
     Say* status_ = nullptr;
