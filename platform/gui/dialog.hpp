@@ -466,7 +466,9 @@ public:
     // surrounding blanks and a trailing ":" ignored). nullptr when none; the
     // first match when several.
     Control* find(std::string_view name, std::optional<Control::Kind> kind = {}) const;
-    // A shown image of the dialog written to a PNG file (Qt backend).
+    // A shown image of the dialog written to a file whose extension names
+    // the format (.png, .bmp; PNG without one). Qt backend only: the
+    // scripted kit records the request and answers false.
     bool saveImage(const std::string& file);
 
     // ---- for backends

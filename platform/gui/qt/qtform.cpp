@@ -328,6 +328,7 @@ void Form::buildMenu(QMenu* menu, Menu& m) {
         Menu::Item* item = &it;
         QObject::connect(a, &QAction::triggered, a, [this, item] {
             guarded([&] {
+                if (!item->enabled) return;
                 if (!item->available) kit_.notAvailable(item->text);
                 else if (item->action) item->action();
             });

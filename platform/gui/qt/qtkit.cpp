@@ -199,7 +199,9 @@ bool QtKit::saveImage(Dialog& d, const std::string& file) {
     Form* f = formOf(d);
     if (!f) return false;
     QPixmap pm = f->top()->grab();
-    return !pm.isNull() && pm.save(toQ(file), "PNG");
+    // The format follows the file's extension (PNG when it has none).
+    QString name = toQ(file);
+    return !pm.isNull() && pm.save(name, QFileInfo(name).suffix().isEmpty() ? "PNG" : nullptr);
 }
 
 // ---- boxes
