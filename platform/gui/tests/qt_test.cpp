@@ -15,6 +15,9 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
+#include <QMenuBar>
+#include <QMainWindow>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -50,6 +53,16 @@ protected:
 
     static std::unique_ptr<Kit> kit_;
     static std::string reason_;
+};
+
+// Ends a dialog when the block is left, also by a failed ASSERT, so that a
+// failing test never leaves a dialog waiting.
+struct EndOnExit {
+    Dialog& d;
+    int rc;
+    ~EndOnExit() {
+        if (!d.ended()) d.end(rc);
+    }
 };
 
 std::unique_ptr<Kit> QtKitTest::kit_;
@@ -102,6 +115,7 @@ TEST_F(QtKitTest, KeysAndClicksReachTheVariablesThroughThePictures) {
     Browse& list = dlg.browse(100, 10, 100, 400, rows, {.onActivate = [&] { opened = static_cast<int>(rows.current()); }});
     Button& save = dlg.button(220, 10, "Save", [&] { ++saves; });
     dlg.onInit([&] {
+        EndOnExit done{dlg, 1};
         auto* phone = widget<QLineEdit>(ph);
         auto* date = widget<QLineEdit>(db);
         auto* money = widget<QLineEdit>(am);
@@ -128,7 +142,6 @@ TEST_F(QtKitTest, KeysAndClicksReachTheVariablesThroughThePictures) {
         QRect third = view->visualRect(view->model()->index(2, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, third.center());
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, third.center());
-        dlg.end(1);
     });
     dlg.run();
     EXPECT_TRUE(refusedFirst);
@@ -161,17 +174,27 @@ TEST_F(QtKitTest, StatusWindowShowsTheStatusLine) {
     Say& status = win.statusLine(200, 8, 460, Look{.bold = true});
     win.setMessage("ZQK4M520");
     win.menuBar().submenu("Utilities").unavailable("X12 File Viewer");
+    int pressed = 0;
+    win.barButton("no-such-picture.bmp", "Patient Accounts", [&] { ++pressed; });
     std::string shown;
     bool saved = false;
     win.onInit([&] {
+        EndOnExit done{win, 0};
+        auto* mw = dynamic_cast<QMainWindow*>(kit().formOf(win)->top());
+        ASSERT_TRUE(mw);
+        EXPECT_EQ(mw->menuBar()->actions().size(), 1);
+        auto buttons = mw->findChildren<QToolButton*>();
+        auto bar = std::find_if(buttons.begin(), buttons.end(), [](QToolButton* b) { return b->toolTip() == "Patient Accounts"; });
+        ASSERT_NE(bar, buttons.end());
+        QTest::mouseClick(*bar, Qt::LeftButton);
         kit().setStatusText("Converting claims");
         shown = widget<QLabel>(status)->text().toStdString();
         saved = win.saveImage((std::filesystem::current_path() / "qt_window.png").string());
-        win.end(0);
     });
     EXPECT_EQ(win.runWindow(WindowState::Normal), 0);
     EXPECT_EQ(shown, "Converting claims");
     EXPECT_TRUE(saved);
+    EXPECT_EQ(pressed, 1);
 }
 
 TEST_F(QtKitTest, PrintsIntoAPdfFile) {
