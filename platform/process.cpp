@@ -23,10 +23,9 @@ fs::path findProgram(const std::string& name) {
     while (pos <= p.size()) {
         size_t colon = p.find(':', pos);
         if (colon == std::string::npos) colon = p.size();
-        std::string dir = p.substr(pos, colon - pos);
+        fs::path dir = colon > pos ? fs::path(p.substr(pos, colon - pos)) : fs::path(".");
         pos = colon + 1;
-        if (dir.empty()) dir = ".";
-        fs::path cand = fs::path(dir) / name;
+        fs::path cand = dir / name;
         struct stat st {};
         if (::stat(cand.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(cand.c_str(), X_OK) == 0)
             return cand;

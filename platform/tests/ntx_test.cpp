@@ -38,8 +38,11 @@ TEST_F(NtxTest, StaysCurrentThroughRandomUpdates) {
         std::string name = "r" + std::to_string(width);
         createTable(*s, name, {{"K", 'C', width, 0}, {"V", 'N', 6, 0}});
         auto t = openTable(*s, name, OpenMode{false, false});
+        t->createIndex(name + "b", "STR(V,6)+UPPER(K)");  // a second index kept current alongside
         t->createIndex(name + "a", "K");
+        t->addIndex(name + "b");
         std::mt19937 rng(7 + width);
+        std::map<uint32_t, int> values;  // recno -> V
         std::map<uint32_t, std::string> model;  // recno -> key
         auto rndKey = [&] {
             std::string k(static_cast<size_t>(width), ' ');
@@ -55,7 +58,10 @@ TEST_F(NtxTest, StaysCurrentThroughRandomUpdates) {
                 std::string k = rndKey();
                 t->append();
                 t->put("K", std::string_view(k));
+                int v = static_cast<int>(rng() % 50);
+                t->put("V", int64_t{v});
                 model[t->recno()] = k;
+                values[t->recno()] = v;
             } else {
                 auto it = model.begin();
                 std::advance(it, static_cast<long>(rng() % model.size()));
@@ -70,6 +76,20 @@ TEST_F(NtxTest, StaysCurrentThroughRandomUpdates) {
         for (auto& [r, k] : model) want.emplace_back(k, r);
         std::sort(want.begin(), want.end());
         EXPECT_EQ(walk(*t, "K"), want);
+        t->setOrder(2);
+        std::vector<std::pair<std::string, uint32_t>> want2, got2;
+        for (auto& [r, k] : model) {
+            std::string u = k;
+            for (auto& c : u) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+            char num[16];
+            std::snprintf(num, sizeof num, "%6d", values[r]);
+            want2.emplace_back(num + u, r);
+        }
+        std::sort(want2.begin(), want2.end());
+        for (t->goTop(); !t->eof(); t->skip()) got2.emplace_back(t->str("V") + t->str("K"), t->recno());
+        for (auto& g : got2)
+            for (auto& c : g.first) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(got2, want2);
         t->close();
         // the file alone holds it all: reopen, check, then rebuild and compare
         t = openTable(*s, name, OpenMode{false, false});

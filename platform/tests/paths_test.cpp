@@ -42,6 +42,23 @@ TEST(PathsTest, ResolvesWindowsNamesCaseInsensitively) {
     EXPECT_FALSE(fileExists("data\\qdb011.ntx", b));
 }
 
+TEST(SessionTest, ScratchFoldersArePrivateAndRemoved) {
+    TempDir t;
+    fs::path a, b;
+    {
+        Session s1(t.path(), t.path()), s2(t.path(), t.path());
+        a = s1.scratch("temp.dbf").parent_path();
+        b = s2.scratch("temp.dbf").parent_path();
+        EXPECT_NE(a, b);
+        createTable(s1, s1.scratch("temp.dbf").string(), {{"X", 'C', 1, 0}});
+        EXPECT_TRUE(fs::exists(a / "temp.dbf"));
+        EXPECT_FALSE(fs::exists(b / "temp.dbf"));
+        EXPECT_EQ(s1.resolve("SUB\\FILE.TXT"), t.path() / "SUB" / "FILE.TXT");
+    }
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_FALSE(fs::exists(b));
+}
+
 TEST(PathsTest, PlainNames) {
     for (const char* ok : {"a.txt", "ZQ.INI", "x..y"}) EXPECT_TRUE(isPlainName(ok)) << ok;
     for (const char* bad : {"", ".", "..", "a/b", "a\\b", "C:x", "../x"}) EXPECT_FALSE(isPlainName(bad)) << bad;

@@ -53,7 +53,9 @@ TEST(DecimalTest, ParseTable) {
     for (const auto& c : cases) {
         Decimal d;
         EXPECT_EQ(Decimal::parse(c.text, d), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(d.str(), c.str) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(d.str(), c.str) << c.text;
+        }
     }
 }
 
