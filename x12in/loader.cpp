@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zq::x12in {
 
 namespace {
@@ -26,7 +30,7 @@ std::string code2(int code) {
 enum class ReadStatus { Ok, Missing, OpenFailed, ReadFailed };
 
 // Reads bytes [from, to) of a file (to = 0: to the end) into `out`.
-ReadStatus readRange(const fs::path& file, std::uint64_t from, std::uint64_t to, std::string& out,
+ReadStatus readRange(const fs::path& file, std::uint64_t from, std::uint64_t to, ByteBuffer& out,
                      int& err) {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -106,16 +110,60 @@ std::size_t countByte(const char* p, const char* e, char c) {
         x ^= pat;                               // zero bytes where equal
         std::uint64_t t = (x & lo7) + lo7;      // high bit set where low 7 bits non-zero
         t = ~(t | x | lo7);                     // high bit set exactly where the byte is zero
-        n += static_cast<std::size_t>(__builtin_popcountll(t));
+        n += static_cast<std::size_t>(((t >> 7) * 0x0101010101010101ULL) >> 56);
         p += 8;
     }
     for (; p < e; ++p) n += *p == c;
     return n;
 }
 
-// True when one of the eight bytes of x is below 32.
-inline bool hasControl(std::uint64_t x) {
-    return ((x - 0x2020202020202020ULL) & ~x & 0x8080808080808080ULL) != 0;
+
+// One segment from p: the terminator (or `to`), the first element
+// separator before it, and whether any byte below 32 lies between.
+struct Scan {
+    std::size_t t;
+    std::size_t sep;
+    bool ctl;
+};
+
+inline unsigned lowBit(unsigned m) { return static_cast<unsigned>(__builtin_ctz(m)); }
+
+inline Scan scanSegment(const char* data, std::size_t p, std::size_t to, char term, char el) {
+    Scan s{to, std::string_view::npos, false};
+    std::size_t q = p;
+#if defined(__SSE2__)
+    const __m128i vt = _mm_set1_epi8(term), ve = _mm_set1_epi8(el), v31 = _mm_set1_epi8(31);
+    while (to - q >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + q));
+        unsigned mt = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vt)));
+        unsigned me = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, ve)));
+        unsigned mc = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, v31), v31)));
+        if (mt) {
+            const unsigned k = lowBit(mt);
+            const unsigned below = (1u << k) - 1;
+            me &= below;
+            mc &= below;
+            if (s.sep == std::string_view::npos && me) s.sep = q + lowBit(me);
+            s.ctl = s.ctl || mc != 0;
+            s.t = q + k;
+            return s;
+        }
+        if (s.sep == std::string_view::npos && me) s.sep = q + lowBit(me);
+        s.ctl = s.ctl || mc != 0;
+        q += 16;
+    }
+#endif
+    for (; q < to; ++q) {
+        const char c = data[q];
+        if (c == term) {
+            s.t = q;
+            return s;
+        }
+        if (c == el && s.sep == std::string_view::npos) s.sep = q;
+        if (static_cast<unsigned char>(c) < 32) s.ctl = true;
+    }
+    return s;
 }
 
 std::string_view trimBlanks(std::string_view s) {
@@ -136,7 +184,10 @@ std::string_view pieceOf(std::string_view text, std::size_t n, char sep) {
 }
 
 inline bool startsWith(std::string_view s, std::string_view p) {
-    return s.size() >= p.size() && std::memcmp(s.data(), p.data(), p.size()) == 0;
+    if (s.size() < p.size()) return false;
+    for (std::size_t i = 0; i < p.size(); ++i)
+        if (s[i] != p[i]) return false;
+    return true;
 }
 
 // ---- the level table ----
@@ -144,23 +195,53 @@ inline bool startsWith(std::string_view s, std::string_view p) {
 // The level code of a segment whose id is `id` ("" for ids the table does
 // not name: returns -1) and the current level after it.
 int levelFor(std::string_view id, int& cur) {
-    auto is = [&](std::string_view p) { return startsWith(id, p); };
-    if (is("ISA")) return cur = 1;
-    if (is("GS")) return cur = 2;
-    if (is("ST")) return cur = 3;
-    if (is("BHT")) return cur = 4;
-    if (is("REF") || is("NM1") || is("PER") || is("HL") || is("CLP") || is("N3") || is("N4"))
-        return cur;
-    if (is("SBR")) return cur = 6;
-    if (is("PAT")) return cur = 7;
-    if (is("DMG")) return cur;
-    if (is("CLM")) return cur = 8;
-    if (is("HI") || is("PRV") || is("DTP")) return cur;
-    if (is("LX")) return cur = 9;
-    if (is("SV1") || is("SV2") || is("SV3") || is("SVC")) return cur;
-    if (is("SE")) return cur = 3;
-    if (is("GE")) return cur = 2;
-    if (is("IEA")) return cur = 1;
+    // No listed id begins another, so the order of the tests does not matter.
+    const std::size_t n = id.size();
+    if (n < 2) return -1;
+    const char c1 = id[1], c2 = n > 2 ? id[2] : '\0';
+    switch (id[0]) {
+    case 'I':
+        if (c1 == 'S' && c2 == 'A') return cur = 1;
+        if (c1 == 'E' && c2 == 'A') return cur = 1;
+        break;
+    case 'G':
+        if (c1 == 'S') return cur = 2;
+        if (c1 == 'E') return cur = 2;
+        break;
+    case 'S':
+        if (c1 == 'T') return cur = 3;
+        if (c1 == 'E') return cur = 3;
+        if (c1 == 'B' && c2 == 'R') return cur = 6;
+        if (c1 == 'V' && (c2 == '1' || c2 == '2' || c2 == '3' || c2 == 'C')) return cur;
+        break;
+    case 'B':
+        if (c1 == 'H' && c2 == 'T') return cur = 4;
+        break;
+    case 'R':
+        if (c1 == 'E' && c2 == 'F') return cur;
+        break;
+    case 'N':
+        if ((c1 == 'M' && c2 == '1') || c1 == '3' || c1 == '4') return cur;
+        break;
+    case 'P':
+        if ((c1 == 'E' && c2 == 'R') || (c1 == 'R' && c2 == 'V')) return cur;
+        if (c1 == 'A' && c2 == 'T') return cur = 7;
+        break;
+    case 'H':
+        if (c1 == 'L' || c1 == 'I') return cur;
+        break;
+    case 'C':
+        if (c1 == 'L' && c2 == 'P') return cur;
+        if (c1 == 'L' && c2 == 'M') return cur = 8;
+        break;
+    case 'D':
+        if ((c1 == 'M' && c2 == 'G') || (c1 == 'T' && c2 == 'P')) return cur;
+        break;
+    case 'L':
+        if (c1 == 'X') return cur = 9;
+        break;
+    default: break;
+    }
     return -1;
 }
 
@@ -189,8 +270,8 @@ struct LoopPatterns {
 LoopId loopFor(std::string_view t, const LoopPatterns& lp, LoopId& cur, Entry* prev) {
     auto is = [&](std::string_view p) { return startsWith(t, p); };
     auto afterHl = [&](LoopId id, LoopId otherwise) {
-        if (prev && static_cast<LoopId>(prev->loop) == LoopId::Marker) {
-            prev->loop = static_cast<std::uint64_t>(id);
+        if (prev && static_cast<LoopId>(prev->loop()) == LoopId::Marker) {
+            prev->setLoop(static_cast<unsigned>(id));
             return id;
         }
         return otherwise;
@@ -269,8 +350,8 @@ void numberItems(SegmentArray& a, bool block) {
     auto& E = a.entries();
     std::size_t n20 = 0, n22 = 0;
     for (const Entry& e : E) {
-        n20 += static_cast<SegKind>(e.kind) == SegKind::HL20;
-        n22 += static_cast<SegKind>(e.kind) == SegKind::HL22;
+        n20 += static_cast<SegKind>(e.kind()) == SegKind::HL20;
+        n22 += static_cast<SegKind>(e.kind()) == SegKind::HL22;
     }
     // What starts an 837 item depends on the whole file's HL 20 / HL 22 counts.
     SegKind start837 = n20 == 1 ? SegKind::HL22
@@ -284,7 +365,7 @@ void numberItems(SegmentArray& a, bool block) {
     steps.clear();
     for (std::size_t i = 0; i < E.size(); ++i) {
         Entry& e = E[i];
-        SegKind k = static_cast<SegKind>(e.kind);
+        SegKind k = static_cast<SegKind>(e.kind());
         if (k == SegKind::ISA) {
             set = Set::None;
             is837 = false;
@@ -484,14 +565,15 @@ std::size_t countTerminators(std::string_view bytes, char terminator, std::size_
     return countByte(bytes.data() + from, bytes.data() + to, terminator);
 }
 
-SegmentArray loadSegments(std::string bytes, std::string name, const Separators& seps,
+SegmentArray loadSegments(ByteBuffer bytes, std::string name, const Separators& seps,
                           std::size_t from, std::size_t to, bool block, LoadProgress* progress,
                           std::vector<Problem>& problems, std::uint64_t base) {
     to = std::min(to, bytes.size());
     from = std::min(from, to);
-    const std::size_t count = countTerminators(bytes, seps.terminator, from, to);
+    const std::size_t count =
+        countTerminators({bytes.data(), bytes.size()}, seps.terminator, from, to);
     SegmentArray a = SegmentArray::over(std::move(bytes), std::move(name), seps, base);
-    std::vector<Entry>& E = a.entries();
+    SegmentArray::Entries& E = a.entries();
     E.reserve(count + 1);
     char* data = a.mutableBytes().data();
 
@@ -501,8 +583,6 @@ SegmentArray loadSegments(std::string bytes, std::string name, const Separators&
     drop[static_cast<unsigned char>(term)] = false;
     drop[static_cast<unsigned char>(el)] = false;
     drop[static_cast<unsigned char>(co)] = false;
-    // With a separator below 32 every segment trips the fast test; go byte by byte.
-    const bool fastScan = static_cast<unsigned char>(el) >= 32 && static_cast<unsigned char>(co) >= 32;
     auto dropped = [&](char c) { return drop[static_cast<unsigned char>(c)]; };
 
     const LoopPatterns lp(el);
@@ -523,28 +603,24 @@ SegmentArray loadSegments(std::string bytes, std::string name, const Separators&
     while (p < to) {
         while (p < to && dropped(data[p])) ++p;
         if (p >= to) break;
-        const char* hit = static_cast<const char*>(std::memchr(data + p, term, to - p));
-        const std::size_t t = hit ? static_cast<std::size_t>(hit - data) : to;
-
-        // Drop control bytes inside the segment, moving the rest down in place.
-        std::size_t q = p;
-        if (fastScan) {
-            while (t - q >= 8) {
-                std::uint64_t x;
-                std::memcpy(&x, data + q, 8);
-                if (hasControl(x)) break;
-                q += 8;
+        const Scan sc = scanSegment(data, p, to, term, el);
+        const std::size_t t = sc.t;
+        const bool hit = t < to;
+        std::size_t len = t - p;
+        std::size_t idEnd = sc.sep == std::string_view::npos ? sc.sep : sc.sep - p;
+        if (sc.ctl) {
+            // Drop control bytes inside the segment, moving the rest down in place.
+            std::size_t q = p;
+            while (q < t && !dropped(data[q])) ++q;
+            if (q < t) {
+                std::size_t w = q;
+                for (std::size_t r = q + 1; r < t; ++r)
+                    if (!dropped(data[r])) data[w++] = data[r];
+                len = w - p;
+                const void* s = std::memchr(data + p, el, len);
+                idEnd = s ? static_cast<std::size_t>(static_cast<const char*>(s) - (data + p))
+                          : std::string_view::npos;
             }
-        }
-        while (q < t && !dropped(data[q])) ++q;
-        std::size_t len;
-        if (q == t) {
-            len = t - p;
-        } else {
-            std::size_t w = q;
-            for (std::size_t r = q + 1; r < t; ++r)
-                if (!dropped(data[r])) data[w++] = data[r];
-            len = w - p;
         }
         std::string_view text(data + p, len);
 
@@ -559,34 +635,24 @@ SegmentArray loadSegments(std::string bytes, std::string name, const Separators&
             break;
         }
 
-        Entry e{};
-        e.start = p;
-        e.length = static_cast<std::uint32_t>(len);
-        std::size_t idEnd = std::string_view::npos;
-        {
-            std::size_t lim = std::min<std::size_t>(len, 254);
-            const void* s = std::memchr(text.data(), el, lim);
-            if (s) {
-                idEnd = static_cast<std::size_t>(static_cast<const char*>(s) - text.data());
-                e.idEnd = idEnd;
-            } else if (len > 254) {
-                idEnd = text.find(el);
-                e.idEnd = idEnd == std::string_view::npos ? SegmentArray::kIdNone
-                                                          : SegmentArray::kIdFar;
-            } else {
-                e.idEnd = SegmentArray::kIdNone;
-            }
-        }
+        const unsigned idCode = idEnd == std::string_view::npos ? SegmentArray::kIdNone
+                              : idEnd < SegmentArray::kIdNone   ? static_cast<unsigned>(idEnd)
+                                                                : SegmentArray::kIdFar;
         std::string_view id;
+        unsigned level = 0;
         if (idEnd != std::string_view::npos) {
             id = trimBlanks(text.substr(0, idEnd));
             int lv = levelFor(id, curLevel);
-            e.level = lv < 0 ? 0 : static_cast<unsigned>(lv + 1);
+            level = lv < 0 ? 0 : static_cast<unsigned>(lv + 1);
         }
         Entry* prev = E.empty() ? nullptr : &E.back();
-        e.loop = static_cast<std::uint64_t>(loopFor(text, lp, curLoop, prev));
-        e.kind = static_cast<std::uint64_t>(kindFor(id, text, el));
-        E.push_back(e);
+        const LoopId loop = loopFor(text, lp, curLoop, prev);
+        const SegKind kind = kindFor(id, text, el);
+        Entry& e = E.emplace_back();
+        e.head = Entry::pack(p, idCode, level, static_cast<unsigned>(loop),
+                             static_cast<unsigned>(kind));
+        e.length = static_cast<std::uint32_t>(len);
+        e.setItem = e.fileItem = e.ichgItem = -1;
 
         if (!hit) {
             problems.push_back({Severity::Warning, E.size(),
@@ -810,8 +876,10 @@ Envelope checkEnvelope(const SegmentArray& a, std::vector<Problem>& problems) {
 
 // ---- whole-file loads ----
 
-LoadResult loadBytes(std::string bytes, std::string name, const LoadOptions& options) {
+namespace {
+LoadResult loadBuffer(ByteBuffer buffer, std::string name, const LoadOptions& options) {
     LoadResult r;
+    const std::string_view bytes(buffer.data(), buffer.size());
     auto fail = [&](std::string text) {
         r.problems.push_back({Severity::Error, 0, std::move(text)});
         r.segments = SegmentArray::over({}, name, {});
@@ -829,7 +897,7 @@ LoadResult loadBytes(std::string bytes, std::string name, const LoadOptions& opt
     if (!probe.ok) return fail(name + ": segment 1 (ISA): " + probe.problem);
     if (!probe.problem.empty())
         r.problems.push_back({Severity::Warning, 1, name + ": segment 1 (ISA): " + probe.problem});
-    r.segments = loadSegments(std::move(bytes), name, probe.seps, *isa, std::string::npos, false,
+    r.segments = loadSegments(std::move(buffer), name, probe.seps, *isa, std::string::npos, false,
                               options.progress, r.problems);
     if (r.segments.empty()) return fail(name + ": no segments");
     r.x12 = true;
@@ -837,9 +905,14 @@ LoadResult loadBytes(std::string bytes, std::string name, const LoadOptions& opt
     r.index = CTL39400C(r.segments, ItemKind::File);
     return r;
 }
+}  // namespace
+
+LoadResult loadBytes(std::string_view bytes, std::string name, const LoadOptions& options) {
+    return loadBuffer(ByteBuffer(bytes.begin(), bytes.end()), std::move(name), options);
+}
 
 LoadResult loadFile(const fs::path& file, const LoadOptions& options) {
-    std::string bytes;
+    ByteBuffer bytes;
     int err = 0;
     std::string name = file.string();
     ReadStatus s = readRange(file, 0, 0, bytes, err);
@@ -849,43 +922,44 @@ LoadResult loadFile(const fs::path& file, const LoadOptions& options) {
         r.problems.push_back({Severity::Error, 0, readMessage(s, err, name)});
         return r;
     }
-    return loadBytes(std::move(bytes), std::move(name), options);
+    return loadBuffer(std::move(bytes), std::move(name), options);
 }
 
 // ---- the system's own operations on files ----
 
 namespace {
 // The first `n` bytes of a file; false when it cannot be read.
-bool head(const fs::path& file, std::size_t n, std::string& out) {
+bool head(const fs::path& file, std::size_t n, ByteBuffer& out) {
     int err = 0;
     return readRange(file, 0, n, out, err) == ReadStatus::Ok;
 }
 }  // namespace
 
 bool CTL39400AK(const fs::path& file) {
-    std::string b;
+    ByteBuffer b;
     if (!head(file, 4096, b)) return false;
-    std::size_t p = leadingSkip(b);
-    return isIsaAt(b, p);
+    std::string_view v(b.data(), b.size());
+    return isIsaAt(v, leadingSkip(v));
 }
 
 bool CTL39400AO(const fs::path& file) {
-    std::string b;
+    ByteBuffer b;
     if (!head(file, 4096, b)) return false;
-    std::size_t p = leadingSkip(b);
-    return isIsaAt(b, p) && p + 3 < b.size() && b[p + 3] == ' ';
+    std::string_view v(b.data(), b.size());
+    std::size_t p = leadingSkip(v);
+    return isIsaAt(v, p) && p + 3 < v.size() && v[p + 3] == ' ';
 }
 
 std::uint64_t CTL39400AJ(const fs::path& file) {
-    std::string b;
+    ByteBuffer b;
     int err = 0;
     if (readRange(file, 0, 0, b, err) != ReadStatus::Ok) return 0;
-    std::optional<std::size_t> p = findIsa(b, true);
+    std::optional<std::size_t> p = findIsa({b.data(), b.size()}, true);
     return p ? *p : 0;
 }
 
 char CTL39400J(const fs::path& file, int which, std::uint64_t isaOffset) {
-    std::string b;
+    ByteBuffer b;
     int err = 0;
     if (which >= 101 && which <= 103) {
         if (readRange(file, 0, 3, b, err) != ReadStatus::Ok) return ' ';
@@ -893,7 +967,7 @@ char CTL39400J(const fs::path& file, int which, std::uint64_t isaOffset) {
         return k < b.size() ? b[k] : ' ';
     }
     if (readRange(file, 0, isaOffset + 1024, b, err) != ReadStatus::Ok) return ' ';
-    SeparatorProbe probe = probeSeparators(b, static_cast<std::size_t>(isaOffset));
+    SeparatorProbe probe = probeSeparators({b.data(), b.size()}, static_cast<std::size_t>(isaOffset));
     if (!probe.ok) return ' ';
     switch (which) {
     case 1: return probe.seps.terminator;
@@ -904,17 +978,17 @@ char CTL39400J(const fs::path& file, int which, std::uint64_t isaOffset) {
 }
 
 std::uint64_t CTL39400I(const fs::path& file, const Separators& seps, std::uint64_t isaOffset) {
-    std::string b;
+    ByteBuffer b;
     int err = 0;
     if (readRange(file, isaOffset, 0, b, err) != ReadStatus::Ok) return 0;
-    return countTerminators(b, seps.terminator);
+    return countTerminators({b.data(), b.size()}, seps.terminator);
 }
 
 LoadResult CTL39400B(const fs::path& file, const Separators& seps, std::uint64_t start,
                      std::uint64_t end, bool block, LoadProgress* progress) {
     LoadResult r;
     std::string name = file.string();
-    std::string bytes;
+    ByteBuffer bytes;
     int err = 0;
     ReadStatus s = readRange(file, block ? start : 0, end, bytes, err);
     if (s != ReadStatus::Ok) {

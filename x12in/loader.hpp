@@ -133,7 +133,7 @@ struct LoadResult {
 // X12 gives x12 = false and a problem naming it.
 LoadResult loadFile(const fs::path& file, const LoadOptions& options = {});
 // The same for bytes already in memory; `name` is used in messages.
-LoadResult loadBytes(std::string bytes, std::string name, const LoadOptions& options = {});
+LoadResult loadBytes(std::string_view bytes, std::string name, const LoadOptions& options = {});
 
 // ---- the steps of a load, for callers that take them one by one ----
 
@@ -158,7 +158,7 @@ std::size_t countTerminators(std::string_view bytes, char terminator, std::size_
 // a stretch cut from inside a file (no meter; every segment gets set item
 // 1). `base` is the file offset of bytes[0] (slot 9 offsets are file
 // offsets). Appends load problems (missing final terminator) to `problems`.
-SegmentArray loadSegments(std::string bytes, std::string name, const Separators& seps,
+SegmentArray loadSegments(ByteBuffer bytes, std::string name, const Separators& seps,
                           std::size_t from, std::size_t to, bool block,
                           LoadProgress* progress, std::vector<Problem>& problems,
                           std::uint64_t base = 0);

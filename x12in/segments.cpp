@@ -72,7 +72,7 @@ int Segment::item(ItemKind kind) const { return a_->item(i_, kind); }
 
 // ---- SegmentArray ----
 
-SegmentArray::SegmentArray() : buf_(std::make_shared<std::string>()) {}
+SegmentArray::SegmentArray() : buf_(std::make_shared<ByteBuffer>()) {}
 
 SegmentArray SegmentArray::sharing(const SegmentArray& from) {
     SegmentArray a;
@@ -83,29 +83,29 @@ SegmentArray SegmentArray::sharing(const SegmentArray& from) {
     return a;
 }
 
-SegmentArray SegmentArray::over(std::string bytes, std::string fileName, Separators seps,
+SegmentArray SegmentArray::over(ByteBuffer bytes, std::string fileName, Separators seps,
                                 std::uint64_t base) {
     SegmentArray a;
-    a.buf_ = std::make_shared<std::string>(std::move(bytes));
+    a.buf_ = std::make_shared<ByteBuffer>(std::move(bytes));
     a.base_ = base;
     a.fileName_ = std::move(fileName);
     a.seps_ = seps;
     return a;
 }
 
-std::string& SegmentArray::mutableBytes() { return *buf_; }
+ByteBuffer& SegmentArray::mutableBytes() { return *buf_; }
 
 std::string_view SegmentArray::text(std::size_t i) const {
     const Entry& e = e_[i];
-    return std::string_view(buf_->data() + e.start, e.length);
+    return std::string_view(buf_->data() + e.start(), e.length);
 }
 
 std::string_view SegmentArray::id(std::size_t i) const {
     const Entry& e = e_[i];
-    if (e.idEnd == kIdNone) return {};
+    if (e.idEnd() == kIdNone) return {};
     std::string_view t = text(i);
-    std::size_t end = e.idEnd;
-    if (e.idEnd == kIdFar) {
+    std::size_t end = e.idEnd();
+    if (e.idEnd() == kIdFar) {
         end = t.find(seps_.element);
         if (end == std::string_view::npos) return {};
     }
@@ -115,7 +115,7 @@ std::string_view SegmentArray::id(std::size_t i) const {
 std::string_view SegmentArray::level(std::size_t i) const {
     static constexpr std::string_view digits[] = {"", "0", "1", "2", "3", "4",
                                                   "5", "6", "7", "8", "9"};
-    unsigned l = e_[i].level;
+    unsigned l = e_[i].level();
     return l < 11 ? digits[l] : std::string_view{};
 }
 
@@ -142,7 +142,7 @@ std::optional<std::uint64_t> SegmentArray::fileOffset(std::size_t i) const {
     std::string_view t = text(i);
     std::size_t lead = 0;
     while (lead < t.size() && t[lead] == ' ') ++lead;
-    return base_ + e_[i].start + lead;
+    return base_ + e_[i].start() + lead;
 }
 
 std::uint32_t SegmentArray::hl20Count(std::size_t i) const {

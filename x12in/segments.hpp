@@ -46,6 +46,8 @@
 #include <utility>
 #include <vector>
 
+#include "x12in/bigalloc.hpp"
+
 namespace zq::x12in {
 
 // The file's three separators. The defaults are used until a file is read.
@@ -119,9 +121,9 @@ public:
     std::string_view id(std::size_t i) const;
     std::string_view text(std::size_t i) const;
     bool is(std::size_t i, std::string_view id) const { return this->id(i) == id; }
-    SegKind kind(std::size_t i) const { return static_cast<SegKind>(e_[i].kind); }
+    SegKind kind(std::size_t i) const { return static_cast<SegKind>(e_[i].kind()); }
     std::string_view level(std::size_t i) const;
-    LoopId loop(std::size_t i) const { return static_cast<LoopId>(e_[i].loop); }
+    LoopId loop(std::size_t i) const { return static_cast<LoopId>(e_[i].loop()); }
     std::string_view loopId(std::size_t i) const { return loopIdText(loop(i)); }
 
     // Item numbers as numbers (an empty slot reads 0) or as the slot's text
@@ -131,7 +133,7 @@ public:
     // Slot 9: the file offset of an HL or CLP segment's id; nullopt for all others.
     std::optional<std::uint64_t> fileOffset(std::size_t i) const;
     // File offset of the segment's first byte (for messages and block loads).
-    std::uint64_t startOffset(std::size_t i) const { return base_ + e_[i].start; }
+    std::uint64_t startOffset(std::size_t i) const { return base_ + e_[i].start(); }
     std::uint32_t hl20Count(std::size_t i) const;
 
     // Slots 5 and 6: lists whose first entry is the note; {""} when none.
@@ -167,31 +169,43 @@ public:
     iterator end() const { return iterator(this, size()); }
 
     // ---- for the loader and the reshaping operations ----
+    static constexpr std::uint64_t kMaxStart = (std::uint64_t(1) << 44) - 1;
     struct Entry {
-        std::uint64_t start : 44;  // offset of the text in the buffer
-        std::uint64_t idEnd : 8;   // first element separator; kIdNone, kIdFar
-        std::uint64_t level : 4;   // 0 = "", 1 + digit
-        std::uint64_t loop : 4;    // LoopId
-        std::uint64_t kind : 4;    // SegKind
+        // start:44 (offset of the text in the buffer) | idEnd:8 (first
+        // element separator; kIdNone, kIdFar) | level:4 (0 = "", 1 + digit)
+        // | loop:4 (LoopId) | kind:4 (SegKind)
+        std::uint64_t head;
         std::uint32_t length;
         std::int32_t setItem;      // -1 = "" (slot 8)
         std::int32_t fileItem;     // slot 10
         std::int32_t ichgItem;     // slot 11
+
+        static std::uint64_t pack(std::uint64_t start, unsigned idEnd, unsigned level,
+                                  unsigned loop, unsigned kind) {
+            return start | std::uint64_t(idEnd) << 44 | std::uint64_t(level) << 52 |
+                   std::uint64_t(loop) << 56 | std::uint64_t(kind) << 60;
+        }
+        std::uint64_t start() const { return head & kMaxStart; }
+        unsigned idEnd() const { return unsigned(head >> 44) & 0xFF; }
+        unsigned level() const { return unsigned(head >> 52) & 0xF; }
+        unsigned loop() const { return unsigned(head >> 56) & 0xF; }
+        unsigned kind() const { return unsigned(head >> 60) & 0xF; }
+        void setLoop(unsigned v) { head = (head & ~(std::uint64_t(0xF) << 56)) | std::uint64_t(v) << 56; }
     };
     static constexpr unsigned kIdNone = 254;  // no element separator at all
     static constexpr unsigned kIdFar = 255;   // separator beyond 253 bytes
-    static constexpr std::uint64_t kMaxStart = (std::uint64_t(1) << 44) - 1;
 
+    using Entries = std::vector<Entry, BigAllocator<Entry>>;
     // A new array over the same bytes as `from`, with no entries.
     static SegmentArray sharing(const SegmentArray& from);
     // An array over `bytes` (owned from now on); `base` is the file offset
     // of the buffer's first byte.
-    static SegmentArray over(std::string bytes, std::string fileName, Separators seps,
+    static SegmentArray over(ByteBuffer bytes, std::string fileName, Separators seps,
                              std::uint64_t base = 0);
-    std::string& mutableBytes();   // only while loading
-    const std::string& bytes() const { return *buf_; }
-    std::vector<Entry>& entries() { return e_; }
-    const std::vector<Entry>& entries() const { return e_; }
+    ByteBuffer& mutableBytes();   // only while loading
+    std::string_view bytes() const { return {buf_->data(), buf_->size()}; }
+    Entries& entries() { return e_; }
+    const Entries& entries() const { return e_; }
     // Slot 12 as steps: (first position, count from there on), ascending.
     std::vector<std::pair<std::uint32_t, std::uint32_t>>& hl20Steps() { return hl20_; }
     const std::vector<std::pair<std::uint32_t, std::uint32_t>>& hl20Steps() const { return hl20_; }
@@ -204,11 +218,11 @@ private:
         std::vector<std::string> segment{""};
         std::vector<std::string> element{""};
     };
-    std::shared_ptr<std::string> buf_;
+    std::shared_ptr<ByteBuffer> buf_;
     std::uint64_t base_ = 0;
     std::string fileName_;
     Separators seps_;
-    std::vector<Entry> e_;
+    Entries e_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> hl20_;
     std::map<std::size_t, Notes> notes_;
 };
