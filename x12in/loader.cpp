@@ -190,132 +190,116 @@ inline bool startsWith(std::string_view s, std::string_view p) {
     return true;
 }
 
-// ---- the level table ----
+// ---- the level table (slot 3) ----
 
-// The level code of a segment whose id is `id` ("" for ids the table does
-// not name: returns -1) and the current level after it.
-int levelFor(std::string_view id, int& cur) {
-    // No listed id begins another, so the order of the tests does not matter.
-    const std::size_t n = id.size();
-    if (n < 2) return -1;
-    const char c1 = id[1], c2 = n > 2 ? id[2] : '\0';
-    switch (id[0]) {
-    case 'I':
-        if (c1 == 'S' && c2 == 'A') return cur = 1;
-        if (c1 == 'E' && c2 == 'A') return cur = 1;
-        break;
-    case 'G':
-        if (c1 == 'S') return cur = 2;
-        if (c1 == 'E') return cur = 2;
-        break;
-    case 'S':
-        if (c1 == 'T') return cur = 3;
-        if (c1 == 'E') return cur = 3;
-        if (c1 == 'B' && c2 == 'R') return cur = 6;
-        if (c1 == 'V' && (c2 == '1' || c2 == '2' || c2 == '3' || c2 == 'C')) return cur;
-        break;
-    case 'B':
-        if (c1 == 'H' && c2 == 'T') return cur = 4;
-        break;
-    case 'R':
-        if (c1 == 'E' && c2 == 'F') return cur;
-        break;
-    case 'N':
-        if ((c1 == 'M' && c2 == '1') || c1 == '3' || c1 == '4') return cur;
-        break;
-    case 'P':
-        if ((c1 == 'E' && c2 == 'R') || (c1 == 'R' && c2 == 'V')) return cur;
-        if (c1 == 'A' && c2 == 'T') return cur = 7;
-        break;
-    case 'H':
-        if (c1 == 'L' || c1 == 'I') return cur;
-        break;
-    case 'C':
-        if (c1 == 'L' && c2 == 'P') return cur;
-        if (c1 == 'L' && c2 == 'M') return cur = 8;
-        break;
-    case 'D':
-        if ((c1 == 'M' && c2 == 'G') || (c1 == 'T' && c2 == 'P')) return cur;
-        break;
-    case 'L':
-        if (c1 == 'X') return cur = 9;
-        break;
-    default: break;
-    }
-    return -1;
-}
-
-// ---- the loop-id rules ----
-
-struct LoopPatterns {
-    std::string perIc, nm141, nm140, nm185, nm187, ref1c, nm1il, nm1pr, prvPt;
-    explicit LoopPatterns(char e) {
-        auto p = [e](const char* a, const char* b) { return std::string(a) + e + b; };
-        perIc = p("PER", "IC");
-        nm141 = p("NM1", "41");
-        nm140 = p("NM1", "40");
-        nm185 = p("NM1", "85");
-        nm187 = p("NM1", "87");
-        ref1c = p("REF", "1C");
-        nm1il = p("NM1", "IL");
-        nm1pr = p("NM1", "PR");
-        prvPt = p("PRV", "PT");
-    }
+// Segment ids in the order they are tested, each as a prefix of the id
+// ("STC" counts as "ST"). `set` above 0: the level becomes that value;
+// 0: the segment takes the current level.
+struct LevelRow {
+    std::string_view id;
+    int set;
+};
+constexpr LevelRow kLevelTable[] = {
+    {"ISA", 1}, {"GS", 2},  {"ST", 3},  {"BHT", 4}, {"REF", 0}, {"NM1", 0}, {"PER", 0},
+    {"HL", 0},  {"CLP", 0}, {"N3", 0},  {"N4", 0},  {"SBR", 6}, {"PAT", 7}, {"DMG", 0},
+    {"CLM", 8}, {"HI", 0},  {"PRV", 0}, {"DTP", 0}, {"LX", 9},  {"SV1", 0}, {"SV2", 0},
+    {"SV3", 0}, {"SVC", 0}, {"SE", 3},  {"GE", 2},  {"IEA", 1},
 };
 
-// Applies the rules to a whole segment text: slot 4 of this segment, the
-// current loop id, and slot 4 of the previous segment (PRV*PT, SBR, PAT
-// right after an HL). The rules are prefix tests, so testing the whole
-// text once gives what testing it byte by byte as it grows would give.
-LoopId loopFor(std::string_view t, const LoopPatterns& lp, LoopId& cur, Entry* prev) {
-    auto is = [&](std::string_view p) { return startsWith(t, p); };
-    auto afterHl = [&](LoopId id, LoopId otherwise) {
-        if (prev && static_cast<LoopId>(prev->loop()) == LoopId::Marker) {
-            prev->setLoop(static_cast<unsigned>(id));
-            return id;
+// ---- the loop-id rules (slot 4) ----
+
+enum class LoopAction {
+    Set,      // this segment and the current loop id become `id`
+    Marker,   // this segment is "---------"
+    AfterHl,  // when the previous segment is "---------", both become `id`
+    Current,  // this segment takes the current loop id
+};
+struct LoopRule {
+    std::string_view pattern;  // "*" stands for the element separator
+    LoopAction action;
+    LoopId id;
+};
+constexpr LoopRule kLoopRules[] = {
+    {"PER*IC", LoopAction::Set, LoopId::L1000A},  {"NM1*41", LoopAction::Set, LoopId::L1000A},
+    {"NM1*40", LoopAction::Set, LoopId::L1000B},  {"NM1*85", LoopAction::Set, LoopId::L2010AA},
+    {"NM1*87", LoopAction::Set, LoopId::L2010AA}, {"REF*1C", LoopAction::Set, LoopId::L2010AA},
+    {"NM1*IL", LoopAction::Set, LoopId::L2010BA}, {"NM1*PR", LoopAction::Set, LoopId::L2010BB},
+    {"CLM", LoopAction::Set, LoopId::L2300},      {"LX", LoopAction::Set, LoopId::L2400},
+    {"HL", LoopAction::Marker, LoopId::Marker},   {"PRV*PT", LoopAction::AfterHl, LoopId::L2000A},
+    {"SBR", LoopAction::AfterHl, LoopId::L2000B}, {"PAT", LoopAction::AfterHl, LoopId::L2000B},
+    {"N3", LoopAction::Current, LoopId::None},    {"N4", LoopAction::Current, LoopId::None},
+    {"DMG", LoopAction::Current, LoopId::None},   {"HI", LoopAction::Current, LoopId::None},
+    {"SV1", LoopAction::Current, LoopId::None},   {"SV2", LoopAction::Current, LoopId::None},
+    {"SV3", LoopAction::Current, LoopId::None},   {"DTP", LoopAction::Current, LoopId::None},
+    {"PRV", LoopAction::Current, LoopId::None},
+};
+
+// Both tables, bucketed by first character for one load's separator.
+class Tables {
+public:
+    explicit Tables(char el) {
+        for (std::size_t k = 0; k < std::size(kLevelTable); ++k)
+            level_[static_cast<unsigned char>(kLevelTable[k].id[0])].push_back(k);
+        for (std::size_t k = 0; k < std::size(kLoopRules); ++k) {
+            std::string p(kLoopRules[k].pattern);
+            for (char& c : p)
+                if (c == '*') c = el;
+            patterns_.push_back(std::move(p));
         }
-        return otherwise;
-    };
-    if (t.empty()) return LoopId::None;
-    switch (t[0]) {
-    case 'P':
-        if (is(lp.perIc)) return cur = LoopId::L1000A;
-        if (is(lp.prvPt)) return afterHl(LoopId::L2000A, cur);
-        if (is("PAT")) return afterHl(LoopId::L2000B, LoopId::None);
-        if (is("PRV")) return cur;
-        break;
-    case 'N':
-        if (is(lp.nm141)) return cur = LoopId::L1000A;
-        if (is(lp.nm140)) return cur = LoopId::L1000B;
-        if (is(lp.nm185) || is(lp.nm187)) return cur = LoopId::L2010AA;
-        if (is(lp.nm1il)) return cur = LoopId::L2010BA;
-        if (is(lp.nm1pr)) return cur = LoopId::L2010BB;
-        if (is("N3") || is("N4")) return cur;
-        break;
-    case 'R':
-        if (is(lp.ref1c)) return cur = LoopId::L2010AA;
-        break;
-    case 'C':
-        if (is("CLM")) return cur = LoopId::L2300;
-        break;
-    case 'L':
-        if (is("LX")) return cur = LoopId::L2400;
-        break;
-    case 'H':
-        if (is("HL")) return LoopId::Marker;
-        if (is("HI")) return cur;
-        break;
-    case 'S':
-        if (is("SBR")) return afterHl(LoopId::L2000B, LoopId::None);
-        if (is("SV1") || is("SV2") || is("SV3")) return cur;
-        break;
-    case 'D':
-        if (is("DMG") || is("DTP")) return cur;
-        break;
-    default: break;
+        // Within a bucket, shorter patterns first: they match earlier while
+        // the segment's text grows.
+        for (std::size_t k = 0; k < std::size(kLoopRules); ++k)
+            loop_[static_cast<unsigned char>(patterns_[k][0])].push_back(k);
+        for (auto& b : loop_)
+            std::stable_sort(b.begin(), b.end(), [&](std::size_t x, std::size_t y) {
+                return patterns_[x].size() < patterns_[y].size();
+            });
     }
-    return LoopId::None;
-}
+
+    // The level code of a segment with this id (-1 for "") and the current
+    // level after it.
+    int level(std::string_view id, int& cur) const {
+        if (id.empty()) return -1;
+        for (std::size_t k : level_[static_cast<unsigned char>(id[0])]) {
+            const LevelRow& r = kLevelTable[k];
+            if (startsWith(id, r.id)) return r.set > 0 ? cur = r.set : cur;
+        }
+        return -1;
+    }
+
+    // Slot 4 of a segment with this text. The system tests the rules after
+    // every byte while the text grows, taking the first rule (in table
+    // order) that matches so far; replayed here over the whole text: rules
+    // that match, by length, each applied when it comes before the one in
+    // force.
+    LoopId loop(std::string_view t, LoopId& cur, Entry* prev) const {
+        if (t.empty()) return LoopId::None;
+        LoopId slot = LoopId::None;
+        std::size_t best = std::size(kLoopRules);
+        for (std::size_t k : loop_[static_cast<unsigned char>(t[0])]) {
+            if (k >= best || !startsWith(t, patterns_[k])) continue;
+            best = k;
+            const LoopRule& r = kLoopRules[k];
+            switch (r.action) {
+            case LoopAction::Set: slot = cur = r.id; break;
+            case LoopAction::Marker: slot = LoopId::Marker; break;
+            case LoopAction::Current: slot = cur; break;
+            case LoopAction::AfterHl:
+                if (prev && static_cast<LoopId>(prev->loop()) == LoopId::Marker) {
+                    prev->setLoop(static_cast<unsigned>(r.id));
+                    slot = r.id;
+                }
+                break;
+            }
+        }
+        return slot;
+    }
+
+private:
+    std::vector<std::size_t> level_[256];
+    std::vector<std::size_t> loop_[256];
+    std::vector<std::string> patterns_;
+};
 
 SegKind kindFor(std::string_view id, std::string_view text, char el) {
     switch (id.size()) {
@@ -346,6 +330,19 @@ SegKind kindFor(std::string_view id, std::string_view text, char el) {
 
 // ---- item numbering ----
 
+// What starts an item, by transaction set (ST01). An 837 starts its items
+// at HL 22 or HL 20 segments depending on the file's counts of both (below).
+struct ItemRow {
+    std::string_view set;
+    SegKind first, second;
+};
+constexpr ItemRow kItemTable[] = {
+    {"837", SegKind::Other, SegKind::Other}, {"270", SegKind::HL22, SegKind::HL22},
+    {"271", SegKind::HL22, SegKind::HL22},   {"277", SegKind::HL22, SegKind::HL22},
+    {"835", SegKind::CLP, SegKind::CLP},     {"997", SegKind::AK3, SegKind::AK4},
+    {"999", SegKind::IK3, SegKind::IK4},     {"864", SegKind::MSG, SegKind::MSG},
+};
+
 void numberItems(SegmentArray& a, bool block) {
     auto& E = a.entries();
     std::size_t n20 = 0, n22 = 0;
@@ -353,11 +350,13 @@ void numberItems(SegmentArray& a, bool block) {
         n20 += static_cast<SegKind>(e.kind()) == SegKind::HL20;
         n22 += static_cast<SegKind>(e.kind()) == SegKind::HL22;
     }
-    // What starts an 837 item depends on the whole file's HL 20 / HL 22 counts.
-    SegKind start837 = n20 == 1 ? SegKind::HL22
-                     : n20 > 1  ? (n20 != n22 ? SegKind::HL22 : SegKind::HL20)
-                                : SegKind::Other;
-    enum class Set { None, S837, HL22, S835, S997, S999, S864 } set = Set::None;
+    // One billing provider: every subscriber is an item; several: the
+    // subscribers, unless there are as many billing providers as subscribers.
+    // Without any HL 20 an 837 has no items.
+    const SegKind start837 = n20 == 1 ? SegKind::HL22
+                           : n20 > 1  ? (n20 != n22 ? SegKind::HL22 : SegKind::HL20)
+                                      : SegKind::Other;
+    SegKind first = SegKind::Other, second = SegKind::Other;  // Other: nothing starts an item
     bool is837 = false;
     std::int32_t setCtr = 0, fileCtr = 0, ichgCtr = 0;
     std::uint32_t hlRun = 0;
@@ -365,35 +364,25 @@ void numberItems(SegmentArray& a, bool block) {
     steps.clear();
     for (std::size_t i = 0; i < E.size(); ++i) {
         Entry& e = E[i];
-        SegKind k = static_cast<SegKind>(e.kind());
+        const SegKind k = static_cast<SegKind>(e.kind());
         if (k == SegKind::ISA) {
-            set = Set::None;
+            first = second = SegKind::Other;
             is837 = false;
             setCtr = 0;
             ichgCtr = 0;
         } else if (k == SegKind::ST) {
-            std::string_view st01 = a.element(i, 1);
+            const std::string_view st01 = a.element(i, 1);
+            first = second = SegKind::Other;
+            for (const ItemRow& r : kItemTable)
+                if (r.set == st01) {
+                    first = r.first;
+                    second = r.second;
+                }
             is837 = st01 == "837";
-            set = is837 ? Set::S837
-                : st01 == "270" || st01 == "271" || st01 == "277" ? Set::HL22
-                : st01 == "835" ? Set::S835
-                : st01 == "997" ? Set::S997
-                : st01 == "999" ? Set::S999
-                : st01 == "864" ? Set::S864
-                                : Set::None;
+            if (is837) first = second = start837;
             setCtr = 0;
         }
-        bool starts = false;
-        switch (set) {
-        case Set::S837: starts = start837 != SegKind::Other && k == start837; break;
-        case Set::HL22: starts = k == SegKind::HL22; break;
-        case Set::S835: starts = k == SegKind::CLP; break;
-        case Set::S997: starts = k == SegKind::AK3 || k == SegKind::AK4; break;
-        case Set::S999: starts = k == SegKind::IK3 || k == SegKind::IK4; break;
-        case Set::S864: starts = k == SegKind::MSG; break;
-        case Set::None: break;
-        }
-        if (starts) {
+        if (first != SegKind::Other && (k == first || k == second)) {
             ++setCtr;
             ++fileCtr;
             ++ichgCtr;
@@ -522,8 +511,10 @@ SeparatorProbe probeSeparators(std::string_view b, std::size_t isa) {
             if (b[p] == el) ++seps;
         while (p < limit && isLineBreak(b[p])) ++p;
         if (seps < 16 || p >= limit) {
-            r.problem = "unknown separators: the ISA segment does not have 16 elements separated by " +
-                        describe(el);
+            r.problem = limit == b.size()
+                ? "the file ends inside its ISA segment"
+                : "unknown separators: the ISA segment does not have 16 elements separated by " +
+                      describe(el);
             return r;
         }
         isa16 = p;
@@ -585,7 +576,7 @@ SegmentArray loadSegments(ByteBuffer bytes, std::string name, const Separators& 
     drop[static_cast<unsigned char>(co)] = false;
     auto dropped = [&](char c) { return drop[static_cast<unsigned char>(c)]; };
 
-    const LoopPatterns lp(el);
+    const Tables tables(el);
     int curLevel = 0;
     LoopId curLoop = LoopId::None;
 
@@ -642,11 +633,11 @@ SegmentArray loadSegments(ByteBuffer bytes, std::string name, const Separators& 
         unsigned level = 0;
         if (idEnd != std::string_view::npos) {
             id = trimBlanks(text.substr(0, idEnd));
-            int lv = levelFor(id, curLevel);
+            int lv = tables.level(id, curLevel);
             level = lv < 0 ? 0 : static_cast<unsigned>(lv + 1);
         }
         Entry* prev = E.empty() ? nullptr : &E.back();
-        const LoopId loop = loopFor(text, lp, curLoop, prev);
+        const LoopId loop = tables.loop(text, curLoop, prev);
         const SegKind kind = kindFor(id, text, el);
         Entry& e = E.emplace_back();
         e.head = Entry::pack(p, idCode, level, static_cast<unsigned>(loop),
@@ -684,8 +675,9 @@ Envelope checkEnvelope(const SegmentArray& a, std::vector<Problem>& problems) {
     const Separators& seps = a.separators();
     const std::string& file = a.fileName();
     auto at = [&](std::size_t i, const std::string& what) {
-        return file + ": segment " + std::to_string(i + 1) + " (" + std::string(a.id(i)) +
-               "): " + what;
+        std::string_view id = a.id(i);
+        if (id.empty()) id = a.text(i).substr(0, 3);
+        return file + ": segment " + std::to_string(i + 1) + " (" + std::string(id) + "): " + what;
     };
     auto error = [&](std::size_t i, const std::string& what) {
         problems.push_back({Severity::Error, i + 1, at(i, what)});
@@ -698,6 +690,16 @@ Envelope checkEnvelope(const SegmentArray& a, std::vector<Problem>& problems) {
     std::size_t groupsInIsa = 0, setsInGs = 0;
     bool groupsWhole = true, setsWhole = true;  // of the open interchange / group
     std::size_t strayFrom = none;                // a run of segments outside any set
+    bool foreign = false;                        // inside an interchange we cannot read
+    auto foreignHeader = [&](std::string_view t, std::string& why) {
+        if (t.size() < 4 || t.substr(0, 3) != "ISA") return false;
+        if (t[3] != seps.element || t.size() != 105)
+            why = "this interchange header is not a 106-character ISA with the file's "
+                  "separators (element separator " + describe(seps.element) +
+                  ", segment terminator " + describe(seps.terminator) +
+                  "); load it as a file of its own";
+        return !why.empty();
+    };
 
     auto endStray = [&](std::size_t i) {
         if (strayFrom == none) return;
@@ -741,13 +743,15 @@ Envelope checkEnvelope(const SegmentArray& a, std::vector<Problem>& problems) {
             closeSet(i, "");
             closeGroup("");
             closeIsa("");
+            foreign = false;
             std::string_view t = a.text(i);
-            if (i > 0 && (t.size() != 105 || t[3] != seps.element))
-                error(i, "this interchange header is not a 106-character ISA with the file's "
-                         "separators (element separator " + describe(seps.element) +
-                         ", segment terminator " + describe(seps.terminator) +
-                         "); load it as a file of its own");
-            else if (i > 0 && t[104] != seps.component)
+            std::string why;
+            if (i > 0 && foreignHeader(t, why)) {
+                error(i, why);
+                foreign = true;
+                break;
+            }
+            if (i > 0 && t[104] != seps.component)
                 warning(i, "this interchange names the sub-element separator " +
                                describe(t[104]) + ", the file is read with " +
                                describe(seps.component));
@@ -862,9 +866,22 @@ Envelope checkEnvelope(const SegmentArray& a, std::vector<Problem>& problems) {
             openIsa = none;
             break;
         }
-        default:
-            if (openSt == none && strayFrom == none) strayFrom = i;
+        default: {
+            std::string why;
+            if (foreignHeader(a.text(i), why)) {
+                // An interchange with other separators: its segments cannot be
+                // told apart with this file's separators.
+                endStray(i);
+                closeSet(i, "");
+                closeGroup("");
+                closeIsa("");
+                error(i, why);
+                foreign = true;
+                break;
+            }
+            if (!foreign && openSt == none && strayFrom == none) strayFrom = i;
             break;
+        }
         }
     }
     endStray(n);
