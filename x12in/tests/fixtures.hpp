@@ -46,7 +46,7 @@ inline Segs interchange(int control, const std::vector<Segs>& sets) {
     return s;
 }
 
-inline Segs operator+(Segs a, const Segs& b) {
+inline Segs cat(Segs a, const Segs& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
