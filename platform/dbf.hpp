@@ -94,6 +94,9 @@ public:
     Value get(std::string_view field) const;
     std::string str(int fieldIndex) const;           // fast forms by position (0-based)
     Decimal num(int fieldIndex) const;
+    // The stored bytes of a field of the current record, valid until the
+    // record changes (no copy; for scans).
+    std::string_view raw(int fieldIndex) const;
 
     // Writes go to the current record's buffer and reach the file (and every
     // open index) when the record is left, committed or the table closed.
@@ -121,11 +124,16 @@ public:
     void commit();
     void pack();                           // exclusive only; rebuilds open indexes
     void zap();                            // exclusive only
+    // Writes what is pending and closes the files (the destructor does the
+    // same but cannot report a failure).
+    void close();
 
     // ---- ExprContext: the table's own fields
     int fieldSlot(std::string_view alias, std::string_view name) override;
     Value fieldValue(int slot) override;
     EvalOptions options() const override;
+    uint32_t recNo() override;
+    bool isDeleted() override;
 
     struct Impl;
     explicit Table(std::unique_ptr<Impl> impl);
@@ -161,6 +169,12 @@ private:
     int selected_ = 1;
     std::vector<std::unique_ptr<Table>> areas_;
 };
+
+// Opens a table outside the work areas (copies, checks, tools). Returns
+// nullptr and raises the network-error flag when another user's open
+// refuses it; throws DbError when the file is missing or damaged.
+std::unique_ptr<Table> openTable(Session& s, std::string_view file, OpenMode mode = {},
+                                 std::string_view alias = {});
 
 // ---- structure and copies (files named as the system names them; resolved
 // through the session's current directory)

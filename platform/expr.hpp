@@ -2,6 +2,7 @@
 // template placeholders. An expression is compiled once and evaluated many
 // times (once per record for an index key).
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +52,9 @@ public:
     // Variables (memory variables, template values): false when unknown.
     virtual bool variable(std::string_view name, Value& out) { (void)name; (void)out; return false; }
     virtual EvalOptions options() const { return {}; }
+    // RECNO() and DELETED() of the context's current record (tables).
+    virtual uint32_t recNo() { return 0; }
+    virtual bool isDeleted() { return false; }
 };
 
 // A compiled expression. Supported: field names (optionally alias->field),
@@ -75,6 +79,7 @@ public:
     bool valid() const { return impl_ != nullptr; }
 
     struct Impl;
+    const Impl* impl() const { return impl_.get(); }  // the compiled tree (engine use)
 private:
     std::unique_ptr<Impl> impl_;
 };

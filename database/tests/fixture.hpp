@@ -1,0 +1,125 @@
+// Test helpers: a temporary data directory with a session working in it,
+// and running a piece of work in a child process.
+#pragma once
+#include <sys/wait.h>
+#include <unistd.h>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <gtest/gtest.h>
+#include "platform/session.hpp"
+
+namespace zq::database::testing {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir() {
+        std::random_device rd;
+        path_ = fs::temp_directory_path() /
+                ("zqdb-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+        fs::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+private:
+    fs::path path_;
+};
+
+// A data directory of its own and a session whose current directory it is.
+struct DataDir {
+    TempDir dir;
+    std::unique_ptr<platform::Session> session =
+        std::make_unique<platform::Session>(dir.path(), dir.path());
+    platform::Session& s() { return *session; }
+    fs::path file(const std::string& name) const { return dir.path() / name; }
+};
+
+// A message sink that answers Yes/No questions as told and keeps every line.
+class ScriptedSink : public platform::MessageSink {
+public:
+    bool answer = true;
+    int questions = 0;
+    std::vector<std::string> lines;
+    void alert(const std::vector<std::string>& l) override { lines.insert(lines.end(), l.begin(), l.end()); }
+    void message(const std::string& title, const std::string& text) override {
+        lines.push_back(title + ": " + text);
+    }
+    bool yesNo(const std::string& title, const std::string& text, bool) override {
+        ++questions;
+        lines.push_back(title + "? " + text);
+        return answer;
+    }
+    bool said(const std::string& part) const {
+        for (const auto& l : lines)
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    }
+};
+
+// Runs `work` in a child process; returns its exit code (work's result:
+// 0 for success). The child never returns into the test runner.
+inline pid_t startChild(const std::function<int()>& work) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int rc = 99;
+        try {
+            rc = work();
+        } catch (...) {
+            rc = 98;
+        }
+        ::_exit(rc);
+    }
+    return pid;
+}
+
+inline int waitChild(pid_t pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+inline int runChild(const std::function<int()>& work) { return waitChild(startChild(work)); }
+
+// Another program holding a table open (shared) until the object goes away.
+class HeldOpen {
+public:
+    HeldOpen(const fs::path& dir, const std::string& file) {
+        if (::pipe(toChild_) != 0 || ::pipe(fromChild_) != 0) throw std::runtime_error("pipe");
+        pid_ = startChild([&] {
+            platform::Session other(dir, dir);
+            other.areas().select(1);
+            if (!other.areas().use(file)) return 1;
+            char c = 'o';
+            if (::write(fromChild_[1], &c, 1) != 1) return 2;
+            if (::read(toChild_[0], &c, 1) != 1) return 3;
+            return 0;
+        });
+        char c;
+        opened_ = ::read(fromChild_[0], &c, 1) == 1;
+    }
+    ~HeldOpen() { release(); }
+    bool opened() const { return opened_; }
+    // Lets the other program close the table and end; its exit code.
+    int release() {
+        if (pid_ <= 0) return rc_;
+        if (::write(toChild_[1], "x", 1) != 1) {}
+        rc_ = waitChild(pid_);
+        pid_ = -1;
+        for (int fd : {toChild_[0], toChild_[1], fromChild_[0], fromChild_[1]}) ::close(fd);
+        return rc_;
+    }
+private:
+    int toChild_[2] = {-1, -1}, fromChild_[2] = {-1, -1};
+    pid_t pid_ = -1;
+    bool opened_ = false;
+    int rc_ = -1;
+};
+
+}  // namespace zq::database::testing

@@ -1,0 +1,130 @@
+// Internal: the state of an open table, shared by the engine's sources.
+#pragma once
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/dbf.hpp"
+#include "platform/ntx.hpp"
+#include "platform/session.hpp"
+
+namespace zq::platform {
+
+namespace detail {
+
+// A byte range of the record that is copied into a key as it stands
+// (optionally upper-cased): keys made of C fields, substrings of them and
+// dates (stored as year, month, day digits already).
+struct KeyPart {
+    int off = 0;
+    int len = 0;
+    bool upper = false;
+};
+
+struct IndexSlot {
+    std::unique_ptr<NtxIndex> ntx;
+    Expr expr;
+    char type = 'C';   // type of the key expression's result
+    int keyLen = 0;
+    int keyDec = 0;
+    bool fast = false;
+    std::vector<KeyPart> parts;
+};
+
+fs::path resolveWithExt(Session& s, std::string_view name, const char* ext);
+std::string upperAscii(std::string_view s);
+
+}  // namespace detail
+
+struct Table::Impl {
+    Table* owner = nullptr;
+    Session* session = nullptr;
+    fs::path path;
+    std::string name;    // file name for messages
+    std::string alias;
+    int fd = -1;
+    bool shared = true;
+    bool readOnly = false;
+
+    std::vector<FieldDef> fields;
+    std::vector<int> offs;
+    std::unordered_map<std::string, int> byName;
+    uint32_t headerLen = 0;
+    uint32_t recLen = 0;
+    uint32_t count = 0;
+    uint8_t version = 3;
+
+    int dbtFd = -1;
+    fs::path dbtPath;
+
+    uint32_t recno = 0;
+    bool eof = true;
+    bool bof = true;
+    bool found = false;
+    std::string rec;
+    std::string orig;
+    std::string blank;
+    bool dirty = false;
+    bool isNew = false;
+    const char* evalBuf = nullptr;
+
+    uint32_t lockedRec = 0;
+    bool fileLocked = false;
+
+    std::vector<detail::IndexSlot> idx;
+    int order = 0;
+    bool idxPos = false;
+
+    const char* map = nullptr;
+    size_t mapLen = 0;
+    bool headerDirty = false;
+
+    ~Impl();
+    void closeFiles();
+
+    int field(std::string_view n) const;       // throws DbError when missing
+    const char* buf() const { return evalBuf ? evalBuf : rec.data(); }
+    bool visible() const { return !(session->sw.deletedHidden && rec[0] == '*'); }
+
+    void unmap();
+    void refreshCount();
+    void readRecord(uint32_t r, char* dst);
+    void load(uint32_t r);
+    void setEof();
+    void flush();
+    void writeRecord(uint32_t r, const char* data, bool withEof);
+    void writeHeader();
+    void requireWritable();
+
+    // keys
+    void makeKey(detail::IndexSlot& s, const char* record, std::string& out);
+    void keyFromValue(detail::IndexSlot& s, const Value& v, std::string& out) const;
+    void setupSlot(detail::IndexSlot& s, const std::string& exprText, const std::string& file, bool creating);
+    void buildIndex(detail::IndexSlot& s, const fs::path& file, const std::string& exprText, bool unique);
+    void syncIndex(detail::IndexSlot& s);
+    uint32_t checkedRecno(detail::IndexSlot& s, uint32_t r);
+
+    // fields
+    Value value(int f, const char* record) const;
+    Decimal numAt(int f, const char* record) const;
+    std::string memoText(int f, const char* record) const;
+    void putRaw(int f, std::string_view bytes);
+    void putNum(int f, const Decimal& d);
+    void putMemo(int f, std::string_view text);
+    void beforePut();
+    int openDbt(bool create) const;
+
+    // record order / index steps
+    bool stepForward();
+    bool stepBackward();
+    bool positionFirst();
+    bool positionLast();
+
+    void appendRaw(const char* record);
+};
+
+// Opens a table file already resolved. Returns nullptr (and raises the
+// network-error flag) when another user's open refuses it.
+std::unique_ptr<Table> openResolved(Session& s, const fs::path& file, OpenMode mode, std::string alias);
+
+}  // namespace zq::platform

@@ -1,0 +1,899 @@
+// NTX index files: a B-tree of 1024-byte pages (keys in every page, equal
+// keys ordered by record number), byte-range locks and page caching.
+#include "platform/ntx.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <cstring>
+#include <thread>
+
+#include "platform/error.hpp"
+
+namespace zq::platform::detail {
+
+namespace {
+
+uint16_t get16(const uint8_t* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+uint32_t get32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+void put16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+void put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+constexpr size_t kMaxCachedPages = 65536;  // 64 MB of pages per index
+
+}  // namespace
+
+// ---------------------------------------------------------------- locks and I/O
+
+bool ofdLock(int fd, short type, off_t start, off_t len) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = len;
+    fl.l_pid = 0;
+    for (;;) {
+        if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
+        if (errno == EINTR) continue;
+        return false;
+    }
+}
+
+void ofdUnlock(int fd, off_t start, off_t len) {
+    struct flock fl {};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = len;
+    fl.l_pid = 0;
+    while (::fcntl(fd, F_OFD_SETLK, &fl) != 0 && errno == EINTR) {
+    }
+}
+
+bool ofdLockRetry(int fd, short type, off_t start, off_t len, int ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    int sleepUs = 50;
+    for (;;) {
+        if (ofdLock(fd, type, start, len)) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(sleepUs));
+        if (sleepUs < 5000) sleepUs *= 2;
+    }
+}
+
+void preadAll(int fd, void* buf, size_t n, off_t off, const fs::path& file) {
+    char* p = static_cast<char*>(buf);
+    while (n > 0) {
+        ssize_t r = ::pread(fd, p, n, off);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            throw DbError(file.filename().string(), std::string("read failed: ") + std::strerror(errno));
+        }
+        if (r == 0) throw DbError(file.filename().string(), "unexpected end of file at offset " + std::to_string(off));
+        p += r;
+        n -= static_cast<size_t>(r);
+        off += r;
+    }
+}
+
+void pwriteAll(int fd, const void* buf, size_t n, off_t off, const fs::path& file) {
+    const char* p = static_cast<const char*>(buf);
+    while (n > 0) {
+        ssize_t r = ::pwrite(fd, p, n, off);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            throw DbError(file.filename().string(), std::string("write failed: ") + std::strerror(errno));
+        }
+        p += r;
+        n -= static_cast<size_t>(r);
+        off += r;
+    }
+}
+
+// ---------------------------------------------------------------- open / header
+
+NtxIndex::~NtxIndex() {
+    if (fd_ >= 0) {
+        try {
+            if (!shared_ && !readOnly_) flush();
+        } catch (...) {
+        }
+        ::close(fd_);
+    }
+}
+
+void NtxIndex::damaged(const std::string& what) const {
+    throw DbError(path_.filename().string(), what + " (damaged index: reindex repairs it)");
+}
+
+std::unique_ptr<NtxIndex> NtxIndex::open(const fs::path& file, bool shared, bool readOnly) {
+    std::unique_ptr<NtxIndex> x(new NtxIndex());
+    x->path_ = file;
+    x->shared_ = shared;
+    x->readOnly_ = readOnly;
+    x->fd_ = ::open(file.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (x->fd_ < 0)
+        throw DbError(file.filename().string(), std::string("cannot open index: ") + std::strerror(errno));
+    if (shared) {
+        if (!ofdLockRetry(x->fd_, F_RDLCK, kLockBase, 1, 5000))
+            throw DbError(file.filename().string(), "index stays locked by another user");
+    }
+    try {
+        x->readHeader();
+    } catch (...) {
+        if (shared) ofdUnlock(x->fd_, kLockBase, 1);
+        throw;
+    }
+    if (shared) ofdUnlock(x->fd_, kLockBase, 1);
+    return x;
+}
+
+void NtxIndex::readHeader() {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) damaged("cannot stat");
+    fileEnd_ = static_cast<uint64_t>(st.st_size);
+    if (fileEnd_ < static_cast<uint64_t>(kPageSize))
+        damaged("file is " + std::to_string(fileEnd_) + " bytes, shorter than its 1024-byte header");
+    uint8_t b[kPageSize];
+    preadAll(fd_, b, kPageSize, 0, path_);
+    NtxHeader h;
+    h.signature = get16(b);
+    h.version = get16(b + 2);
+    h.root = get32(b + 4);
+    h.freePage = get32(b + 8);
+    h.itemSize = get16(b + 12);
+    h.keySize = get16(b + 14);
+    h.keyDec = get16(b + 16);
+    h.maxItems = get16(b + 18);
+    h.halfPage = get16(b + 20);
+    const char* expr = reinterpret_cast<const char*>(b + 22);
+    size_t elen = strnlen(expr, 256);
+    h.keyExpr.assign(expr, elen);
+    h.unique = b[278] != 0;
+    if (h.signature != 6 && h.signature != 7) damaged("not an NTX index (signature " + std::to_string(h.signature) + ")");
+    if (h.keySize < 1 || h.keySize > kMaxKeySize) damaged("key size " + std::to_string(h.keySize) + " out of range");
+    if (h.itemSize != h.keySize + 8) damaged("item size " + std::to_string(h.itemSize) + " does not match key size " + std::to_string(h.keySize));
+    if (h.maxItems < 2 || h.maxItems > ntxMaxItems(h.keySize)) damaged("bad items per page " + std::to_string(h.maxItems));
+    if (h.halfPage < 1 || h.halfPage > h.maxItems / 2) h.halfPage = static_cast<uint16_t>(h.maxItems / 2);
+    if (elen == 0 || elen == 256) damaged("missing key expression");
+    if (h.root < kPageSize || h.root % kPageSize != 0 || h.root >= fileEnd_) damaged("root page offset " + std::to_string(h.root) + " out of range");
+    if (h.freePage != 0 && (h.freePage % kPageSize != 0 || h.freePage >= fileEnd_)) damaged("free page offset out of range");
+    h_ = h;
+}
+
+void NtxIndex::writeHeader() {
+    uint8_t b[12];
+    put16(b, h_.signature);
+    put16(b + 2, h_.version);
+    put32(b + 4, h_.root);
+    put32(b + 8, h_.freePage);
+    pwriteAll(fd_, b, sizeof b, 0, path_);
+    headerDirty_ = false;
+}
+
+void NtxIndex::dropCache() {
+    cache_.clear();
+    cachedPages_ = 0;
+    dirtyCount_ = 0;
+    ++epoch_;
+}
+
+// ---------------------------------------------------------------- sections
+
+void NtxIndex::beginRead() {
+    if (lockDepth_++ > 0) return;
+    writing_ = false;
+    if (!shared_) {
+        if (cachedPages_ > kMaxCachedPages) {
+            if (!readOnly_) flush();
+            dropCache();
+        }
+        return;
+    }
+    if (!ofdLockRetry(fd_, F_RDLCK, kLockBase, 1, 10000)) {
+        lockDepth_ = 0;
+        throw DbError(path_.filename().string(), "index stays locked by another user");
+    }
+    uint8_t b[12];
+    try {
+        preadAll(fd_, b, sizeof b, 0, path_);
+    } catch (...) {
+        ofdUnlock(fd_, kLockBase, 1);
+        lockDepth_ = 0;
+        throw;
+    }
+    uint16_t ver = get16(b + 2);
+    if (ver != h_.version || get32(b + 4) != h_.root || cachedPages_ > kMaxCachedPages) {
+        dropCache();
+        h_.version = ver;
+        h_.root = get32(b + 4);
+        h_.freePage = get32(b + 8);
+        struct stat st {};
+        if (::fstat(fd_, &st) == 0) fileEnd_ = static_cast<uint64_t>(st.st_size);
+    }
+}
+
+void NtxIndex::beginWrite() {
+    if (readOnly_) throw DbError(path_.filename().string(), "index is open read-only");
+    if (lockDepth_++ > 0) return;
+    writing_ = true;
+    if (!shared_) {
+        if (cachedPages_ > kMaxCachedPages) {
+            flush();
+            dropCache();
+        }
+        return;
+    }
+    if (!ofdLockRetry(fd_, F_WRLCK, kLockBase, 1, 10000)) {
+        lockDepth_ = 0;
+        throw DbError(path_.filename().string(), "index stays locked by another user");
+    }
+    uint8_t b[12];
+    try {
+        preadAll(fd_, b, sizeof b, 0, path_);
+    } catch (...) {
+        ofdUnlock(fd_, kLockBase, 1);
+        lockDepth_ = 0;
+        throw;
+    }
+    uint16_t ver = get16(b + 2);
+    if (ver != h_.version || get32(b + 4) != h_.root) dropCache();
+    h_.version = ver;
+    h_.root = get32(b + 4);
+    h_.freePage = get32(b + 8);
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0) fileEnd_ = static_cast<uint64_t>(st.st_size);
+}
+
+void NtxIndex::end() {
+    if (lockDepth_ == 0 || --lockDepth_ > 0) return;
+    if (!shared_) return;
+    if (writing_) {
+        try {
+            flush();
+        } catch (...) {
+            // pages we could not write must not be trusted later
+            dropCache();
+            ofdUnlock(fd_, kLockBase, 1);
+            writing_ = false;
+            throw;
+        }
+        writing_ = false;
+    }
+    ofdUnlock(fd_, kLockBase, 1);
+}
+
+void NtxIndex::flush() {
+    if (readOnly_ || (dirtyCount_ == 0 && !headerDirty_)) return;
+    // dirty pages in file order, neighbours written together
+    std::string run;
+    uint32_t runStart = 0;
+    auto put = [&] {
+        if (!run.empty()) pwriteAll(fd_, run.data(), run.size(), runStart, path_);
+        run.clear();
+    };
+    for (size_t i = 0; i < cache_.size(); ++i) {
+        Page* pg = cache_[i].get();
+        if (!pg || !pg->dirty) {
+            put();
+            continue;
+        }
+        uint32_t off = static_cast<uint32_t>(i) * kPageSize;
+        if (run.empty()) runStart = off;
+        run.append(reinterpret_cast<const char*>(pg->b), kPageSize);
+        pg->dirty = false;
+        if (run.size() >= (256u << 10)) put();
+    }
+    put();
+    dirtyCount_ = 0;
+    ++h_.version;
+    writeHeader();
+}
+
+// ---------------------------------------------------------------- pages
+
+NtxIndex::Page& NtxIndex::page(uint32_t off) {
+    const size_t slot = off / kPageSize;
+    if (slot < cache_.size() && cache_[slot] && off % kPageSize == 0) return *cache_[slot];
+    if (off < kPageSize || off % kPageSize != 0 || off >= fileEnd_)
+        damaged("page offset " + std::to_string(off) + " out of range");
+    auto pg = std::make_unique<Page>();
+    preadAll(fd_, pg->b, kPageSize, off, path_);
+    int n = get16(pg->b);
+    if (n > h_.maxItems) damaged("page at " + std::to_string(off) + " holds " + std::to_string(n) + " keys, more than " + std::to_string(h_.maxItems));
+    const int lo = 2 + 2 * (h_.maxItems + 1);
+    const int hi = kPageSize - h_.itemSize;
+    for (int i = 0; i <= n; ++i) {
+        int o = get16(pg->b + 2 + 2 * i);
+        if (o < lo || o > hi) damaged("page at " + std::to_string(off) + " has a bad item offset");
+        uint32_t c = get32(pg->b + o);
+        if (c != 0 && (c % kPageSize != 0 || c >= fileEnd_ || c == off))
+            damaged("page at " + std::to_string(off) + " points to a bad page");
+        if (i < n && get32(pg->b + o + 4) == 0) damaged("page at " + std::to_string(off) + " holds record number 0");
+    }
+    Page& ref = *pg;
+    if (slot >= cache_.size()) cache_.resize(std::max<size_t>(slot + 1, fileEnd_ / kPageSize));
+    cache_[slot] = std::move(pg);
+    ++cachedPages_;
+    return ref;
+}
+
+uint32_t NtxIndex::allocPage() {
+    uint32_t off;
+    if (h_.freePage != 0) {
+        off = h_.freePage;
+        Page& p = page(off);
+        uint32_t next = get32(p.b + 2 + 2 * (h_.maxItems + 1));
+        if (next != 0 && (next % kPageSize != 0 || next >= fileEnd_)) damaged("bad free page chain");
+        h_.freePage = next;
+    } else {
+        off = static_cast<uint32_t>(fileEnd_);
+        if (fileEnd_ + kPageSize > 0xFFFFFFFFull) throw DbError(path_.filename().string(), "index file is full (4 GB)");
+        fileEnd_ += kPageSize;
+        auto pg = std::make_unique<Page>();
+        std::memset(pg->b, 0, kPageSize);
+        size_t n = off / kPageSize;
+        if (n >= cache_.size()) cache_.resize(n + 1 + n / 4);
+        cache_[n] = std::move(pg);
+        ++cachedPages_;
+    }
+    Page& p = page(off);
+    encode(p, {}, 0);
+    headerDirty_ = true;
+    return off;
+}
+
+void NtxIndex::freePage(uint32_t off) {
+    Page& p = page(off);
+    encode(p, {}, 0);
+    // the chain runs through the first item slot's page field
+    put32(p.b + 2 + 2 * (h_.maxItems + 1), h_.freePage);
+    h_.freePage = off;
+    headerDirty_ = true;
+}
+
+int NtxIndex::count(const Page& p) const { return get16(p.b); }
+const uint8_t* NtxIndex::item(const Page& p, int i) const { return p.b + get16(p.b + 2 + 2 * i); }
+uint8_t* NtxIndex::itemW(Page& p, int i) {
+    if (!p.dirty) {
+        p.dirty = true;
+        ++dirtyCount_;
+    }
+    return p.b + get16(p.b + 2 + 2 * i);
+}
+uint32_t NtxIndex::child(const Page& p, int i) const { return get32(item(p, i)); }
+uint32_t NtxIndex::recnoAt(const Page& p, int i) const { return get32(item(p, i) + 4); }
+void NtxIndex::setChild(Page& p, int i, uint32_t c) { put32(itemW(p, i), c); }
+
+void NtxIndex::insertAt(Page& p, int i, uint32_t c, uint32_t recno, const char* key) {
+    int n = count(p);
+    uint8_t* offs = p.b + 2;
+    uint16_t freeSlot = get16(offs + 2 * (n + 1));
+    std::memmove(offs + 2 * (i + 1), offs + 2 * i, static_cast<size_t>(2 * (n + 1 - i)));
+    put16(offs + 2 * i, freeSlot);
+    put16(p.b, static_cast<uint16_t>(n + 1));
+    uint8_t* it = itemW(p, i);
+    put32(it, c);
+    put32(it + 4, recno);
+    std::memcpy(it + 8, key, h_.keySize);
+}
+
+void NtxIndex::removeAt(Page& p, int i) {
+    int n = count(p);
+    uint8_t* offs = p.b + 2;
+    uint16_t slot = get16(offs + 2 * i);
+    std::memmove(offs + 2 * i, offs + 2 * (i + 1), static_cast<size_t>(2 * (n - i)));
+    put16(offs + 2 * n, slot);
+    put16(p.b, static_cast<uint16_t>(n - 1));
+    itemW(p, 0);  // marks dirty
+}
+
+std::vector<NtxIndex::Item> NtxIndex::decode(const Page& p, uint32_t& right) const {
+    int n = count(p);
+    std::vector<Item> v;
+    v.reserve(static_cast<size_t>(n) + 2);
+    for (int i = 0; i < n; ++i) v.push_back(Item{child(p, i), recnoAt(p, i), std::string(keyAt(p, i), h_.keySize)});
+    right = child(p, n);
+    return v;
+}
+
+void NtxIndex::encode(Page& p, const std::vector<Item>& items, uint32_t right) {
+    std::memset(p.b, 0, kPageSize);
+    const int base = 2 + 2 * (h_.maxItems + 1);
+    for (int i = 0; i <= h_.maxItems; ++i) put16(p.b + 2 + 2 * i, static_cast<uint16_t>(base + i * h_.itemSize));
+    int n = static_cast<int>(items.size());
+    put16(p.b, static_cast<uint16_t>(n));
+    for (int i = 0; i < n; ++i) {
+        uint8_t* it = p.b + base + i * h_.itemSize;
+        put32(it, items[static_cast<size_t>(i)].child);
+        put32(it + 4, items[static_cast<size_t>(i)].recno);
+        std::memcpy(it + 8, items[static_cast<size_t>(i)].key.data(), h_.keySize);
+    }
+    put32(p.b + base + n * h_.itemSize, right);
+    if (!p.dirty) {
+        p.dirty = true;
+        ++dirtyCount_;
+    }
+}
+
+int NtxIndex::cmpEntry(const Page& p, int i, const char* key, uint32_t recno) const {
+    int c = std::memcmp(keyAt(p, i), key, h_.keySize);
+    if (c != 0) return c;
+    uint32_t r = recnoAt(p, i);
+    return r < recno ? -1 : (r > recno ? 1 : 0);
+}
+
+// ---------------------------------------------------------------- updates
+
+void NtxIndex::insert(const char* key, uint32_t recno) {
+    if (h_.unique) {
+        // a unique index keeps the first record of each key only
+        if (seekPrefix(key, h_.keySize, false) && std::memcmp(curKey_.data(), key, h_.keySize) == 0) return;
+    }
+    std::vector<Step> path;
+    uint32_t off = h_.root;
+    for (int depth = 0;; ++depth) {
+        if (depth > 64) damaged("page chain loops");
+        Page& p = page(off);
+        int lo = 0, hi = count(p);
+        while (lo < hi) {
+            int mid = (lo + hi) / 2;
+            if (cmpEntry(p, mid, key, recno) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        path.push_back({off, lo});
+        uint32_t c = child(p, lo);
+        if (c == 0) break;
+        off = c;
+    }
+    ++epoch_;
+    Item newItem{0, recno, std::string(key, h_.keySize)};
+    uint32_t rightOfNew = 0;
+    for (int level = static_cast<int>(path.size()) - 1;; --level) {
+        Step s = path[static_cast<size_t>(level)];
+        Page& p = page(s.page);
+        if (count(p) < h_.maxItems) {
+            insertAt(p, s.idx, newItem.child, newItem.recno, newItem.key.data());
+            if (rightOfNew) setChild(p, s.idx + 1, rightOfNew);
+            return;
+        }
+        uint32_t right;
+        std::vector<Item> items = decode(p, right);
+        items.insert(items.begin() + s.idx, newItem);
+        if (rightOfNew) {
+            if (static_cast<size_t>(s.idx) + 1 < items.size())
+                items[static_cast<size_t>(s.idx) + 1].child = rightOfNew;
+            else
+                right = rightOfNew;
+        }
+        size_t mid = items.size() / 2;
+        std::vector<Item> leftItems(items.begin(), items.begin() + static_cast<long>(mid));
+        std::vector<Item> rightItems(items.begin() + static_cast<long>(mid) + 1, items.end());
+        Item median = items[mid];
+        encode(p, leftItems, median.child);
+        uint32_t newOff = allocPage();
+        encode(page(newOff), rightItems, right);
+        newItem = Item{s.page, median.recno, median.key};
+        rightOfNew = newOff;
+        if (level == 0) {
+            uint32_t r = allocPage();
+            encode(page(r), {newItem}, rightOfNew);
+            h_.root = r;
+            headerDirty_ = true;
+            return;
+        }
+    }
+}
+
+bool NtxIndex::remove(const char* key, uint32_t recno) {
+    std::vector<Step> path;
+    uint32_t off = h_.root;
+    bool found = false;
+    for (int depth = 0;; ++depth) {
+        if (depth > 64) damaged("page chain loops");
+        Page& p = page(off);
+        int n = count(p);
+        int lo = 0, hi = n;
+        while (lo < hi) {
+            int mid = (lo + hi) / 2;
+            if (cmpEntry(p, mid, key, recno) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        path.push_back({off, lo});
+        if (lo < n && cmpEntry(p, lo, key, recno) == 0) {
+            found = true;
+            break;
+        }
+        uint32_t c = child(p, lo);
+        if (c == 0) break;
+        off = c;
+    }
+    if (!found) return false;
+    ++epoch_;
+    Step s = path.back();
+    Page& p = page(s.page);
+    uint32_t c = child(p, s.idx);
+    if (c == 0) {
+        removeAt(p, s.idx);
+    } else {
+        // replace by the predecessor, the last key of the left subtree
+        for (int depth = 0;; ++depth) {
+            if (depth > 64) damaged("page chain loops");
+            Page& q = page(c);
+            int n = count(q);
+            path.push_back({c, n});
+            uint32_t cc = child(q, n);
+            if (cc == 0) break;
+            c = cc;
+        }
+        Page& leaf = page(path.back().page);
+        int li = count(leaf) - 1;
+        if (li < 0) damaged("empty page at " + std::to_string(path.back().page));
+        uint8_t* dst = itemW(p, s.idx);
+        put32(dst + 4, recnoAt(leaf, li));
+        std::memcpy(dst + 8, keyAt(leaf, li), h_.keySize);
+        removeAt(leaf, li);
+        path.back().idx = li;
+    }
+    rebalance(path);
+    return true;
+}
+
+void NtxIndex::rebalance(std::vector<Step>& path) {
+    const size_t half = h_.halfPage;
+    for (int level = static_cast<int>(path.size()) - 1; level >= 0; --level) {
+        uint32_t off = path[static_cast<size_t>(level)].page;
+        Page& node = page(off);
+        if (level == 0) {
+            if (count(node) == 0 && child(node, 0) != 0) {
+                h_.root = child(node, 0);
+                headerDirty_ = true;
+                freePage(off);
+            }
+            return;
+        }
+        if (static_cast<size_t>(count(node)) >= half) return;
+        uint32_t parentOff = path[static_cast<size_t>(level) - 1].page;
+        int j = path[static_cast<size_t>(level) - 1].idx;
+        Page& par = page(parentOff);
+        int pc = count(par);
+        uint32_t right;
+        std::vector<Item> items = decode(node, right);
+        uint32_t leftOff = j > 0 ? child(par, j - 1) : 0;
+        uint32_t rightOff = j < pc ? child(par, j + 1) : 0;
+        if (leftOff) {
+            Page& L = page(leftOff);
+            uint32_t lright;
+            std::vector<Item> litems = decode(L, lright);
+            if (litems.size() > half) {
+                items.insert(items.begin(), Item{lright, recnoAt(par, j - 1), std::string(keyAt(par, j - 1), h_.keySize)});
+                Item last = litems.back();
+                litems.pop_back();
+                uint8_t* sep = itemW(par, j - 1);
+                put32(sep + 4, last.recno);
+                std::memcpy(sep + 8, last.key.data(), h_.keySize);
+                encode(L, litems, last.child);
+                encode(node, items, right);
+                return;
+            }
+        }
+        if (rightOff) {
+            Page& R = page(rightOff);
+            uint32_t rright;
+            std::vector<Item> ritems = decode(R, rright);
+            if (ritems.size() > half) {
+                items.push_back(Item{right, recnoAt(par, j), std::string(keyAt(par, j), h_.keySize)});
+                Item firstR = ritems.front();
+                ritems.erase(ritems.begin());
+                uint8_t* sep = itemW(par, j);
+                put32(sep + 4, firstR.recno);
+                std::memcpy(sep + 8, firstR.key.data(), h_.keySize);
+                encode(node, items, firstR.child);
+                encode(R, ritems, rright);
+                return;
+            }
+        }
+        if (leftOff) {
+            Page& L = page(leftOff);
+            uint32_t lright;
+            std::vector<Item> merged = decode(L, lright);
+            merged.push_back(Item{lright, recnoAt(par, j - 1), std::string(keyAt(par, j - 1), h_.keySize)});
+            merged.insert(merged.end(), items.begin(), items.end());
+            encode(L, merged, right);
+            removeAt(par, j - 1);
+            setChild(par, j - 1, leftOff);
+            freePage(off);
+        } else if (rightOff) {
+            Page& R = page(rightOff);
+            uint32_t rright;
+            std::vector<Item> ritems = decode(R, rright);
+            items.push_back(Item{right, recnoAt(par, j), std::string(keyAt(par, j), h_.keySize)});
+            items.insert(items.end(), ritems.begin(), ritems.end());
+            encode(node, items, rright);
+            removeAt(par, j);
+            setChild(par, j, off);
+            freePage(rightOff);
+        } else {
+            return;  // a lone child: nothing to balance with
+        }
+    }
+}
+
+// ---------------------------------------------------------------- cursor
+
+bool NtxIndex::setCurrent() {
+    const Step& s = stack_.back();
+    const Page& p = page(s.page);
+    curKey_.assign(keyAt(p, s.idx), h_.keySize);
+    curRecno_ = recnoAt(p, s.idx);
+    valid_ = true;
+    cursorEpoch_ = epoch_;
+    return true;
+}
+
+void NtxIndex::descendLeftmost(uint32_t off) {
+    for (int depth = 0;; ++depth) {
+        if (depth > 64) damaged("page chain loops");
+        stack_.push_back({off, 0});
+        uint32_t c = child(page(off), 0);
+        if (c == 0) return;
+        off = c;
+    }
+}
+
+void NtxIndex::descendRightmost(uint32_t off) {
+    for (int depth = 0;; ++depth) {
+        if (depth > 64) damaged("page chain loops");
+        const Page& p = page(off);
+        int n = count(p);
+        stack_.push_back({off, n});
+        uint32_t c = child(p, n);
+        if (c == 0) return;
+        off = c;
+    }
+}
+
+bool NtxIndex::settleForward() {
+    while (!stack_.empty()) {
+        const Step& s = stack_.back();
+        if (s.idx < count(page(s.page))) return setCurrent();
+        stack_.pop_back();
+    }
+    valid_ = false;
+    return false;
+}
+
+bool NtxIndex::settleBackward() {
+    while (!stack_.empty()) {
+        Step& s = stack_.back();
+        if (s.idx > 0) {
+            --s.idx;
+            return setCurrent();
+        }
+        stack_.pop_back();
+    }
+    valid_ = false;
+    return false;
+}
+
+bool NtxIndex::first() {
+    stack_.clear();
+    descendLeftmost(h_.root);
+    return settleForward();
+}
+
+bool NtxIndex::last() {
+    stack_.clear();
+    descendRightmost(h_.root);
+    return settleBackward();
+}
+
+bool NtxIndex::next() {
+    if (!valid_) return false;
+    if (cursorEpoch_ != epoch_) {
+        std::string k = curKey_;
+        uint32_t r = curRecno_;
+        if (!seekEntry(k.data(), r)) return false;
+        if (curRecno_ != r || curKey_ != k) return true;
+    }
+    Step& s = stack_.back();
+    uint32_t c = child(page(s.page), s.idx + 1);
+    ++s.idx;
+    if (c) descendLeftmost(c);
+    return settleForward();
+}
+
+bool NtxIndex::prev() {
+    if (!valid_) return false;
+    if (cursorEpoch_ != epoch_) {
+        std::string k = curKey_;
+        uint32_t r = curRecno_;
+        if (!seekEntry(k.data(), r)) return last();
+    }
+    Step s = stack_.back();
+    uint32_t c = child(page(s.page), s.idx);
+    if (c) descendRightmost(c);
+    return settleBackward();
+}
+
+bool NtxIndex::seekEntry(const char* key, uint32_t recno) {
+    stack_.clear();
+    uint32_t off = h_.root;
+    for (int depth = 0;; ++depth) {
+        if (depth > 64) damaged("page chain loops");
+        const Page& p = page(off);
+        int lo = 0, hi = count(p);
+        while (lo < hi) {
+            int mid = (lo + hi) / 2;
+            if (cmpEntry(p, mid, key, recno) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        stack_.push_back({off, lo});
+        uint32_t c = child(p, lo);
+        if (c == 0) break;
+        off = c;
+    }
+    return settleForward();
+}
+
+bool NtxIndex::seekPrefix(const char* prefix, size_t len, bool last) {
+    if (len > h_.keySize) len = h_.keySize;
+    stack_.clear();
+    uint32_t off = h_.root;
+    for (int depth = 0;; ++depth) {
+        if (depth > 64) damaged("page chain loops");
+        const Page& p = page(off);
+        int lo = 0, hi = count(p);
+        while (lo < hi) {
+            int mid = (lo + hi) / 2;
+            int c = std::memcmp(keyAt(p, mid), prefix, len);
+            if (c < 0 || (last && c == 0))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        stack_.push_back({off, lo});
+        uint32_t c = child(p, lo);
+        if (c == 0) break;
+        off = c;
+    }
+    bool ok = settleForward();
+    if (!last) return ok;
+    if (!ok) return this->last();
+    return prev();
+}
+
+// ---------------------------------------------------------------- bulk build
+
+void NtxIndex::build(const fs::path& file, const std::string& keyExpr, int keySize, int keyDec, bool unique,
+                     const char* keys, const std::vector<uint32_t>& order) {
+    const std::string name = file.filename().string();
+    if (keySize < 1 || keySize > kMaxKeySize)
+        throw DbError(name, "key of " + std::to_string(keySize) + " characters is longer than an index allows (" +
+                                std::to_string(kMaxKeySize) + ")");
+    if (keyExpr.size() > 255) throw DbError(name, "key expression longer than 255 characters");
+    const int M = ntxMaxItems(keySize);
+    const int itemSize = keySize + 8;
+    const int base = 2 + 2 * (M + 1);
+
+    std::vector<uint32_t> entries;
+    const std::vector<uint32_t>* src = &order;
+    if (unique) {
+        for (uint32_t r : order)
+            if (entries.empty() ||
+                std::memcmp(keys + static_cast<size_t>(entries.back() - 1) * keySize, keys + static_cast<size_t>(r - 1) * keySize, keySize) != 0)
+                entries.push_back(r);
+        src = &entries;
+    }
+    const std::vector<uint32_t>& ent = *src;
+    const uint64_t n = ent.size();
+
+    // capacity of a full tree of each height
+    std::vector<uint64_t> cap{0, static_cast<uint64_t>(M)};
+    while (cap.back() < n) cap.push_back(cap.back() * (M + 1) + M);
+    int height = static_cast<int>(cap.size()) - 1;
+
+    std::string out(kPageSize, '\0');
+    auto newPage = [&]() -> size_t {
+        size_t at = out.size();
+        out.append(kPageSize, '\0');
+        uint8_t* p = reinterpret_cast<uint8_t*>(&out[at]);
+        for (int i = 0; i <= M; ++i) put16(p + 2 + 2 * i, static_cast<uint16_t>(base + i * itemSize));
+        return at;
+    };
+    auto setItem = [&](size_t pageAt, int i, uint32_t child, uint32_t recno) {
+        uint8_t* it = reinterpret_cast<uint8_t*>(&out[pageAt]) + base + i * itemSize;
+        put32(it, child);
+        if (recno) {
+            put32(it + 4, recno);
+            std::memcpy(it + 8, keys + static_cast<size_t>(recno - 1) * keySize, keySize);
+        }
+    };
+    // Balanced bottom-up build: every leaf at the same depth, pages full.
+    std::function<uint32_t(uint64_t, uint64_t, int)> rec = [&](uint64_t lo, uint64_t hi, int h) -> uint32_t {
+        uint64_t cnt = hi - lo;
+        if (h == 1) {
+            size_t at = newPage();
+            for (uint64_t i = 0; i < cnt; ++i) setItem(at, static_cast<int>(i), 0, ent[lo + i]);
+            put16(reinterpret_cast<uint8_t*>(&out[at]), static_cast<uint16_t>(cnt));
+            return static_cast<uint32_t>(at);
+        }
+        uint64_t cc = cap[static_cast<size_t>(h) - 1];
+        uint64_t k = (cnt + 1 + cc) / (cc + 1);
+        if (k < 2) k = 2;
+        uint64_t childTotal = cnt - (k - 1);
+        uint64_t each = childTotal / k, extra = childTotal % k;
+        std::vector<uint32_t> kids;
+        std::vector<uint32_t> seps;
+        uint64_t pos = lo;
+        for (uint64_t i = 0; i < k; ++i) {
+            uint64_t sz = each + (i < extra ? 1 : 0);
+            kids.push_back(rec(pos, pos + sz, h - 1));
+            pos += sz;
+            if (i + 1 < k) seps.push_back(ent[pos++]);
+        }
+        size_t at = newPage();
+        for (size_t i = 0; i < seps.size(); ++i) setItem(at, static_cast<int>(i), kids[i], seps[i]);
+        setItem(at, static_cast<int>(seps.size()), kids.back(), 0);
+        put16(reinterpret_cast<uint8_t*>(&out[at]), static_cast<uint16_t>(seps.size()));
+        return static_cast<uint32_t>(at);
+    };
+    if (out.size() + (n / (M / 2 + 1) + 2) * kPageSize > 0xFFFFFFFFull) throw DbError(name, "index would exceed 4 GB");
+    uint32_t root = rec(0, n, height);
+
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) throw DbError(name, std::string("cannot create index: ") + std::strerror(errno));
+    if (!ofdLockRetry(fd, F_WRLCK, kLockBase, 1, 10000)) {
+        ::close(fd);
+        throw DbError(name, "index is locked by another user");
+    }
+    uint16_t version = 0;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size >= 4) {
+        uint8_t b[4];
+        if (::pread(fd, b, 4, 0) == 4) version = static_cast<uint16_t>(get16(b + 2) + 1);
+    }
+    uint8_t* h = reinterpret_cast<uint8_t*>(&out[0]);
+    put16(h, 6);
+    put16(h + 2, version);
+    put32(h + 4, root);
+    put32(h + 8, 0);
+    put16(h + 12, static_cast<uint16_t>(itemSize));
+    put16(h + 14, static_cast<uint16_t>(keySize));
+    put16(h + 16, static_cast<uint16_t>(keyDec));
+    put16(h + 18, static_cast<uint16_t>(M));
+    put16(h + 20, static_cast<uint16_t>(M / 2));
+    std::memcpy(h + 22, keyExpr.data(), keyExpr.size());
+    h[278] = unique ? 1 : 0;
+    try {
+        pwriteAll(fd, out.data(), out.size(), 0, file);
+        if (::ftruncate(fd, static_cast<off_t>(out.size())) != 0)
+            throw DbError(name, std::string("cannot truncate index: ") + std::strerror(errno));
+    } catch (...) {
+        ofdUnlock(fd, kLockBase, 1);
+        ::close(fd);
+        throw;
+    }
+    ofdUnlock(fd, kLockBase, 1);
+    ::close(fd);
+}
+
+}  // namespace zq::platform::detail

@@ -1,0 +1,176 @@
+// Internal: NTX index files and the byte-range locks shared by the engine.
+//
+// Lock scheme (open-file-description locks, F_OFD_SETLK, never blocking;
+// all offsets lie far beyond any data, so they never cover real bytes):
+//   table file  kInUse (999,999,990)      "in use": every shared open holds a
+//                                          read lock, an exclusive open a write
+//                                          lock, so the two refuse each other
+//   table file  kLockBase (1,000,000,000)  append lock (write)
+//   table file  kLockBase + recno          record lock (write)
+//   table file  kLockBase .. + 2^32        file lock (write): covers the append
+//                                          lock and every record lock
+//   memo file   kLockBase                  memo append lock (write)
+//   index file  kLockBase                  read lock around a seek or skip,
+//                                          write lock around an update
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace zq::platform::detail {
+
+namespace fs = std::filesystem;
+
+constexpr off_t kInUse = 999999990;
+constexpr off_t kLockBase = 1000000000;
+constexpr off_t kFileLockLen = 4294967296LL + 1;
+
+// Non-blocking lock; false when another open file description holds a
+// conflicting lock. type is F_RDLCK or F_WRLCK.
+bool ofdLock(int fd, short type, off_t start, off_t len);
+void ofdUnlock(int fd, off_t start, off_t len);
+// Retries a refused lock for up to `ms` milliseconds (short internal locks).
+bool ofdLockRetry(int fd, short type, off_t start, off_t len, int ms);
+
+void preadAll(int fd, void* buf, size_t n, off_t off, const fs::path& file);
+void pwriteAll(int fd, const void* buf, size_t n, off_t off, const fs::path& file);
+
+constexpr int kPageSize = 1024;
+constexpr int kMaxKeySize = (kPageSize - 2) / 3 - 10;  // three items a page at least: 330
+
+// Maximum items of a page for a key size.
+inline int ntxMaxItems(int keySize) { return (kPageSize - 2) / (keySize + 10) - 1; }
+
+struct NtxHeader {
+    uint16_t signature = 6;
+    uint16_t version = 0;
+    uint32_t root = 0;
+    uint32_t freePage = 0;
+    uint16_t itemSize = 0;
+    uint16_t keySize = 0;
+    uint16_t keyDec = 0;
+    uint16_t maxItems = 0;
+    uint16_t halfPage = 0;
+    std::string keyExpr;
+    bool unique = false;
+};
+
+// One index file. Keys handed in are exactly keySize bytes.
+class NtxIndex {
+public:
+    ~NtxIndex();
+    // Opens an existing file and checks its header; throws DbError.
+    static std::unique_ptr<NtxIndex> open(const fs::path& file, bool shared, bool readOnly);
+    // Writes a whole new index from entries sorted by (key, recno): `keys`
+    // holds keySize bytes per record number 1..n, `order` the record
+    // numbers in key order. The file is created or rewritten in place (under
+    // the index write lock, so that other users drop their cached pages).
+    static void build(const fs::path& file, const std::string& keyExpr, int keySize, int keyDec,
+                      bool unique, const char* keys, const std::vector<uint32_t>& order);
+
+    const NtxHeader& header() const { return h_; }
+    const fs::path& path() const { return path_; }
+    int keySize() const { return h_.keySize; }
+
+    // Shared-mode sections: a read lock for seek/skip and a write lock for
+    // updates; the header's version counter tells when cached pages are
+    // stale. Exclusive mode takes no locks.
+    void beginRead();
+    void beginWrite();
+    void end();
+    void flush();  // writes dirty pages and the header (exclusive mode)
+
+    // Updates (inside beginWrite/end in shared mode).
+    void insert(const char* key, uint32_t recno);
+    bool remove(const char* key, uint32_t recno);
+
+    // Cursor. All return false when no entry is there (EOF/BOF).
+    bool first();
+    bool last();
+    bool next();
+    bool prev();
+    // Lower bound: first entry whose first `len` key bytes are >= prefix
+    // (or, with `last`, the last entry whose first `len` bytes are <= prefix).
+    bool seekPrefix(const char* prefix, size_t len, bool last);
+    // First entry >= (key, recno); true when positioned.
+    bool seekEntry(const char* key, uint32_t recno);
+    bool valid() const { return valid_; }
+    const std::string& curKey() const { return curKey_; }
+    uint32_t curRecno() const { return curRecno_; }
+    void invalidate() { valid_ = false; }
+
+private:
+    struct Page {
+        uint8_t b[kPageSize];
+        bool dirty = false;
+    };
+    struct Item {
+        uint32_t child;
+        uint32_t recno;
+        std::string key;
+    };
+    struct Step {
+        uint32_t page;
+        int idx;
+    };
+
+    NtxIndex() = default;
+    [[noreturn]] void damaged(const std::string& what) const;
+    void readHeader();
+    void writeHeader();
+    void dropCache();
+    Page& page(uint32_t off);
+    uint32_t allocPage();
+    void freePage(uint32_t off);
+
+    // page accessors
+    int count(const Page& p) const;
+    const uint8_t* item(const Page& p, int i) const;
+    uint8_t* itemW(Page& p, int i);
+    uint32_t child(const Page& p, int i) const;
+    uint32_t recnoAt(const Page& p, int i) const;
+    const char* keyAt(const Page& p, int i) const { return reinterpret_cast<const char*>(item(p, i)) + 8; }
+    void setChild(Page& p, int i, uint32_t c);
+    void insertAt(Page& p, int i, uint32_t child, uint32_t recno, const char* key);
+    void removeAt(Page& p, int i);
+    std::vector<Item> decode(const Page& p, uint32_t& right) const;
+    void encode(Page& p, const std::vector<Item>& items, uint32_t right);
+
+    int cmpEntry(const Page& p, int i, const char* key, uint32_t recno) const;
+    void descendLeftmost(uint32_t off);
+    void descendRightmost(uint32_t off);
+    bool settleForward();
+    bool settleBackward();
+    bool setCurrent();
+    bool ensureCursor();
+    void rebalance(std::vector<Step>& path);
+
+    fs::path path_;
+    int fd_ = -1;
+    bool shared_ = false;
+    bool readOnly_ = false;
+    int lockDepth_ = 0;
+    bool writing_ = false;
+    bool headerDirty_ = false;
+    NtxHeader h_;
+    uint64_t fileEnd_ = 0;
+    std::vector<std::unique_ptr<Page>> cache_;  // by page number (offset / 1024)
+    size_t cachedPages_ = 0;
+    size_t dirtyCount_ = 0;
+
+    // cursor
+    std::vector<Step> stack_;
+    bool valid_ = false;
+    std::string curKey_;
+    uint32_t curRecno_ = 0;
+    uint64_t epoch_ = 0;        // bumped on every structural change or cache drop
+    uint64_t cursorEpoch_ = 0;
+};
+
+}  // namespace zq::platform::detail

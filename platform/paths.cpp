@@ -1,0 +1,187 @@
+// Windows-style names resolved to real files, and whole-file reads and writes.
+#include "platform/paths.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+#include "platform/error.hpp"
+
+namespace zq::platform {
+
+namespace {
+
+bool iequal(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool hasDrive(std::string_view n) {
+    return n.size() >= 2 && n[1] == ':' &&
+           ((n[0] >= 'A' && n[0] <= 'Z') || (n[0] >= 'a' && n[0] <= 'z'));
+}
+
+// Looks `part` up in `dir`: the exact spelling when it exists, else the
+// first entry (in byte order) that matches without regard to case.
+fs::path lookup(const fs::path& dir, const std::string& part) {
+    std::error_code ec;
+    fs::path exact = dir / part;
+    if (fs::exists(exact, ec)) return exact;
+    std::vector<std::string> hits;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string n = it->path().filename().string();
+        if (iequal(n, part)) hits.push_back(n);
+    }
+    if (hits.empty()) return {};
+    std::sort(hits.begin(), hits.end());
+    return dir / hits.front();
+}
+
+std::string errnoText() { return std::strerror(errno); }
+
+}  // namespace
+
+fs::path resolvePath(std::string_view name, const fs::path& base) {
+    std::string n(name);
+    // trim blanks around the name (names arrive from fixed-width fields)
+    while (!n.empty() && (n.back() == ' ' || n.back() == '\t')) n.pop_back();
+    size_t lead = 0;
+    while (lead < n.size() && (n[lead] == ' ' || n[lead] == '\t')) ++lead;
+    if (lead > 0) n = n.substr(lead);
+    std::replace(n.begin(), n.end(), '\\', '/');
+    if (hasDrive(n)) n = n.substr(2);
+    if (n.empty()) return base;
+
+    fs::path cur;
+    size_t pos = 0;
+    if (n[0] == '/') {
+        cur = "/";
+        pos = 1;
+    } else {
+        cur = base.empty() ? fs::path(".") : base;
+    }
+    bool exists = true;
+    while (pos <= n.size()) {
+        size_t slash = n.find('/', pos);
+        if (slash == std::string::npos) slash = n.size();
+        std::string part = n.substr(pos, slash - pos);
+        pos = slash + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            cur /= part;
+            continue;
+        }
+        fs::path hit = exists ? lookup(cur, part) : fs::path();
+        if (!hit.empty()) {
+            cur = std::move(hit);
+        } else {
+            exists = false;
+            cur /= part;
+        }
+    }
+    return cur;
+}
+
+bool isPlainName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    if (hasDrive(name)) return false;
+    for (char c : name)
+        if (c == '/' || c == '\\' || c == '\0') return false;
+    return true;
+}
+
+bool fileExists(std::string_view name, const fs::path& base) {
+    std::error_code ec;
+    return fs::exists(resolvePath(name, base), ec);
+}
+
+void writeFileAtomic(const fs::path& target, std::string_view bytes) {
+    fs::path dir = target.parent_path();
+    if (dir.empty()) dir = ".";
+    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    int fd = ::mkstemp(buf.data());
+    if (fd < 0) throw Error(target.string() + ": cannot create a temporary file: " + errnoText());
+    std::string tmp(buf.data());
+    auto fail = [&](const std::string& what) {
+        std::string msg = target.string() + ": " + what + ": " + errnoText();
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        throw Error(msg);
+    };
+    // mkstemp makes the file private; give it the usual mode (or keep the
+    // mode of the file it replaces).
+    struct stat st {};
+    mode_t mode;
+    if (::stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t um = ::umask(0);
+        ::umask(um);
+        mode = 0666 & ~um;
+    }
+    ::fchmod(fd, mode);
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t w = ::write(fd, p, left);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            fail("write failed");
+        }
+        p += w;
+        left -= static_cast<size_t>(w);
+    }
+    if (::fsync(fd) != 0) fail("fsync failed");
+    if (::close(fd) != 0) {
+        fd = -1;
+        std::string msg = target.string() + ": close failed: " + errnoText();
+        ::unlink(tmp.c_str());
+        throw Error(msg);
+    }
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
+        std::string msg = target.string() + ": rename failed: " + errnoText();
+        ::unlink(tmp.c_str());
+        throw Error(msg);
+    }
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+std::string readFile(const fs::path& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw Error(file.string() + ": cannot open: " + errnoText());
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        ssize_t r = ::read(fd, buf, sizeof buf);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            std::string msg = file.string() + ": read failed: " + errnoText();
+            ::close(fd);
+            throw Error(msg);
+        }
+        if (r == 0) break;
+        out.append(buf, static_cast<size_t>(r));
+    }
+    ::close(fd);
+    return out;
+}
+
+}  // namespace zq::platform

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/error.hpp"
+#include "platform/expr.hpp"
+
+namespace zq::platform {
+namespace {
+
+// Fields NAME C(8), AMT N(7,2), DT D, FLAG L and the variable MVAR.
+class Ctx : public ExprContext {
+public:
+    bool exact = false;
+    int fieldSlot(std::string_view alias, std::string_view name) override {
+        if (!alias.empty() && alias != "T") return -1;
+        static const std::map<std::string, int, std::less<>> slots = {{"NAME", 0}, {"AMT", 1}, {"DT", 2}, {"FLAG", 3}};
+        std::string u(name);
+        for (auto& c : u) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        auto it = slots.find(u);
+        return it == slots.end() ? -1 : it->second;
+    }
+    Value fieldValue(int slot) override {
+        switch (slot) {
+        case 0: return Value::chr("Smith   ");
+        case 1: return Value::num(Decimal(1250, 2));
+        case 2: return Value::date(Date::fromYMD(2026, 12, 17));
+        default: return Value::logical(true);
+        }
+    }
+    bool variable(std::string_view name, Value& out) override {
+        if (name != "MVAR" && name != "mvar") return false;
+        out = Value::chr("abc");
+        return true;
+    }
+    EvalOptions options() const override { return {exact, false, 1900}; }
+    uint32_t recNo() override { return 42; }
+};
+
+std::string show(const Value& v) {
+    switch (v.type()) {
+    case Value::Type::Character: return "C:" + v.asString();
+    case Value::Type::Numeric: return "N:" + v.asNumber().str();
+    case Value::Type::Date: return "D:" + v.asDate().dtos();
+    case Value::Type::Logical: return v.asLogical() ? "L:T" : "L:F";
+    default: return "U";
+    }
+}
+
+TEST(ExprTest, TableOfCases) {
+    struct Case {
+        const char* expr;
+        const char* want;
+    } cases[] = {
+        {"NAME+'x'", "C:Smith   x"},
+        {"name - 'x'", "C:Smithx   "},
+        {"T->NAME", "C:Smith   "},
+        {"SUBSTR(NAME,2,3)", "C:mit"},
+        {"substr(NAME,4)", "C:th   "},
+        {"SUBS(NAME,20,2)", "C:"},
+        {"LEFT(NAME,2)+RIGHT(TRIM(NAME),2)", "C:Smth"},
+        {"UPPER(NAME)", "C:SMITH   "},
+        {"LOWER('AbC')", "C:abc"},
+        {"ALLTRIM('  a b  ')+'|'", "C:a b|"},
+        {"LTRIM('  a ')", "C:a "},
+        {"STR(AMT)", "C:        12.50"},
+        {"STR(AMT,8,1)", "C:    12.5"},
+        {"STR(-3,4)", "C:  -3"},
+        {"STR(123456,3)", "C:***"},
+        {"STRZERO(42,6)", "C:000042"},
+        {"VAL('  12.75xyz')", "N:12.75"},
+        {"AMT*2", "N:25.00"},
+        {"AMT/4", "N:3.125000"},
+        {"AMT-0.5+1", "N:13.00"},
+        {"7%3", "N:1"},
+        {"2**3", "N:8"},
+        {"-AMT", "N:-12.50"},
+        {"ROUND(2.345,2)", "N:2.35"},
+        {"INT(-7.9)", "N:-7"},
+        {"ABS(-2)", "N:2"},
+        {"DTOS(DT)", "C:20261217"},
+        {"date(DT)", "C:20261217"},
+        {"NAME+date(DT)", "C:Smith   20261217"},
+        {"DTOC(DT)", "C:12/17/26"},
+        {"DT+14", "D:20261231"},
+        {"DT-STOD('20261201')", "N:16"},
+        {"STOD('20240229')", "D:20240229"},
+        {"YEAR(DT)*10000+MONTH(DT)*100+DAY(DT)", "N:20261217"},
+        {"PADL('7',3,'0')+PADR('a',3)+'|'+PADC('x',3)", "C:007a  | x "},
+        {"SPACE(2)+REPLICATE('ab',2)", "C:  abab"},
+        {"LEN(NAME)", "N:8"},
+        {"IIF(AMT > 10, 'big', 'small')", "C:big"},
+        {"EMPTY('   ') .AND. !EMPTY(AMT)", "L:T"},
+        {"AT('th', NAME)", "N:4"},
+        {"'mi' $ NAME", "L:T"},
+        {"NAME = 'Smi'", "L:T"},
+        {"'Smi' = NAME", "L:F"},
+        {"NAME == 'Smith'", "L:F"},
+        {"NAME <> 'Jones' .AND. AMT >= 12.5 .OR. .F.", "L:T"},
+        {".NOT. FLAG", "L:F"},
+        {"DT > CTOD('01/01/26')", "L:T"},
+        {"TRANSFORM(1234.5,'99,999.99')", "C: 1,234.50"},
+        {"TRANSFORM(-5,'9999')", "C:  -5"},
+        {"TRANSFORM('abc','@!')", "C:ABC"},
+        {"TRANSFORM('123456789','999-99-9999')", "C:123-45-6789"},
+        {"RECNO()", "N:42"},
+        {"M->MVAR + mvar", "C:abcabc"},
+        {"(1+2)*3", "N:9"},
+        {"10/0", "N:0.0000"},
+    };
+    Ctx ctx;
+    for (const auto& c : cases) {
+        try {
+            Expr e = Expr::compile(c.expr, ctx);
+            EXPECT_EQ(show(e.eval(ctx)), c.want) << c.expr;
+        } catch (const std::exception& ex) {
+            ADD_FAILURE() << c.expr << ": " << ex.what();
+        }
+    }
+}
+
+TEST(ExprTest, ExactSwitchChangesEquals) {
+    Ctx ctx;
+    Expr e = Expr::compile("NAME = 'Smi'", ctx);
+    Expr f = Expr::compile("NAME = 'Smith'", ctx);
+    EXPECT_TRUE(e.eval(ctx).asLogical());
+    ctx.exact = true;
+    EXPECT_FALSE(e.eval(ctx).asLogical());
+    EXPECT_TRUE(f.eval(ctx).asLogical());  // trailing blanks do not count
+}
+
+TEST(ExprTest, ErrorsNameTheProblem) {
+    Ctx ctx;
+    struct Case {
+        const char* expr;
+        const char* fragment;
+    } compileErrors[] = {
+        {"NAME +", "unexpected end"},
+        {"NOSUCH", "unknown name NOSUCH"},
+        {"FOO(1)", "unknown function FOO"},
+        {"SUBSTR(NAME)", "wrong number of arguments"},
+        {"'abc", "unterminated string"},
+        {"(NAME", "')' expected"},
+        {"NAME NAME", "unexpected text"},
+        {"X->NAME", "unknown field X->NAME"},
+    };
+    for (const auto& c : compileErrors) {
+        try {
+            Expr::compile(c.expr, ctx);
+            ADD_FAILURE() << c.expr << " compiled";
+        } catch (const ExprError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << c.expr << ": " << e.what();
+        }
+    }
+    for (const char* bad : {"NAME + AMT", "AMT .AND. FLAG", "UPPER(AMT)", "DT = 'x'"}) {
+        Expr e = Expr::compile(bad, ctx);
+        EXPECT_THROW(e.eval(ctx), ExprError) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace zq::platform
