@@ -1,4 +1,5 @@
 // zqk4m520: the translator; runs one command file and ends.
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -25,9 +26,13 @@ int main(int argc, char** argv) {
     o.err = &std::cerr;
 #ifdef ZQ_WITH_QT
     // Only the display modes that show the run text open a window, and only
-    // where a display exists.
+    // where a person can see it: the run-text dialog waits for "Continue",
+    // so a platform without a screen (offscreen, minimal) counts as none.
     o.makeKit = [&argc, argv]() -> std::unique_ptr<zq::platform::gui::Kit> {
         if (!zq::platform::gui::displayAvailable()) return nullptr;
+        const char* qpa = std::getenv("QT_QPA_PLATFORM");
+        const std::string platform = qpa ? qpa : "";
+        if (platform.starts_with("offscreen") || platform.starts_with("minimal")) return nullptr;
         return zq::platform::gui::makeQtKit(argc, argv);
     };
 #endif
