@@ -343,6 +343,10 @@ int MAIN(const std::vector<std::string>& args, const StartOptions& options) {
         s.kit = nullptr;
         if (options.err) *options.err << "zqk4m520: fatal error: " << e.what() << "\n";
         return writeErrorLog(s.cwd(), options.programFile, e.what(), options.clock);
+    } catch (...) {
+        s.kit = nullptr;
+        if (options.err) *options.err << "zqk4m520: fatal error\n";
+        return writeErrorLog(s.cwd(), options.programFile, "unknown error", options.clock);
     }
 }
 

@@ -139,8 +139,11 @@ struct RunSteps {
     // Claim processing. carrierBatch creates the batch when call.batchId is
     // "?", takes its claim count and amount and runs the batch.
     std::function<ProcessResult(const StepContext&, const CarrierBatchCall&)> carrierBatch;
-    std::function<ProcessResult(const StepContext&)> releaseBatch;          // batchId used
-    std::function<ProcessResult(const StepContext&)> clearingServiceBatch;  // batchId used
+    // The release batch from released claims: its id becomes the run's batch.
+    std::function<ProcessResult(const StepContext&)> releaseBatch;
+    // The clearing-service batch, with the clearing-service state reset
+    // before and after: its id goes into characters 18-29 of the block.
+    std::function<ProcessResult(const StepContext&)> clearingServiceBatch;
     std::function<void(const StepContext&)> generalBatch;
     // NSF compile: returns the clearing-service block, updated.
     std::function<std::string(const StepContext&)> nsfCompile;

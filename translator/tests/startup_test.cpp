@@ -143,6 +143,13 @@ TEST(StartupTest, DialogModesWithoutADisplayRunAsOff) {
         << text;
     EXPECT_EQ(p.out.str(), text);
     EXPECT_EQ(status(d.read("J")), "COMPLETE");
+
+    // Messages given before the run (here by the job control) reach the run text.
+    EXPECT_EQ(p.run("n.cmd", "DISPLAY=OFF\r\nSTATUSLOG=ON\r\nJOBCONTROL=ON\r\n"), 0);
+    EXPECT_NE(d.read("status.log").find("---------------\r\nAlert : JOBCONTROL=ON without "
+                                        "JOBCONTROLFILE=: no job-control record written.\r\n"
+                                        "---------------\r\n"),
+              std::string::npos);
 }
 
 TEST(StartupTest, DialogShowsTheRunTextAndWaitsForContinue) {
