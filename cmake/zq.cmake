@@ -25,10 +25,8 @@ function(zq_test name)
   target_compile_definitions(${name} PRIVATE
     ZQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ZQ_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  # several labels must reach the property as one list
-  string(REPLACE ";" "\\;" labels "${A_LABELS}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${labels}"
+    PROPERTIES LABELS "${A_LABELS}"
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
