@@ -39,7 +39,8 @@ namespace zq::x12out {
 
 class RowReader;
 
-// One compile call's fixed values.
+// One compile call's fixed values. The ElementConfig it is made from must
+// outlive it (it keeps references to the element rows and tables).
 struct Compile {
     Compile(platform::Session& session, const ElementConfig& config, const Separators& separators);
 
