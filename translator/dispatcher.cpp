@@ -76,6 +76,7 @@ public:
         ctx_.comm = req.comm;
         ctx_.status = req.status ? req.status : [](const std::string&) {};
         ctx_.progress = req.progress ? req.progress : [](const std::string&) {};
+        ctx_.failed = [this](const std::string& what) { result_.failed.push_back(what); };
     }
 
     RunResult go();

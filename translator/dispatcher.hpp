@@ -58,10 +58,12 @@ struct RunResult {
     bool databasePresent = false;       // vtx070.dbf was there
     bool dataDirectoryFound = true;     // DIRECTORY= named an existing folder (or none)
     std::vector<std::string> unavailable;   // steps asked for that this build does not hold
+    std::vector<std::string> failed;        // what steps reported they could not do
     std::string batchId = "?";
     // The run did all it was asked to: the exit code is 0 only then.
     bool completed() const {
-        return commandFileFound && databasePresent && dataDirectoryFound && unavailable.empty();
+        return commandFileFound && databasePresent && dataDirectoryFound && unavailable.empty() &&
+               failed.empty();
     }
 };
 

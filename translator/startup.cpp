@@ -336,6 +336,7 @@ int MAIN(const std::vector<std::string>& args, const StartOptions& options) {
             if (!r.databasePresent) *options.err << " no database (vtx070.dbf) in the directory;";
             if (!r.dataDirectoryFound) *options.err << " DIRECTORY= names no folder;";
             for (const std::string& u : r.unavailable) *options.err << " " << u << " not available;";
+            for (const std::string& f : r.failed) *options.err << " " << f << ";";
             *options.err << "\n";
         }
         return r.completed() ? 0 : 1;

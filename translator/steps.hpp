@@ -72,6 +72,10 @@ struct StepContext {
     std::function<void(const std::string&)> status;
     // Progress of batch creation (CTLD04603): the translator shows none.
     std::function<void(const std::string&)> progress;
+    // A step that could not do what it was asked (a file not written, its
+    // configuration missing) says so here, besides its message in the run
+    // text: the run then ends with exit code 1.
+    std::function<void(const std::string&)> failed;
 
     // Steps that run silently when the display mode is OFF.
     bool silent() const { return display == 'C'; }

@@ -90,10 +90,20 @@ void ElementTable::add(ConfigRow row) {
     if (row.name.empty()) return;
     byName_[row.name].push_back(rows_.size());
     rows_.push_back(std::move(row));
+    answers_.clear();
 }
 
-std::string ElementTable::switchOf(std::string_view name) const {
+const ElementTable::Answer& ElementTable::answer(std::string_view name) const {
+    auto it = answers_.find(std::string(name));
+    if (it != answers_.end()) return it->second;
     std::string q = rtrimmed(upperOf(name));
+    Answer a{switchUncached(q), rawUncached(q)};
+    return answers_.emplace(std::string(name), std::move(a)).first->second;
+}
+
+std::string ElementTable::switchOf(std::string_view name) const { return answer(name).sw; }
+
+std::string ElementTable::switchUncached(const std::string& q) const {
     if (q.size() <= 1) return {};
     auto it = byName_.find(q);
     return it == byName_.end() ? std::string() : rows_[it->second.front()].sw;
@@ -113,8 +123,9 @@ std::vector<const ConfigRow*> ElementTable::leadingMatches(std::string_view name
     return rows;
 }
 
-std::string ElementTable::rawValue(std::string_view name) const {
-    std::string q = rtrimmed(upperOf(name));
+std::string ElementTable::rawValue(std::string_view name) const { return answer(name).raw; }
+
+std::string ElementTable::rawUncached(const std::string& q) const {
     const ConfigRow* best = nullptr;
     size_t bestIndex = 0;
     for (size_t len = 1; len <= q.size(); ++len) {

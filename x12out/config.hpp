@@ -72,9 +72,20 @@ public:
     std::string value(std::string_view name) const;
 
 private:
+    // Both answers for one name, worked out once (a compile asks for the
+    // same few hundred names for every claim).
+    struct Answer {
+        std::string sw;
+        std::string raw;
+    };
+    const Answer& answer(std::string_view name) const;
+    std::string switchUncached(const std::string& q) const;
+    std::string rawUncached(const std::string& q) const;
+
     std::vector<ConfigRow> rows_;
     // Row numbers of each name, in file order (both rules answer from it).
     std::unordered_map<std::string, std::vector<size_t>> byName_;
+    mutable std::unordered_map<std::string, Answer> answers_;
 public:
     // Every row whose name is a leading part of `name`, in file order.
     std::vector<const ConfigRow*> leadingMatches(std::string_view name) const;

@@ -12,28 +12,48 @@
 // whole call and hands it to the builders through Compile::rows; a reader
 // made with such a shared reader reads through it and closes nothing.
 //
+// A shared reader may also remember what it read (`remember(true)`): a
+// compile asks for the same contract, carrier, invoice and line rows many
+// times per claim, and nothing it reads changes while it compiles. The
+// remembered rows are dropped with `forget()` (the assembler does so when
+// too many have gathered).
+//
 // A seek finds the first row (in the order's key order) whose key begins
 // with the key given; an empty or blank key finds nothing, and rows marked
 // deleted are never taken.
 #pragma once
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/session.hpp"
 
 namespace zq::x12out {
 
+// The field positions of one table's rows.
+struct RowLayout {
+    struct Field {
+        size_t offset = 0;
+        size_t len = 0;
+        char type = 'C';
+    };
+    std::unordered_map<std::string, Field> fields;
+    static std::shared_ptr<const RowLayout> of(const platform::Table& t);
+};
+
 // One row copied out of a table; empty when no row was found.
 class Row {
 public:
     Row() = default;
-    explicit operator bool() const { return found_; }
-    bool found() const { return found_; }
+    explicit operator bool() const { return layout_ != nullptr; }
+    bool found() const { return layout_ != nullptr; }
     // The field as stored (blank-padded; "" when the row is missing or has
     // no such field).
-    std::string str(std::string_view field) const;
+    std::string str(std::string_view field) const { return std::string(view(field)); }
+    std::string_view view(std::string_view field) const;
     // Without blanks on either side.
     std::string trim(std::string_view field) const;
     // Characters from..from+count-1 (1-based) of the stored field.
@@ -42,17 +62,17 @@ public:
     platform::Decimal num(std::string_view field) const;
 
     static Row from(const platform::Table& t);
+    static Row from(const platform::Table& t, std::shared_ptr<const RowLayout> layout);
 
 private:
-    bool found_ = false;
-    std::map<std::string, std::string, std::less<>> fields_;
-    std::map<std::string, char, std::less<>> types_;
+    std::shared_ptr<const RowLayout> layout_;
+    std::string bytes_;
 };
 
 class RowReader {
 public:
-    explicit RowReader(platform::Session& s, RowReader* shared = nullptr) : areas_(s), shared_(shared) {}
-    ~RowReader() { areas_.closeAll(); }
+    explicit RowReader(platform::Session& s, RowReader* shared = nullptr) : s_(s), shared_(shared) {}
+    ~RowReader();
     RowReader(const RowReader&) = delete;
     RowReader& operator=(const RowReader&) = delete;
 
@@ -70,11 +90,30 @@ public:
     // Skips to the next row that is not deleted; false at the end.
     bool next(platform::Table& t);
 
+    // Remembering rows read (see above); only for a reader that others
+    // share, while nothing it reads is written.
+    void remember(bool on);
+    void forget();
+    size_t remembered() const { return cache_.size(); }
+
 private:
-    platform::Table* open(std::string_view table, int order);
-    platform::WorkAreas areas_;
+    struct Opened {
+        int area = 0;
+        platform::Table* table = nullptr;
+        std::shared_ptr<const RowLayout> layout;
+        platform::Expr keyOf;   // the controlling index's key of a row
+    };
+    Opened* open(std::string_view table, int order);
+    std::vector<Row> read(std::string_view table, int order, std::string_view key, size_t limit);
+
+    platform::Session& s_;
+    // Work areas of its own, made when this reader first opens a table (a
+    // reader over a shared one never does).
+    std::unique_ptr<platform::WorkAreas> areas_;
     RowReader* shared_ = nullptr;
-    std::map<std::string, int> opened_;   // "qdb020/1" -> work area
+    std::map<std::string, Opened, std::less<>> opened_;   // "qdb020/1"
+    bool remember_ = false;
+    std::unordered_map<std::string, std::vector<Row>> cache_;
 };
 
 // Trims blanks on both sides.

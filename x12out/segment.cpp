@@ -88,6 +88,17 @@ void SegmentBuilder::put(int n, const Pick& value) {
     putStructural(n, text);
 }
 
+void SegmentBuilder::putAs(int n, int switchOf, const Pick& value) {
+    (void)n;
+    if (!elementOn(switchOf)) return;
+    std::string text = value.text;
+    for (char& ch : text)
+        if (c_.seps.isSeparator(ch) && !(value.configured && ch == c_.seps.sub)) ch = ' ';
+    text_.push_back(c_.seps.element);
+    text_ += text;
+    if (text.find_first_not_of(' ') != std::string::npos) data_ = true;
+}
+
 void SegmentBuilder::putStructural(int n, std::string_view text) {
     if (!elementOn(n)) return;
     text_.push_back(c_.seps.element);

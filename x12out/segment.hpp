@@ -110,6 +110,9 @@ public:
     // Appends element n without escaping (a separator as ISA16, a composite
     // built by `composite`).
     void putStructural(int n, std::string_view text);
+    // Appends element n when the switch of element `switchOf` is ON (an
+    // element that follows another's switch).
+    void putAs(int n, int switchOf, const Pick& value);
 
     void fixed(int n, std::string_view def) { put(n, pickFixed(def)); }
     void raw(int n, std::string_view def) { put(n, pickRaw(n, def)); }

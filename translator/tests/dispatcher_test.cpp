@@ -91,12 +91,12 @@ TEST(DispatcherTest, TypicalRequestSaysWhatIsNotAvailable) {
                          "Carrier Batch Start Date:12/17/2026", kDash,
                          "Carrier Batch Processing not available in this version", kDash}) +
                   kChecks +
+                  // No batch: the 837 compile finds no carrier to compile.
                   lines({"X12 837 Compile Start Time:10:11:12", "X12 837 Compile Start Date:12/17/2026",
-                         kDash, "X12 837 Compile not available in this version", kDash}) +
+                         kDash, kDash}) +
                   closing("0", "0"));
     EXPECT_EQ(d.read("status.log"), r.text);
-    EXPECT_EQ(r.unavailable,
-              (std::vector<std::string>{"Basic Conversion", "Carrier Batch Processing", "X12 837 Compile"}));
+    EXPECT_EQ(r.unavailable, (std::vector<std::string>{"Basic Conversion", "Carrier Batch Processing"}));
     EXPECT_FALSE(r.completed());
 }
 
@@ -105,6 +105,9 @@ struct Recorder {
     std::vector<std::string> calls;
     RunSteps steps;
     Recorder() {
+        installSteps(steps);   // the export, as the program has it; the slots below replace the others
+        steps.x12[x12Index(837)].startClearingFile = nullptr;
+        steps.x12[x12Index(837)].clearingNumbering = nullptr;
         steps.basicConversion = [this](const StepContext& c, char letter) {
             calls.push_back(std::string("bcu ") + letter + " " + c.institution + " " + c.provider + " " +
                             c.batchId + " ran-first:" +
@@ -132,7 +135,6 @@ struct Recorder {
                           call.segmentCounter + 10, 123);
             return std::string(tail);
         };
-        installSteps(steps);   // the export, as the program has it
     }
 };
 

@@ -1,0 +1,519 @@
+#include "x12out/assembler.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "x12out/claims.hpp"
+#include "x12out/envelope.hpp"
+#include "x12out/lookups.hpp"
+#include "x12out/parties.hpp"
+#include "x12out/rows.hpp"
+#include "x12out/writer.hpp"
+#include "shell/keyfile.hpp"
+
+namespace zq::x12out {
+
+namespace fs = std::filesystem;
+
+std::string compileTail(long hlCounter, long segmentCounter, std::string_view controlNumber) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%8ld%8ld", hlCounter, segmentCounter);
+    std::string control(controlNumber.substr(0, 9));
+    control.resize(9, ' ');
+    return buf + control;
+}
+
+std::string AssemblerResult::tail() const { return compileTail(hlCounter, segmentCounter, controlNumber); }
+
+namespace {
+
+// One claim row of the work copy.
+struct ClaimRow {
+    std::string key;
+    std::string invoice;
+    std::string subscriber;
+    std::string coverage;
+    std::string patient;
+    std::string provider;   // the invoice's QDB12D
+};
+
+std::string nowHhmm() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02d%02d", tm.tm_hour, tm.tm_min);
+    return buf;
+}
+
+std::vector<ClaimRow> claimRows(platform::Session& s, RowReader& r, const AssemblerCall& a) {
+    std::vector<ClaimRow> rows;
+    std::error_code ec;
+    if (a.workCopy.empty() || !fs::exists(a.workCopy, ec)) return rows;
+    auto work = platform::openTable(s, a.workCopy.string());
+    if (!work) return rows;
+    std::string prefix = a.carrier;
+    prefix.resize(8, ' ');
+    prefix += a.batch;
+    const int keyField = work->fieldIndex("QDB22A");
+    const int subField = work->fieldIndex("QDB22B");
+    const int covField = work->fieldIndex("QDB22E");
+    if (keyField < 0) return rows;
+    for (work->goTop(); !work->eof(); work->skip(1)) {
+        if (work->deleted()) continue;
+        std::string key = work->str(keyField);
+        if (!key.starts_with(prefix)) continue;
+        ClaimRow row;
+        row.key = key;
+        row.invoice = trimmed(substr1(key, 21, 10));
+        row.subscriber = subField >= 0 ? trimmed(work->str(subField)) : std::string();
+        row.coverage = covField >= 0 ? trimmed(work->str(covField)) : std::string();
+        rows.push_back(std::move(row));
+    }
+    work->close();
+    std::stable_sort(rows.begin(), rows.end(), [](const ClaimRow& x, const ClaimRow& y) { return x.key < y.key; });
+    for (ClaimRow& row : rows) {
+        Row invoice = r.seek("qdb120", 1, row.invoice);
+        row.patient = trimmed(invoice.sub("QDB12C", 1, 8));
+        row.provider = invoice.trim("QDB12D");
+    }
+    return rows;
+}
+
+class Assembler {
+public:
+    Assembler(platform::Session& s, const AssemblerCall& a, const ElementConfig& cfg)
+        : s_(s), a_(a), c_(s, cfg, compileSeparators(cfg.elements)), reader_(s),
+          out_(c_.seps, cfg.tables) {
+        c_.ix12ini = a.ix12ini;
+        c_.institution = a.institution.empty() ? "?" : a.institution;
+        c_.provider = a.provider;
+        c_.batch = a.batch;
+        c_.carrier = a.carrier;
+        c_.clearing = a.sw == 2 ? a.clearing : "?";
+        if (!a.today.empty()) c_.today = a.today;
+        c_.hhmm = a.hhmm.empty() ? nowHhmm() : a.hhmm;
+        c_.log = a.log;
+        reader_.remember(true);
+        c_.rows = &reader_;
+        settleSeparators(c_);
+        // The separators may change with the version (ISA11).
+        out_ = SegmentOutput(c_.seps, cfg.tables);
+        hl_ = static_cast<int>(a.hlCounter);
+        parent_ = static_cast<int>(a.parentHl);
+        control_ = a.controlNumber;
+    }
+
+    AssemblerResult run();
+
+private:
+    char letter(int n) const { return c_.x12Letter(n); }
+    void log(const std::string& line) {
+        if (a_.log) a_.log(line);
+    }
+    void emit(const std::string& segment) { out_.add(segment); }
+    void envelope(const std::string& segment) { out_.add(segment, SegmentOutput::kNotCounted); }
+
+    void header(const std::string& setControl);
+    void billing(const ClaimRow* row, const std::string& owner);
+    void group(size_t& i, const std::string& billingOwner);
+    void claim(const ClaimRow& row, const std::string& billingOwner);
+    void line(const ClaimIds& ids, bool referring);
+    void numberedRefs(const std::string& prefix, const ClaimIds& ids);
+    ClaimIds idsOf(const ClaimRow* row, const std::string& billingOwner) const;
+    std::string setOwner(const ClaimRow& row);
+    void progress();
+
+    platform::Session& s_;
+    const AssemblerCall& a_;
+    Compile c_;
+    RowReader reader_;
+    SegmentOutput out_;
+    std::vector<ClaimRow> rows_;
+    int hl_ = 0;
+    int parent_ = 0;
+    std::string control_;
+    std::string lastBilling_ = "?";
+    int claims_ = 0;
+    int sets_ = 0;
+    int lastMeter_ = -1;
+};
+
+ClaimIds Assembler::idsOf(const ClaimRow* row, const std::string& billingOwner) const {
+    ClaimIds ids;
+    if (row) {
+        ids.subscriber = row->subscriber;
+        ids.patient = row->patient;
+        ids.coverage = row->coverage;
+        ids.invoice = row->invoice;
+        ids.provider = row->provider;
+    }
+    ids.billingOwner = billingOwner;
+    return ids;
+}
+
+void Assembler::numberedRefs(const std::string& prefix, const ClaimIds& ids) {
+    for (int n = 1; n <= 10; ++n) {
+        std::string seg = CTL21309N(c_, prefix, n, ids);
+        if (seg.empty()) break;
+        emit(seg);
+    }
+}
+
+void Assembler::header(const std::string& setControl) {
+    const ClaimIds none;
+    out_.startSet();
+    envelope(CTL21308(c_, "", setControl));   // ST: counted in the initial 2
+    emit(CTL21309(c_, "", setControl));       // BGN
+    emit(CTL21309C(c_, "", setControl));      // BHT
+    emit(CTL21314E(c_, "", 1, none));         // REF 87
+    emit(CTL21310(c_, "AA.", kSubmitter, none));
+    emit(CTL21310A(c_, "AA.", kSubmitter, none));
+    emit(CTL21310B(c_, "AA.", kSubmitter, none));
+    emit(CTL21310C(c_, "AA.", kSubmitter, none));
+    emit(CTL21310(c_, "AB.", kReceiver, none));
+    emit(CTL21310A(c_, "AB.", kReceiver, none));
+    emit(CTL21310B(c_, "AB.", kReceiver, none));
+}
+
+void Assembler::billing(const ClaimRow* row, const std::string& owner) {
+    ClaimIds ids = idsOf(row, owner);
+    hl_ = CTL21310I(c_, 1, "AC.", hl_, ids);
+    parent_ = hl_;
+    emit(CTL21310H(c_, "AC.", hl_, 0, "20", "1", ids));
+    emit(CTL21310D(c_, "AC.", 1, ids));
+    emit(CTL21310(c_, "AC.", kBillingProvider, ids));
+    emit(CTL21310A(c_, "AC.", kBillingProvider, ids));
+    emit(CTL21310B(c_, "AC.", kBillingProvider, ids));
+    emit(CTL21310C(c_, "AC.", kBillingProvider, ids));
+    emit(CTL21314E(c_, "AC.", 4, ids));
+    numberedRefs("AC.", ids);
+    emit(CTL21310(c_, "AD.", kPayTo, ids));
+    emit(CTL21310A(c_, "AD.", kPayTo, ids));
+    emit(CTL21310B(c_, "AD.", kPayTo, ids));
+    emit(CTL21314E(c_, "AD.", 4, ids));
+    emit(CTL21310C(c_, "AD.", kPayTo, ids));
+    lastBilling_ = row ? row->provider : std::string();
+}
+
+void Assembler::group(size_t& i, const std::string& billingOwner) {
+    const ClaimRow& first = rows_[i];
+    // With several billing providers, a claim of another provider opens
+    // its own billing provider level first.
+    if (letter(5) == 'B' && first.provider != lastBilling_) billing(&first, billingOwner);
+    ClaimIds ids = idsOf(&first, billingOwner);
+    const bool self = patientIsSubscriber(reader_, ids.subscriber, ids.patient);
+
+    hl_ = CTL21310I(c_, 2, "AE.", hl_, ids);
+    const int subscriberHl = hl_;
+    emit(CTL21310H(c_, "AE.", hl_, parent_, "22", self ? "0" : "1", ids));
+    emit(CTL21310E(c_, "AE.", 1, ids));
+    emit(CTL21310(c_, "AE.", kSubscriber, ids));
+    emit(CTL21310A(c_, "AE.", kSubscriber, ids));
+    emit(CTL21310B(c_, "AE.", kSubscriber, ids));
+    emit(CTL21310G(c_, "AE.", 2, ids));
+    emit(CTL21314E(c_, "AE.", 27, ids));
+    emit(CTL21314E(c_, "AE.", 26, ids));
+
+    emit(CTL21310(c_, "AL.", kPayer, ids));
+    emit(CTL21310A(c_, "AL.", kPayerAddress, ids));
+    emit(CTL21310B(c_, "AL.", kPayerAddress, ids));
+
+    hl_ = CTL21310I(c_, 3, "AF.", hl_, ids);
+    emit(CTL21310H(c_, "AF.", hl_, subscriberHl, "23", "0", ids));
+    emit(CTL21310F(c_, "AF.", ids));
+    emit(CTL21310(c_, "AF.", kPatient, ids));
+    emit(CTL21310A(c_, "AF.", kPatient, ids));
+    emit(CTL21310B(c_, "AF.", kPatient, ids));
+    emit(CTL21310G(c_, "AF.", 4, ids));
+    emit(CTL21310C(c_, "AF.", kPatient, ids));
+
+    for (;;) {
+        claim(rows_[i], billingOwner);
+        ++claims_;
+        if (i + 1 >= rows_.size() || letter(10) != 'B') break;
+        const ClaimRow& next = rows_[i + 1];
+        if (next.coverage != first.coverage || next.patient != first.patient) break;
+        if (letter(5) == 'B' && next.provider != first.provider) break;
+        ++i;
+    }
+    ++i;
+    progress();
+    if (reader_.remembered() > 20000) reader_.forget();
+}
+
+void Assembler::claim(const ClaimRow& row, const std::string& billingOwner) {
+    ClaimIds ids = idsOf(&row, billingOwner);
+    RowReader r(s_, &reader_);
+    Row invoice = r.seek("qdb120", 1, row.invoice);
+    auto idAt = [&](size_t from) {
+        std::string id = trimmed(invoice.sub("QDB12R", from, 8));
+        return id.size() == 8 ? id : std::string();
+    };
+    const bool referring = invoice.trim("QDB12E").size() == 8;
+
+    const char* G = "AG.";
+    emit(CTL21314(c_, G, ids));
+    for (int kind : {8, 7, 1, 3}) emit(CTL21314A(c_, G, kind, ids));
+    emit(CTL21309P(c_, G, ids));
+    for (int kind : {4, 5}) emit(CTL21314A(c_, G, kind, ids));
+    emit(CTL21314C(c_, G, 2, ids));
+    for (int kind : {3, 18, 15, 13}) emit(CTL21314E(c_, G, kind, ids));
+    emit(CTL21314C(c_, G, 1, ids));
+    emit(CTL21314I(c_, G, 1, ids));
+    {
+        ClaimIds first = ids;
+        first.line = 1;
+        emit(CTL21309L(c_, G, first));
+        emit(CTL21309G(c_, G, first));
+    }
+    emit(CTL21322A(c_, G, ids));
+    for (int kind = 1; kind <= 6; ++kind) emit(CTL21322B(c_, G, kind, ids));
+    emit(CTL21309O(c_, G, ids));
+
+    if (!idAt(41).empty()) {
+        emit(CTL21310(c_, "AT.", kAttending, ids));
+        emit(CTL21310D(c_, "AT.", 4, ids));
+        emit(CTL21314E(c_, "AT.", 19, ids));
+        emit(CTL21314E(c_, "AT.", 20, ids));
+    }
+    if (!idAt(57).empty()) {
+        emit(CTL21310(c_, "AU.", kOperating, ids));
+        emit(CTL21314E(c_, "AU.", 21, ids));
+        emit(CTL21314E(c_, "AU.", 22, ids));
+    }
+    if (referring) {
+        emit(CTL21310(c_, "AI.", kReferring, ids));
+        emit(CTL21314E(c_, "AI.", 5, ids));
+        emit(CTL21314E(c_, "AI.", 16, ids));
+    }
+    emit(CTL21310(c_, "AJ.", kRendering, ids));
+    emit(CTL21310A(c_, "AJ.", kRendering, ids));
+    emit(CTL21310B(c_, "AJ.", kRendering, ids));
+    emit(CTL21310D(c_, "AJ.", 3, ids));
+    emit(CTL21314E(c_, "AJ.", 2, ids));
+    numberedRefs("AJ.", ids);
+    emit(CTL21310(c_, "AO.", kPurchasedService, ids));
+    emit(CTL21314E(c_, "AO.", 2, ids));
+    numberedRefs("AO.", ids);
+    emit(CTL21310(c_, "AK.", kServiceFacility, ids));
+    emit(CTL21310A(c_, "AK.", kServiceFacility, ids));
+    emit(CTL21310B(c_, "AK.", kServiceFacility, ids));
+    emit(CTL21314E(c_, "AK.", 9, ids));
+    if (referring) {
+        emit(CTL21310(c_, "AI.", kSupervising, ids));
+        emit(CTL21314E(c_, "AI.", 12, ids));
+        numberedRefs("AI.", ids);
+    }
+
+    // The patient's other coverages (as CTL21300F: none with
+    // OTHERINSURANCE=PAID while the invoice has no payment).
+    std::vector<std::string> others;
+    if (!(letter(11) == 'B' && r.count("qdb150", 1, row.invoice) == 0)) {
+        for (const Row& e : r.all("qdb070", 2, row.patient))
+            if (e.trim("QDB07A") != row.coverage) others.push_back(e.trim("QDB07A"));
+    }
+    for (const std::string& coverage : others) {
+        ClaimIds other = ids;
+        other.coverage = coverage;
+        other.subscriber = r.seek("qdb060", 1, coverage).trim("QDB06B");
+        emit(CTL21310E(c_, "AM.", 2, other));
+        emit(CTL21314C(c_, "AM.", 3, other));
+        emit(CTL21310G(c_, "AM.", 2, other));
+        emit(CTL21314J(c_, "AN.", other));
+        emit(CTL21310(c_, "AM.", kSubscriber, other));
+        emit(CTL21310A(c_, "AM.", kSubscriber, other));
+        emit(CTL21310B(c_, "AM.", kSubscriber, other));
+        emit(CTL21314E(c_, "AM.", 28, other));
+        emit(CTL21310(c_, "AN.", kPayer, other));
+        emit(CTL21314E(c_, "AN.", 28, other));
+    }
+    emit(CTL21314A(c_, "AQ.", 6, ids));
+
+    const int lines = static_cast<int>(r.count("qdb140", 1, row.invoice));
+    for (int n = 1; n <= lines; ++n) {
+        ClaimIds l = ids;
+        l.line = n;
+        line(l, referring);
+    }
+}
+
+void Assembler::line(const ClaimIds& ids, bool referring) {
+    const char* H = "AH.";
+    const char* P = "AP.";
+    emit(CTL21309B(c_, H, ids.invoice, ids.line));
+    emit(CTL21314F(c_, H, ids));
+    emit(CTL21314M(c_, H, ids));
+    emit(CTL21314O(c_, H, ids));
+    emit(CTL21309D(c_, H, ids));
+    emit(CTL21309L(c_, H, ids));
+    emit(CTL21309M(c_, H, ids));
+    emit(CTL21309E(c_, H, ids));
+    emit(CTL21309F(c_, H, ids));
+    emit(CTL21309G(c_, H, ids));
+    emit(CTL21314A(c_, H, 2, ids));
+    emit(CTL21314E(c_, H, 23, ids));
+    emit(CTL21314E(c_, H, 24, ids));
+    emit(CTL21314P(c_, H, ids));
+    emit(CTL21314I(c_, H, 2, ids));
+    emit(CTL21314G(c_, P, ids));
+    emit(CTL21314N(c_, P, ids));
+    if (referring) {
+        emit(CTL21310(c_, "AS.", kReferring, ids));
+        emit(CTL21314E(c_, "AS.", 5, ids));
+        numberedRefs("AS.", ids);
+    }
+    emit(CTL21310(c_, "AR.", kLineFacility, ids));
+    emit(CTL21310A(c_, "AR.", kLineFacility, ids));
+    emit(CTL21310B(c_, "AR.", kLineFacility, ids));
+    emit(CTL21314E(c_, "AR.", 14, ids));
+    emit(CTL21314K(c_, P, ids));
+    emit(CTL21314L(c_, P, ids));
+    emit(CTL21314A(c_, P, 6, ids));
+    emit(CTL21309H(c_, H, ids));
+    const int answered = CTL21309J(c_, ids);
+    for (int q = 1; q <= answered + 1; ++q) emit(CTL21309I(c_, H, ids, q));
+    emit(CTL21310(c_, H, kLineRendering, ids));
+    emit(CTL21314E(c_, H, 25, ids));
+    emit(CTL21310(c_, H, kOrdering, ids));
+    emit(CTL21310A(c_, H, kOrdering, ids));
+    emit(CTL21310B(c_, H, kOrdering, ids));
+    emit(CTL21314E(c_, H, 11, ids));
+    numberedRefs(H, ids);
+    emit(CTL21310C(c_, H, kOrdering, ids));
+}
+
+std::string Assembler::setOwner(const ClaimRow& row) {
+    // The site id of the facility of the set's first claim, else the
+    // compile's own billing provider.
+    RowReader r(s_, &reader_);
+    Row invoice = r.seek("qdb120", 1, row.invoice);
+    std::vector<Row> lines = r.all("qdb140", 1, row.invoice, 1);
+    std::string place = lines.empty() ? std::string() : lines.front().sub("QDB14E", 1, 2);
+    if (!trimmed(place).empty() && !invoice.trim("QDB12D").empty()) {
+        Row facility = r.seek("qdb180", 1, invoice.str("QDB12D") + place);
+        if (!facility.trim("QDB18K").empty()) return facility.trim("QDB18K");
+    }
+    return c_.owner();
+}
+
+void Assembler::progress() {
+    if (!a_.meter || rows_.empty()) return;
+    int pct = static_cast<int>(static_cast<long long>(claims_) * 100 / static_cast<long long>(rows_.size()));
+    if (pct != lastMeter_) a_.meter(pct);
+    lastMeter_ = pct;
+}
+
+AssemblerResult Assembler::run() {
+    AssemblerResult res;
+    res.controlNumber = control_;
+    rows_ = claimRows(s_, reader_, a_);
+    const std::string interchange = isa13(c_, control_);
+    const bool single = letter(5) != 'B';
+
+    switch (a_.option) {
+    case 0: {
+        log("X-Interchange Control = 0");
+        log("Interchange ISA/GS Option A");
+        envelope(CTL21305(c_, control_));
+        envelope(CTL21307(c_, control_));
+        header(interchange);
+        if (single) billing(rows_.empty() ? nullptr : &rows_.front(), "");
+        res.hlCounter = hl_;
+        break;
+    }
+    case 1: {
+        log("X-Interchange Control = 1");
+        envelope(CTL21305(c_, control_));
+        envelope(CTL21307(c_, control_));
+        if (letter(4) == 'B') {
+            log("Interchange ISA/GS Option B");
+            int setCounter = 1000;
+            for (size_t i = 0; i < rows_.size();) {
+                const std::string owner = setOwner(rows_[i]);
+                ++setCounter;
+                const std::string setControl = std::to_string(setCounter);
+                header(setControl);
+                // Every set has its own billing provider level.
+                lastBilling_ = "?";
+                if (single) billing(&rows_[i], owner);
+                group(i, owner);
+                envelope(CTL21308A(c_, "", out_.count() + a_.segmentOffset, setControl));
+                ++sets_;
+                hl_ = 0;
+            }
+            envelope(CTL21307A(c_, sets_, control_));
+        } else {
+            log("Interchange ISA/GS Option C");
+            header(interchange);
+            if (single) billing(rows_.empty() ? nullptr : &rows_.front(), "");
+            for (size_t i = 0; i < rows_.size();) group(i, "");
+            envelope(CTL21308A(c_, "", out_.count() + a_.segmentOffset, interchange));
+            sets_ = 1;
+            envelope(CTL21307A(c_, 1, control_));
+        }
+        envelope(CTL21305A(c_, control_));
+        res.hlCounter = a_.hlCounter;
+        break;
+    }
+    case 2: {
+        log("X-Interchange Control = 2");
+        out_.setCount(static_cast<int>(a_.segmentCounter));
+        for (size_t i = 0; i < rows_.size();) group(i, "");
+        res.hlCounter = hl_;
+        break;
+    }
+    case 99: {
+        log("X-Interchange Control = 99");
+        out_.setCount(static_cast<int>(a_.segmentCounter));
+        envelope(CTL21308A(c_, "", out_.count() + a_.segmentOffset, interchange));
+        sets_ = 1;
+        envelope(CTL21307A(c_, 1, control_));
+        envelope(CTL21305A(c_, control_));
+        res.hlCounter = a_.hlCounter;
+        break;
+    }
+    default:
+        res.ok = false;
+        res.error = "Interchange ISA/GS Option " + std::to_string(a_.option) + " is not known";
+        return res;
+    }
+    res.segmentCounter = out_.count();
+    res.claims = claims_;
+    res.sets = sets_;
+    res.bytes = out_.text().size();
+    // A carrier batch starts its file with the opening of the interchange;
+    // every other share is appended to what the file holds.
+    const bool starts = a_.sw == 1 && (a_.option == 0 || a_.option == 1);
+    if (!out_.writeTo(a_.dataFile, !starts)) {
+        res.ok = false;
+        res.error = "The X12 837 file " + a_.dataFile.string() + " could not be written";
+    }
+    return res;
+}
+
+}  // namespace
+
+AssemblerResult CTL21319(platform::Session& s, const AssemblerCall& a) {
+    shell::KeyFile zqCfg = readZqCfg(a.dataDir);
+    AssemblerResult res;
+    res.hlCounter = a.hlCounter;
+    res.segmentCounter = a.segmentCounter;
+    res.controlNumber = a.controlNumber;
+    if (!zqCfg.found()) {
+        res.ok = false;
+        res.error = "zq.cfg is missing in " + a.dataDir.string() + ": no X12 837 element configuration";
+        return res;
+    }
+    ElementConfig cfg{readElements(zqCfg, a.carrier), readTables(zqCfg, a.carrier)};
+    if (cfg.elements.count() == 0) {
+        res.ok = false;
+        res.error = "zq.cfg holds no [X12837] section: no X12 837 element configuration";
+        return res;
+    }
+    Assembler assembler(s, a, cfg);
+    return assembler.run();
+}
+
+}  // namespace zq::x12out

@@ -1,0 +1,515 @@
+#include "x12out/control.hpp"
+
+#include <system_error>
+
+#include "database/ids.hpp"
+#include "database/openers.hpp"
+#include "database/schema.hpp"
+#include "platform/error.hpp"
+#include "platform/paths.hpp"
+#include "shell/dates.hpp"
+#include "shell/keyfile.hpp"
+#include "shell/zqini.hpp"
+#include "x12out/rows.hpp"
+#include "x12out/script.hpp"
+
+namespace zq::x12out {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string padded(std::string_view s, size_t n) {
+    std::string out(s.substr(0, n));
+    out.resize(n, ' ');
+    return out;
+}
+
+bool blank(std::string_view v) { return v.find_first_not_of(' ') == std::string_view::npos; }
+
+bool hasClearing(std::string_view clearing) { return !blank(clearing) && clearing != "?"; }
+
+char x12Letter(const std::string& ix12ini, int n) {
+    return n >= 1 && static_cast<size_t>(n) <= ix12ini.size() ? ix12ini[static_cast<size_t>(n) - 1] : 'A';
+}
+
+std::string dateNow(platform::Session& s) { return shell::dateText(s, platform::Date::today()); }
+
+// The compile log of one call, written in one step at its end.
+class CompileLog {
+public:
+    CompileLog(fs::path file, bool on, bool fresh, std::string eol)
+        : file_(std::move(file)), on_(on), fresh_(fresh), eol_(std::move(eol)) {}
+    void line(const std::string& text) {
+        if (on_) text_ += text + eol_;
+    }
+    std::function<void(const std::string&)> sink() {
+        if (!on_) return {};
+        return [this](const std::string& t) { line(t); };
+    }
+    bool write() {
+        if (!on_) return true;
+        if (fresh_ && !CTL21300I(1, file_, "")) return false;
+        return CTL21300I(2, file_, text_);
+    }
+
+private:
+    fs::path file_;
+    bool on_;
+    bool fresh_;
+    std::string eol_;
+    std::string text_;
+};
+
+void report(platform::Session& s, const HeadCall& call, const std::string& text) {
+    s.messages().alert({"X12 837 " + text});
+    if (call.failed) call.failed("X12 837 " + text);
+}
+
+}  // namespace
+
+// ---- navigation
+
+std::string EXIT21300(std::string_view code, std::string_view tail) {
+    std::string c = padded(code, 9);
+    if (c.substr(6, 3) == "213") c = "000" + c.substr(3, 3) + "000";
+    return c + std::string(tail);
+}
+
+// ---- files
+
+CompileFiles compileFiles(const HeadCall& call) {
+    CompileFiles f;
+    const bool clearing = hasClearing(call.clearing);
+    f.extension = x12Letter(call.ix12ini, 7) == 'B' ? "837" : "tcf";
+    const std::string id = clearing ? call.clearing : call.carrier;
+    f.dataFile = call.dataDir / (id + "." + f.extension);
+    f.receiveFile = call.dataDir / (id + ".raf");
+    f.script = call.dataDir / (id + ".txt");
+    const std::string outFile = trimmed(call.outFile);
+    if (!clearing && !outFile.empty()) {
+        if (!platform::isPlainName(outFile)) {
+            f.dataFile.clear();
+        } else if (!trimmed(call.outPath).empty()) {
+            f.dataFile = platform::resolvePath(trimmed(call.outPath), call.dataDir) / outFile;
+        } else {
+            f.dataFile = call.dataDir / outFile;
+        }
+    }
+    return f;
+}
+
+// ---- batch values
+
+std::string CTL21300(platform::Session& s, int mode, std::string_view institution, std::string_view provider,
+                     std::string_view batch, std::string_view carrier, const fs::path& workCopy,
+                     std::string_view clearing) {
+    const std::string owner = padded(institution == "?" ? provider : institution, 8);
+    const std::string car = padded(carrier, 8);
+    std::string result;
+    {
+        RowReader r(s);
+        Row contract = r.seek("qdb020", 1, owner + car);
+        Row config = hasClearing(clearing) ? r.seek("qdb660", 1, padded(clearing, 8) + "I0000000AB")
+                                           : r.seek("qdb660", 1, owner + car + "AB");
+        switch (mode) {
+        case 1: {
+            std::error_code ec;
+            if (!fs::exists(workCopy, ec)) break;
+            auto work = platform::openTable(s, workCopy.string());
+            if (!work) break;
+            const std::string prefix = car + std::string(batch);
+            long n = 0;
+            for (work->goTop(); !work->eof(); work->skip(1))
+                if (!work->deleted() && work->str("QDB22A").starts_with(prefix)) ++n;
+            result = std::to_string(n);
+            break;
+        }
+        case 2:
+            result = r.seek("qdb370", 1, std::string(batch) + car) ? "N" : "Y";
+            break;
+        case 3: result = trimmed(contract.sub("QDB02E", 1, 15)); break;
+        case 4: result = contract.str("QDB02B"); break;
+        case 5: result = contract.sub("QDB02E", 28, 15); break;
+        case 6: result = contract.trim("QDB02X"); break;
+        case 7: result = config ? config.trim("QDB66J") : contract.trim("QDB02Y"); break;
+        case 8: result = config ? config.trim("QDB66I") : contract.str("QDB02J"); break;
+        case 9: result = r.seek("qdb120", 1, institution).str("QDB12D"); break;
+        case 10: result = config ? config.trim("QDB66G") : std::string(); break;
+        case 11: result = config ? config.trim("QDB66H") : std::string(); break;
+        case 12: result = std::string(carrier); break;
+        case 13:
+        case 14: {
+            long rowsCount = 0, carriers = 0;
+            for (const Row& c : r.all("qdb100", 3, padded(clearing, 8))) {
+                size_t n = r.count("qdb220", 1, padded(c.str("QDB10A"), 8) + std::string(batch));
+                rowsCount += static_cast<long>(n);
+                if (n > 0) ++carriers;
+            }
+            result = std::to_string(mode == 13 ? rowsCount : carriers);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    s.areas().closeAll();
+    return result;
+}
+
+fs::path CTL21300G(platform::Session& s, std::string_view batch, std::string_view carrier, const fs::path& workCopy) {
+    std::error_code ec;
+    fs::remove(workCopy, ec);
+    const database::TableDef& def = database::table("qdb220");
+    platform::createTable(s, workCopy.string(), def.layout());
+    auto work = platform::openTable(s, workCopy.string(), platform::OpenMode{false, false});
+    if (!work) return workCopy;
+    const std::string prefix = padded(carrier, 8) + std::string(batch);
+    RowReader r(s);
+    platform::Table* t = r.position("qdb220", 1, prefix);
+    if (t) {
+        const auto& fields = t->fields();
+        for (bool more = true; more; more = r.next(*t)) {
+            if (!t->str("QDB22A").starts_with(prefix)) break;
+            if (!work->append()) break;
+            for (size_t i = 0; i < fields.size(); ++i)
+                work->put(fields[i].name, std::string(t->raw(static_cast<int>(i))));
+        }
+    }
+    work->close();
+    return workCopy;
+}
+
+// ---- marking, purge
+
+void CTL21337(platform::Session& s, std::string_view batch, std::string_view carrier) {
+    const platform::Date today = platform::Date::today();
+    const std::string car = padded(carrier, 8);
+    platform::WorkAreas areas(s);
+    areas.select(1);
+    if (database::openTable(areas, database::table("qdb210"), 1)) {
+        platform::Table& t = areas.current();
+        if (t.seek(std::string(batch) + car) && !t.deleted() && t.rlock()) {
+            t.put("QDB21B", "B");
+            t.put("QDB21C", today);
+            t.commit();
+        }
+    }
+    areas.select(2);
+    const bool claims = database::openTable(areas, database::table("qdb220"), 1);
+    areas.select(3);
+    const bool lines = database::openTable(areas, database::table("qdb230"), 1);
+    if (claims) {
+        platform::Table& c = *areas.area(2);
+        const std::string prefix = car + std::string(batch);
+        std::vector<uint32_t> rows;
+        std::vector<std::string> invoices;
+        if (c.seek(prefix)) {
+            for (; !c.eof() && c.str("QDB22A").starts_with(prefix); c.skip(1)) {
+                if (c.deleted()) continue;
+                rows.push_back(c.recno());
+                invoices.push_back(c.str("QDB22A").substr(20, 10));
+            }
+        }
+        for (uint32_t rec : rows) {
+            c.go(rec);
+            if (!c.rlock()) continue;
+            c.put("QDB22C", "B");
+            c.put("QDB22D", today);
+            c.commit();
+        }
+        if (lines) {
+            platform::Table& l = *areas.area(3);
+            for (const std::string& invoice : invoices) {
+                const std::string key = invoice + car + std::string(batch);
+                std::vector<uint32_t> recs;
+                if (l.seek(key))
+                    for (; !l.eof() && l.str("QDB23A").starts_with(key); l.skip(1))
+                        if (!l.deleted()) recs.push_back(l.recno());
+                for (uint32_t rec : recs) {
+                    l.go(rec);
+                    if (!l.rlock()) continue;
+                    l.put("QDB23C", "B");
+                    l.put("QDB23D", today);
+                    l.commit();
+                }
+            }
+        }
+    }
+    areas.closeAll();
+}
+
+bool CTLD21300B(platform::Session& s, std::string_view batch, std::string_view carrier) {
+    platform::WorkAreas areas(s);
+    areas.select(1);
+    if (!database::openTable(areas, database::table("qdb370"), 1)) return false;
+    platform::Table& t = areas.current();
+    if (!t.flock()) {
+        areas.closeAll();
+        return false;
+    }
+    const std::string prefix = std::string(batch) + padded(carrier, 8);
+    std::vector<uint32_t> recs;
+    if (t.seek(prefix))
+        for (; !t.eof() && t.str("QDB37A").starts_with(prefix); t.skip(1))
+            if (!t.deleted()) recs.push_back(t.recno());
+    for (uint32_t rec : recs) {
+        t.go(rec);
+        t.del();
+    }
+    t.commit();
+    t.unlock();
+    areas.closeAll();
+    return true;
+}
+
+bool CTL21336(platform::Session& s, std::string_view institution, std::string_view provider, std::string_view batch,
+              std::string_view carrier) {
+    (void)institution, (void)provider;
+    return CTLD21300B(s, batch, carrier);
+}
+
+// ---- log, archive
+
+bool CTL21300I(int mode, const fs::path& file, std::string_view text) {
+    try {
+        if (mode == 1) {
+            platform::writeFileAtomic(file, "");
+            return true;
+        }
+        if (mode != 2) return false;
+        std::string old;
+        std::error_code ec;
+        if (fs::exists(file, ec)) old = platform::readFile(file);
+        old.append(text);
+        platform::writeFileAtomic(file, old);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::string archiveFile(platform::Session& s, const fs::path& source, std::string_view description) {
+    std::error_code ec;
+    if (trimmed(source.filename().string()).size() <= 2 || !fs::is_regular_file(source, ec)) return {};
+    platform::WorkAreas areas(s);
+    areas.select(1);
+    if (!database::openTable(areas, database::table("qdb650"), 1)) return {};
+    platform::Table& t = areas.current();
+    std::string id = database::appendNewId(s, t, database::table("qdb650"));
+    if (id.empty()) {
+        areas.closeAll();
+        return {};
+    }
+    t.put("QDB65B", std::string(description));
+    t.put("QDB65C", platform::Date::today());
+    t.commit();
+    areas.closeAll();
+    try {
+        platform::writeFileAtomic(s.resolve(id + ".arc"), platform::readFile(source));
+    } catch (const std::exception&) {
+        return {};
+    }
+    return id;
+}
+
+void CTLD21300G(platform::Session& s, const HeadCall& call, const fs::path& dataFile) {
+    if (s.messages().yesNo("UPDATE:WARNING", "Has the batch been successfully transmited?", false))
+        CTL21337(s, call.batch, call.carrier);
+    if (s.messages().yesNo("File Archival Subsystem", "Post trasmission to archive?", false))
+        archiveFile(s, dataFile,
+                    "X12 837 Batch:" + call.batch + " Carrier:" + call.carrier + " " + dateNow(s) + " " +
+                        shell::timeText());
+}
+
+bool communicationsProgramPresent(platform::Session& s, std::string_view baseDir) {
+    std::error_code ec;
+    const std::string name = trimmed(shell::ZQINI(s, 11, "?", shell::SettingsStrings::defaults()));
+    if (!name.empty() && fs::is_regular_file(platform::resolvePath(name, s.cwd()), ec)) return true;
+    const fs::path base = platform::resolvePath(baseDir, s.cwd());
+    return fs::is_regular_file(platform::resolvePath("zqk4m550", base), ec);
+}
+
+// ---- compile
+
+AssemblerResult CTLD21300F(platform::Session& s, const AssemblerCall& call) {
+    AssemblerCall a = call;
+    shell::KeyFile zqIni = shell::readZqIni(call.dataDir);
+    a.segmentOffset = std::atoi(shell::ZQINI(zqIni, 21, "?", shell::SettingsStrings::defaults()).c_str());
+    return CTL21319(s, a);
+}
+
+WorkerResult CTLD21300A(platform::Session& s, const HeadCall& call, int viewFlag) {
+    WorkerResult w;
+    const bool clearing = hasClearing(call.clearing);
+    const int sw = clearing ? 2 : 1;
+    const CompileFiles files = compileFiles(call);
+    const platform::Date today = call.today.empty() ? platform::Date::today() : call.today;
+    const std::string date = shell::dateText(s, today);
+    const std::string idText = clearing ? call.clearing : call.carrier;
+    // The log of a compile starts with the call that opens its interchange;
+    // the continuation and closing calls add to it.
+    const bool fresh = call.option == 0 || (call.option == 1 && blank(call.controlNumber)) ||
+                       (call.option == 1 && sw == 1 && blank(call.controlNumber));
+    CompileLog log(call.dataDir / "x12837.log", call.logSwitch > 0, fresh, "\r\n");
+    log.line("X12 837 Log");
+    log.line("Start : " + date + " " + shell::timeText());
+    log.line("Current User Module = " + call.programCode);
+    log.line("Base Directory = " + call.baseDir);
+    log.line("Data Directory = " + call.dataDir.string());
+    log.line("Institution ID = " + call.institution);
+    log.line("Provider ID = " + call.provider);
+    log.line("Clearing Service ID = " + call.clearing);
+    log.line("Carrier ID = " + call.carrier);
+
+    auto finish = [&]() {
+        log.line("Complete : " + date + " " + shell::timeText());
+        log.line("X12 837 Log");
+        if (!log.write()) {
+            if (w.ok) w.error = "x12837.log cannot be written in " + call.dataDir.string();
+            w.ok = false;
+        }
+        return w;
+    };
+    auto fail = [&](const std::string& error) {
+        w.ok = false;
+        if (w.error.empty()) w.error = error;
+        log.line("Error : " + error);
+    };
+
+    // The interchange control number.
+    std::string control = call.controlNumber;
+    if (call.option == 0 || call.option == 1) {
+        const char letter = x12Letter(call.ix12ini, 6);
+        log.line(std::string("Interchange Number Option ") + letter);
+        if (letter < 'A' || letter > 'H') log.line("Interchange Number Option Error");
+        const std::string hhmm = call.hhmm.empty() ? shell::timeText().substr(0, 2) + shell::timeText().substr(3, 2)
+                                                   : call.hhmm;
+        control = interchangeNumber(s, letter, call.batch, call.carrier, call.clearing, today, hhmm);
+        if (control.empty()) {
+            w.tail = compileTail(call.hlCounter, call.segmentCounter, call.controlNumber);
+            fail("interchange control number could not be drawn: the counter of " + idText +
+                 " is missing or locked by another user");
+            return finish();
+        }
+        log.line("Interchange Number :" + control);
+    }
+    w.tail = compileTail(call.hlCounter, call.segmentCounter, control);
+
+    w.dataFile = files.dataFile;
+    if (files.dataFile.empty()) {
+        fail("OUTFILE= must name a file without a folder: " + call.outFile);
+        return finish();
+    }
+
+    const fs::path workCopy = s.scratch(call.workFile + ".tmp");
+    const bool queued = CTL21300(s, 2, call.institution, call.provider, call.batch, idText, workCopy, call.clearing) == "N";
+    if (!queued) {
+        AssemblerCall a;
+        a.dataFile = files.dataFile;
+        a.dataDir = call.dataDir;
+        a.ix12ini = call.ix12ini;
+        a.institution = call.institution;
+        a.provider = call.provider;
+        a.batch = call.batch;
+        a.carrier = call.carrier;
+        a.clearing = call.clearing;
+        a.sw = sw;
+        a.option = call.option;
+        a.hlCounter = call.hlCounter;
+        a.parentHl = call.parentHl;
+        a.segmentCounter = call.segmentCounter;
+        a.workCopy = workCopy;
+        a.controlNumber = control;
+        a.log = log.sink();
+        a.today = call.today;
+        a.hhmm = call.hhmm;
+        w.assembly = CTLD21300F(s, a);
+        w.compiled = true;
+        if (!w.assembly.ok) {
+            fail(w.assembly.error);
+            return finish();
+        }
+        w.tail = w.assembly.tail();
+    } else {
+        log.line("Queued for transmission: the file is sent again as it is");
+        std::error_code ec;
+        if (!fs::is_regular_file(files.dataFile, ec)) {
+            fail("the file to send again, " + files.dataFile.string() + ", is missing");
+            return finish();
+        }
+    }
+
+    // Only a whole interchange leaves the system: the closing call of a
+    // compile in several calls, or a compile in one call.
+    const bool whole = call.option == 1 || call.option == 99;
+    if (!whole) return finish();
+
+    CTLD21300E(s);
+    std::string scriptError;
+    const std::string key = scriptKey(s, call.institution, call.provider, call.carrier, call.clearing);
+    w.script = CTLD21300H(s, key, files.script, call.institution, call.provider, call.batch, call.carrier,
+                          files.dataFile, files.receiveFile, workCopy, call.clearing, scriptError);
+    if (w.script.empty()) fail(scriptError);
+
+    if (call.runMode != 2 && viewFlag == 0 && w.ok && call.comm && communicationsProgramPresent(s, call.baseDir)) {
+        call.comm(call.programCode, call.systemValue, call.passThrough, call.baseDir, call.dataDir.string(),
+                  w.script.string());
+        w.transmitted = true;
+        // The expanded script holds the logon and password: it goes as soon
+        // as the communications program is done with it.
+        std::error_code ec;
+        fs::remove(w.script, ec);
+    }
+    if (call.runMode != 0 && w.ok) {
+        w.archiveId = archiveFile(s, files.dataFile,
+                                  "X12 837 Batch:" + call.batch + " Carrier:" + call.carrier + " " + date + " " +
+                                      shell::timeText());
+        if (!w.archiveId.empty()) log.line("Archived as " + w.archiveId);
+    }
+    return finish();
+}
+
+std::string CTLD21300(platform::Session& s, const HeadCall& in) {
+    HeadCall call = in;
+    const std::string old = padded(call.navigation, 9);
+    const std::string code = old.substr(3, 3) + "213" + old.substr(6, 3);
+    const std::string noTail(16, ' ');
+
+    if (call.batch.size() != 12 || call.carrier.size() != 8 || call.invoice.size() != 10 || call.invoice == "?" ||
+        call.batch == "?" || call.carrier == "?") {
+        std::string text = call.batch.size() != 12     ? "QDB213 Len Error pbsid=" + call.batch
+                           : call.carrier.size() != 8  ? "QDB213 Len Error isid=" + call.carrier
+                           : call.invoice.size() != 10 ? "QDB213 len Error invsid=" + call.invoice
+                           : call.invoice == "?"       ? std::string("QDB213 ? Error invsid=")
+                           : call.batch == "?"         ? std::string("QDB213 ? Error pbsid=")
+                                                       : std::string("QDB213 ? Error isid=");
+        s.messages().alert({text});
+        if (call.failed) call.failed("X12 837 " + text);
+        return "000000000";
+    }
+
+    s.areas().closeAll();
+    const bool clearing = hasClearing(call.clearing);
+    // A carrier batch is one interchange per carrier: the opening and
+    // closing calls of a compile in several calls have nothing to do, and a
+    // continuation is compiled whole.
+    if (!clearing) {
+        if (call.option == 0 || call.option == 99)
+            return EXIT21300(code, compileTail(call.hlCounter, call.segmentCounter, call.controlNumber));
+        if (call.option == 2) call.option = 1;
+    }
+    CTL21300G(s, call.batch, call.carrier, s.scratch(call.workFile + ".tmp"));
+
+    if (call.runMode == 0 && !s.kit) {
+        s.messages().alert({"ANSI X12 837", "The compile dialog needs a display."});
+        return EXIT21300(code, noTail);
+    }
+    WorkerResult w = CTLD21300A(s, call, 0);
+    std::error_code ec;
+    fs::remove(s.scratch(call.workFile + ".tmp"), ec);
+    if (!w.ok) report(s, call, w.error);
+    return EXIT21300(code, w.tail);
+}
+
+}  // namespace zq::x12out

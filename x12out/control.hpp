@@ -1,0 +1,173 @@
+// The X12 837 batch compile-and-transmit control: the compile head
+// CTLD21300, its worker, the batch look-ups, the interchange counters, the
+// batch-row marking and purge, the compile log and the file archive entry.
+//
+// One call of the head compiles one processing batch of one carrier (or
+// one carrier's share of a clearing-service batch) into the transmission
+// data file <data>\<carrier>.tcf (<clearing id>.tcf; ".837" with
+// EXTENSION=TYPE; OUTFILE= / OUTPATH= for a carrier batch), writes
+// x12837.log, expands the carrier's transmission script and starts the
+// communications program. It returns the navigation code (9 characters)
+// followed by the compile tail: the HL counter (8), the segment counter (8)
+// and the interchange control number (9), which a caller that compiles in
+// several calls (options 0, 2 ..., 99) passes into its next call.
+//
+//     HeadCall h;
+//     h.batch = "PB0000000123"; h.carrier = "I0000123"; h.provider = "P0000001";
+//     h.dataDir = dir; h.ix12ini = settings.ix12ini; h.runMode = 2; h.option = 1;
+//     std::string result = CTLD21300(s, h);     // "000213000" + tail
+//
+// Beyond what the head returns, a failure (a data file that cannot be
+// written, no zq.cfg, a control number that cannot be drawn, a refused
+// transmission script) is handed to HeadCall::failed and shown in the
+// "Alert" box; the data file is then never transmitted, archived or
+// reported as compiled.
+//
+// Interchange control numbers (letter 6 of the X12 settings string,
+// INTERCHANGENUMBERING=TYPEA to TYPEH) are always nine digits. The carrier
+// and clearing-service counters and X12.SEQ are read and written under a
+// lock that holds across processes, so two runs never draw the same number;
+// a counter that cannot be locked gives no number at all (never the old one).
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/session.hpp"
+#include "x12out/assembler.hpp"
+
+namespace zq::x12out {
+
+// The communications launcher (ZQ_COMM): program code, system value,
+// pass-through value, base directory, data directory, script path.
+using CommLauncher = std::function<void(const std::string&, const std::string&, const std::string&,
+                                        const std::string&, const std::string&, const std::string&)>;
+
+// The head's arguments.
+struct HeadCall {
+    std::string programCode = "ZQK4M520";   // own model code
+    std::string navigation = "000000000";   // the caller's navigation code
+    std::string systemValue;
+    std::string institution = "?";          // "?" in a provider-based system
+    std::string provider;
+    std::string batch;                      // "PB" + 10 digits
+    std::string carrier;                    // 8 characters
+    std::string invoice = std::string(10, ' ');   // blanks from the batch callers
+    std::string baseDir;                    // the program directory
+    std::filesystem::path dataDir;
+    std::string passThrough;
+    std::string ix12ini;                    // the X12 settings string
+    std::string clearing = "?";             // clearing-service id, "?" for a carrier batch
+    int runMode = 2;                        // 0 interactive, 1 progress dialog, 2 silent
+    int option = 1;                         // Interchange ISA/GS Option 0, 1, 2, 99
+    long hlCounter = 0;
+    long parentHl = 0;
+    long segmentCounter = 0;
+    std::string workFile = "P0000000";      // the work copy: <name>.tmp (private to the run)
+    std::string controlNumber = std::string(9, ' ');
+    int logSwitch = 1;                      // > 0 writes x12837.log
+    std::string outPath;                    // OUTPATH=
+    std::string outFile;                    // OUTFILE=
+    CommLauncher comm;                      // ZQ_COMM; empty: nothing is started
+    // A failure of the call (see above); may be empty.
+    std::function<void(const std::string&)> failed;
+    // The compile's date and time ("HHMM"); today and now when not set.
+    platform::Date today;
+    std::string hhmm;
+};
+
+// EXIT21300: "213" in characters 7-9 of the code becomes "000" + characters
+// 4-6 + "000"; the result is the code (9) followed by the tail.
+std::string EXIT21300(std::string_view code, std::string_view tail);
+
+// The head: guards, work copy, by run mode the worker (modes 1 and 2 run
+// without a window here) and the navigation result.
+std::string CTLD21300(platform::Session& s, const HeadCall& call);
+
+// What one worker call did.
+struct WorkerResult {
+    bool ok = true;
+    std::string error;
+    std::string tail;                       // the compile tail
+    std::filesystem::path dataFile;         // the interchange file
+    std::filesystem::path script;           // the expanded script ("" when none)
+    bool compiled = false;                  // the assembler ran
+    bool transmitted = false;               // the communications program was started
+    std::string archiveId;                  // the file archive entry ("" when none)
+    AssemblerResult assembly;
+};
+
+// CTLD21300A: the compile-and-transmit worker. `viewFlag` 1 would open the
+// viewer in place of transmitting (not available here: nothing is started).
+WorkerResult CTLD21300A(platform::Session& s, const HeadCall& call, int viewFlag = 0);
+
+// The files of a compile.
+struct CompileFiles {
+    std::filesystem::path dataFile;         // the interchange (alternate name applied)
+    std::filesystem::path receiveFile;      // <id>.raf
+    std::filesystem::path script;           // <id>.txt
+    std::string extension;                  // "tcf" or "837"
+};
+// Empty dataFile when OUTFILE= is not a plain file name.
+CompileFiles compileFiles(const HeadCall& call);
+
+// CTLD21300F: TRANSACTIONSEGOFFSET= of zq.ini [X12], then the loop assembler.
+AssemblerResult CTLD21300F(platform::Session& s, const AssemblerCall& call);
+
+// CTL21301B: the next interchange number of a counter. Mode 1: the
+// carrier's counter QDB10R ("10" + 8 digits; result "1" + 8 digits), or with
+// a clearing id the clearing service's QDB50Q ("20" ...; "2" + 8 digits).
+// Mode 2: X12.SEQ in the data directory (result "3" + 8 digits).
+// "000000000" for a missing row, another mode, or a counter that could not
+// be locked (`locked` false then).
+std::string CTL21301B(platform::Session& s, std::string_view carrier, std::string_view clearing, int mode,
+                      bool* locked = nullptr);
+
+// The interchange control number of letter 6 (A-H) for a batch; "123456789"
+// for another letter. Letters G and H draw a counter (empty on a lock
+// failure). `now`: the date and time of the choice.
+std::string interchangeNumber(platform::Session& s, char letter, std::string_view batch,
+                              std::string_view carrier, std::string_view clearing,
+                              const platform::Date& today, std::string_view hhmm);
+
+// CTL21300: batch values by mode (see the function); every mode closes the
+// tables it opened.
+std::string CTL21300(platform::Session& s, int mode, std::string_view institution, std::string_view provider,
+                     std::string_view batch, std::string_view carrier, const std::filesystem::path& workCopy,
+                     std::string_view clearing);
+
+// CTL21300G: the work copy of the batch's claim rows (qdb220 rows whose key
+// begins with carrier + batch) as `workCopy`; returns its path.
+std::filesystem::path CTL21300G(platform::Session& s, std::string_view batch, std::string_view carrier,
+                                const std::filesystem::path& workCopy);
+
+// CTL21337: marks the batch-carrier row, the batch-claim rows and their
+// claim-line rows as transmitted ("B", today), each under its own lock.
+void CTL21337(platform::Session& s, std::string_view batch, std::string_view carrier);
+
+// CTL21336 / CTLD21300B: deletes, under a file lock of qdb370, every queue
+// row of batch + carrier. False when the lock was refused (nothing deleted).
+bool CTLD21300B(platform::Session& s, std::string_view batch, std::string_view carrier);
+bool CTL21336(platform::Session& s, std::string_view institution, std::string_view provider,
+              std::string_view batch, std::string_view carrier);
+
+// CTL21300I: the compile log writer: mode 1 creates the file empty, mode 2
+// appends the text (the caller adds the line end). False when it could not
+// be written.
+bool CTL21300I(int mode, const std::filesystem::path& file, std::string_view text);
+
+// The file archive entry (qdb650 "FA" + 6 digits, the copy <id>.arc in the
+// data directory); "" when nothing was archived.
+std::string archiveFile(platform::Session& s, const std::filesystem::path& source, std::string_view description);
+
+// CTLD21300G: the after-transmission questions: "Has the batch been
+// successfully transmited?" marks the rows, "Post trasmission to archive?"
+// archives the data file.
+void CTLD21300G(platform::Session& s, const HeadCall& call, const std::filesystem::path& dataFile);
+
+// Whether a communications program is there to start: zq.ini's
+// DATACOMMUNICATIONS= program, else zqk4m550 in the base directory.
+bool communicationsProgramPresent(platform::Session& s, std::string_view baseDir);
+
+}  // namespace zq::x12out

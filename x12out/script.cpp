@@ -1,0 +1,260 @@
+#include "x12out/script.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "database/openers.hpp"
+#include "database/schema.hpp"
+#include "platform/error.hpp"
+#include "platform/paths.hpp"
+#include "shell/dates.hpp"
+#include "x12out/control.hpp"
+#include "x12out/rows.hpp"
+
+namespace zq::x12out {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string upperOf(std::string_view s) {
+    std::string u(s);
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return u;
+}
+
+// A value may go between double quotes on one script line.
+bool safeValue(std::string_view v) {
+    for (unsigned char ch : v)
+        if (ch == '"' || ch < 0x20 || ch == 0x7f) return false;
+    return true;
+}
+
+std::string lineNumber(size_t n) {
+    std::string t = std::to_string(n);
+    return std::string(t.size() < 4 ? 4 - t.size() : 0, ' ') + t;
+}
+
+std::string rtrimmed(std::string_view s) {
+    size_t e = s.find_last_not_of(' ');
+    return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
+}
+
+std::string padded(std::string_view s, size_t n) {
+    std::string out(s.substr(0, n));
+    out.resize(n, ' ');
+    return out;
+}
+
+}  // namespace
+
+bool expandScript(const std::vector<std::string>& lines, const ScriptValues& v, std::vector<std::string>& out,
+                  std::string& error) {
+    struct Variable {
+        const char* name;
+        const std::string* value;
+    };
+    const Variable vars[] = {{"$LOGON", &v.logon},       {"$PASSWORD", &v.password},
+                             {"$QUE", &v.que},           {"$SENDFILE", &v.sendFile},
+                             {"$RECEIVEFILE", &v.receiveFile}, {"$INSID", &v.insId},
+                             {"$SUBID", &v.subId},       {"$PHONENUMBER", &v.phone},
+                             {"$EMAIL", &v.email},       {"$URL", &v.url}};
+    out.clear();
+    for (const std::string& raw : lines) {
+        std::string t = upperOf(trimmed(raw));
+        for (size_t p = 1; p < t.size(); ++p) {
+            std::string_view rest = std::string_view(t).substr(p);
+            if (rest.starts_with("$#")) {
+                std::string_view after = rest.substr(2);
+                if (after.starts_with("TIME()")) t = t.substr(0, p) + "\"" + v.time + "\"";
+                else if (after.starts_with("DATE()")) t = t.substr(0, p) + "\"" + v.date + "\"";
+                else t = "$#-Error " + std::string(after);
+                break;
+            }
+            const Variable* hit = nullptr;
+            for (const Variable& var : vars)
+                if (rest.starts_with(var.name)) {
+                    hit = &var;
+                    break;
+                }
+            if (!hit) continue;
+            if (!safeValue(*hit->value)) {
+                error = std::string("the value of ") + hit->name +
+                        " holds a quote or a control character; the transmission script is not written";
+                out.clear();
+                return false;
+            }
+            std::string line = t.substr(0, p) + "\"" + *hit->value + "\"";
+            if (std::string_view(hit->name) == "$SENDFILE") line += std::string(rest.substr(9));
+            t = std::move(line);
+            break;
+        }
+        out.push_back(std::move(t));
+    }
+    return true;
+}
+
+std::string scriptKey(platform::Session& s, std::string_view institution, std::string_view provider,
+                      std::string_view carrier, std::string_view clearing) {
+    RowReader r(s);
+    const bool hasClearing = !clearing.empty() && clearing != "?";
+    if (hasClearing) {
+        std::string id = padded(clearing, 8);
+        if (r.seek("qdb660", 1, id + "I0000000AB")) return id + "I0000000I";
+        return id + std::string(8, ' ') + "I";
+    }
+    std::string car = padded(carrier, 8);
+    if (institution == "?") {
+        std::string owner = padded(provider, 8);
+        if (r.seek("qdb660", 1, owner + car + "AB")) return owner + car + "I";
+    } else {
+        std::string owner = padded(institution, 8);
+        if (r.seek("qdb660", 1, owner + car + "AB")) return owner + car + "I";
+    }
+    return car + std::string(8, ' ') + "I";
+}
+
+std::vector<std::string> scriptTemplate(platform::Session& s, std::string_view key) {
+    RowReader r(s);
+    std::vector<std::string> lines;
+    for (const Row& row : r.all("qdb360", 1, padded(key, 17))) {
+        lines.push_back(rtrimmed(row.str("QDB36B")));
+    }
+    return lines;
+}
+
+void writePrivateFile(const fs::path& file, std::string_view bytes) {
+    fs::path dir = file.parent_path();
+    if (dir.empty()) dir = ".";
+    std::string tmpl = (dir / ("." + file.filename().string() + ".XXXXXX")).string();
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());   // created with mode 0600
+    if (fd < 0) throw platform::Error(file.string() + ": cannot be created: " + std::strerror(errno));
+    auto fail = [&](const char* what) {
+        std::string msg = file.string() + ": " + what + ": " + std::strerror(errno);
+        ::close(fd);
+        ::unlink(name.data());
+        throw platform::Error(msg);
+    };
+    ::fchmod(fd, 0600);
+    for (size_t done = 0; done < bytes.size();) {
+        ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            fail("write failed");
+        }
+        done += static_cast<size_t>(w);
+    }
+    if (::fsync(fd) != 0) fail("fsync failed");
+    if (::close(fd) != 0) {
+        ::unlink(name.data());
+        throw platform::Error(file.string() + ": close failed");
+    }
+    if (::rename(name.data(), file.c_str()) != 0) {
+        std::string msg = file.string() + ": rename failed: " + std::strerror(errno);
+        ::unlink(name.data());
+        throw platform::Error(msg);
+    }
+}
+
+fs::path CTLD21300H(platform::Session& s, std::string_view key, const fs::path& scriptFile,
+                    std::string_view institution, std::string_view provider, std::string_view batch,
+                    std::string_view carrier, const fs::path& sendFile, const fs::path& receiveFile,
+                    const fs::path& workCopy, std::string_view clearing, std::string& error) {
+    auto value = [&](int mode) { return CTL21300(s, mode, institution, provider, batch, carrier, workCopy, clearing); };
+    ScriptValues v;
+    v.logon = value(10);
+    v.password = value(11);
+    v.que = value(12);
+    v.insId = value(4);
+    v.subId = value(3);
+    v.phone = value(8);
+    v.email = value(6);
+    v.url = value(7);
+    v.sendFile = sendFile.string();
+    v.receiveFile = receiveFile.string();
+    v.date = shell::dateText(s, platform::Date::today());
+    v.time = shell::timeText();
+
+    std::vector<std::string> lines;
+    if (!expandScript(scriptTemplate(s, key), v, lines, error)) return {};
+    std::string text;
+    for (const std::string& l : lines) text += rtrimmed(l) + "\r\n";
+    try {
+        writePrivateFile(scriptFile, text);
+    } catch (const std::exception& e) {
+        error = std::string("the transmission script cannot be written: ") + e.what();
+        return {};
+    }
+    return scriptFile;
+}
+
+void CTLD21300E(platform::Session& s) {
+    std::error_code ec;
+    for (const char* name : {"xxx", "inotes.tmp"}) {
+        fs::remove(s.scratch(name), ec);
+    }
+}
+
+bool UPD21304(platform::Session& s, std::string_view key, const std::vector<std::string>& lines) {
+    const std::string owner = padded(key, 17);
+    platform::WorkAreas areas(s);
+    areas.select(1);
+    if (!database::openTable(areas, database::table("qdb360"), 1)) return false;
+    platform::Table& t = areas.current();
+    bool ok = true;
+    for (size_t n = 1; n <= lines.size(); ++n) {
+        const std::string k = owner + lineNumber(n);
+        if (t.seek(k) && !t.deleted()) {
+            if (!t.rlock()) {
+                ok = false;
+                continue;
+            }
+        } else if (!t.append()) {
+            ok = false;
+            continue;
+        } else {
+            t.put("QDB36A", k);
+        }
+        t.put("QDB36B", lines[n - 1]);
+        t.commit();
+    }
+    // Rows after the last line, up to the end row, go.
+    std::vector<uint32_t> stale;
+    bool hasEnd = false;
+    if (t.seek(owner)) {
+        for (; !t.eof() && t.str("QDB36A").starts_with(owner); t.skip(1)) {
+            if (t.deleted()) continue;
+            const std::string number = t.str("QDB36A").substr(17, 4);
+            if (number == "9999") {
+                hasEnd = true;
+                continue;
+            }
+            if (std::atoi(number.c_str()) > static_cast<int>(lines.size())) stale.push_back(t.recno());
+        }
+    }
+    for (uint32_t rec : stale) {
+        t.go(rec);
+        if (t.rlock()) t.del();
+        else ok = false;
+    }
+    if (!hasEnd) {
+        if (t.append()) {
+            t.put("QDB36A", owner + "9999");
+            t.commit();
+        } else {
+            ok = false;
+        }
+    }
+    areas.closeAll();
+    return ok;
+}
+
+}  // namespace zq::x12out

@@ -1,0 +1,64 @@
+// The transmission script of a compile and its template lines.
+//
+// The template is a stored text of qdb360 under a 17-character script key
+// (carrier id + 8 blanks + "I", or a contract's owner id + carrier id + "I",
+// or a clearing service's id + "I0000000I"): one row per line, keyed by the
+// script key and the line number right-aligned in four characters, ended by
+// a row numbered "9999".
+//
+// Expansion fills in one variable per line: $#TIME(), $#DATE(), $LOGON,
+// $PASSWORD, $QUE, $SENDFILE, $RECEIVEFILE, $INSID, $SUBID, $PHONENUMBER,
+// $EMAIL and $URL, each value in double quotes. The expanded script holds
+// the logon and password, so it is created readable by its owner only, and
+// a value that holds a quote, a line break or another control character is
+// refused (the script is not written): no value can add a line to the
+// script or end its quotes.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/session.hpp"
+
+namespace zq::x12out {
+
+struct ScriptValues {
+    std::string logon, password, que, sendFile, receiveFile, insId, subId, phone, email, url;
+    std::string date, time;   // for $#DATE() and $#TIME()
+};
+
+// The expanded lines of a template. On a refused value returns false and
+// names the variable in `error` (never the value).
+bool expandScript(const std::vector<std::string>& lines, const ScriptValues& values,
+                  std::vector<std::string>& out, std::string& error);
+
+// The script key of a compile.
+std::string scriptKey(platform::Session& s, std::string_view institution, std::string_view provider,
+                      std::string_view carrier, std::string_view clearing);
+
+// The template lines of a script key in key order (the end row included).
+std::vector<std::string> scriptTemplate(platform::Session& s, std::string_view key);
+
+// CTLD21300H: expands the template of `key` into `scriptFile` (created with
+// mode 0600). Returns the script path; empty with `error` set when a value
+// was refused or the file could not be written.
+std::filesystem::path CTLD21300H(platform::Session& s, std::string_view key, const std::filesystem::path& scriptFile,
+                                 std::string_view institution, std::string_view provider, std::string_view batch,
+                                 std::string_view carrier, const std::filesystem::path& sendFile,
+                                 const std::filesystem::path& receiveFile, const std::filesystem::path& workCopy,
+                                 std::string_view clearing, std::string& error);
+
+// CTLD21300E: erases the scratch files "xxx" and "inotes.tmp".
+void CTLD21300E(platform::Session& s);
+
+// UPD21304: stores `lines` as the text of `key` (line n under key + n
+// right-aligned in 4; rows after the last line removed; the end row kept).
+// False when a row could not be locked or appended.
+bool UPD21304(platform::Session& s, std::string_view key, const std::vector<std::string>& lines);
+
+// Writes a file readable and writable by its owner only, whole, replacing
+// it in one step. Throws platform::Error when it cannot be written.
+void writePrivateFile(const std::filesystem::path& file, std::string_view bytes);
+
+}  // namespace zq::x12out

@@ -1,0 +1,67 @@
+#include "x12out/step.hpp"
+
+#include "translator/steps.hpp"
+#include "x12out/control.hpp"
+#include "x12out/writer.hpp"
+
+namespace zq::x12out {
+
+namespace {
+
+HeadCall headCall(const translator::StepContext& c, const translator::X12Call& call) {
+    using translator::CommandKey;
+    HeadCall h;
+    h.programCode = c.programCode;
+    h.navigation = c.clearingBlock.substr(0, 9);
+    h.systemValue = c.systemId;
+    h.institution = c.institution;
+    h.provider = c.provider;
+    h.batch = call.batchId;
+    // The opening call of an interchange names no carrier row yet: the
+    // run's carrier stands for it.
+    h.carrier = call.carrier.empty() ? c.carrier : call.carrier;
+    h.invoice = call.workField;
+    h.baseDir = c.baseDir;
+    h.dataDir = c.dataDir;
+    h.passThrough = "0";
+    h.ix12ini = c.settings.ix12ini;
+    h.clearing = c.clearingServiceId;
+    h.runMode = call.kind;
+    h.option = call.part;
+    h.hlCounter = call.hlCounter;
+    h.parentHl = call.parentHl;
+    h.segmentCounter = call.segmentCounter;
+    h.workFile = call.lastArgument;
+    h.controlNumber = call.controlNumber;
+    h.logSwitch = call.logSwitch;
+    h.outPath = c.keys.get(CommandKey::OutPath);
+    h.outFile = c.keys.get(CommandKey::OutFile);
+    h.comm = c.comm;
+    h.failed = c.failed;
+    return h;
+}
+
+}  // namespace
+
+std::string CTLD21300(const translator::StepContext& c, const translator::X12Call& call) {
+    return CTLD21300(c.s, headCall(c, call));
+}
+
+void startClearingFile(const translator::StepContext& c, const translator::X12Call& call) {
+    HeadCall h = headCall(c, call);
+    const std::filesystem::path file = compileFiles(h).dataFile;
+    if (!CTL21300B(1, file, "", false, Separators{}, TableList{})) {
+        const std::string text = "X12 837 The clearing-service file " + file.string() + " could not be created";
+        c.s.messages().alert({text});
+        if (c.failed) c.failed(text);
+    }
+}
+
+void clearingNumbering(const translator::StepContext& c, const translator::X12Call& call) {
+    (void)call;
+    bool locked = true;
+    CTL21301B(c.s, "", c.clearingServiceId, 1, &locked);
+    if (!locked && c.failed) c.failed("X12 837 The clearing service's interchange counter is locked by another user");
+}
+
+}  // namespace zq::x12out
