@@ -325,6 +325,8 @@ std::string CTL21314A(const Compile& c, std::string_view prefix, int kind, const
     Pick d = b.pickRaw(3, date);
     if (f.configured && f.text == "D6" && !d.configured && date.size() == 8)
         d.text = date.substr(2, 6);   // YYMMDD
+    // A date segment needs its date, configured or not.
+    if (blank(d.text)) return {};
     if (!forced) {
         const std::string& t = d.text;
         bool fits = false;
@@ -731,9 +733,14 @@ bool isQuestion(std::string_view form, int q) {
     return false;
 }
 
+// The form id in positions 2-5: four digits ("0102"); anything else there
+// belongs to another kind of documentation.
 std::string formId(const Row& doc) {
     std::string id = doc.sub("QDB33B", 2, 4);
-    return blank(id) || trimmed(id).size() < 4 ? std::string() : id;
+    if (id.size() != 4) return {};
+    for (char ch : id)
+        if (ch < '0' || ch > '9') return {};
+    return id;
 }
 
 }  // namespace
@@ -1018,12 +1025,12 @@ std::string CTL21314L(const Compile& c, std::string_view prefix, const ClaimIds&
     RowReader r(c.s, c.rows);
     LineData d = lineData(r, ids);
     if (!d.line) return {};
-    // The last contract adjustment ("F") of line n.
+    // The last contract adjustment ("F") of line n: the entries keyed by the
+    // line's own key (diagnosis and line number), so that line 0201 never
+    // takes line 0101's adjustment.
     std::string amount;
-    const std::string lineNumber = d.line.sub("QDB14A", 13, 2);
-    for (const Row& e : cashEntries(r, ids.invoice))
-        if (e.sub("QDB15A", 13, 2) == lineNumber && e.sub("QDB15F", 1, 1) == "F")
-            amount = amountText(e.num("QDB15E"));
+    for (const Row& e : cashEntries(r, d.line.str("QDB14A")))
+        if (e.sub("QDB15F", 1, 1) == "F") amount = amountText(e.num("QDB15E"));
     Pick group = b.pickRaw(1, "PR");
     Pick reason = b.pickRaw(2, "");
     Pick value = b.pickRaw(3, amount);

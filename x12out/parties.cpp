@@ -64,12 +64,14 @@ Row facilityRow(RowReader& r, const Row& invoice, bool invoiceOverride) {
     return r.seek("qdb180", 1, provider + place);
 }
 
-// The last applicable of several qualifier/id choices whose id is not blank.
-Id lastPresent(std::initializer_list<Id> choices) {
-    Id out;
-    for (const Id& c : choices)
-        if (!blank(c.id)) out = {c.qualifier, trimmed(c.id)};
-    return out;
+// A referring source's id: its national provider id when the NPI choice is
+// on, else its tax id, else its social security number (never the SSN or
+// the alternate id where the NPI belongs).
+Id providerId(const Row& rs, bool npi) {
+    if (npi && !rs.trim("QDB32P").empty()) return {"XX", rs.trim("QDB32P")};
+    if (!rs.trim("QDB32Q").empty()) return {"24", rs.trim("QDB32Q")};
+    if (!rs.trim("QDB32N").empty()) return {"34", rs.trim("QDB32N")};
+    return {};
 }
 
 std::string contractId(RowReader& r, std::string_view owner, std::string_view carrier) {
@@ -186,7 +188,7 @@ std::string CTL21310(const Compile& c, std::string_view prefix, int kind, const 
         if (!rsId.empty()) {
             Row rs = r.seek("qdb320", 1, rsId);
             p = {true, "82", "1", rs.trim("QDB32B"), rs.trim("QDB32C"), rs.trim("QDB32M"), {}};
-            p.id = lastPresent({{"XX", rs.str("QDB32P")}, {"24", rs.str("QDB32Q")}, {"34", rs.str("QDB32N")}});
+            p.id = providerId(rs, npi);
             t[kRenProvId] = contractId(r, rsId, c.carrier);
         } else {
             Row prov = r.seek("qdb010", 1, invoice.str("QDB12D"));
@@ -277,7 +279,7 @@ std::string CTL21310(const Compile& c, std::string_view prefix, int kind, const 
         Party q = referringParty(rs);
         p.last = q.last, p.first = q.first, p.middle = q.middle;
         p.entity = "82", p.type = "1";
-        p.id = lastPresent({{"XX", rs.str("QDB32O")}, {"24", rs.str("QDB32Q")}, {"34", rs.str("QDB32N")}});
+        p.id = providerId(rs, npi);
         break;
     }
     default:

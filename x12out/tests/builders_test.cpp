@@ -80,7 +80,7 @@ TEST_F(BuilderTest, Parties) {
         {"AK.", kServiceFacility, kSelf, 0, ""},   // no line: no place of service
         {"AH.", kOrdering, kClaim, 2, "NM1*DK*1*WELBY*MARCUS*J***XX*1000000004~"},
         {"AH.", kOrdering, kClaim, 1, ""},
-        {"AH.", kLineRendering, kClaim, 2, "NM1*82*1*HOUSE*GREG****XX*2000000008~"},
+        {"AH.", kLineRendering, kClaim, 2, "NM1*82*1*HOUSE*GREG****XX*3000000001~"},
         {"AN.", kPayer, kOther, 0, "NM1*PR*2*MEDICARE PART B*****PI*MCRRCV~"},
         {"AE.", 99, kClaim, 0, ""},
     };

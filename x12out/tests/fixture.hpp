@@ -146,6 +146,161 @@ inline void fillClaimData(platform::Session& s) {
     addRow(s, "qdb200", {{"QDB20A", "PB0000000123"}, {"QDB20B", "I0000123"}, {"QDB20L", "ALT000123"}});
 }
 
+// Claims for the claim and service-line builders and the batches that the
+// compile tests compile:
+//   invoice I000000300 of P0000010 (subscriber P0000011, coverage
+//   C000000001): amount 999.99 on file, lines 0101 (99214, fee 100.00, 10
+//   units, 02/01-02/03/2025, four modifiers, documentation of form 0102,
+//   an NDC) and 0201 (J3420, fee 25.50, 2 units, pointers to 2 and 1,
+//   ambulance documentation, drug in qdb680), notes, a pre-authorization,
+//   a patient payment, a contract adjustment and an insurance payment
+//   invoice I000000400: one equipment line (documentation kind "2")
+//   invoice I000000500: institutional (case CM000001 with diagnoses,
+//   occurrences, values, condition codes), a revenue-code line, an
+//   insurance payment
+//   invoice I000000600 of P0000013, his own subscriber (C000000004)
+//   batch PB0000000123, carrier I0000123 ("J"): I000000100, I000000300,
+//   I000000600, with their batch-line rows (I000000300's lines billed at
+//   100.00 and 51.00); batch PB0000000124, carrier I0000124: I000000500
+//   batch PB0000000125, carrier I0000123: I000000600, queued in qdb370
+//   the transmission script template of carrier I0000123; logon USER1
+//   and password Secret1 in the 837 configuration row
+inline void fillBatchData(platform::Session& s) {
+    addRow(s, "qdb120", {{"QDB12A", "I000000300"}, {"QDB12C", "P0000010C"}, {"QDB12D", "P0000001"},
+                         {"QDB12E", "RS000001"}, {"QDB12F", "999.99"}, {"QDB12J", "PA000001"}, {"QDB12K", "A"},
+                         {"QDB12Q", "B"}, {"QDB12S", "CLIA123"}, {"QDB12V", "ACCT300"}});
+    addRow(s, "qdb130", {{"QDB13A", "I00000030001"}, {"QDB13B", "250.00"}, {"QDB13C", "20250110"},
+                         {"QDB13D", "20250125"}, {"QDB13G", "B"}, {"QDB13L", "20250105"}, {"QDB13M", "20250107"}});
+    addRow(s, "qdb130", {{"QDB13A", "I00000030002"}, {"QDB13B", "401.9"}});
+    addRow(s, "qdb130", {{"QDB13A", "I00000030004"}, {"QDB13B", "V70.0"}});
+    addRow(s, "qdb140", {{"QDB14A", "I0000003000101"}, {"QDB14B", "99214"}, {"QDB14C", "20250201"},
+                         {"QDB14D", "20250203"}, {"QDB14E", "01D"}, {"QDB14G", "100.00"}, {"QDB14I", "1"},
+                         {"QDB14J", "BB"}, {"QDB14L", "LINECTL1"}, {"QDB14N", "PA000001"}, {"QDB14P", "80.00"},
+                         {"QDB14Q", "0002143380"}, {"QDB14R", "10"}});
+    addRow(s, "qdb140", {{"QDB14A", "I0000003000201"}, {"QDB14B", "J3420"}, {"QDB14C", "20250201"},
+                         {"QDB14D", "20250201"}, {"QDB14E", "01D"}, {"QDB14G", "25.50"}, {"QDB14I", "2"},
+                         {"QDB14J", "BB"}, {"QDB14S", "22"}});
+    const char* mods[] = {"25", "59", "GT", "76"};
+    for (int m = 0; m < 4; ++m)
+        addRow(s, "qdb160", {{"QDB16A", "I0000003000101 " + std::to_string(m + 1)}, {"QDB16B", mods[m]}});
+    addRow(s, "qdb680", {{"QDB68A", "J3420"}, {"QDB68B", "00409488801"}});
+    // Line documentation: form 0102 with answers Y, (none), N, D; certification
+    // type "A"; conditions at 147 and 153.
+    std::string doc(200, ' ');
+    doc.replace(0, 9, "00102Y ND");
+    doc[34] = 'A';
+    doc.replace(131, 1, "6");
+    doc[146] = 'B';
+    doc[152] = 'B';
+    addRow(s, "qdb330", {{"QDB33A", "I0000003000101"}, {"QDB33B", doc}, {"QDB33D", "OXYGEN NOTE"}});
+    std::string ambulance(200, ' ');
+    ambulance.replace(0, 5, "AB150");
+    ambulance.replace(5, 2, "12");
+    ambulance.replace(14, 11, "PICKUP ADDR");
+    ambulance.replace(64, 9, "DROP ADDR");
+    ambulance.replace(114, 9, "TRIP NOTE");
+    addRow(s, "qdb330", {{"QDB33A", "I0000003000201"}, {"QDB33B", ambulance}});
+    addRow(s, "qdb150", {{"QDB15A", "I0000003000001"}, {"QDB15C", "20250215"}, {"QDB15E", "20.00"}, {"QDB15F", "C"}});
+    addRow(s, "qdb150", {{"QDB15A", "I0000003000101"}, {"QDB15C", "20250301"}, {"QDB15E", "15.00"}, {"QDB15F", "F"}});
+    addRow(s, "qdb150", {{"QDB15A", "I0000003000101"}, {"QDB15C", "20250302"}, {"QDB15E", "65.00"}, {"QDB15F", "E"}});
+    addRow(s, "qdb360", {{"QDB36A", "I000000300      E   1"}, {"QDB36B", "PATIENT SEEN FOR FOLLOW UP"}});
+    addRow(s, "qdb360", {{"QDB36A", "I000000300      E   2"}, {"QDB36B", "  AND LAB WORK"}});
+    addRow(s, "qdb360", {{"QDB36A", "I000000300      E9999"}});
+    addRow(s, "qdb360", {{"QDB36A", "I0000003000101  E   1"}, {"QDB36B", "LINE NOTE"}});
+    addRow(s, "qdb430", {{"QDB43A", "PA000001"}, {"QDB43F", "AUTH777"}, {"QDB43K", "REF9F"}});
+    addRow(s, "qdb570", {{"QDB57A", "I000000300"}, {"QDB57R", "PC-CLAIM-1"}});
+    addRow(s, "qdb420", {{"QDB42A", "P0000001"}, {"QDB42C", "P0000010"}, {"QDB42B", "C000000003"},
+                         {"QDB42D", "D"}, {"QDB42E", "B"}});
+
+    addRow(s, "qdb120", {{"QDB12A", "I000000400"}, {"QDB12C", "P0000012C"}, {"QDB12D", "P0000001"},
+                         {"QDB12F", "50.00"}, {"QDB12U", "B"}});
+    addRow(s, "qdb140", {{"QDB14A", "I0000004000101"}, {"QDB14B", "E0431"}, {"QDB14E", "01D"},
+                         {"QDB14G", "50.00"}, {"QDB14I", "1"}});
+    std::string dme(200, ' ');
+    dme.replace(0, 6, "2E0431");
+    dme.replace(49, 2, "DA");
+    dme.replace(51, 2, "30");
+    dme.replace(66, 5, "50.00");
+    dme.replace(84, 6, "500.00");
+    dme[102] = '1';
+    addRow(s, "qdb330", {{"QDB33A", "I0000004000101"}, {"QDB33B", dme}});
+
+    addRow(s, "qdb120", {{"QDB12A", "I000000500"}, {"QDB12C", "P0000012C"}, {"QDB12D", "P0000001"},
+                         {"QDB12F", "500.00"}, {"QDB12H", "CM000001"}});
+    addRow(s, "qdb130", {{"QDB13A", "I00000050001"}, {"QDB13B", "250.00"}, {"QDB13L", "20250101"}});
+    addRow(s, "qdb140", {{"QDB14A", "I0000005000101"}, {"QDB14B", "99284"}, {"QDB14E", "01D"},
+                         {"QDB14G", "500.00"}, {"QDB14I", "1"}, {"QDB14M", "0450"}, {"QDB14O", "B"}});
+    addRow(s, "qdb150", {{"QDB15A", "I0000005000001"}, {"QDB15C", "20250310"}, {"QDB15E", "300.00"}, {"QDB15F", "E"}});
+    addRow(s, "qdb390", {{"QDB39A", "CM000001"}, {"QDB39B", "I0000002"}, {"QDB39D", "P0000012"},
+                         {"QDB39G", "13"}, {"QDB39J", "7"}, {"QDB39K", "01"}, {"QDB39L", "02"},
+                         {"QDB39R", "1"}, {"QDB39S", "7"}, {"QDB39T", "1645"}, {"QDB39U", "20250101"},
+                         {"QDB39V", "20250105"}});
+    addRow(s, "qdb510", {{"QDB51A", "CM000001"}, {"QDB51B", "250.00"}, {"QDB51D", "401.9"}, {"QDB51E", "V70.0"}});
+    addRow(s, "qdb590", {{"QDB59A", "CM000001"}, {"QDB59B", "11"}, {"QDB59C", "20250101"}, {"QDB59D", "42"},
+                         {"QDB59R", "70"}, {"QDB59S", "20250101"}, {"QDB59T", "20250103"}});
+    addRow(s, "qdb690", {{"QDB69A", "CM000001"}, {"QDB69B", "80"}, {"QDB69C", "5.00"}});
+
+    addRow(s, "qdb120", {{"QDB12A", "I000000600"}, {"QDB12C", "P0000013C"}, {"QDB12D", "P0000001"},
+                         {"QDB12F", "75.00"}});
+    addRow(s, "qdb130", {{"QDB13A", "I00000060001"}, {"QDB13B", "J06.9"}});
+    addRow(s, "qdb140", {{"QDB14A", "I0000006000101"}, {"QDB14B", "99213"}, {"QDB14C", "20250220"},
+                         {"QDB14E", "01D"}, {"QDB14G", "75.00"}, {"QDB14I", "1"}});
+    addRow(s, "qdb070", {{"QDB07A", "C000000004"}, {"QDB07B", "P0000013B"}});
+
+    // The batches.
+    addRow(s, "qdb210", {{"QDB21A", "PB0000000123I0000123J"}, {"QDB21B", "A"}});
+    for (const char* invoice : {"I000000100", "I000000300"})
+        addRow(s, "qdb220", {{"QDB22A", std::string("I0000123PB0000000123") + invoice + "J"},
+                             {"QDB22B", "P0000011"}, {"QDB22C", "A"}, {"QDB22E", "C000000001"},
+                             {"QDB22F", "P0000010"}});
+    addRow(s, "qdb220", {{"QDB22A", "I0000123PB0000000123I000000600J"}, {"QDB22B", "P0000013"}, {"QDB22C", "A"},
+                         {"QDB22E", "C000000004"}, {"QDB22F", "P0000013"}});
+    const struct {
+        const char* invoice;
+        const char* line;
+        const char* amount;
+    } filed[] = {{"I000000100", "0101", "75.00"}, {"I000000100", "0102", "50.00"},
+                 {"I000000300", "0101", "100.00"}, {"I000000300", "0201", "51.00"},
+                 {"I000000600", "0101", "75.00"}};
+    for (const auto& f : filed)
+        addRow(s, "qdb230", {{"QDB23A", std::string(f.invoice) + "I0000123PB0000000123"}, {"QDB23B", f.line},
+                             {"QDB23C", "A"}, {"QDB23F", f.amount}});
+    addRow(s, "qdb200", {{"QDB20A", "PB0000000124"}, {"QDB20B", "I0000002"}});
+    addRow(s, "qdb210", {{"QDB21A", "PB0000000124I0000124J"}, {"QDB21B", "A"}});
+    addRow(s, "qdb220", {{"QDB22A", "I0000124PB0000000124I000000500J"}, {"QDB22B", "P0000012"}, {"QDB22C", "A"},
+                         {"QDB22E", "C000000002"}, {"QDB22F", "P0000012"}});
+    addRow(s, "qdb200", {{"QDB20A", "PB0000000125"}, {"QDB20B", "P0000001"}});
+    addRow(s, "qdb210", {{"QDB21A", "PB0000000125I0000123J"}, {"QDB21B", "A"}});
+    addRow(s, "qdb220", {{"QDB22A", "I0000123PB0000000125I000000600J"}, {"QDB22B", "P0000013"}, {"QDB22C", "A"},
+                         {"QDB22E", "C000000004"}, {"QDB22F", "P0000013"}});
+    addRow(s, "qdb370", {{"QDB37A", "PB0000000125I0000123"}, {"QDB37B", "QUEUED"}});
+
+    // The 837 configuration row's logon and password, and the script.
+    {
+        const database::TableDef& def = database::table("qdb660");
+        s.areas().select(1);
+        ASSERT_TRUE(database::openTable(s, def, 1));
+        platform::Table& t = s.areas().current();
+        ASSERT_TRUE(t.seek("P0000001I0000123AB"));
+        ASSERT_TRUE(t.rlock());
+        t.put("QDB66G", "USER1");
+        t.put("QDB66H", "Secret1");
+        t.put("QDB66I", "8005550199");
+        t.commit();
+        s.areas().close();
+    }
+    const char* script[] = {"SET PORT 128",           "login $logon x",        "PASSWORD $PASSWORD",
+                            "SEND $SENDFILE NOW",     "RECEIVE $RECEIVEFILE",  "$LOGON IN COLUMN 1",
+                            "DIAL $PHONENUMBER",      "BAD $#FOO",             "HANGUP"};
+    int n = 0;
+    for (const char* line : script) {
+        std::string number = std::to_string(++n);
+        addRow(s, "qdb360", {{"QDB36A", "I0000123        I" + std::string(4 - number.size(), ' ') + number},
+                             {"QDB36B", line}});
+    }
+    addRow(s, "qdb360", {{"QDB36A", "I0000123        I9999"}});
+}
+
 // The data directory, made once per test program when a test first needs it.
 class ClaimData {
 public:
@@ -162,6 +317,7 @@ private:
             if (!database::createDataDirectory(s, dir.path(), "ZQK4M510", ""))
                 throw std::runtime_error("the fixture data directory could not be made");
             fillClaimData(s);
+            fillBatchData(s);
         }
     };
 };
