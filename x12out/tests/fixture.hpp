@@ -163,7 +163,7 @@ inline void fillClaimData(platform::Session& s) {
 //   I000000600, with their batch-line rows (I000000300's lines billed at
 //   100.00 and 51.00); batch PB0000000124, carrier I0000124: I000000500
 //   batch PB0000000125, carrier I0000123: I000000600, queued in qdb370
-//   the transmission script template of carrier I0000123; logon USER1
+//   the transmission script template of contract P0000001 + I0000123; logon USER1
 //   and password Secret1 in the 837 configuration row
 inline void fillBatchData(platform::Session& s) {
     addRow(s, "qdb120", {{"QDB12A", "I000000300"}, {"QDB12C", "P0000010C"}, {"QDB12D", "P0000001"},
@@ -295,10 +295,10 @@ inline void fillBatchData(platform::Session& s) {
     int n = 0;
     for (const char* line : script) {
         std::string number = std::to_string(++n);
-        addRow(s, "qdb360", {{"QDB36A", "I0000123        I" + std::string(4 - number.size(), ' ') + number},
+        addRow(s, "qdb360", {{"QDB36A", "P0000001I0000123I" + std::string(4 - number.size(), ' ') + number},
                              {"QDB36B", line}});
     }
-    addRow(s, "qdb360", {{"QDB36A", "I0000123        I9999"}});
+    addRow(s, "qdb360", {{"QDB36A", "P0000001I0000123I9999"}});
 }
 
 // The data directory, made once per test program when a test first needs it.

@@ -1,0 +1,135 @@
+// A compile test's own copy of the fixture data directory (compiles write
+// files, counters and row states), a 5010 professional zq.cfg, and the
+// independent check of every interchange the test leaves in it.
+#pragma once
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/paths.hpp"
+#include "shell/zqini.hpp"
+#include "x12out/control.hpp"
+#include "x12out/rows.hpp"
+#include "x12out/generator.hpp"
+#include "x12out/tests/crosscheck.hpp"
+#include "x12out/tests/fixture.hpp"
+
+namespace zq::x12out::testing {
+
+// The generated "Standard Private Professional" 5010 section with the
+// loops it leaves out switched on as well.
+inline std::string professionalConfiguration() {
+    auto on = [](const std::string& name, int n) {
+        std::string out = name + "=ON\r\n";
+        for (int i = 1; i <= n; ++i) out += name + (i < 10 ? "0" : "") + std::to_string(i) + "=ON\r\n";
+        return out;
+    };
+    return generatedConfiguration(1, 2, kVersion5010, false, "03/04/25", "09:15:00") + "[X12837]\r\n" +
+           on("AD.NM1", 9) + on("AL.N3", 2) + on("AL.N4", 3) + on("AT.NM1", 9) + on("AH.SV1", 9);
+}
+
+class CompileTest : public ::testing::Test {
+protected:
+    database::testing::TempDir dir;
+    std::unique_ptr<platform::Session> session;
+    std::vector<std::string> failures;   // what HeadCall::failed was told
+    std::vector<std::string> checked;    // files the independent parser read
+
+    void SetUp() override {
+        fs::copy(ClaimData::dir(), dir.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        session = std::make_unique<platform::Session>(dir.path(), dir.path());
+        platform::Session& s = *session;
+        s.sw.deletedHidden = true;
+        s.sw.century = true;
+        s.sw.epoch = 2001;
+        write("zq.cfg", professionalConfiguration());
+    }
+
+    // Every interchange the test left behind goes through the independent
+    // parser, whatever the test itself looked at.
+    void TearDown() override {
+        session.reset();
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            const std::string ext = e.path().extension().string();
+            if (ext != ".tcf" && ext != ".837" && ext != ".x12") continue;
+            if (fs::file_size(e.path()) == 0) continue;
+            if (std::find(checked.begin(), checked.end(), e.path().string()) != checked.end()) continue;
+            PeerCheck p = peerCheck(e.path());
+            if (p.ran) {
+                EXPECT_EQ(p.status, 0) << e.path() << "\n" << p.text();
+            }
+        }
+    }
+
+public:
+    platform::Session& s() { return *session; }
+    fs::path file(const std::string& name) const { return dir.path() / name; }
+    void write(const std::string& name, const std::string& text) { platform::writeFileAtomic(file(name), text); }
+    std::string read(const std::string& name) const {
+        return fs::exists(file(name)) ? platform::readFile(file(name)) : std::string();
+    }
+
+protected:
+
+    // The compile of batch PB0000000123 for carrier I0000123 by provider
+    // P0000001, silent, in one call, on 03/04/2025 at 09:15.
+    HeadCall head() {
+        HeadCall h;
+        h.provider = "P0000001";
+        h.batch = "PB0000000123";
+        h.carrier = "I0000123";
+        h.baseDir = dir.path().string();
+        h.dataDir = dir.path();
+        h.ix12ini = shell::SettingsStrings::defaults().ix12ini;
+        h.runMode = 2;
+        h.option = 1;
+        h.today = platform::Date::fromYMD(2025, 3, 4);
+        h.hhmm = "0915";
+        h.failed = [this](const std::string& t) { failures.push_back(t); };
+        return h;
+    }
+
+    // The independent check of one file; must hold.
+    PeerCheck check(const fs::path& f) {
+        checked.push_back(f.string());
+        PeerCheck p = peerCheck(f);
+        if (p.ran) {
+            EXPECT_EQ(p.status, 0) << f << "\n" << p.text();
+        }
+        return p;
+    }
+
+    // The segments of an interchange (terminator "~", no line breaks).
+    std::vector<std::string> segments(const std::string& name) const {
+        std::vector<std::string> out;
+        std::string text = read(name), cur;
+        for (char ch : text) {
+            if (ch == '~') {
+                out.push_back(cur);
+                cur.clear();
+            } else {
+                cur.push_back(ch);
+            }
+        }
+        return out;
+    }
+    static long countOf(const std::vector<std::string>& segs, const std::string& start) {
+        return std::count_if(segs.begin(), segs.end(), [&](const std::string& s) { return s.starts_with(start); });
+    }
+    // Field `field` of the first row of `table` whose key begins with `key`.
+    std::string field(const char* table, const std::string& key, const char* name) {
+        RowReader r(s());
+        return r.seek(table, 1, key).str(name);
+    }
+};
+
+inline mode_t modeOf(const fs::path& p) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
+
+}  // namespace zq::x12out::testing

@@ -1,0 +1,84 @@
+// The independent check of a written interchange: tools/test-tools/
+// x12check.js reads it with the npm x12-parser (pinned there) and checks
+// ISA13 = IEA02, GS06 = GE02, ST02 = SE02, SE01 against the segments of
+// the set, GE01 and IEA01 against what they close, HL ids unique with
+// earlier parents, and CLM02 against the sum of the claim's line charges.
+#pragma once
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace zq::x12out::testing {
+
+namespace fs = std::filesystem;
+
+inline fs::path testTools() { return fs::path(ZQ_SOURCE_DIR) / "tools" / "test-tools"; }
+
+inline bool nodeAvailable() {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    bool node = false;
+    for (std::string d; std::getline(dirs, d, ':');)
+        if (!d.empty() && ::access((fs::path(d) / "node").c_str(), X_OK) == 0) node = true;
+    return node && fs::exists(testTools() / "node_modules" / "x12-parser");
+}
+
+// What the independent parser found in one file.
+struct PeerCheck {
+    bool ran = false;             // node and the parser are there
+    int status = -1;              // 0: every check held
+    std::vector<std::string> lines;
+    // Lines beginning with `prefix` ("ISA ", "ST ", "CLM ").
+    std::vector<std::string> with(const std::string& prefix) const {
+        std::vector<std::string> out;
+        for (const std::string& l : lines)
+            if (l.starts_with(prefix)) out.push_back(l);
+        return out;
+    }
+    std::string text() const {
+        std::string t;
+        for (const std::string& l : lines) t += l + "\n";
+        return t;
+    }
+};
+
+inline PeerCheck peerCheck(const fs::path& file) {
+    PeerCheck r;
+    if (!nodeAvailable()) return r;
+    r.ran = true;
+    int fds[2];
+    if (::pipe(fds) != 0) return r;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    std::vector<std::string> args = {"node", (testTools() / "x12check.js").string(), file.string()};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(fds[1]);
+    std::string out;
+    char buf[65536];
+    for (ssize_t n; rc == 0 && (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = -1;
+    if (rc == 0) ::waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::stringstream lines(out);
+    for (std::string l; std::getline(lines, l);) r.lines.push_back(l);
+    return r;
+}
+
+}  // namespace zq::x12out::testing
