@@ -24,7 +24,7 @@ constexpr long long kWrap = 100000000;   // eight digits
 
 // A record lock is never waited for by the engine: ask again for a while.
 bool lockRow(platform::Table& t) {
-    for (int attempt = 0; attempt < 500; ++attempt) {
+    for (int attempt = 0; attempt < 100; ++attempt) {   // two seconds
         if (t.rlock()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
