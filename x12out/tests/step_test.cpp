@@ -1,0 +1,80 @@
+// The 837 compile as a step of a translator run: the typical unattended
+// request from the claim-processing step on (a stand-in for the carrier
+// batch run hands over the fixture's batch), and a compile that fails.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "translator/startup.hpp"
+#include "x12out/tests/compile_fixture.hpp"
+
+namespace zq::x12out {
+namespace {
+
+using testing::CompileTest;
+namespace fs = std::filesystem;
+
+class StepTest : public CompileTest {
+protected:
+    translator::RunSteps steps;
+    std::ostringstream err;
+
+    void SetUp() override {
+        CompileTest::SetUp();
+        translator::installSteps(steps);
+        // The carrier batch run (claims/) is not part of this test: the
+        // batch the fixture holds stands for the one it would have made.
+        steps.carrierBatch = [](const translator::StepContext&, const translator::CarrierBatchCall&) {
+            translator::ProcessResult r;
+            r.batchId = "PB0000000123";
+            r.claimCount = 3;
+            r.batchAmount = platform::Decimal(35100, 2);
+            return r;
+        };
+        write("request.cmd",
+              "DISPLAY=ICON\r\nSTATUSLOG=ON\r\nPROVIDER=P0000001\r\nINSTITUTION=?\r\nCARRIER=I0000123\r\n"
+              "PROCESSDATA=CARRIER\r\nCOMPILEX12837=YES\r\n");
+    }
+
+    int run() {
+        translator::StartOptions o;
+        o.startDir = dir.path();
+        o.programDir = dir.path();
+        o.programFile = (dir.path() / "zqk4m520").string();
+        o.clock = translator::Clock::fixed(platform::Date::fromYMD(2025, 3, 4), "09:15:00");
+        o.steps = &steps;
+        o.err = &err;
+        return translator::MAIN({"request.cmd"}, o);
+    }
+};
+
+TEST_F(StepTest, TypicalRequestFromTheBatchOn) {
+    EXPECT_EQ(run(), 0) << err.str();
+    const std::string status = read("status.log");
+    for (const char* line : {"X12 837 Compile Start Time:09:15:00\r\n",
+                             "Creating X12 837 File  Carrier:I0000123 Batch:PB0000000123\r\n"
+                             "X12 837 File Create Point B\r\n",
+                             "Claim Count = 3\r\n", "Batch Amount = 351.00\r\n"})
+        EXPECT_NE(status.find(line), std::string::npos) << line << "\n" << status;
+    EXPECT_EQ(status.find("Alert"), std::string::npos) << status;
+    testing::PeerCheck p = check(file("I0000123.tcf"));
+    if (p.ran) {
+        EXPECT_EQ(p.with("ISA "), std::vector<std::string>{"ISA 000000123 IEA 000000123 GROUPS 1 1"});
+    }
+    EXPECT_NE(read("x12837.log").find("Interchange Number :000000123"), std::string::npos);
+    EXPECT_EQ(testing::modeOf(file("I0000123.txt")), 0600u);
+    EXPECT_TRUE(fs::exists(file("FA000001.arc")));
+}
+
+// No zq.cfg: the run text says so and the run fails; no data file.
+TEST_F(StepTest, MissingConfigurationFailsTheRun) {
+    fs::remove(file("zq.cfg"));
+    EXPECT_EQ(run(), 1);
+    const std::string status = read("status.log");
+    EXPECT_NE(status.find("Alert : X12 837 zq.cfg is missing"), std::string::npos) << status;
+    EXPECT_NE(err.str().find("zq.cfg is missing"), std::string::npos) << err.str();
+    EXPECT_FALSE(fs::exists(file("I0000123.tcf")));
+}
+
+}  // namespace
+}  // namespace zq::x12out
