@@ -73,6 +73,8 @@ std::vector<ClaimRow> claimRows(platform::Session& s, RowReader& r, const Assemb
     }
     work->close();
     std::stable_sort(rows.begin(), rows.end(), [](const ClaimRow& x, const ClaimRow& y) { return x.key < y.key; });
+    // Many claims: read the base tables whole rather than row by row.
+    r.preferScans(rows.size());
     for (ClaimRow& row : rows) {
         Row invoice = r.seek("qdb120", 1, row.invoice);
         row.patient = trimmed(invoice.sub("QDB12C", 1, 8));

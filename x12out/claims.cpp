@@ -3,6 +3,7 @@
 #include <array>
 
 #include "shell/dates.hpp"
+#include "x12out/claimrows.hpp"
 #include "x12out/lookups.hpp"
 
 namespace zq::x12out {
@@ -20,7 +21,16 @@ std::string idAt(const Row& row, std::string_view field, size_t from) {
     return id.size() == 8 ? id : std::string();
 }
 
-std::string d8(const Date& d) { return d.empty() ? std::string() : shell::dateDigits(d, shell::DateForm::CCYYMMDD); }
+// CCYYMMDD.
+std::string d8(const Date& d) {
+    if (d.empty()) return {};
+    std::string out(8, '0');
+    int y = d.year(), m = d.month(), day = d.day();
+    for (int i = 3; i >= 0; --i, y /= 10) out[static_cast<size_t>(i)] = static_cast<char>('0' + y % 10);
+    out[4] = static_cast<char>('0' + m / 10), out[5] = static_cast<char>('0' + m % 10);
+    out[6] = static_cast<char>('0' + day / 10), out[7] = static_cast<char>('0' + day % 10);
+    return out;
+}
 
 std::string withoutDots(std::string_view code) {
     std::string out;
@@ -28,20 +38,6 @@ std::string withoutDots(std::string_view code) {
         if (ch != '.' && ch != ' ') out.push_back(ch);
     return out;
 }
-
-std::vector<Row> invoiceLines(RowReader& r, std::string_view invoice) {
-    if (blank(invoice)) return {};
-    return r.all("qdb140", 1, invoice);
-}
-
-// The n-th procedure line of an invoice (key order).
-Row lineRow(RowReader& r, std::string_view invoice, int n) {
-    if (n < 1) return {};
-    std::vector<Row> lines = invoiceLines(r, invoice);
-    return static_cast<size_t>(n) <= lines.size() ? lines[static_cast<size_t>(n) - 1] : Row();
-}
-
-Row invoiceRow(RowReader& r, std::string_view invoice) { return r.seek("qdb120", 1, invoice); }
 
 Row caseOf(RowReader& r, const Row& invoice) {
     std::string id = invoice.trim("QDB12H");
@@ -87,22 +83,12 @@ std::string placeOfService(RowReader& r, const Row& invoice, const Row& line) {
 
 // The facility row of a claim: provider + place of service (QDB12T of the
 // invoice when set and allowed, else the first line's).
-Row facilityOf(RowReader& r, const Row& invoice, bool invoiceOverride) {
+Row facilityOf(const Compile& c, RowReader& r, const Row& invoice, bool invoiceOverride) {
     std::string place;
     if (invoiceOverride && !invoice.trim("QDB12T").empty()) place = invoice.sub("QDB12T", 1, 2);
-    else place = lineRow(r, invoice.trim("QDB12A"), 1).sub("QDB14E", 1, 2);
+    else place = lineOf(c, r, invoice.trim("QDB12A"), 1).sub("QDB14E", 1, 2);
     if (blank(place) || invoice.trim("QDB12D").empty()) return {};
     return r.seek("qdb180", 1, invoice.str("QDB12D") + place);
-}
-
-// Up to four modifiers of a line (first two characters of QDB16B).
-std::vector<std::string> modifiersOf(RowReader& r, const Row& line) {
-    std::vector<std::string> mods;
-    for (const Row& m : r.all("qdb160", 1, line.str("QDB14A"), 4)) {
-        std::string code = trimmed(m.sub("QDB16B", 1, 2));
-        if (!code.empty()) mods.push_back(code);
-    }
-    return mods;
 }
 
 // Diagnosis pointers: the line's own diagnosis, then each of 1-4 marked
@@ -114,11 +100,6 @@ std::vector<std::string> pointersOf(const Row& line) {
     for (int n = 1; n <= 4; ++n)
         if (n != own && line.sub("QDB14J", static_cast<size_t>(n), 1) == "B") out.push_back(std::to_string(n));
     return out;
-}
-
-Row documentationOf(RowReader& r, const Row& line) {
-    if (!line) return {};
-    return r.seek("qdb330", 1, line.str("QDB14A"));
 }
 
 // Characters from..to (1-based) of the documentation text.
@@ -180,9 +161,25 @@ std::string unitsText(const Decimal& units) {
     return t;
 }
 
+namespace {
+Decimal filedCharge(const Compile& c, RowReader& r, std::string_view invoice, const Row& line);
+}  // namespace
+
 Decimal lineCharge(const Compile& c, RowReader& r, std::string_view invoice, int n) {
-    Row line = lineRow(r, invoice, n);
+    Row line = lineOf(c, r, invoice, n);
     if (!line) return Decimal(0, 2);
+    ClaimRows::Line& known = c.claim.lineData[static_cast<size_t>(n) - 1];
+    if (!known.chargeKnown) {
+        known.charge = filedCharge(c, r, invoice, line);
+        known.chargeKnown = true;
+    }
+    return known.charge;
+}
+
+namespace {
+
+// The line's billed amount in the batch, else its fee.
+Decimal filedCharge(const Compile& c, RowReader& r, std::string_view invoice, const Row& line) {
     const std::string part = line.sub("QDB14A", 11, 4);
     std::string key = std::string(invoice);
     key.resize(10, ' ');
@@ -191,15 +188,17 @@ Decimal lineCharge(const Compile& c, RowReader& r, std::string_view invoice, int
     std::string batch = c.batch;
     batch.resize(12, ' ');
     if (!blank(c.batch)) {
-        for (const Row& filed : r.all("qdb230", 1, key + carrier + batch))
+        for (const Row& filed : r.rows("qdb230", 1, key + carrier + batch))
             if (filed.str("QDB23B") == part) return filed.num("QDB23F").rescaled(2);
     }
     return line.num("QDB14G").rescaled(2);
 }
 
+}  // namespace
+
 Decimal claimAmount(const Compile& c, RowReader& r, std::string_view invoice) {
-    size_t lines = invoiceLines(r, invoice).size();
-    if (lines == 0) return invoiceRow(r, invoice).num("QDB12F").rescaled(2);
+    size_t lines = linesOf(c, r, invoice).size();
+    if (lines == 0) return invoiceOf(c, r, invoice).num("QDB12F").rescaled(2);
     Decimal sum(0, 2);
     for (size_t n = 1; n <= lines; ++n) sum += lineCharge(c, r, invoice, static_cast<int>(n));
     return sum;
@@ -213,7 +212,7 @@ std::string CTL21314(const Compile& c, std::string_view prefix, const ClaimIds& 
     SegmentBuilder b(c, prefix, "CLM");
     if (!b.on()) return {};
     RowReader r(c.s, c.rows);
-    Row invoice = invoiceRow(r, ids.invoice);
+    Row invoice = invoiceOf(c, r, ids.invoice);
     Row patient = r.seek("qdb040", 1, ids.patient);
     Row kase = caseOf(r, invoice);
 
@@ -223,7 +222,7 @@ std::string CTL21314(const Compile& c, std::string_view prefix, const ClaimIds& 
 
     std::string facility = invoice.trim("QDB12X");
     if (kase && !kase.trim("QDB39G").empty()) facility = kase.trim("QDB39G");
-    if (facility.empty()) facility = placeOfService(r, invoice, lineRow(r, ids.invoice, 1));
+    if (facility.empty()) facility = placeOfService(r, invoice, lineOf(c, r, ids.invoice, 1));
     std::string qualifier = invoice.trim("QDB12W");
     if (qualifier.empty()) qualifier = "B";
     if (institutional(c, r) || c.x12Letter(8) == 'B') qualifier = "A";
@@ -249,8 +248,8 @@ std::string CTL21314A(const Compile& c, std::string_view prefix, int kind, const
     SegmentBuilder b(c, prefix, "DTP");
     if (!b.on()) return {};
     RowReader r(c.s, c.rows);
-    Row invoice = invoiceRow(r, ids.invoice);
-    Row diagnosis = r.seek("qdb130", 1, ids.invoice);
+    Row invoice = invoiceOf(c, r, ids.invoice);
+    const Row& diagnosis = diagnosisOf(c, r, ids.invoice, 0);
     std::string qualifier, format = "D8", date;
     switch (kind) {
     case 1:
@@ -258,7 +257,7 @@ std::string CTL21314A(const Compile& c, std::string_view prefix, int kind, const
         date = d8(diagnosis.date("QDB13C"));
         break;
     case 2: {
-        Row line = lineRow(r, ids.invoice, ids.line);
+        Row line = lineOf(c, r, ids.invoice, ids.line);
         if (!line) return {};
         qualifier = "472";
         Date from = line.date("QDB14C"), to = line.date("QDB14D");
@@ -290,7 +289,7 @@ std::string CTL21314A(const Compile& c, std::string_view prefix, int kind, const
         qualifier = "573";
         std::string key = ids.invoice;
         if (ids.line > 0) {
-            Row line = lineRow(r, ids.invoice, ids.line);
+            Row line = lineOf(c, r, ids.invoice, ids.line);
             if (!line) return {};
             key = line.str("QDB14A");
         }
@@ -349,7 +348,7 @@ std::string CTL21314C(const Compile& c, std::string_view prefix, int kind, const
     SegmentBuilder b(c, prefix, "AMT");
     if (!b.on()) return {};
     RowReader r(c.s, c.rows);
-    Row invoice = invoiceRow(r, ids.invoice);
+    Row invoice = invoiceOf(c, r, ids.invoice);
     std::string qualifier;
     Decimal amount;
     if (kind == 1) {
@@ -383,7 +382,7 @@ std::string CTL21314E(const Compile& c, std::string_view prefix, int kind, const
     SegmentBuilder probe(c, prefix, "REF");
     if (!probe.on()) return {};
     RowReader r(c.s, c.rows);
-    Row invoice = invoiceRow(r, ids.invoice);
+    Row invoice = invoiceOf(c, r, ids.invoice);
     std::string qualifier, value;
     bool write = true;
 
@@ -423,7 +422,7 @@ std::string CTL21314E(const Compile& c, std::string_view prefix, int kind, const
         break;
     case 9:
     case 14: {
-        Row facility = facilityOf(r, invoice, kind == 9);
+        Row facility = facilityOf(c, r, invoice, kind == 9);
         qualifier = facility.trim("QDB18P");
         if (qualifier.empty()) qualifier = carrierQualifier(c, r, false);
         value = facility.trim("QDB18M");
@@ -431,7 +430,7 @@ std::string CTL21314E(const Compile& c, std::string_view prefix, int kind, const
         break;
     }
     case 11: {
-        Row line = lineRow(r, ids.invoice, ids.line);
+        Row line = lineOf(c, r, ids.invoice, ids.line);
         std::string id = idAt(line, "QDB14K", 1);
         if (id.empty()) id = idAt(line, "QDB14K", 41);
         write = !id.empty();
@@ -475,17 +474,17 @@ std::string CTL21314E(const Compile& c, std::string_view prefix, int kind, const
         break;
     }
     case 23: {
-        Row line = lineRow(r, ids.invoice, ids.line);
+        Row line = lineOf(c, r, ids.invoice, ids.line);
         qualifier = "G1";
         value = line ? r.seek("qdb430", 1, line.trim("QDB14N")).trim("QDB43F") : std::string();
         break;
     }
     case 24:
         qualifier = "6R";
-        value = lineRow(r, ids.invoice, ids.line).trim("QDB14L");
+        value = lineOf(c, r, ids.invoice, ids.line).trim("QDB14L");
         break;
     case 25: {
-        std::string id = idAt(lineRow(r, ids.invoice, ids.line), "QDB14K", 9);
+        std::string id = idAt(lineOf(c, r, ids.invoice, ids.line), "QDB14K", 9);
         write = !id.empty();
         fromContract(id, true);
         break;
@@ -500,7 +499,7 @@ std::string CTL21314E(const Compile& c, std::string_view prefix, int kind, const
         break;
     case 28: {
         qualifier = "IG";
-        for (const Row& e : r.all("qdb070", 1, ids.coverage)) {
+        for (const Row& e : r.rows("qdb070", 1, ids.coverage)) {
             if (e.trim("QDB07A") == ids.coverage && e.str("QDB07B").starts_with(ids.patient)) {
                 value = e.trim("QDB07H");
                 break;
@@ -530,7 +529,7 @@ std::string CTL21309N(const Compile& c, std::string_view prefix, int n, const Cl
     SegmentBuilder probe(c, named, "REF");
     if (!probe.on()) return {};
     RowReader r(c.s, c.rows);
-    Tokens t = claimTokens(c, r, invoiceRow(r, ids.invoice));
+    Tokens t = claimTokens(c, r, invoiceOf(c, r, ids.invoice));
     SegmentBuilder b(c, named, "REF", &t);
     for (int e = 1; e <= 3; ++e) b.put(e, b.pickResolved(e, "", ""));
     return b.finish();
@@ -547,7 +546,7 @@ std::string CTL21314I(const Compile& c, std::string_view prefix, int kind, const
     if (kind == 1) {
         owner += std::string(6, ' ');
     } else if (kind == 2) {
-        Row line = lineRow(r, ids.invoice, ids.line);
+        Row line = lineOf(c, r, ids.invoice, ids.line);
         if (!line) return {};
         owner += line.sub("QDB14A", 11, 4) + "  ";
     } else {
@@ -555,7 +554,7 @@ std::string CTL21314I(const Compile& c, std::string_view prefix, int kind, const
     }
     owner += "E";
     std::string text;
-    for (const Row& l : r.all("qdb360", 1, owner)) {
+    for (const Row& l : r.rows("qdb360", 1, owner)) {
         if (text.size() >= 80) break;
         if (l.sub("QDB36A", 18, 4) == "9999") break;
         std::string part = l.trim("QDB36B");
@@ -581,10 +580,8 @@ std::string CTL21322A(const Compile& c, std::string_view prefix, const ClaimIds&
     RowReader r(c.s, c.rows);
     std::string kind = institutionKind(c, r);
     if (c.institutionBased() && !(kind == "B" || blank(kind))) return {};
-    std::string invoice = ids.invoice;
-    invoice.resize(10, ' ');
     for (int n = 1; n <= 4; ++n) {
-        std::string code = withoutDots(r.seek("qdb130", 1, invoice + "0" + std::to_string(n)).str("QDB13B"));
+        std::string code = withoutDots(diagnosisOf(c, r, ids.invoice, n).view("QDB13B"));
         if (code.empty() && !b.configured(n)) continue;   // left out with its separator
         putComposite(b, n, {n == 1 ? "BK" : "BF", code});
     }
@@ -596,7 +593,7 @@ std::string CTL21322B(const Compile& c, std::string_view prefix, int kind, const
     if (!b.on()) return {};
     RowReader r(c.s, c.rows);
     if (!institutional(c, r)) return {};
-    Row invoice = invoiceRow(r, ids.invoice);
+    Row invoice = invoiceOf(c, r, ids.invoice);
     const std::string kase = invoice.trim("QDB12H");
     std::vector<std::vector<std::string>> entries;
     switch (kind) {
@@ -663,7 +660,7 @@ std::string CTL21309P(const Compile& c, std::string_view prefix, const ClaimIds&
     SegmentBuilder b(c, prefix, "CL1");
     if (!b.on()) return {};
     RowReader r(c.s, c.rows);
-    Row kase = caseOf(r, invoiceRow(r, ids.invoice));
+    Row kase = caseOf(r, invoiceOf(c, r, ids.invoice));
     if (!kase) return {};
     b.raw(1, kase.trim("QDB39R"));
     b.raw(2, kase.trim("QDB39S"));
@@ -683,9 +680,8 @@ struct LineDoc {
 
 LineDoc lineDoc(const Compile& c, RowReader& r, const ClaimIds& ids) {
     LineDoc d;
-    d.line = lineRow(r, ids.invoice, ids.line);
-    d.doc = documentationOf(r, d.line);
-    (void)c;
+    d.line = lineOf(c, r, ids.invoice, ids.line);
+    d.doc = documentationOf(c, r, ids.invoice, ids.line);
     return d;
 }
 
@@ -922,13 +918,13 @@ struct LineData {
     std::vector<std::string> composite;   // "HC", code, modifiers
 };
 
-LineData lineData(RowReader& r, const ClaimIds& ids) {
+LineData lineData(const Compile& c, RowReader& r, const ClaimIds& ids) {
     LineData d;
-    d.line = lineRow(r, ids.invoice, ids.line);
+    d.line = lineOf(c, r, ids.invoice, ids.line);
     if (!d.line) return d;
-    d.invoice = invoiceRow(r, ids.invoice);
+    d.invoice = invoiceOf(c, r, ids.invoice);
     d.composite = {"HC", d.line.trim("QDB14B")};
-    for (const std::string& m : modifiersOf(r, d.line)) d.composite.push_back(m);
+    for (const std::string& m : modifiersOf(c, r, ids.invoice, ids.line)) d.composite.push_back(m);
     return d;
 }
 
@@ -944,7 +940,7 @@ std::string CTL21314F(const Compile& c, std::string_view prefix, const ClaimIds&
     SegmentBuilder b(c, prefix, "SV1");
     if (!b.on()) return {};
     RowReader r(c.s, c.rows);
-    LineData d = lineData(r, ids);
+    LineData d = lineData(c, r, ids);
     if (!d.line) return {};
     putComposite(b, 1, d.composite);
     b.raw(2, amountText(lineCharge(c, r, ids.invoice, ids.line)));
@@ -954,7 +950,7 @@ std::string CTL21314F(const Compile& c, std::string_view prefix, const ClaimIds&
     b.raw(6, "");
     putComposite(b, 7, pointersOf(d.line));
     b.raw(8, "");
-    std::string emergency = r.seek("qdb130", 1, ids.invoice).sub("QDB13G", 1, 1) == "B" ? "Y" : "";
+    std::string emergency = diagnosisOf(c, r, ids.invoice, 0).sub("QDB13G", 1, 1) == "B" ? "Y" : "";
     b.resolved(9, emergency);
     for (int n = 10; n <= 21; ++n) b.raw(n, "");
     return b.finish();
@@ -964,7 +960,7 @@ std::string CTL21314M(const Compile& c, std::string_view prefix, const ClaimIds&
     SegmentBuilder b(c, prefix, "SV2");
     if (!b.on()) return {};
     RowReader r(c.s, c.rows);
-    LineData d = lineData(r, ids);
+    LineData d = lineData(c, r, ids);
     if (!d.line) return {};
     b.raw(1, d.line.trim("QDB14M"));
     putComposite(b, 2, d.composite);
@@ -993,7 +989,7 @@ std::string CTL21314G(const Compile& c, std::string_view prefix, const ClaimIds&
     SegmentBuilder b(c, prefix, "HCP");
     if (!b.on()) return {};
     RowReader r(c.s, c.rows);
-    LineData d = lineData(r, ids);
+    LineData d = lineData(c, r, ids);
     if (!d.line) return {};
     const bool bundled = d.invoice.sub("QDB12U", 1, 1) == "B";
     b.raw(1, bundled ? "10" : "01");
@@ -1008,7 +1004,7 @@ std::string CTL21314K(const Compile& c, std::string_view prefix, const ClaimIds&
     SegmentBuilder b(c, prefix, "SVD");
     if (!b.on()) return {};
     RowReader r(c.s, c.rows);
-    LineData d = lineData(r, ids);
+    LineData d = lineData(c, r, ids);
     if (!d.line) return {};
     b.raw(1, contractOf(c, r, c.owner()).trim("QDB02B"));
     b.raw(2, amountText(lineCharge(c, r, ids.invoice, ids.line)));
@@ -1023,7 +1019,7 @@ std::string CTL21314L(const Compile& c, std::string_view prefix, const ClaimIds&
     SegmentBuilder b(c, prefix, "CAS");
     if (!b.on()) return {};
     RowReader r(c.s, c.rows);
-    LineData d = lineData(r, ids);
+    LineData d = lineData(c, r, ids);
     if (!d.line) return {};
     // The last contract adjustment ("F") of line n: the entries keyed by the
     // line's own key (diagnosis and line number), so that line 0201 never
@@ -1047,7 +1043,7 @@ std::string CTL21314N(const Compile& c, std::string_view prefix, const ClaimIds&
     SegmentBuilder b(c, prefix, "LIN");
     if (!b.on()) return {};
     RowReader r(c.s, c.rows);
-    LineData d = lineData(r, ids);
+    LineData d = lineData(c, r, ids);
     if (!d.line) return {};
     std::string drug = r.seek("qdb680", 1, d.line.str("QDB14B")).trim("QDB68B");
     if (drug.empty()) drug = d.line.trim("QDB14Q");
@@ -1068,11 +1064,11 @@ std::string CTL21314P(const Compile& c, std::string_view prefix, const ClaimIds&
     SegmentBuilder probe(c, prefix, "AMT");
     if (!probe.on()) return {};
     RowReader r(c.s, c.rows);
-    Row line = lineRow(r, ids.invoice, ids.line);
+    Row line = lineOf(c, r, ids.invoice, ids.line);
     if (!line) return {};
     Decimal approved = line.num("QDB14P");
     if (approved <= Decimal(0, 0)) return {};
-    Tokens t = claimTokens(c, r, invoiceRow(r, ids.invoice));
+    Tokens t = claimTokens(c, r, invoiceOf(c, r, ids.invoice));
     SegmentBuilder b(c, prefix, "AMT", &t);
     Pick q = b.pickResolved(1, "AAE");
     Pick a = b.pickResolved(2, amountText(approved));

@@ -1,6 +1,7 @@
 #include "x12out/config.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/paths.hpp"
 #include "shell/keyfile.hpp"
@@ -91,13 +92,68 @@ void ElementTable::add(ConfigRow row) {
     byName_[row.name].push_back(rows_.size());
     rows_.push_back(std::move(row));
     answers_.clear();
+    segments_.clear();
+    composites_.clear();
+    recentSegments_.fill({});
+}
+
+const std::vector<const ConfigRow*>& ElementTable::compositeRows(std::string_view name) const {
+    auto it = composites_.find(name);
+    if (it != composites_.end()) return it->second;
+    std::vector<const ConfigRow*> rows;
+    for (const ConfigRow* r : leadingMatches(name))
+        if (r->value.starts_with(':')) rows.push_back(r);
+    return composites_.emplace(std::string(name), std::move(rows)).first->second;
+}
+
+const ElementTable::SegmentAnswers& ElementTable::segment(std::string_view name) const {
+    auto it = segments_.find(name);
+    if (it != segments_.end()) return it->second;
+    SegmentAnswers a;
+    a.table = this;
+    a.name = std::string(name);
+    a.segment = &answer(name);
+    return segments_.emplace(std::string(name), std::move(a)).first->second;
+}
+
+const ElementTable::SegmentAnswers& ElementTable::segment(std::string_view prefix, std::string_view id) const {
+    const size_t slot = (reinterpret_cast<uintptr_t>(prefix.data()) * 31 + reinterpret_cast<uintptr_t>(id.data()) +
+                         prefix.size() * 7 + id.size()) %
+                        recentSegments_.size();
+    RecentSegment& r = recentSegments_[slot];
+    // The same texts at the same places: still checked by content, since
+    // a place may hold another text by now.
+    if (r.answers && r.prefix == prefix.data() && r.prefixLen == prefix.size() && r.id == id.data() &&
+        r.idLen == id.size() && r.answers->name.size() == prefix.size() + id.size() &&
+        r.answers->name.compare(0, prefix.size(), prefix) == 0 &&
+        r.answers->name.compare(prefix.size(), id.size(), id) == 0)
+        return *r.answers;
+    std::string name;
+    name.reserve(prefix.size() + id.size());
+    name.append(prefix).append(id);
+    const SegmentAnswers& a = segment(name);
+    r = {prefix.data(), prefix.size(), id.data(), id.size(), &a};
+    return a;
+}
+
+const ElementTable::Answer& ElementTable::SegmentAnswers::element(int n) const {
+    const bool cached = n >= 0 && n < static_cast<int>(elements.size());
+    if (cached && elements[static_cast<size_t>(n)]) return *elements[static_cast<size_t>(n)];
+    std::string full = name;
+    full.push_back(static_cast<char>('0' + (n / 10) % 10));
+    full.push_back(static_cast<char>('0' + n % 10));
+    const Answer& a = table->answer(full);
+    if (cached) elements[static_cast<size_t>(n)] = &a;
+    return a;
 }
 
 const ElementTable::Answer& ElementTable::answer(std::string_view name) const {
-    auto it = answers_.find(std::string(name));
+    auto it = answers_.find(name);
     if (it != answers_.end()) return it->second;
     std::string q = rtrimmed(upperOf(name));
     Answer a{switchUncached(q), rawUncached(q)};
+    a.on = a.sw == "ON";
+    a.configured = a.raw.find_first_not_of(' ') != std::string::npos;
     return answers_.emplace(std::string(name), std::move(a)).first->second;
 }
 
@@ -206,8 +262,7 @@ std::string CTL21302H(const TableList& tables, const ElementTable& elements, std
 
 std::vector<std::string> compositeParts(const ElementTable& elements, std::string_view name,
                                         std::vector<std::string> parts) {
-    for (const ConfigRow* r : elements.leadingMatches(name)) {
-        if (!r->value.starts_with(':')) continue;
+    for (const ConfigRow* r : elements.compositeRows(name)) {
         std::string_view rest = std::string_view(r->value).substr(1);
         for (size_t n = 0; n < parts.size(); ++n) {
             size_t semi = rest.find(';');

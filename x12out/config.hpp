@@ -64,31 +64,65 @@ public:
     int count() const { return static_cast<int>(rows_.size()); }
     // CTL21302B: the switch of the first row named `name` ("" when none).
     std::string switchOf(std::string_view name) const;
-    bool on(std::string_view name) const { return switchOf(name) == "ON"; }
+    bool on(std::string_view name) const { return answer(name).on; }
     // CTL21302C: the value of the last row whose name is a leading part of
     // `name` ("" when none).
     std::string rawValue(std::string_view name) const;
     // CTL21302D: the same, "." turned into "".
     std::string value(std::string_view name) const;
 
-private:
     // Both answers for one name, worked out once (a compile asks for the
-    // same few hundred names for every claim).
+    // same few hundred names for every claim): the switch (CTL21302B) and
+    // the raw value (CTL21302C).
     struct Answer {
         std::string sw;
         std::string raw;
+        bool on = false;          // sw == "ON"
+        bool configured = false;  // raw holds more than blanks
     };
     const Answer& answer(std::string_view name) const;
+    // The answers of a segment name ("AG.CLM") and of its elements 1..31,
+    // the elements worked out when first asked for (element(n)).
+    struct SegmentAnswers {
+        const ElementTable* table = nullptr;
+        std::string name;
+        const Answer* segment = nullptr;
+        mutable std::array<const Answer*, 32> elements{};
+        const Answer& element(int n) const;
+    };
+    const SegmentAnswers& segment(std::string_view name) const;
+    // The same for a loop prefix and a segment id, remembered by where the
+    // two texts are (builders pass the same literals again and again).
+    const SegmentAnswers& segment(std::string_view prefix, std::string_view id) const;
+
+private:
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+    };
     std::string switchUncached(const std::string& q) const;
     std::string rawUncached(const std::string& q) const;
 
     std::vector<ConfigRow> rows_;
     // Row numbers of each name, in file order (both rules answer from it).
     std::unordered_map<std::string, std::vector<size_t>> byName_;
-    mutable std::unordered_map<std::string, Answer> answers_;
+    mutable std::unordered_map<std::string, Answer, NameHash, std::equal_to<>> answers_;
+    mutable std::unordered_map<std::string, SegmentAnswers, NameHash, std::equal_to<>> segments_;
+    mutable std::unordered_map<std::string, std::vector<const ConfigRow*>, NameHash, std::equal_to<>> composites_;
+    struct RecentSegment {
+        const char* prefix = nullptr;
+        size_t prefixLen = 0;
+        const char* id = nullptr;
+        size_t idLen = 0;
+        const SegmentAnswers* answers = nullptr;
+    };
+    mutable std::array<RecentSegment, 256> recentSegments_{};
 public:
     // Every row whose name is a leading part of `name`, in file order.
     std::vector<const ConfigRow*> leadingMatches(std::string_view name) const;
+    // Of those, the rows whose value is a composite list (":a;b;c");
+    // worked out once per name.
+    const std::vector<const ConfigRow*>& compositeRows(std::string_view name) const;
 };
 
 // The [TABLES] rows, in file order.

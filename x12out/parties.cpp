@@ -1,6 +1,7 @@
 #include "x12out/parties.hpp"
 
 #include "shell/dates.hpp"
+#include "x12out/claimrows.hpp"
 #include "x12out/envelope.hpp"
 
 namespace zq::x12out {
@@ -37,13 +38,6 @@ std::string idAt(const Row& row, std::string_view field, size_t from) {
     return id.size() == 8 ? id : std::string();
 }
 
-// The n-th procedure line of an invoice (key order).
-Row lineRow(RowReader& r, std::string_view invoice, int n) {
-    if (n < 1 || invoice.empty()) return {};
-    std::vector<Row> lines = r.all("qdb140", 1, invoice, static_cast<size_t>(n));
-    return lines.size() == static_cast<size_t>(n) ? lines.back() : Row();
-}
-
 // The referring source named by a line's QDB14K: characters 1-8, else 41-48.
 std::string lineOrderingId(const Row& line) {
     std::string id = idAt(line, "QDB14K", 1);
@@ -51,15 +45,15 @@ std::string lineOrderingId(const Row& line) {
 }
 
 // The place of service (2 characters) that keys a facility row.
-std::string facilityPlace(RowReader& r, const Row& invoice, bool invoiceOverride) {
+std::string facilityPlace(const Compile& c, RowReader& r, const Row& invoice, bool invoiceOverride) {
     if (invoiceOverride && !invoice.trim("QDB12T").empty()) return invoice.sub("QDB12T", 1, 2);
-    Row first = lineRow(r, invoice.trim("QDB12A"), 1);
+    Row first = lineOf(c, r, invoice.trim("QDB12A"), 1);
     return first.sub("QDB14E", 1, 2);
 }
 
-Row facilityRow(RowReader& r, const Row& invoice, bool invoiceOverride) {
+Row facilityRow(const Compile& c, RowReader& r, const Row& invoice, bool invoiceOverride) {
     std::string provider = invoice.str("QDB12D");
-    std::string place = facilityPlace(r, invoice, invoiceOverride);
+    std::string place = facilityPlace(c, r, invoice, invoiceOverride);
     if (blank(provider) || place.empty()) return {};
     return r.seek("qdb180", 1, provider + place);
 }
@@ -108,12 +102,13 @@ bool patientIsSubscriber(platform::Session& s, std::string_view subscriber, std:
 // ---- NM1
 
 std::string CTL21310(const Compile& c, std::string_view prefix, int kind, const ClaimIds& ids) {
+    if (!c.elements.on(std::string(prefix) + "NM1")) return {};
     RowReader r(c.s, c.rows);
     Tokens t{};
     Party p;
     const bool npi = c.npiOn();
     const std::string owner = c.owner();
-    Row invoice = r.seek("qdb120", 1, ids.invoice);
+    const Row& invoice = invoiceOf(c, r, ids.invoice);
 
     switch (kind) {
     case kSubmitter: {
@@ -154,7 +149,7 @@ std::string CTL21310(const Compile& c, std::string_view prefix, int kind, const 
     case kPatient:
     case kSubscriber:
     case kPurchasedService: {
-        if (kind == kPatient && patientIsSubscriber(r, ids.subscriber, ids.patient)) return {};
+        if (kind == kPatient && relationOf(c, r, ids.subscriber, ids.patient) == "B") return {};
         Row person = r.seek("qdb040", 1, kind == kPatient ? ids.patient : ids.subscriber);
         Row coverage = r.seek("qdb060", 1, ids.coverage);
         p.entity = kind == kPatient ? "QC" : kind == kSubscriber ? "IL" : "QB";
@@ -226,7 +221,7 @@ std::string CTL21310(const Compile& c, std::string_view prefix, int kind, const 
     }
     case kServiceFacility:
     case kLineFacility: {
-        Row facility = facilityRow(r, invoice, kind == kServiceFacility);
+        Row facility = facilityRow(c, r, invoice, kind == kServiceFacility);
         p.write = facility.trim("QDB18B").size() > 1;
         p.entity = facility.trim("QDB18P").empty() ? "77" : facility.trim("QDB18P");
         p.type = "2";
@@ -248,7 +243,7 @@ std::string CTL21310(const Compile& c, std::string_view prefix, int kind, const 
         break;
     }
     case kOrdering: {
-        std::string rsId = lineOrderingId(lineRow(r, ids.invoice, ids.line));
+        std::string rsId = lineOrderingId(lineOf(c, r, ids.invoice, ids.line));
         p.write = !rsId.empty();
         Row rs = p.write ? r.seek("qdb320", 1, rsId) : Row();
         Party q = referringParty(rs);
@@ -273,7 +268,7 @@ std::string CTL21310(const Compile& c, std::string_view prefix, int kind, const 
         break;
     }
     case kLineRendering: {
-        std::string rsId = idAt(lineRow(r, ids.invoice, ids.line), "QDB14K", 9);
+        std::string rsId = idAt(lineOf(c, r, ids.invoice, ids.line), "QDB14K", 9);
         p.write = !rsId.empty();
         Row rs = p.write ? r.seek("qdb320", 1, rsId) : Row();
         Party q = referringParty(rs);
@@ -324,7 +319,7 @@ Address addressOf(const Compile& c, RowReader& r, int kind, const ClaimIds& ids)
         a.state = row.trim(st);
         a.zip = row.trim(zip);
     };
-    Row invoice = r.seek("qdb120", 1, ids.invoice);
+    const Row& invoice = invoiceOf(c, r, ids.invoice);
     switch (kind) {
     case kSubmitter:
     case kReceiver:
@@ -340,7 +335,7 @@ Address addressOf(const Compile& c, RowReader& r, int kind, const ClaimIds& ids)
         break;
     }
     case kPatient:
-        if (patientIsSubscriber(r, ids.subscriber, ids.patient)) break;
+        if (relationOf(c, r, ids.subscriber, ids.patient) == "B") break;
         from(r.seek("qdb040", 1, ids.patient), "QDB04E", "QDB04F", "QDB04G", "QDB04H", "QDB04I");
         break;
     case kSubscriber:
@@ -351,13 +346,13 @@ Address addressOf(const Compile& c, RowReader& r, int kind, const ClaimIds& ids)
         break;
     case kServiceFacility:
     case kLineFacility: {
-        Row facility = facilityRow(r, invoice, kind == kServiceFacility);
+        Row facility = facilityRow(c, r, invoice, kind == kServiceFacility);
         if (facility.trim("QDB18B").size() > 1)
             from(facility, "QDB18C", "QDB18D", "QDB18E", "QDB18F", "QDB18G");
         break;
     }
     case kOrdering: {
-        std::string rsId = lineOrderingId(lineRow(r, ids.invoice, ids.line));
+        std::string rsId = lineOrderingId(lineOf(c, r, ids.invoice, ids.line));
         if (!rsId.empty())
             from(r.seek("qdb320", 1, rsId), "QDB32D", "QDB32E", "QDB32F", "QDB32G", "QDB32H");
         break;
@@ -405,6 +400,7 @@ std::string CTL21310B(const Compile& c, std::string_view prefix, int kind, const
 // ---- PER
 
 std::string CTL21310C(const Compile& c, std::string_view prefix, int kind, const ClaimIds& ids) {
+    if (!c.elements.on(std::string(prefix) + "PER")) return {};
     RowReader r(c.s, c.rows);
     std::string name, phone;
     if (kind == kSubmitter) {
@@ -412,7 +408,7 @@ std::string CTL21310C(const Compile& c, std::string_view prefix, int kind, const
         name = contract.trim("QDB02R");
         phone = contract.trim("QDB02Q");
     } else if (kind == kOrdering) {
-        std::string rsId = lineOrderingId(lineRow(r, ids.invoice, ids.line));
+        std::string rsId = lineOrderingId(lineOf(c, r, ids.invoice, ids.line));
         if (rsId.empty()) return {};
         Row rs = r.seek("qdb320", 1, rsId);
         name = trimmed(rs.trim("QDB32C") + " " + rs.trim("QDB32B"));
@@ -437,9 +433,10 @@ std::string CTL21310C(const Compile& c, std::string_view prefix, int kind, const
 // ---- PRV
 
 std::string CTL21310D(const Compile& c, std::string_view prefix, int kind, const ClaimIds& ids) {
+    if (!c.elements.on(std::string(prefix) + "PRV")) return {};
     RowReader r(c.s, c.rows);
     std::string code, qualifier, taxonomy;
-    Row invoice = r.seek("qdb120", 1, ids.invoice);
+    const Row& invoice = invoiceOf(c, r, ids.invoice);
     switch (kind) {
     case 1:
         if (contractRows(r, c).contract) {
@@ -482,7 +479,7 @@ std::string CTL21310E(const Compile& c, std::string_view prefix, int kind, const
     const std::string plan = carrier.sub("QDB10N", 1, 1);
 
     std::string order;
-    for (const Row& e : r.all("qdb070", 1, ids.coverage)) {
+    for (const Row& e : r.rows("qdb070", 1, ids.coverage)) {
         if (e.trim("QDB07A") != ids.coverage || !e.str("QDB07B").starts_with(ids.patient)) continue;
         std::string letter = e.sub("QDB07B", 9, 1);
         order = letter == "B" ? "P" : letter == "C" ? "S" : letter == "D" ? "T" : "";
@@ -490,7 +487,7 @@ std::string CTL21310E(const Compile& c, std::string_view prefix, int kind, const
     }
 
     std::string relation;
-    std::string letter = relationLetter(r, ids.subscriber, ids.patient);
+    std::string letter = relationOf(c, r, ids.subscriber, ids.patient);
     if (kind == 1) {
         relation = letter == "B" ? "18" : "";
     } else if (letter == "A") relation = "21";
@@ -545,8 +542,8 @@ std::string CTL21310F(const Compile& c, std::string_view prefix, const ClaimIds&
     SegmentBuilder b(c, prefix, "PAT");
     if (!b.on()) return {};
     RowReader r(c.s, c.rows);
-    if (patientIsSubscriber(r, ids.subscriber, ids.patient)) return {};
-    std::string letter = relationLetter(r, ids.subscriber, ids.patient);
+    const std::string& letter = relationOf(c, r, ids.subscriber, ids.patient);
+    if (letter == "B") return {};
     std::string code = letter == "A" ? "21" : letter == "C" ? "01" : letter == "D" ? "19" : letter == "E" ? "23" : "";
     b.resolved(1, code);
     for (int n = 2; n <= 9; ++n) b.resolved(n, "", "");
@@ -568,7 +565,7 @@ std::string CTL21310G(const Compile& c, std::string_view prefix, int kind, const
         return b.finish();
     }
     if (kind != 2 && kind != 4) return {};
-    if (kind == 4 && patientIsSubscriber(r, ids.subscriber, ids.patient)) return {};
+    if (kind == 4 && relationOf(c, r, ids.subscriber, ids.patient) == "B") return {};
     Row person = r.seek("qdb040", 1, kind == 4 ? ids.patient : ids.subscriber);
     platform::Date born = person.date("QDB04M");
     if (born.empty()) return {};
@@ -590,7 +587,7 @@ std::string CTL21310H(const Compile& c, std::string_view prefix, int id, int par
     SegmentBuilder b(c, prefix, "HL");
     if (!b.on()) return {};
     RowReader r(c.s, c.rows);
-    if (level == "23" && patientIsSubscriber(r, ids.subscriber, ids.patient)) return {};
+    if (level == "23" && relationOf(c, r, ids.subscriber, ids.patient) == "B") return {};
     b.raw(1, std::to_string(id));
     b.raw(2, parent == 0 ? std::string() : std::to_string(parent));
     b.raw(3, level);
@@ -601,7 +598,7 @@ std::string CTL21310H(const Compile& c, std::string_view prefix, int id, int par
 int CTL21310I(const Compile& c, int mode, std::string_view prefix, int counter, const ClaimIds& ids) {
     if (!c.elements.on(std::string(prefix) + "HL")) return counter;
     RowReader r(c.s, c.rows);
-    if (mode == 3 && patientIsSubscriber(r, ids.subscriber, ids.patient)) return counter;
+    if (mode == 3 && relationOf(c, r, ids.subscriber, ids.patient) == "B") return counter;
     return counter + 1;
 }
 

@@ -1,5 +1,7 @@
 #include "x12out/rows.hpp"
 
+#include <algorithm>
+
 #include "database/openers.hpp"
 #include "database/schema.hpp"
 
@@ -25,27 +27,69 @@ std::shared_ptr<const RowLayout> RowLayout::of(const platform::Table& t) {
         layout->fields.emplace(f.name, Field{offset, static_cast<size_t>(f.len), f.type});
         offset += static_cast<size_t>(f.len);
     }
+    const auto& fields = t.fields();
+    layout->recordLen = offset;
+    // Fields of the stored types, one after the other in the record: a row
+    // is copied in one piece.
+    layout->contiguous = !fields.empty();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].type == 'I' ||
+            t.raw(static_cast<int>(i)).data() - t.raw(0).data() !=
+                static_cast<std::ptrdiff_t>(layout->fields.find(fields[i].name)->second.offset))
+            layout->contiguous = false;
+    }
+    bool stemmed = !fields.empty();
+    const std::string stem = fields.empty() ? std::string() : fields.front().name.substr(0, 5);
+    for (const platform::FieldDef& f : fields)
+        if (f.name.size() != 6 || f.name.compare(0, 5, stem) != 0 || f.name[5] < 'A' || f.name[5] > 'Z') stemmed = false;
+    if (stemmed) {
+        layout->stem = stem;
+        for (const auto& [name, field] : layout->fields)
+            layout->byLetter[static_cast<size_t>(name[5] - 'A')] = &field;
+    }
     return layout;
 }
 
 Row Row::from(const platform::Table& t) { return from(t, RowLayout::of(t)); }
 
-Row Row::from(const platform::Table& t, std::shared_ptr<const RowLayout> layout) {
-    Row r;
+std::string recordBytes(const platform::Table& t) {
+    std::string bytes;
     const size_t n = t.fields().size();
     for (size_t i = 0; i < n; ++i) {
-        if (t.fields()[i].type == 'I') r.bytes_ += t.str(static_cast<int>(i));
-        else r.bytes_ += t.raw(static_cast<int>(i));
+        if (t.fields()[i].type == 'I') bytes += t.str(static_cast<int>(i));
+        else bytes += t.raw(static_cast<int>(i));
     }
+    return bytes;
+}
+
+namespace {
+
+std::string bytesOf(const platform::Table& t, const RowLayout& layout) {
+    if (layout.contiguous) return std::string(t.raw(0).data(), layout.recordLen);
+    return recordBytes(t);
+}
+
+}  // namespace
+
+Row Row::from(const platform::Table& t, std::shared_ptr<const RowLayout> layout) {
+    auto bytes = std::make_shared<const std::string>(bytesOf(t, *layout));
+    std::shared_ptr<const char> data(bytes, bytes->data());
+    return over(std::move(layout), std::move(data), bytes->size());
+}
+
+Row Row::over(std::shared_ptr<const RowLayout> layout, std::shared_ptr<const char> bytes, size_t size) {
+    Row r;
     r.layout_ = std::move(layout);
+    r.bytes_ = std::move(bytes);
+    r.size_ = size;
     return r;
 }
 
 std::string_view Row::view(std::string_view field) const {
     if (!layout_) return {};
-    auto it = layout_->fields.find(std::string(field));
-    if (it == layout_->fields.end() || it->second.offset + it->second.len > bytes_.size()) return {};
-    return std::string_view(bytes_).substr(it->second.offset, it->second.len);
+    const RowLayout::Field* f = layout_->find(field);
+    if (!f || f->offset + f->len > size_) return {};
+    return std::string_view(bytes_.get() + f->offset, f->len);
 }
 
 std::string Row::trim(std::string_view field) const { return trimmed(view(field)); }
@@ -62,27 +106,128 @@ platform::Decimal Row::num(std::string_view field) const {
     return d;
 }
 
+struct RowReader::Opened {
+    struct Entry {
+        std::string_view key;   // the controlling index's key of the row (in `keys`)
+        uint32_t recno = 0;
+        Row row;
+    };
+    // The entries whose keys begin alike, for one length of key asked for.
+    using Ranges = std::unordered_map<std::string_view, std::pair<uint32_t, uint32_t>>;
+    int area = 0;
+    platform::Table* table = nullptr;
+    std::shared_ptr<const RowLayout> layout;
+    platform::Expr keyOf;   // the controlling index's key of a row
+    bool scanned = false;   // `entries` hold the table in key order
+    size_t keyLen = 0;
+    std::string keys;       // every key, one after the other
+    std::vector<Entry> entries;
+    std::unordered_map<size_t, Ranges> byLength;
+    const Ranges& ranges(size_t length);
+};
+
+const RowReader::Opened::Ranges& RowReader::Opened::ranges(size_t length) {
+    auto it = byLength.find(length);
+    if (it != byLength.end()) return it->second;
+    Ranges r;
+    for (uint32_t i = 0; i < entries.size();) {
+        const std::string_view head = entries[i].key.substr(0, length);
+        uint32_t j = i + 1;
+        while (j < entries.size() && entries[j].key.substr(0, length) == head) ++j;
+        if (head.size() == length) r.emplace(head, std::pair{i, j});
+        i = j;
+    }
+    return byLength.emplace(length, std::move(r)).first->second;
+}
+
+namespace {
+
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+};
+
+// A query and its rows, looked up without building a key text.
+struct Query {
+    std::string table;
+    int order = 0;
+    std::string key;
+    size_t limit = 0;
+};
+struct QueryView {
+    std::string_view table;
+    int order = 0;
+    std::string_view key;
+    size_t limit = 0;
+};
+QueryView viewOf(const Query& q) { return {q.table, q.order, q.key, q.limit}; }
+QueryView viewOf(const QueryView& q) { return q; }
+struct QueryHash {
+    using is_transparent = void;
+    size_t operator()(const QueryView& q) const {
+        size_t h = std::hash<std::string_view>{}(q.key);
+        h ^= std::hash<std::string_view>{}(q.table) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        return h ^ (static_cast<size_t>(q.order) * 131 + q.limit);
+    }
+    size_t operator()(const Query& q) const { return (*this)(viewOf(q)); }
+};
+struct QueryEq {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+        QueryView x = viewOf(a), y = viewOf(b);
+        return x.order == y.order && x.limit == y.limit && x.key == y.key && x.table == y.table;
+    }
+};
+
+}  // namespace
+
+struct RowReader::State {
+    explicit State(platform::Session& s) : areas(s) {}
+    platform::WorkAreas areas;
+    // The tables opened, by name and order.
+    std::unordered_map<std::string, std::array<std::unique_ptr<Opened>, 8>, NameHash, std::equal_to<>> opened;
+    bool remember = false;
+    size_t scanKeys = 0;
+    std::unordered_map<Query, std::vector<Row>, QueryHash, QueryEq> cache;
+    // The rows of the last few queries that were not remembered.
+    std::array<std::vector<Row>, 8> recent;
+    size_t next = 0;
+};
+
+RowReader::State& RowReader::state() {
+    if (!state_) state_ = std::make_unique<State>(s_);
+    return *state_;
+}
+
+RowReader::RowReader(platform::Session& s, RowReader* shared) : s_(s), shared_(shared) {}
+
 RowReader::~RowReader() {
-    if (areas_) areas_->closeAll();
+    if (state_) state_->areas.closeAll();
 }
 
 RowReader::Opened* RowReader::open(std::string_view table, int order) {
     if (shared_) return shared_->open(table, order);
-    std::string key = std::string(table) + "/" + std::to_string(order);
-    auto it = opened_.find(key);
-    if (it != opened_.end()) return it->second.table ? &it->second : nullptr;
-    if (!areas_) areas_ = std::make_unique<platform::WorkAreas>(s_);
-    areas_->select(0);
-    Opened o;
-    o.area = areas_->selected();
-    if (database::openTable(*areas_, database::table(table), order)) {
-        o.table = areas_->area(o.area);
+    if (order < 0 || order >= 8) return nullptr;
+    State& st = state();
+    auto it = st.opened.find(table);
+    if (it == st.opened.end()) it = st.opened.emplace(std::string(table), std::array<std::unique_ptr<Opened>, 8>{}).first;
+    std::unique_ptr<Opened>& slot = it->second[static_cast<size_t>(order)];
+    if (slot) return slot->table ? slot.get() : nullptr;
+    st.areas.select(0);
+    slot = std::make_unique<Opened>();
+    Opened& o = *slot;
+    o.area = st.areas.selected();
+    if (database::openTable(st.areas, database::table(table), order)) {
+        o.table = st.areas.area(o.area);
         o.layout = RowLayout::of(*o.table);
         o.keyOf = platform::Expr::compile(o.table->indexKeyExpr(1), *o.table);
+        // A table of at most a few dozen rows per key looked up is read
+        // whole.
+        if (st.scanKeys > 0 && o.table->recCount() <= 12 * st.scanKeys + 1000) scan(o);
     }
     // A table that could not be opened stays unopened for this reader.
-    auto& slot = opened_.emplace(key, std::move(o)).first->second;
-    return slot.table ? &slot : nullptr;
+    return o.table ? &o : nullptr;
 }
 
 bool RowReader::next(platform::Table& t) {
@@ -102,10 +247,95 @@ platform::Table* RowReader::position(std::string_view table, int order, std::str
     return t;
 }
 
+void RowReader::scan(Opened& o) {
+    platform::Table& t = *o.table;
+    const int order = t.order();
+    t.setOrder(0);
+    // The records in one block, the keys in another; rows and keys point
+    // into them.
+    struct Read {
+        size_t keyAt, keyLen, rowAt, rowLen;
+        uint32_t recno;
+    };
+    std::vector<Read> read;
+    auto block = std::make_shared<std::string>();
+    const RowLayout& layout = *o.layout;
+    // A key made of character fields joined by "+" is the fields' bytes.
+    std::vector<const RowLayout::Field*> keyFields;
+    {
+        std::string expr = t.indexKeyExpr(1);
+        size_t from = 0;
+        bool plain = true;
+        for (;;) {
+            size_t plus = expr.find('+', from);
+            std::string name = trimmed(std::string_view(expr).substr(from, plus == std::string::npos ? plus : plus - from));
+            for (char& ch : name)
+                if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+            const RowLayout::Field* f = layout.find(name);
+            if (!f || f->type != 'C') plain = false;
+            else keyFields.push_back(f);
+            if (plus == std::string::npos) break;
+            from = plus + 1;
+        }
+        if (!plain || !layout.contiguous) keyFields.clear();
+    }
+    const size_t count = t.recCount();
+    read.reserve(count);
+    block->reserve(count * layout.recordLen);
+    std::string key;
+    for (t.goTop(); !t.eof(); t.skip(1)) {
+        if (t.deleted()) continue;
+        const size_t rowAt = block->size();
+        if (layout.contiguous) block->append(t.raw(0).data(), layout.recordLen);
+        else *block += recordBytes(t);
+        if (!keyFields.empty()) {
+            key.clear();
+            for (const RowLayout::Field* f : keyFields) key.append(*block, rowAt + f->offset, f->len);
+        } else {
+            key = o.keyOf.eval(t).asString();
+        }
+        read.push_back({o.keys.size(), key.size(), rowAt, block->size() - rowAt, t.recno()});
+        o.keys += key;
+        o.keyLen = std::max(o.keyLen, key.size());
+    }
+    t.setOrder(order);
+    std::shared_ptr<const std::string> shared = block;
+    o.entries.reserve(read.size());
+    for (const Read& r : read) {
+        Opened::Entry e;
+        e.key = std::string_view(o.keys).substr(r.keyAt, r.keyLen);
+        e.recno = r.recno;
+        e.row = Row::over(o.layout, std::shared_ptr<const char>(shared, shared->data() + r.rowAt), r.rowLen);
+        o.entries.push_back(std::move(e));
+    }
+    auto before = [](const Opened::Entry& a, const Opened::Entry& b) {
+        return a.key != b.key ? a.key < b.key : a.recno < b.recno;
+    };
+    // Ids are given in rising order, so tables are mostly in key order.
+    if (!std::is_sorted(o.entries.begin(), o.entries.end(), before))
+        std::sort(o.entries.begin(), o.entries.end(), before);
+    o.scanned = true;
+}
+
+void RowReader::preferScans(size_t keys) {
+    if (shared_) return shared_->preferScans(keys);
+    state().scanKeys = keys;
+}
+
 std::vector<Row> RowReader::read(std::string_view table, int order, std::string_view key, size_t limit) {
     std::vector<Row> rows;
     if (key.find_first_not_of(' ') == std::string_view::npos) return rows;
     Opened* o = open(table, order);
+    if (o && o->scanned) {
+        // As a seek: the key cut to the index's key length, a prefix match.
+        const std::string_view k = key.substr(0, std::min(key.size(), o->keyLen));
+        const Opened::Ranges& ranges = o->ranges(k.size());
+        auto it = ranges.find(k);
+        if (it == ranges.end()) return rows;
+        for (uint32_t i = it->second.first; i < it->second.second && rows.size() < limit; ++i)
+            rows.push_back(o->entries[i].row);
+        return rows;
+    }
     if (!o || !o->table->seek(key)) return rows;
     platform::Table& t = *o->table;
     while (!t.eof() && t.deleted()) t.skip(1);
@@ -116,35 +346,38 @@ std::vector<Row> RowReader::read(std::string_view table, int order, std::string_
     return rows;
 }
 
+const std::vector<Row>& RowReader::rows(std::string_view table, int order, std::string_view key, size_t limit) {
+    if (shared_) return shared_->rows(table, order, key, limit);
+    State& st = state();
+    // A table read whole answers at once: no need to remember the answer.
+    Opened* o = st.remember ? open(table, order) : nullptr;
+    if (!st.remember || (o && o->scanned)) {
+        std::vector<Row>& out = st.recent[st.next++ % st.recent.size()];
+        out = read(table, order, key, limit);
+        return out;
+    }
+    auto it = st.cache.find(QueryView{table, order, key, limit});
+    if (it != st.cache.end()) return it->second;
+    std::vector<Row> found = read(table, order, key, limit);
+    return st.cache.emplace(Query{std::string(table), order, std::string(key), limit}, std::move(found)).first->second;
+}
+
 std::vector<Row> RowReader::all(std::string_view table, int order, std::string_view key, size_t limit) {
-    if (shared_) return shared_->all(table, order, key, limit);
-    if (!remember_) return read(table, order, key, limit);
-    std::string id;
-    id.reserve(table.size() + key.size() + 24);
-    id.append(table).push_back('/');
-    id += std::to_string(order);
-    id.push_back('\x01');
-    id.append(key);
-    id.push_back('\x01');
-    id += std::to_string(limit);
-    auto it = cache_.find(id);
-    if (it != cache_.end()) return it->second;
-    std::vector<Row> rows = read(table, order, key, limit);
-    cache_.emplace(std::move(id), rows);
-    return rows;
+    return rows(table, order, key, limit);
 }
 
 Row RowReader::seek(std::string_view table, int order, std::string_view key) {
-    std::vector<Row> rows = all(table, order, key, 1);
-    return rows.empty() ? Row() : std::move(rows.front());
+    const std::vector<Row>& found = rows(table, order, key, 1);
+    return found.empty() ? Row() : found.front();
 }
 
 size_t RowReader::count(std::string_view table, int order, std::string_view key) {
     if (shared_) return shared_->count(table, order, key);
-    if (remember_) return all(table, order, key).size();
+    if (state().remember) return rows(table, order, key).size();
     size_t n = 0;
     if (key.find_first_not_of(' ') == std::string_view::npos) return 0;
     Opened* o = open(table, order);
+    if (o && o->scanned) return read(table, order, key, static_cast<size_t>(-1)).size();
     if (!o || !o->table->seek(key)) return 0;
     platform::Table& t = *o->table;
     while (!t.eof() && t.deleted()) t.skip(1);
@@ -157,13 +390,19 @@ size_t RowReader::count(std::string_view table, int order, std::string_view key)
 
 void RowReader::remember(bool on) {
     if (shared_) return shared_->remember(on);
-    remember_ = on;
-    if (!on) cache_.clear();
+    State& st = state();
+    st.remember = on;
+    if (!on) st.cache.clear();
 }
 
 void RowReader::forget() {
     if (shared_) return shared_->forget();
-    cache_.clear();
+    if (state_) state_->cache.clear();
+}
+
+size_t RowReader::remembered() const {
+    if (shared_) return shared_->remembered();
+    return state_ ? state_->cache.size() : 0;
 }
 
 }  // namespace zq::x12out

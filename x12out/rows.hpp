@@ -22,6 +22,7 @@
 // with the key given; an empty or blank key finds nothing, and rows marked
 // deleted are never taken.
 #pragma once
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,7 +41,23 @@ struct RowLayout {
         size_t len = 0;
         char type = 'C';
     };
-    std::unordered_map<std::string, Field> fields;
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+    };
+    std::unordered_map<std::string, Field, Hash, std::equal_to<>> fields;
+    // The base tables name their fields "QDBnn" + a letter: those are found
+    // by the letter.
+    std::string stem;                 // "QDBnn" when every field has that form
+    std::array<const Field*, 26> byLetter{};
+    size_t recordLen = 0;             // the bytes of a row
+    bool contiguous = false;          // the table's fields lie one after the other
+    const Field* find(std::string_view name) const {
+        if (!stem.empty() && name.size() == 6 && name.compare(0, 5, stem) == 0 && name[5] >= 'A' && name[5] <= 'Z')
+            return byLetter[static_cast<size_t>(name[5] - 'A')];
+        auto it = fields.find(name);
+        return it == fields.end() ? nullptr : &it->second;
+    }
     static std::shared_ptr<const RowLayout> of(const platform::Table& t);
 };
 
@@ -63,15 +80,21 @@ public:
 
     static Row from(const platform::Table& t);
     static Row from(const platform::Table& t, std::shared_ptr<const RowLayout> layout);
+    // A row whose bytes lie in a block that many rows share.
+    static Row over(std::shared_ptr<const RowLayout> layout, std::shared_ptr<const char> bytes, size_t size);
 
 private:
     std::shared_ptr<const RowLayout> layout_;
-    std::string bytes_;
+    std::shared_ptr<const char> bytes_;   // shared by the copies of a row
+    size_t size_ = 0;
 };
+
+// The bytes of one table's record as the builders read them.
+std::string recordBytes(const platform::Table& t);
 
 class RowReader {
 public:
-    explicit RowReader(platform::Session& s, RowReader* shared = nullptr) : s_(s), shared_(shared) {}
+    explicit RowReader(platform::Session& s, RowReader* shared = nullptr);
     ~RowReader();
     RowReader(const RowReader&) = delete;
     RowReader& operator=(const RowReader&) = delete;
@@ -83,6 +106,10 @@ public:
                          size_t limit = static_cast<size_t>(-1));
     // How many rows have a key beginning with `key`.
     size_t count(std::string_view table, int order, std::string_view key);
+    // The rows of all() without a copy; valid for the next few calls of
+    // this reader (of the shared one); rows remembered stay until forget().
+    const std::vector<Row>& rows(std::string_view table, int order, std::string_view key,
+                                 size_t limit = static_cast<size_t>(-1));
 
     // The open table positioned on the first matching row (nullptr when the
     // table could not be opened or no row matches); for scans.
@@ -94,26 +121,29 @@ public:
     // share, while nothing it reads is written.
     void remember(bool on);
     void forget();
-    size_t remembered() const { return cache_.size(); }
+    size_t remembered() const;
+
+    // A reader that will look up about `keys` rows per table (a compile of
+    // many claims) reads a table that is not much larger than that once, in
+    // record order, into a key-ordered copy, and answers from the copy:
+    // reading a table front to back costs a fraction of one index seek per
+    // row. Larger tables are still sought row by row. 0: always seek.
+    void preferScans(size_t keys);
 
 private:
-    struct Opened {
-        int area = 0;
-        platform::Table* table = nullptr;
-        std::shared_ptr<const RowLayout> layout;
-        platform::Expr keyOf;   // the controlling index's key of a row
-    };
+    struct Opened;
+    struct State;
+    State& state();
     Opened* open(std::string_view table, int order);
+    void scan(Opened& o);
     std::vector<Row> read(std::string_view table, int order, std::string_view key, size_t limit);
 
     platform::Session& s_;
-    // Work areas of its own, made when this reader first opens a table (a
-    // reader over a shared one never does).
-    std::unique_ptr<platform::WorkAreas> areas_;
     RowReader* shared_ = nullptr;
-    std::map<std::string, Opened, std::less<>> opened_;   // "qdb020/1"
-    bool remember_ = false;
-    std::unordered_map<std::string, std::vector<Row>> cache_;
+    // What a reader of its own keeps (tables opened in work areas of its
+    // own, remembered rows); made when first needed, never for a reader
+    // over a shared one.
+    std::unique_ptr<State> state_;
 };
 
 // Trims blanks on both sides.

@@ -40,27 +40,35 @@ std::string Compile::batchKey() const { return "1" + substr1(batch, 5, 8); }
 SegmentBuilder::SegmentBuilder(const Compile& c, std::string_view prefix, std::string_view id,
                                const Tokens* tokens)
     : c_(c), prefix_(prefix), id_(id), tokens_(tokens) {
-    on_ = c_.elements.on(prefix_ + id_);
-    text_ = id_;
+    answers_ = &c_.elements.segment(prefix, id);
+    on_ = answers_->segment->on;
+    if (on_) {
+        text_.reserve(64);
+        text_ = id_;
+    }
 }
+
+const ElementTable::Answer& SegmentBuilder::answer(int n) const { return answers_->element(n); }
 
 std::string SegmentBuilder::elementName(int n) const {
-    char num[4];
-    std::snprintf(num, sizeof num, "%02d", n);
-    return id_ + num;
+    std::string name = id_;
+    name.push_back(static_cast<char>('0' + (n / 10) % 10));
+    name.push_back(static_cast<char>('0' + n % 10));
+    return name;
 }
 
-bool SegmentBuilder::elementOn(int n) const { return c_.elements.on(prefix_ + elementName(n)); }
+bool SegmentBuilder::elementOn(int n) const { return answer(n).on; }
 
-std::string SegmentBuilder::configuredText(int n) const { return c_.elements.value(prefix_ + elementName(n)); }
-
-bool SegmentBuilder::configured(int n) const {
-    std::string v = c_.elements.rawValue(prefix_ + elementName(n));
-    return v.find_first_not_of(' ') != std::string::npos;
+std::string SegmentBuilder::configuredText(int n) const {
+    const std::string& raw = answer(n).raw;
+    return raw == "." ? std::string() : raw;
 }
+
+bool SegmentBuilder::configured(int n) const { return answer(n).configured; }
 
 Pick SegmentBuilder::pickRaw(int n, std::string_view def) const {
-    if (configured(n)) return {configuredText(n), true};
+    const ElementTable::Answer& a = answer(n);
+    if (a.configured) return {a.raw == "." ? std::string() : a.raw, true};
     return {std::string(def), false};
 }
 
@@ -79,13 +87,15 @@ std::string SegmentBuilder::escape(std::string_view v) const {
 }
 
 void SegmentBuilder::put(int n, const Pick& value) {
-    std::string text = value.text;
-    for (char& ch : text) {
-        if (!c_.seps.isSeparator(ch)) continue;
-        if (value.configured && ch == c_.seps.sub) continue;
-        ch = ' ';
+    if (!elementOn(n)) return;
+    text_.push_back(c_.seps.element);
+    bool data = false;
+    for (char ch : value.text) {
+        if (c_.seps.isSeparator(ch) && !(value.configured && ch == c_.seps.sub)) ch = ' ';
+        if (ch != ' ') data = true;
+        text_.push_back(ch);
     }
-    putStructural(n, text);
+    if (data) data_ = true;
 }
 
 void SegmentBuilder::putAs(int n, int switchOf, const Pick& value) {

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/session.hpp"
+#include "x12out/claimrows.hpp"
 #include "x12out/config.hpp"
 #include "x12out/writer.hpp"
 
@@ -61,6 +62,8 @@ struct Compile {
     // A reader that keeps the base tables open for the whole call (see
     // x12out/rows.hpp); nullptr: each builder opens and closes its own.
     RowReader* rows = nullptr;
+    // The rows of the claim at hand (x12out/claimrows.hpp).
+    mutable ClaimRows claim;
 
     bool institutionBased() const { return institution != "?"; }
     bool clearingCompile() const { return !clearing.empty() && clearing != "?"; }
@@ -137,9 +140,13 @@ public:
     const std::string& prefix() const { return prefix_; }
 
 private:
+    // The element row answers of element n (prefix + id + two digits).
+    const ElementTable::Answer& answer(int n) const;
+
     const Compile& c_;
     std::string prefix_;
     std::string id_;
+    const ElementTable::SegmentAnswers* answers_ = nullptr;
     const Tokens* tokens_;
     bool on_ = false;
     std::string text_;

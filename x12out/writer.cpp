@@ -1,5 +1,6 @@
 #include "x12out/writer.hpp"
 
+#include <array>
 #include <system_error>
 
 #include "platform/error.hpp"
@@ -80,9 +81,14 @@ std::string cleanSegment(std::string_view segment, bool raw, const Separators& s
     dropTrailing();
 
     if (!raw) {
+        static const auto kBlank = [] {
+            std::array<bool, 256> b{};
+            for (char c : kBlanked) b[static_cast<unsigned char>(c)] = true;
+            return b;
+        }();
         for (char& c : t) {
             if (seps.isSeparator(c)) continue;
-            if (kBlanked.find(c) != std::string_view::npos) c = ' ';
+            if (kBlank[static_cast<unsigned char>(c)]) c = ' ';
             else c = upperChar(c);
         }
     }
@@ -124,9 +130,66 @@ int CTL21300D(std::string_view segment, int count) {
     return segment.find_first_not_of(' ') == std::string_view::npos ? count : count + 1;
 }
 
+void appendCleanSegment(std::string& out, std::string_view segment, bool raw, const Separators& seps,
+                        const TableList& tables, bool substitute) {
+    bool characters = false;
+    if (substitute)
+        for (const ConfigRow& r : tables)
+            if (r.name == "CHARACTER") characters = true;
+    if (characters) {
+        out += cleanSegment(segment, raw, seps, tables, substitute);
+        return;
+    }
+    // No character substitutions: cleaned straight into `out`.
+    const size_t start = out.size();
+    auto dropTrailing = [&] {
+        while (out.size() > start && out.back() == seps.element) out.pop_back();
+    };
+    for (char c : segment) {
+        if (c == seps.segment) dropTrailing();
+        out.push_back(c);
+    }
+    dropTrailing();
+    if (!raw) {
+        static const auto kBlank = [] {
+            std::array<bool, 256> b{};
+            for (char c : kBlanked) b[static_cast<unsigned char>(c)] = true;
+            return b;
+        }();
+        for (size_t i = start; i < out.size(); ++i) {
+            char& c = out[i];
+            if (seps.isSeparator(c)) continue;
+            if (kBlank[static_cast<unsigned char>(c)]) c = ' ';
+            else c = upperChar(c);
+        }
+    }
+}
+
+SegmentOutput::SegmentOutput(const Separators& seps, const TableList& tables) : seps_(seps), tables_(tables) {
+    for (const ConfigRow& r : tables_)
+        if (r.name == "CHARACTER") substitutions_ = true;
+    for (int i = 0; i < 256; ++i) {
+        const char c = static_cast<char>(i);
+        clean_[static_cast<size_t>(i)] =
+            seps_.isSeparator(c) ? c : kBlanked.find(c) != std::string_view::npos ? ' ' : upperChar(c);
+    }
+}
+
 bool SegmentOutput::add(std::string_view segment, Counting counting, bool raw) {
     if (segment.find_first_not_of(' ') == std::string_view::npos) return false;
-    text_ += cleanSegment(segment, raw, seps_, tables_, true);
+    if (raw || substitutions_) {
+        appendCleanSegment(text_, segment, raw, seps_, tables_, true);
+    } else {
+        // The writer's steps in one pass: trailing element separators go,
+        // every character as the table says.
+        const size_t start = text_.size();
+        for (char c : segment) {
+            if (c == seps_.segment)
+                while (text_.size() > start && text_.back() == seps_.element) text_.pop_back();
+            text_.push_back(clean_[static_cast<unsigned char>(c)]);
+        }
+        while (text_.size() > start && text_.back() == seps_.element) text_.pop_back();
+    }
     ++segments_;
     if (counting == kCounted) ++count_;
     return true;

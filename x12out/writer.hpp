@@ -17,6 +17,7 @@
 //     out.add(CTL21308A(c, "", out.count() + offset, setControl), SegmentOutput::kNotCounted);
 //     out.writeTo(file, /*append=*/true);
 #pragma once
+#include <array>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -62,6 +63,9 @@ Separators compileSeparators(const ElementTable& elements);
 //     so a substitution never adds an element or a segment.
 std::string cleanSegment(std::string_view segment, bool raw, const Separators& seps,
                          const TableList& tables, bool substitute = true);
+// The same, appended to `out`.
+void appendCleanSegment(std::string& out, std::string_view segment, bool raw, const Separators& seps,
+                        const TableList& tables, bool substitute = true);
 
 // CTL21300B: mode 1 creates `file` empty (replacing it); mode 2 appends the
 // cleaned segment. The file is written whole and replaced in one step. False
@@ -78,7 +82,7 @@ class SegmentOutput {
 public:
     enum Counting { kCounted, kNotCounted };
 
-    SegmentOutput(const Separators& seps, const TableList& tables) : seps_(seps), tables_(tables) {}
+    SegmentOutput(const Separators& seps, const TableList& tables);
 
     // Adds a built segment; "" (a segment not written) adds and counts
     // nothing. Returns whether a segment was added.
@@ -103,6 +107,8 @@ public:
 private:
     Separators seps_;
     TableList tables_;
+    bool substitutions_ = false;      // [TABLES] holds CHARACTER rows
+    std::array<char, 256> clean_{};   // each character as the writer writes it
     std::string text_;
     int count_ = 0;
     int segments_ = 0;

@@ -1,0 +1,57 @@
+// The rows of the claim at hand that nearly every builder reads (the
+// invoice, its procedure lines, a line's modifiers, documentation and
+// charge, the relationship of subscriber and patient), kept by the compile
+// for one invoice at a time so that a claim's hundred-odd segments read
+// them once. A compile never writes these rows while it builds segments.
+#pragma once
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/values.hpp"
+#include "x12out/rows.hpp"
+
+namespace zq::x12out {
+
+struct Compile;
+
+struct ClaimRows {
+    struct Line {
+        bool modifiersRead = false;
+        std::vector<std::string> modifiers;
+        bool documentationRead = false;
+        Row documentation;
+        bool chargeKnown = false;
+        platform::Decimal charge;
+    };
+    std::string invoiceId;
+    bool invoiceRead = false;
+    Row invoice;
+    bool linesRead = false;
+    std::vector<Row> lines;
+    std::vector<Line> lineData;
+    std::map<std::string, std::string, std::less<>> relations;   // subscriber + patient -> letter
+    bool diagnosesRead = false;
+    Row diagnoses[5];   // [0] the first row of the invoice, [1]-[4] rows "01"-"04"
+    void reset(std::string_view invoice);
+};
+
+// The invoice row of `id`.
+const Row& invoiceOf(const Compile& c, RowReader& r, std::string_view id);
+// Its procedure lines in key order.
+const std::vector<Row>& linesOf(const Compile& c, RowReader& r, std::string_view id);
+// Line n (1-based); an empty row for 0 or a line past the last.
+Row lineOf(const Compile& c, RowReader& r, std::string_view id, int n);
+// Up to four modifiers of line n (first two characters of QDB16B).
+const std::vector<std::string>& modifiersOf(const Compile& c, RowReader& r, std::string_view id, int n);
+// The documentation row (qdb330) of line n.
+const Row& documentationOf(const Compile& c, RowReader& r, std::string_view id, int n);
+// The invoice's diagnosis row n ("01" to "04"), or for n 0 its first
+// diagnosis row in key order.
+const Row& diagnosisOf(const Compile& c, RowReader& r, std::string_view id, int n);
+// The relationship letter of subscriber and patient (QDB05C; "B" when they
+// are the same person without a row; "" without a row).
+const std::string& relationOf(const Compile& c, RowReader& r, std::string_view subscriber, std::string_view patient);
+
+}  // namespace zq::x12out
