@@ -117,9 +117,9 @@ const ElementTable::SegmentAnswers& ElementTable::segment(std::string_view name)
 }
 
 const ElementTable::SegmentAnswers& ElementTable::segment(std::string_view prefix, std::string_view id) const {
-    const size_t slot = (reinterpret_cast<uintptr_t>(prefix.data()) * 31 + reinterpret_cast<uintptr_t>(id.data()) +
-                         prefix.size() * 7 + id.size()) %
-                        recentSegments_.size();
+    uintptr_t h = reinterpret_cast<uintptr_t>(prefix.data()) * 0x9E3779B97F4A7C15ULL;
+    h ^= reinterpret_cast<uintptr_t>(id.data()) + 0x7F4A7C15ULL + (h << 6) + (h >> 2);
+    const size_t slot = static_cast<size_t>(h ^ (h >> 29)) % recentSegments_.size();
     RecentSegment& r = recentSegments_[slot];
     // The same texts at the same places: still checked by content, since
     // a place may hold another text by now.

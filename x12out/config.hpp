@@ -116,7 +116,7 @@ private:
         size_t idLen = 0;
         const SegmentAnswers* answers = nullptr;
     };
-    mutable std::array<RecentSegment, 256> recentSegments_{};
+    mutable std::array<RecentSegment, 1024> recentSegments_{};
 public:
     // Every row whose name is a leading part of `name`, in file order.
     std::vector<const ConfigRow*> leadingMatches(std::string_view name) const;

@@ -1,6 +1,7 @@
 #include "x12out/rows.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "database/openers.hpp"
 #include "database/schema.hpp"
@@ -72,15 +73,20 @@ std::string bytesOf(const platform::Table& t, const RowLayout& layout) {
 }  // namespace
 
 Row Row::from(const platform::Table& t, std::shared_ptr<const RowLayout> layout) {
-    auto bytes = std::make_shared<const std::string>(bytesOf(t, *layout));
-    std::shared_ptr<const char> data(bytes, bytes->data());
-    return over(std::move(layout), std::move(data), bytes->size());
+    struct Own {
+        std::shared_ptr<const RowLayout> layout;
+        std::string bytes;
+    };
+    auto own = std::make_shared<Own>(Own{layout, bytesOf(t, *layout)});
+    Row r = borrowed(own->layout.get(), own->bytes.data(), own->bytes.size());
+    r.owner_ = std::move(own);
+    return r;
 }
 
-Row Row::over(std::shared_ptr<const RowLayout> layout, std::shared_ptr<const char> bytes, size_t size) {
+Row Row::borrowed(const RowLayout* layout, const char* bytes, size_t size) {
     Row r;
-    r.layout_ = std::move(layout);
-    r.bytes_ = std::move(bytes);
+    r.layout_ = layout;
+    r.bytes_ = bytes;
     r.size_ = size;
     return r;
 }
@@ -89,7 +95,7 @@ std::string_view Row::view(std::string_view field) const {
     if (!layout_) return {};
     const RowLayout::Field* f = layout_->find(field);
     if (!f || f->offset + f->len > size_) return {};
-    return std::string_view(bytes_.get() + f->offset, f->len);
+    return std::string_view(bytes_ + f->offset, f->len);
 }
 
 std::string Row::trim(std::string_view field) const { return trimmed(view(field)); }
@@ -112,6 +118,7 @@ struct RowReader::Opened {
         uint32_t recno = 0;
         Row row;
     };
+    std::vector<Row> inOrder;   // the rows of `entries`, for spans
     // The entries whose keys begin alike, for one length of key asked for.
     using Ranges = std::unordered_map<std::string_view, std::pair<uint32_t, uint32_t>>;
     int area = 0;
@@ -121,6 +128,7 @@ struct RowReader::Opened {
     bool scanned = false;   // `entries` hold the table in key order
     size_t keyLen = 0;
     std::string keys;       // every key, one after the other
+    std::string block;      // every record, one after the other
     std::vector<Entry> entries;
     std::unordered_map<size_t, Ranges> byLength;
     const Ranges& ranges(size_t length);
@@ -190,6 +198,13 @@ struct RowReader::State {
     bool remember = false;
     size_t scanKeys = 0;
     std::unordered_map<Query, std::vector<Row>, QueryHash, QueryEq> cache;
+    struct RecentTable {
+        const char* data = nullptr;
+        int order = -1;
+        std::string name;
+        Opened* opened = nullptr;
+    };
+    std::array<RecentTable, 64> recentTables{};
     // The rows of the last few queries that were not remembered.
     std::array<std::vector<Row>, 8> recent;
     size_t next = 0;
@@ -209,6 +224,20 @@ RowReader::~RowReader() {
 RowReader::Opened* RowReader::open(std::string_view table, int order) {
     if (shared_) return shared_->open(table, order);
     if (order < 0 || order >= 8) return nullptr;
+    State& st = state();
+    // The same name at the same place, asked for again: checked by content
+    // too, since a place may hold another name by now.
+    const size_t slot =
+        (reinterpret_cast<uintptr_t>(table.data()) / 8 * 31 + table.size() * 7 + static_cast<size_t>(order)) %
+        st.recentTables.size();
+    State::RecentTable& recent = st.recentTables[slot];
+    if (recent.data == table.data() && recent.order == order && recent.name == table) return recent.opened;
+    Opened* o = openByName(table, order);
+    recent = {table.data(), order, std::string(table), o};
+    return o;
+}
+
+RowReader::Opened* RowReader::openByName(std::string_view table, int order) {
     State& st = state();
     auto it = st.opened.find(table);
     if (it == st.opened.end()) it = st.opened.emplace(std::string(table), std::array<std::unique_ptr<Opened>, 8>{}).first;
@@ -258,7 +287,7 @@ void RowReader::scan(Opened& o) {
         uint32_t recno;
     };
     std::vector<Read> read;
-    auto block = std::make_shared<std::string>();
+    std::string& block = o.block;
     const RowLayout& layout = *o.layout;
     // A key made of character fields joined by "+" is the fields' bytes.
     std::vector<const RowLayout::Field*> keyFields;
@@ -281,31 +310,30 @@ void RowReader::scan(Opened& o) {
     }
     const size_t count = t.recCount();
     read.reserve(count);
-    block->reserve(count * layout.recordLen);
+    block.reserve(count * layout.recordLen);
     std::string key;
     for (t.goTop(); !t.eof(); t.skip(1)) {
         if (t.deleted()) continue;
-        const size_t rowAt = block->size();
-        if (layout.contiguous) block->append(t.raw(0).data(), layout.recordLen);
-        else *block += recordBytes(t);
+        const size_t rowAt = block.size();
+        if (layout.contiguous) block.append(t.raw(0).data(), layout.recordLen);
+        else block += recordBytes(t);
         if (!keyFields.empty()) {
             key.clear();
-            for (const RowLayout::Field* f : keyFields) key.append(*block, rowAt + f->offset, f->len);
+            for (const RowLayout::Field* f : keyFields) key.append(block, rowAt + f->offset, f->len);
         } else {
             key = o.keyOf.eval(t).asString();
         }
-        read.push_back({o.keys.size(), key.size(), rowAt, block->size() - rowAt, t.recno()});
+        read.push_back({o.keys.size(), key.size(), rowAt, block.size() - rowAt, t.recno()});
         o.keys += key;
         o.keyLen = std::max(o.keyLen, key.size());
     }
     t.setOrder(order);
-    std::shared_ptr<const std::string> shared = block;
     o.entries.reserve(read.size());
     for (const Read& r : read) {
         Opened::Entry e;
         e.key = std::string_view(o.keys).substr(r.keyAt, r.keyLen);
         e.recno = r.recno;
-        e.row = Row::over(o.layout, std::shared_ptr<const char>(shared, shared->data() + r.rowAt), r.rowLen);
+        e.row = Row::borrowed(o.layout.get(), block.data() + r.rowAt, r.rowLen);
         o.entries.push_back(std::move(e));
     }
     auto before = [](const Opened::Entry& a, const Opened::Entry& b) {
@@ -314,6 +342,8 @@ void RowReader::scan(Opened& o) {
     // Ids are given in rising order, so tables are mostly in key order.
     if (!std::is_sorted(o.entries.begin(), o.entries.end(), before))
         std::sort(o.entries.begin(), o.entries.end(), before);
+    o.inOrder.reserve(o.entries.size());
+    for (const Opened::Entry& e : o.entries) o.inOrder.push_back(e.row);
     o.scanned = true;
 }
 
@@ -328,13 +358,8 @@ std::vector<Row> RowReader::read(std::string_view table, int order, std::string_
     Opened* o = open(table, order);
     if (o && o->scanned) {
         // As a seek: the key cut to the index's key length, a prefix match.
-        const std::string_view k = key.substr(0, std::min(key.size(), o->keyLen));
-        const Opened::Ranges& ranges = o->ranges(k.size());
-        auto it = ranges.find(k);
-        if (it == ranges.end()) return rows;
-        for (uint32_t i = it->second.first; i < it->second.second && rows.size() < limit; ++i)
-            rows.push_back(o->entries[i].row);
-        return rows;
+        RowSpan found = scanned(*o, key, limit);
+        return std::vector<Row>(found.begin(), found.end());
     }
     if (!o || !o->table->seek(key)) return rows;
     platform::Table& t = *o->table;
@@ -346,12 +371,25 @@ std::vector<Row> RowReader::read(std::string_view table, int order, std::string_
     return rows;
 }
 
-const std::vector<Row>& RowReader::rows(std::string_view table, int order, std::string_view key, size_t limit) {
+RowSpan RowReader::scanned(Opened& o, std::string_view key, size_t limit) {
+    // As a seek: the key cut to the index's key length, a prefix match.
+    const std::string_view k = key.substr(0, std::min(key.size(), o.keyLen));
+    const Opened::Ranges& ranges = o.ranges(k.size());
+    auto it = ranges.find(k);
+    if (it == ranges.end()) return {};
+    const size_t n = std::min<size_t>(it->second.second - it->second.first, limit);
+    return RowSpan(o.inOrder.data() + it->second.first, n);
+}
+
+RowSpan RowReader::rows(std::string_view table, int order, std::string_view key, size_t limit) {
     if (shared_) return shared_->rows(table, order, key, limit);
+    if (key.find_first_not_of(' ') == std::string_view::npos) return {};
     State& st = state();
-    // A table read whole answers at once: no need to remember the answer.
-    Opened* o = st.remember ? open(table, order) : nullptr;
-    if (!st.remember || (o && o->scanned)) {
+    Opened* o = open(table, order);
+    if (!o) return {};
+    // A table read whole answers at once.
+    if (o->scanned) return scanned(*o, key, limit);
+    if (!st.remember) {
         std::vector<Row>& out = st.recent[st.next++ % st.recent.size()];
         out = read(table, order, key, limit);
         return out;
@@ -363,11 +401,12 @@ const std::vector<Row>& RowReader::rows(std::string_view table, int order, std::
 }
 
 std::vector<Row> RowReader::all(std::string_view table, int order, std::string_view key, size_t limit) {
-    return rows(table, order, key, limit);
+    RowSpan found = rows(table, order, key, limit);
+    return std::vector<Row>(found.begin(), found.end());
 }
 
 Row RowReader::seek(std::string_view table, int order, std::string_view key) {
-    const std::vector<Row>& found = rows(table, order, key, 1);
+    RowSpan found = rows(table, order, key, 1);
     return found.empty() ? Row() : found.front();
 }
 
@@ -377,7 +416,7 @@ size_t RowReader::count(std::string_view table, int order, std::string_view key)
     size_t n = 0;
     if (key.find_first_not_of(' ') == std::string_view::npos) return 0;
     Opened* o = open(table, order);
-    if (o && o->scanned) return read(table, order, key, static_cast<size_t>(-1)).size();
+    if (o && o->scanned) return scanned(*o, key, static_cast<size_t>(-1)).size();
     if (!o || !o->table->seek(key)) return 0;
     platform::Table& t = *o->table;
     while (!t.eof() && t.deleted()) t.skip(1);

@@ -25,6 +25,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -80,14 +81,21 @@ public:
 
     static Row from(const platform::Table& t);
     static Row from(const platform::Table& t, std::shared_ptr<const RowLayout> layout);
-    // A row whose bytes lie in a block that many rows share.
-    static Row over(std::shared_ptr<const RowLayout> layout, std::shared_ptr<const char> bytes, size_t size);
+    // A row whose layout and bytes belong to a reader that read its table
+    // whole: valid while that reader lives (a compile keeps its reader for
+    // the whole call).
+    static Row borrowed(const RowLayout* layout, const char* bytes, size_t size);
 
 private:
-    std::shared_ptr<const RowLayout> layout_;
-    std::shared_ptr<const char> bytes_;   // shared by the copies of a row
+    const RowLayout* layout_ = nullptr;
+    const char* bytes_ = nullptr;
     size_t size_ = 0;
+    // What keeps the layout and bytes of a row of its own.
+    std::shared_ptr<const void> owner_;
 };
+
+// Rows found, in key order.
+using RowSpan = std::span<const Row>;
 
 // The bytes of one table's record as the builders read them.
 std::string recordBytes(const platform::Table& t);
@@ -107,9 +115,10 @@ public:
     // How many rows have a key beginning with `key`.
     size_t count(std::string_view table, int order, std::string_view key);
     // The rows of all() without a copy; valid for the next few calls of
-    // this reader (of the shared one); rows remembered stay until forget().
-    const std::vector<Row>& rows(std::string_view table, int order, std::string_view key,
-                                 size_t limit = static_cast<size_t>(-1));
+    // this reader (of the shared one); rows remembered, and those of tables
+    // read whole, stay until forget() or the reader goes.
+    RowSpan rows(std::string_view table, int order, std::string_view key,
+                 size_t limit = static_cast<size_t>(-1));
 
     // The open table positioned on the first matching row (nullptr when the
     // table could not be opened or no row matches); for scans.
@@ -135,7 +144,9 @@ private:
     struct State;
     State& state();
     Opened* open(std::string_view table, int order);
+    Opened* openByName(std::string_view table, int order);
     void scan(Opened& o);
+    RowSpan scanned(Opened& o, std::string_view key, size_t limit);
     std::vector<Row> read(std::string_view table, int order, std::string_view key, size_t limit);
 
     platform::Session& s_;

@@ -51,7 +51,7 @@ SegmentBuilder::SegmentBuilder(const Compile& c, std::string_view prefix, std::s
 const ElementTable::Answer& SegmentBuilder::answer(int n) const { return answers_->element(n); }
 
 std::string SegmentBuilder::elementName(int n) const {
-    std::string name = id_;
+    std::string name(id_);
     name.push_back(static_cast<char>('0' + (n / 10) % 10));
     name.push_back(static_cast<char>('0' + n % 10));
     return name;
@@ -122,7 +122,7 @@ void SegmentBuilder::empty(int from, int to) {
 
 std::string SegmentBuilder::composite(int n, std::vector<std::string> parts) const {
     for (auto& p : parts) p = escape(p);
-    parts = compositeParts(c_.elements, prefix_ + elementName(n), std::move(parts));
+    parts = compositeParts(c_.elements, std::string(prefix_) + elementName(n), std::move(parts));
     std::string out;
     for (size_t i = 0; i < parts.size(); ++i) {
         if (i) out.push_back(c_.seps.sub);

@@ -137,15 +137,16 @@ public:
     std::string finish() const;
 
     const Compile& compile() const { return c_; }
-    const std::string& prefix() const { return prefix_; }
+    std::string_view prefix() const { return prefix_; }
 
 private:
     // The element row answers of element n (prefix + id + two digits).
     const ElementTable::Answer& answer(int n) const;
 
     const Compile& c_;
-    std::string prefix_;
-    std::string id_;
+    // The caller's texts: a builder lives inside the call that names them.
+    std::string_view prefix_;
+    std::string_view id_;
     const ElementTable::SegmentAnswers* answers_ = nullptr;
     const Tokens* tokens_;
     bool on_ = false;
