@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <unordered_map>
 
 #include "x12out/claims.hpp"
 #include "x12out/envelope.hpp"
@@ -122,7 +123,24 @@ private:
     void group(size_t& i, const std::string& billingOwner);
     void claim(const ClaimRow& row, const std::string& billingOwner);
     void line(const ClaimIds& ids, bool referring);
-    void numberedRefs(const std::string& prefix, const ClaimIds& ids);
+    void numberedRefs(const char* prefix, const ClaimIds& ids);
+    // Whether the segment `id` of loop `prefix` is switched on, so that a
+    // builder whose segment is off is not called at all; asked once per
+    // place in this file (the texts are this file's own).
+    bool on(const char* prefix, const char* id) {
+        auto key = std::pair{prefix, id};
+        auto it = switches_.find(key);
+        if (it != switches_.end()) return it->second;
+        const bool v = c_.elements.on(std::string(prefix) + id);
+        switches_.emplace(key, v);
+        return v;
+    }
+    struct PairHash {
+        size_t operator()(const std::pair<const char*, const char*>& p) const {
+            return std::hash<const void*>{}(p.first) * 31 + std::hash<const void*>{}(p.second);
+        }
+    };
+    std::unordered_map<std::pair<const char*, const char*>, bool, PairHash> switches_;
     ClaimIds idsOf(const ClaimRow* row, const std::string& billingOwner) const;
     std::string setOwner(const ClaimRow& row);
     void progress();
@@ -155,7 +173,8 @@ ClaimIds Assembler::idsOf(const ClaimRow* row, const std::string& billingOwner) 
     return ids;
 }
 
-void Assembler::numberedRefs(const std::string& prefix, const ClaimIds& ids) {
+void Assembler::numberedRefs(const char* prefix, const ClaimIds& ids) {
+    if (!on(prefix, "1.REF")) return;
     for (int n = 1; n <= 10; ++n) {
         std::string seg = CTL21309N(c_, prefix, n, ids);
         if (seg.empty()) break;
@@ -210,26 +229,26 @@ void Assembler::group(size_t& i, const std::string& billingOwner) {
     hl_ = CTL21310I(c_, 2, "AE.", hl_, ids);
     const int subscriberHl = hl_;
     emit(CTL21310H(c_, "AE.", hl_, parent_, "22", self ? "0" : "1", ids));
-    emit(CTL21310E(c_, "AE.", 1, ids));
-    emit(CTL21310(c_, "AE.", kSubscriber, ids));
-    emit(CTL21310A(c_, "AE.", kSubscriber, ids));
-    emit(CTL21310B(c_, "AE.", kSubscriber, ids));
-    emit(CTL21310G(c_, "AE.", 2, ids));
-    emit(CTL21314E(c_, "AE.", 27, ids));
-    emit(CTL21314E(c_, "AE.", 26, ids));
+    if (on("AE.", "SBR")) emit(CTL21310E(c_, "AE.", 1, ids));
+    if (on("AE.", "NM1")) emit(CTL21310(c_, "AE.", kSubscriber, ids));
+    if (on("AE.", "N3")) emit(CTL21310A(c_, "AE.", kSubscriber, ids));
+    if (on("AE.", "N4")) emit(CTL21310B(c_, "AE.", kSubscriber, ids));
+    if (on("AE.", "DMG")) emit(CTL21310G(c_, "AE.", 2, ids));
+    if (on("AE.", "REF")) emit(CTL21314E(c_, "AE.", 27, ids));
+    if (on("AE.", "REF")) emit(CTL21314E(c_, "AE.", 26, ids));
 
-    emit(CTL21310(c_, "AL.", kPayer, ids));
-    emit(CTL21310A(c_, "AL.", kPayerAddress, ids));
-    emit(CTL21310B(c_, "AL.", kPayerAddress, ids));
+    if (on("AL.", "NM1")) emit(CTL21310(c_, "AL.", kPayer, ids));
+    if (on("AL.", "N3")) emit(CTL21310A(c_, "AL.", kPayerAddress, ids));
+    if (on("AL.", "N4")) emit(CTL21310B(c_, "AL.", kPayerAddress, ids));
 
     hl_ = CTL21310I(c_, 3, "AF.", hl_, ids);
     emit(CTL21310H(c_, "AF.", hl_, subscriberHl, "23", "0", ids));
-    emit(CTL21310F(c_, "AF.", ids));
-    emit(CTL21310(c_, "AF.", kPatient, ids));
-    emit(CTL21310A(c_, "AF.", kPatient, ids));
-    emit(CTL21310B(c_, "AF.", kPatient, ids));
-    emit(CTL21310G(c_, "AF.", 4, ids));
-    emit(CTL21310C(c_, "AF.", kPatient, ids));
+    if (on("AF.", "PAT")) emit(CTL21310F(c_, "AF.", ids));
+    if (on("AF.", "NM1")) emit(CTL21310(c_, "AF.", kPatient, ids));
+    if (on("AF.", "N3")) emit(CTL21310A(c_, "AF.", kPatient, ids));
+    if (on("AF.", "N4")) emit(CTL21310B(c_, "AF.", kPatient, ids));
+    if (on("AF.", "DMG")) emit(CTL21310G(c_, "AF.", 4, ids));
+    if (on("AF.", "PER")) emit(CTL21310C(c_, "AF.", kPatient, ids));
 
     for (;;) {
         claim(rows_[i], billingOwner);
@@ -256,56 +275,56 @@ void Assembler::claim(const ClaimRow& row, const std::string& billingOwner) {
     const bool referring = invoice.trim("QDB12E").size() == 8;
 
     const char* G = "AG.";
-    emit(CTL21314(c_, G, ids));
-    for (int kind : {8, 7, 1, 3}) emit(CTL21314A(c_, G, kind, ids));
-    emit(CTL21309P(c_, G, ids));
-    for (int kind : {4, 5}) emit(CTL21314A(c_, G, kind, ids));
-    emit(CTL21314C(c_, G, 2, ids));
-    for (int kind : {3, 18, 15, 13}) emit(CTL21314E(c_, G, kind, ids));
-    emit(CTL21314C(c_, G, 1, ids));
-    emit(CTL21314I(c_, G, 1, ids));
+    if (on(G, "CLM")) emit(CTL21314(c_, G, ids));
+    for (int kind : {8, 7, 1, 3}) if (on(G, "DTP")) emit(CTL21314A(c_, G, kind, ids));
+    if (on(G, "CL1")) emit(CTL21309P(c_, G, ids));
+    for (int kind : {4, 5}) if (on(G, "DTP")) emit(CTL21314A(c_, G, kind, ids));
+    if (on(G, "AMT")) emit(CTL21314C(c_, G, 2, ids));
+    for (int kind : {3, 18, 15, 13}) if (on(G, "REF")) emit(CTL21314E(c_, G, kind, ids));
+    if (on(G, "AMT")) emit(CTL21314C(c_, G, 1, ids));
+    if (on(G, "NTE")) emit(CTL21314I(c_, G, 1, ids));
     {
         ClaimIds first = ids;
         first.line = 1;
-        emit(CTL21309L(c_, G, first));
-        emit(CTL21309G(c_, G, first));
+        if (on(G, "CR1")) emit(CTL21309L(c_, G, first));
+        if (on(G, "CRC")) emit(CTL21309G(c_, G, first));
     }
-    emit(CTL21322A(c_, G, ids));
-    for (int kind = 1; kind <= 6; ++kind) emit(CTL21322B(c_, G, kind, ids));
-    emit(CTL21309O(c_, G, ids));
+    if (on(G, "HI")) emit(CTL21322A(c_, G, ids));
+    for (int kind = 1; kind <= 6; ++kind) if (on(G, "HI")) emit(CTL21322B(c_, G, kind, ids));
+    if (on(G, "QTY")) emit(CTL21309O(c_, G, ids));
 
     if (!idAt(41).empty()) {
-        emit(CTL21310(c_, "AT.", kAttending, ids));
-        emit(CTL21310D(c_, "AT.", 4, ids));
-        emit(CTL21314E(c_, "AT.", 19, ids));
-        emit(CTL21314E(c_, "AT.", 20, ids));
+        if (on("AT.", "NM1")) emit(CTL21310(c_, "AT.", kAttending, ids));
+        if (on("AT.", "PRV")) emit(CTL21310D(c_, "AT.", 4, ids));
+        if (on("AT.", "REF")) emit(CTL21314E(c_, "AT.", 19, ids));
+        if (on("AT.", "REF")) emit(CTL21314E(c_, "AT.", 20, ids));
     }
     if (!idAt(57).empty()) {
-        emit(CTL21310(c_, "AU.", kOperating, ids));
-        emit(CTL21314E(c_, "AU.", 21, ids));
-        emit(CTL21314E(c_, "AU.", 22, ids));
+        if (on("AU.", "NM1")) emit(CTL21310(c_, "AU.", kOperating, ids));
+        if (on("AU.", "REF")) emit(CTL21314E(c_, "AU.", 21, ids));
+        if (on("AU.", "REF")) emit(CTL21314E(c_, "AU.", 22, ids));
     }
     if (referring) {
-        emit(CTL21310(c_, "AI.", kReferring, ids));
-        emit(CTL21314E(c_, "AI.", 5, ids));
-        emit(CTL21314E(c_, "AI.", 16, ids));
+        if (on("AI.", "NM1")) emit(CTL21310(c_, "AI.", kReferring, ids));
+        if (on("AI.", "REF")) emit(CTL21314E(c_, "AI.", 5, ids));
+        if (on("AI.", "REF")) emit(CTL21314E(c_, "AI.", 16, ids));
     }
-    emit(CTL21310(c_, "AJ.", kRendering, ids));
-    emit(CTL21310A(c_, "AJ.", kRendering, ids));
-    emit(CTL21310B(c_, "AJ.", kRendering, ids));
-    emit(CTL21310D(c_, "AJ.", 3, ids));
-    emit(CTL21314E(c_, "AJ.", 2, ids));
+    if (on("AJ.", "NM1")) emit(CTL21310(c_, "AJ.", kRendering, ids));
+    if (on("AJ.", "N3")) emit(CTL21310A(c_, "AJ.", kRendering, ids));
+    if (on("AJ.", "N4")) emit(CTL21310B(c_, "AJ.", kRendering, ids));
+    if (on("AJ.", "PRV")) emit(CTL21310D(c_, "AJ.", 3, ids));
+    if (on("AJ.", "REF")) emit(CTL21314E(c_, "AJ.", 2, ids));
     numberedRefs("AJ.", ids);
-    emit(CTL21310(c_, "AO.", kPurchasedService, ids));
-    emit(CTL21314E(c_, "AO.", 2, ids));
+    if (on("AO.", "NM1")) emit(CTL21310(c_, "AO.", kPurchasedService, ids));
+    if (on("AO.", "REF")) emit(CTL21314E(c_, "AO.", 2, ids));
     numberedRefs("AO.", ids);
-    emit(CTL21310(c_, "AK.", kServiceFacility, ids));
-    emit(CTL21310A(c_, "AK.", kServiceFacility, ids));
-    emit(CTL21310B(c_, "AK.", kServiceFacility, ids));
-    emit(CTL21314E(c_, "AK.", 9, ids));
+    if (on("AK.", "NM1")) emit(CTL21310(c_, "AK.", kServiceFacility, ids));
+    if (on("AK.", "N3")) emit(CTL21310A(c_, "AK.", kServiceFacility, ids));
+    if (on("AK.", "N4")) emit(CTL21310B(c_, "AK.", kServiceFacility, ids));
+    if (on("AK.", "REF")) emit(CTL21314E(c_, "AK.", 9, ids));
     if (referring) {
-        emit(CTL21310(c_, "AI.", kSupervising, ids));
-        emit(CTL21314E(c_, "AI.", 12, ids));
+        if (on("AI.", "NM1")) emit(CTL21310(c_, "AI.", kSupervising, ids));
+        if (on("AI.", "REF")) emit(CTL21314E(c_, "AI.", 12, ids));
         numberedRefs("AI.", ids);
     }
 
@@ -320,18 +339,18 @@ void Assembler::claim(const ClaimRow& row, const std::string& billingOwner) {
         ClaimIds other = ids;
         other.coverage = coverage;
         other.subscriber = r.seek("qdb060", 1, coverage).trim("QDB06B");
-        emit(CTL21310E(c_, "AM.", 2, other));
-        emit(CTL21314C(c_, "AM.", 3, other));
-        emit(CTL21310G(c_, "AM.", 2, other));
-        emit(CTL21314J(c_, "AN.", other));
-        emit(CTL21310(c_, "AM.", kSubscriber, other));
-        emit(CTL21310A(c_, "AM.", kSubscriber, other));
-        emit(CTL21310B(c_, "AM.", kSubscriber, other));
-        emit(CTL21314E(c_, "AM.", 28, other));
-        emit(CTL21310(c_, "AN.", kPayer, other));
-        emit(CTL21314E(c_, "AN.", 28, other));
+        if (on("AM.", "SBR")) emit(CTL21310E(c_, "AM.", 2, other));
+        if (on("AM.", "AMT")) emit(CTL21314C(c_, "AM.", 3, other));
+        if (on("AM.", "DMG")) emit(CTL21310G(c_, "AM.", 2, other));
+        if (on("AN.", "OI")) emit(CTL21314J(c_, "AN.", other));
+        if (on("AM.", "NM1")) emit(CTL21310(c_, "AM.", kSubscriber, other));
+        if (on("AM.", "N3")) emit(CTL21310A(c_, "AM.", kSubscriber, other));
+        if (on("AM.", "N4")) emit(CTL21310B(c_, "AM.", kSubscriber, other));
+        if (on("AM.", "REF")) emit(CTL21314E(c_, "AM.", 28, other));
+        if (on("AN.", "NM1")) emit(CTL21310(c_, "AN.", kPayer, other));
+        if (on("AN.", "REF")) emit(CTL21314E(c_, "AN.", 28, other));
     }
-    emit(CTL21314A(c_, "AQ.", 6, ids));
+    if (on("AQ.", "DTP")) emit(CTL21314A(c_, "AQ.", 6, ids));
 
     const int lines = static_cast<int>(r.count("qdb140", 1, row.invoice));
     for (int n = 1; n <= lines; ++n) {
@@ -344,46 +363,48 @@ void Assembler::claim(const ClaimRow& row, const std::string& billingOwner) {
 void Assembler::line(const ClaimIds& ids, bool referring) {
     const char* H = "AH.";
     const char* P = "AP.";
-    emit(CTL21309B(c_, H, ids.invoice, ids.line));
-    emit(CTL21314F(c_, H, ids));
-    emit(CTL21314M(c_, H, ids));
-    emit(CTL21314O(c_, H, ids));
-    emit(CTL21309D(c_, H, ids));
-    emit(CTL21309L(c_, H, ids));
-    emit(CTL21309M(c_, H, ids));
-    emit(CTL21309E(c_, H, ids));
-    emit(CTL21309F(c_, H, ids));
-    emit(CTL21309G(c_, H, ids));
-    emit(CTL21314A(c_, H, 2, ids));
-    emit(CTL21314E(c_, H, 23, ids));
-    emit(CTL21314E(c_, H, 24, ids));
-    emit(CTL21314P(c_, H, ids));
-    emit(CTL21314I(c_, H, 2, ids));
-    emit(CTL21314G(c_, P, ids));
-    emit(CTL21314N(c_, P, ids));
+    if (on(H, "LX")) emit(CTL21309B(c_, H, ids.invoice, ids.line));
+    if (on(H, "SV1")) emit(CTL21314F(c_, H, ids));
+    if (on(H, "SV2")) emit(CTL21314M(c_, H, ids));
+    if (on(H, "SV5")) emit(CTL21314O(c_, H, ids));
+    if (on(H, "PWK")) emit(CTL21309D(c_, H, ids));
+    if (on(H, "CR1")) emit(CTL21309L(c_, H, ids));
+    if (on(H, "CR2")) emit(CTL21309M(c_, H, ids));
+    if (on(H, "CR3")) emit(CTL21309E(c_, H, ids));
+    if (on(H, "CR5")) emit(CTL21309F(c_, H, ids));
+    if (on(H, "CRC")) emit(CTL21309G(c_, H, ids));
+    if (on(H, "DTP")) emit(CTL21314A(c_, H, 2, ids));
+    if (on(H, "REF")) emit(CTL21314E(c_, H, 23, ids));
+    if (on(H, "REF")) emit(CTL21314E(c_, H, 24, ids));
+    if (on(H, "AMT")) emit(CTL21314P(c_, H, ids));
+    if (on(H, "NTE")) emit(CTL21314I(c_, H, 2, ids));
+    if (on(P, "HCP")) emit(CTL21314G(c_, P, ids));
+    if (on(P, "LIN")) emit(CTL21314N(c_, P, ids));
     if (referring) {
-        emit(CTL21310(c_, "AS.", kReferring, ids));
-        emit(CTL21314E(c_, "AS.", 5, ids));
+        if (on("AS.", "NM1")) emit(CTL21310(c_, "AS.", kReferring, ids));
+        if (on("AS.", "REF")) emit(CTL21314E(c_, "AS.", 5, ids));
         numberedRefs("AS.", ids);
     }
-    emit(CTL21310(c_, "AR.", kLineFacility, ids));
-    emit(CTL21310A(c_, "AR.", kLineFacility, ids));
-    emit(CTL21310B(c_, "AR.", kLineFacility, ids));
-    emit(CTL21314E(c_, "AR.", 14, ids));
-    emit(CTL21314K(c_, P, ids));
-    emit(CTL21314L(c_, P, ids));
-    emit(CTL21314A(c_, P, 6, ids));
-    emit(CTL21309H(c_, H, ids));
-    const int answered = CTL21309J(c_, ids);
-    for (int q = 1; q <= answered + 1; ++q) emit(CTL21309I(c_, H, ids, q));
-    emit(CTL21310(c_, H, kLineRendering, ids));
-    emit(CTL21314E(c_, H, 25, ids));
-    emit(CTL21310(c_, H, kOrdering, ids));
-    emit(CTL21310A(c_, H, kOrdering, ids));
-    emit(CTL21310B(c_, H, kOrdering, ids));
-    emit(CTL21314E(c_, H, 11, ids));
+    if (on("AR.", "NM1")) emit(CTL21310(c_, "AR.", kLineFacility, ids));
+    if (on("AR.", "N3")) emit(CTL21310A(c_, "AR.", kLineFacility, ids));
+    if (on("AR.", "N4")) emit(CTL21310B(c_, "AR.", kLineFacility, ids));
+    if (on("AR.", "REF")) emit(CTL21314E(c_, "AR.", 14, ids));
+    if (on(P, "SVD")) emit(CTL21314K(c_, P, ids));
+    if (on(P, "CAS")) emit(CTL21314L(c_, P, ids));
+    if (on(P, "DTP")) emit(CTL21314A(c_, P, 6, ids));
+    if (on(H, "LQ")) emit(CTL21309H(c_, H, ids));
+    if (on(H, "FRM")) {
+        const int answered = CTL21309J(c_, ids);
+        for (int q = 1; q <= answered + 1; ++q) emit(CTL21309I(c_, H, ids, q));
+    }
+    if (on(H, "NM1")) emit(CTL21310(c_, H, kLineRendering, ids));
+    if (on(H, "REF")) emit(CTL21314E(c_, H, 25, ids));
+    if (on(H, "NM1")) emit(CTL21310(c_, H, kOrdering, ids));
+    if (on(H, "N3")) emit(CTL21310A(c_, H, kOrdering, ids));
+    if (on(H, "N4")) emit(CTL21310B(c_, H, kOrdering, ids));
+    if (on(H, "REF")) emit(CTL21314E(c_, H, 11, ids));
     numberedRefs(H, ids);
-    emit(CTL21310C(c_, H, kOrdering, ids));
+    if (on(H, "PER")) emit(CTL21310C(c_, H, kOrdering, ids));
 }
 
 std::string Assembler::setOwner(const ClaimRow& row) {

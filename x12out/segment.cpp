@@ -86,16 +86,30 @@ std::string SegmentBuilder::escape(std::string_view v) const {
     return out;
 }
 
-void SegmentBuilder::put(int n, const Pick& value) {
-    if (!elementOn(n)) return;
+void SegmentBuilder::append(std::string_view text, bool configured) {
     text_.push_back(c_.seps.element);
     bool data = false;
-    for (char ch : value.text) {
-        if (c_.seps.isSeparator(ch) && !(value.configured && ch == c_.seps.sub)) ch = ' ';
+    for (char ch : text) {
+        if (c_.seps.isSeparator(ch) && !(configured && ch == c_.seps.sub)) ch = ' ';
         if (ch != ' ') data = true;
         text_.push_back(ch);
     }
     if (data) data_ = true;
+}
+
+void SegmentBuilder::put(int n, const Pick& value) {
+    if (elementOn(n)) append(value.text, value.configured);
+}
+
+void SegmentBuilder::fixed(int n, std::string_view def) {
+    if (elementOn(n)) append(def, false);
+}
+
+void SegmentBuilder::raw(int n, std::string_view def) {
+    const ElementTable::Answer& a = answer(n);
+    if (!a.on) return;
+    if (!a.configured) append(def, false);
+    else append(a.raw == "." ? std::string_view() : std::string_view(a.raw), true);
 }
 
 void SegmentBuilder::putAs(int n, int switchOf, const Pick& value) {
@@ -134,12 +148,12 @@ std::string SegmentBuilder::composite(int n, std::vector<std::string> parts) con
     return out;
 }
 
-std::string SegmentBuilder::finish() const {
+std::string SegmentBuilder::finish() {
     if (!on_ || !data_) return {};
     // Trailing empty elements go, as the writer drops them anyway.
-    std::string out = text_;
-    while (!out.empty() && out.back() == c_.seps.element) out.pop_back();
-    return out + c_.seps.segment;
+    while (!text_.empty() && text_.back() == c_.seps.element) text_.pop_back();
+    text_.push_back(c_.seps.segment);
+    return std::move(text_);
 }
 
 }  // namespace zq::x12out

@@ -117,8 +117,8 @@ public:
     // element that follows another's switch).
     void putAs(int n, int switchOf, const Pick& value);
 
-    void fixed(int n, std::string_view def) { put(n, pickFixed(def)); }
-    void raw(int n, std::string_view def) { put(n, pickRaw(n, def)); }
+    void fixed(int n, std::string_view def);
+    void raw(int n, std::string_view def);
     void resolved(int n, std::string_view def, std::string_view key) { put(n, pickResolved(n, def, key)); }
     void resolved(int n, std::string_view def) { put(n, pickResolved(n, def)); }
     // Empty elements from..to (each switchable).
@@ -134,7 +134,7 @@ public:
     // The segment text with its terminator, without trailing empty
     // elements; "" when the segment is off or none of its elements holds
     // data.
-    std::string finish() const;
+    std::string finish();
 
     const Compile& compile() const { return c_; }
     std::string_view prefix() const { return prefix_; }
@@ -142,6 +142,9 @@ public:
 private:
     // The element row answers of element n (prefix + id + two digits).
     const ElementTable::Answer& answer(int n) const;
+    // Appends a value as element n (its switch is ON): separator characters
+    // become blanks, but for the sub-element separator of a configured value.
+    void append(std::string_view text, bool configured);
 
     const Compile& c_;
     // The caller's texts: a builder lives inside the call that names them.
