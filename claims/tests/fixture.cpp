@@ -3,6 +3,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "claims/tables.hpp"
 #include "database/filecheck.hpp"
 #include "database/openers.hpp"
 #include "platform/paths.hpp"
@@ -68,7 +69,7 @@ std::string DataDir::field(const std::string& table, const std::string& key, con
     if (t.seek(key)) {
         for (; !t.eof() && t.str(def.fields[0].name).starts_with(key); t.skip()) {
             if (t.deleted()) continue;
-            out = t.trim(name);
+            out = claims::trimmed(t.str(name));
             break;
         }
     }
@@ -85,7 +86,11 @@ std::vector<std::string> DataDir::rows(const std::string& table, std::initialize
     for (t.goTop(); !t.eof(); t.skip()) {
         if (t.deleted()) continue;
         std::string row;
-        for (const char* f : fields) row += (row.empty() ? "" : "|") + t.trim(f);
+        bool first = true;
+        for (const char* f : fields) {
+            row += (first ? "" : "|") + claims::trimmed(t.str(f));
+            first = false;
+        }
         out.push_back(row);
     }
     areas.closeAll();
