@@ -226,7 +226,11 @@ std::vector<ServiceBatch> serviceBatches(platform::Session& s, std::string_view 
             return true;
         });
         sb.carriers = static_cast<long>(carriers.size());
-        for (const std::string& c : carriers) sb.claims += batchTotals(db, c, sb.batch).count;
+        for (const std::string& c : carriers)
+            scanPrefix(db.get("qdb220"), "QDB22A", c + pad(sb.batch, 12), [&](Table&) {
+                ++sb.claims;
+                return true;
+            });
     }
     return out;
 }
