@@ -88,7 +88,7 @@ long gatherCarrierClaims(Tables& db, const Processing& p, std::string_view batch
     return n;
 }
 
-std::string CTLD10402(platform::Session& s, const Processing& p, const CarrierBatchRequest& r, long* gathered) {
+static std::string createCarrierBatch(platform::Session& s, const Processing& p, const CarrierBatchRequest& r, long* gathered) {
     if (gathered) *gathered = 0;
     if (r.carrier.size() != 8) return "?";
     bool gather;
@@ -119,7 +119,7 @@ std::string CTLD10402(platform::Session& s, const Processing& p, const CarrierBa
 
 // ---------------------------------------------------------------- processing run
 
-RunTotals CTLD10501(platform::Session& s, const Processing& p, const BatchRunRequest& r) {
+static RunTotals processCarrierBatch(platform::Session& s, const Processing& p, const BatchRunRequest& r) {
     RunTotals out;
     out.batchId = r.batch;
     if (!given(r.batch) || !given(r.carrier)) return out;
@@ -144,7 +144,7 @@ RunTotals CTLD10501(platform::Session& s, const Processing& p, const BatchRunReq
 
     ClaimFiler f(db, p);
     TempList list(s, p.owner());
-    const TempListResult built = list.build(r.carrier, r.batch, 1);
+    const TempListResult built = list.build(r.carrier, r.batch, 1, &db);
     if (built.error) {
         s.messages().alert({"Batch Process Function Error:",
                             "10501-" + (Decimal(18223, 0) + (built.value() - Decimal(9999999999LL, 0))).str()});
@@ -232,6 +232,28 @@ RunTotals CTLD10501(platform::Session& s, const Processing& p, const BatchRunReq
     out.amount = after.amount;
     db.commit();
     return out;
+}
+
+
+std::string CTLD10402(platform::Session& s, const Processing& p, const CarrierBatchRequest& r, long* gathered) {
+    try {
+        return createCarrierBatch(s, p, r, gathered);
+    } catch (const TableBusy& e) {
+        tableBusy(s, e);
+        return "?";
+    }
+}
+
+
+RunTotals CTLD10501(platform::Session& s, const Processing& p, const BatchRunRequest& r) {
+    try {
+        return processCarrierBatch(s, p, r);
+    } catch (const TableBusy& e) {
+        tableBusy(s, e);
+        RunTotals t;
+        t.batchId = r.batch;
+        return t;
+    }
 }
 
 }  // namespace zq::claims

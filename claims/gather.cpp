@@ -105,7 +105,7 @@ int CTL18228(Tables& db, const Processing& p, std::string_view batch, std::strin
     return any;
 }
 
-RunTotals releaseBatch(platform::Session& s, const Processing& p, std::string_view carrier) {
+static RunTotals makeReleaseBatch(platform::Session& s, const Processing& p, std::string_view carrier) {
     RunTotals t;
     if (!given(carrier)) return t;
     Tables db(s, p.bulk);
@@ -122,7 +122,7 @@ RunTotals releaseBatch(platform::Session& s, const Processing& p, std::string_vi
     return finish(db, batch, t);
 }
 
-RunTotals CTLD29207(platform::Session& s, const Processing& p, std::string_view service, char letter) {
+static RunTotals makeClearingBatch(platform::Session& s, const Processing& p, std::string_view service, char letter) {
     RunTotals t;
     if (trimmed(service).size() != 8) return t;
     Tables db(s, p.bulk);
@@ -139,6 +139,26 @@ RunTotals CTLD29207(platform::Session& s, const Processing& p, std::string_view 
     t.batchId = batch;
     CTL18228(db, q, batch, service, letter, t);
     return finish(db, batch, t);
+}
+
+
+RunTotals releaseBatch(platform::Session& s, const Processing& p, std::string_view carrier) {
+    try {
+        return makeReleaseBatch(s, p, carrier);
+    } catch (const TableBusy& e) {
+        tableBusy(s, e);
+        return {};
+    }
+}
+
+
+RunTotals CTLD29207(platform::Session& s, const Processing& p, std::string_view service, char letter) {
+    try {
+        return makeClearingBatch(s, p, service, letter);
+    } catch (const TableBusy& e) {
+        tableBusy(s, e);
+        return {};
+    }
 }
 
 }  // namespace zq::claims

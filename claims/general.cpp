@@ -33,7 +33,7 @@ char statusOf(long filed, long statements) {
 
 }  // namespace
 
-RunTotals generalBatch(platform::Session& s, const Processing& p, char type) {
+static RunTotals runGeneralBatch(platform::Session& s, const Processing& p, char type) {
     RunTotals t;
     const std::string owner = p.owner();
     if (!given(owner)) {
@@ -142,6 +142,16 @@ RunTotals generalBatch(platform::Session& s, const Processing& p, char type) {
     p.say("Processing Complete");
     db.commit();
     return t;
+}
+
+
+RunTotals generalBatch(platform::Session& s, const Processing& p, char type) {
+    try {
+        return runGeneralBatch(s, p, type);
+    } catch (const TableBusy& e) {
+        tableBusy(s, e);
+        return {};
+    }
 }
 
 }  // namespace zq::claims

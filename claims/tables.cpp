@@ -40,6 +40,10 @@ bool withWaits(F&& attempt) {
 
 }  // namespace
 
+void tableBusy(platform::Session& s, const TableBusy& e) {
+    s.messages().alert({"Batch processing stopped:", e.what()});
+}
+
 Tables::Tables(platform::Session& s, bool bulk)
     : s_(s), bulk_(bulk), areas_(std::make_unique<platform::WorkAreas>(s)) {}
 

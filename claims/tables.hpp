@@ -44,6 +44,9 @@ public:
         : std::runtime_error(file + " is in use by another user") {}
 };
 
+// Says that a run stopped because a table is held by another user.
+void tableBusy(platform::Session& s, const TableBusy& e);
+
 class Tables {
 public:
     Tables(platform::Session& s, bool bulk);

@@ -26,7 +26,7 @@ TempList::~TempList() {
 
 std::filesystem::path TempList::file() const { return s_.scratch(owner_ + ".TPF"); }
 
-TempListResult TempList::build(std::string_view carrier, std::string_view batch, int mode) {
+TempListResult TempList::build(std::string_view carrier, std::string_view batch, int mode, Tables* db) {
     TempListResult r;
     if (!given(carrier) || !given(batch)) {
         r.error = 1;
@@ -38,8 +38,12 @@ TempListResult TempList::build(std::string_view carrier, std::string_view batch,
     }
     std::vector<std::string> keys;
     {
-        Tables db(s_, false);
-        scanPrefix(db.get("qdb220"), "QDB22A", pad(carrier, 8) + pad(batch, 12), [&](platform::Table& t) {
+        std::unique_ptr<Tables> own;
+        if (!db) {
+            own = std::make_unique<Tables>(s_, false);
+            db = own.get();
+        }
+        scanPrefix(db->get("qdb220"), "QDB22A", pad(carrier, 8) + pad(batch, 12), [&](platform::Table& t) {
             keys.push_back(t.str("QDB22A"));
             return true;
         });

@@ -23,6 +23,8 @@ namespace zq::platform { class Session; }
 
 namespace zq::claims {
 
+class Tables;
+
 struct TempListResult {
     long count = 0;
     int error = 0;            // 0 none, 1 nothing to list, 2 no owner id, 3 no file
@@ -43,8 +45,9 @@ public:
     TempList& operator=(const TempList&) = delete;
 
     // Mode 1 copies the batch-claim keys of carrier + batch (in key order)
-    // into the list and returns their count; mode 2 only counts them.
-    TempListResult build(std::string_view carrier, std::string_view batch, int mode);
+    // into the list and returns their count; mode 2 only counts them. With
+    // `db`, qdb220 is read through the caller's tables.
+    TempListResult build(std::string_view carrier, std::string_view batch, int mode, Tables* db = nullptr);
     // Entry n (1-based).
     TempEntry read(long n);
     // Removes the list; error 0 when it was there.

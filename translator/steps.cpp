@@ -1,8 +1,44 @@
 #include "translator/steps.hpp"
 
+#include "claims/carrier.hpp"
+#include "claims/gather.hpp"
+#include "claims/general.hpp"
+#include "claims/tables.hpp"
 #include "translator/dbo.hpp"
 
 namespace zq::translator {
+
+namespace {
+
+// The claim processing of a run: its owner, settings and status line. A
+// translator run works through many claims and opens the batch tables
+// exclusively when nobody else has them.
+claims::Processing processing(const StepContext& c) {
+    claims::Processing p;
+    p.systemId = c.systemId;
+    p.institution = c.institution;
+    p.provider = c.provider;
+    p.clearingService = c.clearingServiceId;
+    p.iprocini = c.settings.iprocini;
+    p.isysini = c.settings.isysini;
+    p.bulk = true;
+    p.status = c.status;
+    return p;
+}
+
+ProcessResult result(const claims::RunTotals& t) { return {t.batchId, t.claimCount, t.amount}; }
+
+ProcessResult carrierBatch(const StepContext& c, const CarrierBatchCall& call) {
+    const claims::Processing p = processing(c);
+    std::string batch = call.batchId;
+    if (!claims::given(batch))
+        batch = claims::CTLD10402(c.s, p, {.carrier = call.carrier, .kind = call.batchKind,
+                                           .mode = call.silent ? 2 : 1});
+    if (!claims::given(batch)) return {};
+    return result(claims::CTLD10501(c.s, p, {.batch = batch, .carrier = call.carrier}));
+}
+
+}  // namespace
 
 int x12Index(int transaction) {
     for (size_t i = 0; i < kX12Order.size(); ++i)
@@ -14,6 +50,12 @@ void installSteps(RunSteps& steps) {
     // One line per subsystem. Slots left empty say "not available in this
     // version" when a command file asks for them.
     steps.databaseExport = [](const StepContext& c) { CTLD44300(c, 1); };
+    steps.carrierBatch = carrierBatch;
+    steps.releaseBatch = [](const StepContext& c) { return result(claims::releaseBatch(c.s, processing(c), c.carrier)); };
+    steps.clearingServiceBatch = [](const StepContext& c) {
+        return result(claims::CTLD29207(c.s, processing(c), c.clearingServiceId, 0));
+    };
+    steps.generalBatch = [](const StepContext& c) { return result(claims::generalBatch(c.s, processing(c), 'A')); };
 }
 
 }  // namespace zq::translator

@@ -88,15 +88,14 @@ TEST(DispatcherTest, TypicalRequestSaysWhatIsNotAvailable) {
                          "BCU Start Time:10:11:12", "BCU Start Date:12/17/2026", kDash,
                          "Basic Conversion not available in this version", kDash,
                          "Carrier Batch Processing Start Time:10:11:12",
-                         "Carrier Batch Start Date:12/17/2026", kDash,
-                         "Carrier Batch Processing not available in this version", kDash}) +
+                         "Carrier Batch Start Date:12/17/2026", kDash}) +
                   kChecks +
                   lines({"X12 837 Compile Start Time:10:11:12", "X12 837 Compile Start Date:12/17/2026",
                          kDash, "X12 837 Compile not available in this version", kDash}) +
                   closing("0", "0"));
     EXPECT_EQ(d.read("status.log"), r.text);
     EXPECT_EQ(r.unavailable,
-              (std::vector<std::string>{"Basic Conversion", "Carrier Batch Processing", "X12 837 Compile"}));
+              (std::vector<std::string>{"Basic Conversion", "X12 837 Compile"}));
     EXPECT_FALSE(r.completed());
 }
 
@@ -105,6 +104,7 @@ struct Recorder {
     std::vector<std::string> calls;
     RunSteps steps;
     Recorder() {
+        installSteps(steps);   // the program's slots; the recorded ones below replace some
         steps.basicConversion = [this](const StepContext& c, char letter) {
             calls.push_back(std::string("bcu ") + letter + " " + c.institution + " " + c.provider + " " +
                             c.batchId + " ran-first:" +
@@ -132,7 +132,6 @@ struct Recorder {
                           call.segmentCounter + 10, 123);
             return std::string(tail);
         };
-        installSteps(steps);   // the export, as the program has it
     }
 };
 
