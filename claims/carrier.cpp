@@ -53,34 +53,19 @@ long gatherCarrierClaims(Tables& db, const Processing& p, std::string_view batch
     ClaimFiler f(db, p);
     long n = 0;
     for (const std::string& invoice : invoicesWithStatus(db, from)) {
-        const std::optional<InvoiceFacts> inv = f.invoice(invoice);
-        if (!inv || inv->patient.empty()) continue;
-        // The patient's active enrollment in the order, with this carrier.
-        std::vector<std::string> coverages;
-        scanPrefix(db.get("qdb070", 2), "QDB07B", pad(inv->patient, 8) + order, [&](Table& t) {
-            if (t.str("QDB07C") == "B") coverages.push_back(t.str("QDB07A"));
-            return true;
-        });
-        Table& cov = db.get("qdb060");
-        std::string insured;
-        bool match = false;
-        for (const std::string& c : coverages) {
-            if (findExact(cov, "QDB06A", c) && cov.str("QDB06C") == car) {
-                insured = cov.trim("QDB06B");
-                match = true;
-                break;
-            }
-        }
-        if (!match) continue;
+        const std::string patient = f.patientOf(invoice);
+        if (patient.empty()) continue;
+        const std::optional<ClaimFiler::Enrolled> e = f.enrolledAt(patient, order, carrier);
+        if (!e) continue;
         // The claim goes into the batch only when its status can be set.
-        if (!f.setInvoiceStatus(invoice, inv->patient, to, 0, 0)) continue;
+        if (!f.setInvoiceStatus(invoice, patient, to, 0, 0)) continue;
         Table& rows = db.get("qdb220");
         if (!db.append(rows)) continue;
         rows.put("QDB22A", tail + pad(invoice, 10));
-        rows.put("QDB22B", insured);
+        rows.put("QDB22B", e->insured);
         rows.put("QDB22C", "A");
         rows.put("QDB22D", today);
-        rows.put("QDB22F", inv->patient);
+        rows.put("QDB22F", patient);
         ++n;
         if (p.status) p.say("Claims Included : " + std::to_string(n));
     }

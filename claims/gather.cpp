@@ -50,28 +50,19 @@ int CTL18228A(Tables& db, const Processing& p, std::string_view batch, std::stri
     });
     std::vector<Gathered> claims;
     for (const std::string& invoice : released) {
-        const std::optional<InvoiceFacts> inv = f.invoice(invoice);
-        if (!inv || inv->patient.empty()) continue;
-        std::vector<std::string> coverages;
-        scanPrefix(db.get("qdb070", 2), "QDB07B", pad(inv->patient, 8) + "B", [&](Table& t) {
-            if (t.str("QDB07C") == "B") coverages.push_back(t.str("QDB07A"));
-            return true;
-        });
-        Table& cov = db.get("qdb060");
-        for (const std::string& c : coverages) {
-            if (!findExact(cov, "QDB06A", c) || cov.str("QDB06C") != car) continue;
-            Table& rows = db.get("qdb220");
-            if (!db.append(rows)) break;
-            const std::string insured = cov.trim("QDB06B");
-            rows.put("QDB22A", tail + pad(invoice, 10));
-            rows.put("QDB22B", insured);
-            rows.put("QDB22C", "A");
-            rows.put("QDB22D", today);
-            rows.put("QDB22E", trimmed(c));
-            rows.put("QDB22F", inv->patient);
-            claims.push_back({invoice, inv->patient, insured, trimmed(c)});
-            break;
-        }
+        const std::string patient = f.patientOf(invoice);
+        if (patient.empty()) continue;
+        const std::optional<ClaimFiler::Enrolled> e = f.enrolledAt(patient, 'B', carrier);
+        if (!e) continue;
+        Table& rows = db.get("qdb220");
+        if (!db.append(rows)) continue;
+        rows.put("QDB22A", tail + pad(invoice, 10));
+        rows.put("QDB22B", e->insured);
+        rows.put("QDB22C", "A");
+        rows.put("QDB22D", today);
+        rows.put("QDB22E", e->coverage);
+        rows.put("QDB22F", patient);
+        claims.push_back({invoice, patient, e->insured, e->coverage});
     }
     totals.gathered += static_cast<long>(claims.size());
 

@@ -31,6 +31,35 @@ std::optional<InvoiceFacts> ClaimFiler::invoice(std::string_view invoice) {
     return f;
 }
 
+std::string ClaimFiler::patientOf(std::string_view invoice) {
+    Table& t = db_.get("qdb120");
+    if (!findExact(t, "QDB12A", invoice)) return {};
+    return trimmed(t.raw(t.fieldIndex("QDB12C")).substr(0, 8));
+}
+
+std::optional<ClaimFiler::Enrolled> ClaimFiler::enrolledAt(std::string_view patient, char order,
+                                                           std::string_view carrier) {
+    Table& en = db_.get("qdb070", 2);
+    const int fb = en.fieldIndex("QDB07B"), fc = en.fieldIndex("QDB07C"), fa = en.fieldIndex("QDB07A");
+    std::string key = pad(patient, 8);
+    key += order;
+    std::vector<std::string> coverages;
+    if (en.seek(key)) {
+        for (; !en.eof() && en.raw(fb).substr(0, key.size()) == key; en.skip()) {
+            if (en.deleted() || en.raw(fc) != "B") continue;
+            coverages.emplace_back(en.raw(fa));
+        }
+    }
+    if (coverages.empty()) return std::nullopt;
+    Table& cov = db_.get("qdb060");
+    const std::string car = pad(carrier, 8);
+    for (const std::string& c : coverages) {
+        if (findExact(cov, "QDB06A", c) && cov.raw(cov.fieldIndex("QDB06C")) == car)
+            return Enrolled{trimmed(c), cov.trim("QDB06B")};
+    }
+    return std::nullopt;
+}
+
 bool ClaimFiler::hasLines(std::string_view invoice) {
     return findPrefix(db_.get("qdb140"), "QDB14A", pad(invoice, 10));
 }
@@ -139,8 +168,9 @@ Verdict ClaimFiler::editChecks(std::string_view patient, std::string_view guaran
     auto fail = [&](char extended) { v = {'B', reason::ExtendedCheck, extended}; };
     // The person checks: 1 name, 2 address, 3 birth date, 5 alternate id,
     // 9 gender; on the patient, then on the guarantor.
+    const bool personChecks = on(1) || on(2) || on(3) || on(5) || on(9);
     for (std::string_view id : {patient, guarantor}) {
-        if (!given(id)) continue;
+        if (!personChecks || !given(id)) continue;
         const Person& p = person(trimmed(id));
         if (on(1) && (p.last.empty() || p.first.empty())) fail('B');
         if (on(2) && (p.address1.empty() || p.city.empty() || p.state.empty() || p.zip.empty())) fail('E');
@@ -204,12 +234,17 @@ Decimal ClaimFiler::lineAmount(Table& line) {
     auto scaled = [&](const Decimal& u) { return unitsLetter_ == 'B' ? u.mul(tenth, u.scale() + 1) : u; };
     Decimal units = unitsLetter_ == 'C' ? Decimal(1, 0) : scaled(line.num("QDB14I"));
     const std::string key = line.str("QDB14A");
-    scanPrefix(db_.get("qdb160"), "QDB16A", key, [&](Table& m) {
-        units += scaled(m.num("QDB16C"));
-        return true;
-    });
+    // Tables without any row are not searched line by line.
+    Table& mods = db_.get("qdb160");
+    if (modifiersOnFile_ < 0) modifiersOnFile_ = mods.recCount() > 0;
+    if (modifiersOnFile_)
+        scanPrefix(mods, "QDB16A", key, [&](Table& m) {
+            units += scaled(m.num("QDB16C"));
+            return true;
+        });
     Table& sup = db_.get("qdb330");
-    if (findExact(sup, "QDB33A", key)) units += sup.num("QDB33C");
+    if (supplementsOnFile_ < 0) supplementsOnFile_ = sup.recCount() > 0;
+    if (supplementsOnFile_ && findExact(sup, "QDB33A", key)) units += sup.num("QDB33C");
     return units.mul(line.num("QDB14G"), 2);
 }
 
@@ -245,7 +280,7 @@ bool ClaimFiler::suspend(std::string_view batch, std::string_view carrier, std::
         rows.go(r);
         if (!db_.lock(rows)) continue;
         rows.del();
-        rows.commit();
+        db_.done(rows);
     }
     return true;
 }
@@ -291,7 +326,7 @@ bool ClaimFiler::file(std::string_view batch, std::string_view carrier, std::str
         rows.put("QDB22D", today);
         rows.put("QDB22E", coverage);
         if (!found || rows.trim("QDB22F").empty()) rows.put("QDB22F", patient);
-        rows.commit();
+        db_.done(rows);
     }
 
     const std::string bc = pad(batch, 12) + pad(carrier, 8) + letter;

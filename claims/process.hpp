@@ -105,6 +105,15 @@ public:
     const Processing& processing() const { return p_; }
 
     std::optional<InvoiceFacts> invoice(std::string_view invoice);
+    // The patient of an invoice (the first 8 characters of QDB12C); empty
+    // when the invoice is missing.
+    std::string patientOf(std::string_view invoice);
+    // The patient's first active enrollment in `order` whose coverage is
+    // with `carrier`: its coverage and insured.
+    struct Enrolled {
+        std::string coverage, insured;
+    };
+    std::optional<Enrolled> enrolledAt(std::string_view patient, char order, std::string_view carrier);
     bool hasLines(std::string_view invoice);
     Payer payer(std::string_view patient, char order);
     // The edit checks switched on in the [PROCESSING] settings string, on the
@@ -157,6 +166,8 @@ private:
     Tables& db_;
     Processing p_;
     char unitsLetter_ = 'A';
+    int modifiersOnFile_ = -1;     // qdb160 / qdb330 hold rows at all (-1: not looked yet)
+    int supplementsOnFile_ = -1;
     std::map<std::string, Person, std::less<>> persons_;
     std::map<std::string, char, std::less<>> formats_;
     std::map<std::string, bool, std::less<>> carriers_;

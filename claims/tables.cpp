@@ -89,6 +89,10 @@ std::string Tables::appendId(platform::Table& t, const database::TableDef& def) 
     return database::appendNewId(s_, t, def);
 }
 
+void Tables::done(platform::Table& t) {
+    if (t.isShared()) t.commit();
+}
+
 void Tables::commit() {
     for (auto& [name, t] : open_) t->commit();
 }
@@ -121,7 +125,10 @@ bool findPrefix(platform::Table& t, std::string_view field, std::string_view pre
 bool findExact(platform::Table& t, std::string_view field, std::string_view value) {
     const int fi = t.fieldIndex(field);
     if (fi < 0) return false;
-    return findPrefix(t, field, pad(value, t.fields()[static_cast<size_t>(fi)].len));
+    const std::string key = pad(value, t.fields()[static_cast<size_t>(fi)].len);
+    // Already on that row (the previous look-up found it): no seek.
+    if (!t.eof() && !t.bof() && t.raw(fi) == key && !t.deleted()) return true;
+    return findPrefix(t, field, key);
 }
 
 }  // namespace zq::claims

@@ -69,6 +69,9 @@ public:
     // table's lock (database::appendNewId). Empty when refused.
     std::string appendId(platform::Table& t, const database::TableDef& def);
 
+    // Writes the current row of a shared table at once (a table held
+    // exclusively keeps its pages cached until commit()).
+    void done(platform::Table& t);
     void commit();
     void closeAll();
 
