@@ -33,7 +33,9 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -223,6 +225,19 @@ private:
     ClaimIds ids_;
     std::string primaryCarrier_;   // of the current claim's patient, once looked up
     bool primaryKnown_ = false;
+    std::optional<std::string> patientFound_;  // the patient found by the duplicate check
+    bool patientLooked_ = false;
+    platform::Decimal balance_;    // of the invoice being posted
+    int64_t modifierUnits_ = 0;    // of the line being posted
+
+    // Look-ups remembered for the run. Only tables this run holds
+    // exclusively are remembered: nobody else can change them meanwhile.
+    bool remembered(std::string_view table, const std::string& key) const;
+    void remember(std::string_view table, const std::string& key);
+    std::set<std::string> known_;                      // "table|key" of rows on file
+    std::map<std::string, std::string> carriers_;      // carrier look-up -> id
+    std::map<std::string, std::string> formats_;       // format code per carrier and owner
+    std::map<std::string, std::pair<std::string, int64_t>> modifierRows_;
     long record_ = 0;
     std::string source_;
     std::string where() const;

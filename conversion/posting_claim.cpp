@@ -235,7 +235,7 @@ void Posting::patientAndClaim(Claim& c) {
         if (rules_.personMatch == PersonMatch::AltId && !c[V::INSALTID].empty() && findBy(t, "QDB04Q", c[V::INSALTID]))
             ids_.insured = t.trim("QDB04A");
     } else {
-        std::optional<std::string> p = findPerson(c, false);
+        std::optional<std::string> p = patientLooked_ ? patientFound_ : findPerson(c, false);
         ids_.patient = p ? *p : addPerson(c, false, c[V::PATSTAT]);
         char relation = c.letter(V::PATREL);
         if (m == Member::Basic && rules_.patRelSelf) relation = 'B';
@@ -484,23 +484,28 @@ void Posting::caseStep(const Claim& c) {
 
 void Posting::addCodeWhenMissing(std::string_view table, std::string_view field, std::string_view code,
                                  const std::vector<std::pair<const char*, std::string>>& more) {
-    if (trimmed(code).empty()) return;
+    if (trimmed(code).empty() || remembered(table, std::string(code))) return;
     Table& t = db_.get(table, 1);
-    if (findBy(t, field, code)) return;
-    db_.append(t);
-    t.put(field, code);
-    for (const auto& [f, v] : more) t.put(f, v);
+    if (!findBy(t, field, code)) {
+        db_.append(t);
+        t.put(field, code);
+        for (const auto& [f, v] : more) t.put(f, v);
+    }
+    remember(table, std::string(code));
 }
 
 void Posting::addProcedure(std::string_view code, const Decimal& amount) {
+    if (remembered("qdb090", std::string(code))) return;
     Table& t = db_.get("qdb090", 1);
-    if (findBy(t, "QDB09A", code)) return;
-    db_.append(t);
-    t.put("QDB09A", code);
-    t.put("QDB09C", amount);
-    t.put("QDB09D", "A");
-    t.put("QDB09E", "A");
-    t.put("QDB09F", int64_t{1});
+    if (!findBy(t, "QDB09A", code)) {
+        db_.append(t);
+        t.put("QDB09A", code);
+        t.put("QDB09C", amount);
+        t.put("QDB09D", "A");
+        t.put("QDB09E", "A");
+        t.put("QDB09F", int64_t{1});
+    }
+    remember("qdb090", std::string(code));
 }
 
 void Posting::addNote(std::string_view owner, std::string_view text, bool onlyWhenMissing) {
@@ -573,7 +578,10 @@ void Posting::invoiceStep(Claim& c) {
     ids_.invoice = id;
     h.put("QDB11B", status);
     h.put("QDB11C", Date::today());
-    if (m != Member::X12) diagnoses(c);  // X12: after the header, as below
+    diagnoses(c);
+    // The lines first: the header takes their balance (the invoice is new,
+    // so its balance is the sum of what is posted now).
+    linesStep(c);
 
     Table& d = db_.get("qdb120", 1);
     db_.append(d);
@@ -582,7 +590,7 @@ void Posting::invoiceStep(Claim& c) {
     d.put("QDB12C", ids_.patient + status);
     d.put("QDB12D", ids_.provider == "?" ? std::string() : ids_.provider);
     d.put("QDB12E", ids_.referring);
-    d.put("QDB12F", Decimal(0, 2));
+    d.put("QDB12F", balance_.rescaled(2));
     d.put("QDB12G", Date::today());
     d.put("QDB12H", ids_.caseId);
     d.put("QDB12J", ids_.preauth);
@@ -596,7 +604,6 @@ void Posting::invoiceStep(Claim& c) {
         d.put("QDB12W", c[V::FACILITYCODEQUALIFIER]);
         d.put("QDB12S", c[V::CLIA]);
     }
-    if (m == Member::X12) diagnoses(c);
 
     if (m == Member::Basic) {
         Table& r = db_.get("qdb570", 1);
@@ -621,9 +628,6 @@ void Posting::invoiceStep(Claim& c) {
     db_.append(b);
     b.put("QDB22A", pad(ids_.carrier, 8) + pad(batch_, 12) + pad(id, 10));
     b.put("QDB22G", ids_.preauth);
-
-    linesStep(c);
-    recomputeBalance(id);
 }
 
 void Posting::diagnoses(const Claim& c) {
@@ -662,6 +666,8 @@ void Posting::linesStep(Claim& c) {
     std::string flags;
     for (const auto& d : dx) flags += d.empty() ? 'A' : 'B';
     std::map<int, int> count;  // lines so far under each pointer
+    const char unitsLetter = run_.sysini.size() >= 13 ? run_.sysini[12] : 'A';
+    auto scaled = [&](const Decimal& u) { return unitsLetter == 'B' ? u.mul(Decimal(1, 1), 1) : u; };
     Table& t = db_.get("qdb140", 1);
     const std::string where = this->where();
 
@@ -767,7 +773,11 @@ void Posting::linesStep(Claim& c) {
             s.put("QDB33A", key);
             s.put("QDB33B", l[L::SUPPLEMENT]);
         }
+        modifierUnits_ = 0;
         modifiers(l, key);
+        // the line's share of the balance, as the recompute makes it
+        const Decimal base = unitsLetter == 'C' ? Decimal(1, 0) : scaled(Decimal(units, 0));
+        balance_ += (base + scaled(Decimal(modifierUnits_, 0))).mul(amount, 2);
         if (m == Member::Nested) {
             Table& bl = db_.get("qdb230", 1);
             db_.append(bl);
@@ -816,7 +826,11 @@ void Posting::modifiers(const ClaimLine& line, std::string_view lineKey) {
         int64_t units = 0;
         std::string general;
         int64_t generalUnits = 0;
-        findPrefix(t, "QDB17A", code, [&](Table& x) {
+        const std::string cacheKey = code + carrier;
+        if (auto it = modifierRows_.find(cacheKey); it != modifierRows_.end()) {
+            key = it->second.first;
+            units = it->second.second;
+        } else findPrefix(t, "QDB17A", code, [&](Table& x) {
             const std::string k = x.str("QDB17A");
             const std::string car = k.substr(3, 8);
             if (car == carrier && !trimmed(carrier).empty()) {
@@ -840,6 +854,8 @@ void Posting::modifiers(const ClaimLine& line, std::string_view lineKey) {
             t.put("QDB17A", key);
             t.put("QDB17C", int64_t{0});
         }
+        if (db_.exclusive("qdb170")) modifierRows_[cacheKey] = {key, units};
+        modifierUnits_ += units;
         Table& m = db_.get("qdb160", 1);
         db_.append(m);
         m.put("QDB16A", std::string(lineKey) + " " + std::to_string(i + 1));

@@ -59,6 +59,9 @@ public:
     void append(platform::Table& t);
     // A new row holding the next record id (highest id + 1, under the
     // table's file lock); throws LockRefused. Remembered for the claim.
+    // While the run holds the table exclusively nobody else can add an
+    // id, so after the first id (database::appendNewId) the next ones
+    // count on from it.
     std::string appendId(platform::Table& t, const database::TableDef& def);
     std::string appendId(platform::Table& t, const database::TableDef& def, std::string_view prefix,
                          int digits);
@@ -85,6 +88,7 @@ private:
     bool bulk_;
     std::unique_ptr<platform::WorkAreas> areas_;
     std::map<std::string, Open, std::less<>> open_;
+    std::map<std::string, uint64_t, std::less<>> lastId_;   // table + prefix -> last id handed out
     std::vector<std::pair<platform::Table*, uint32_t>> claimRows_;
 };
 
