@@ -78,7 +78,23 @@ BcuResult CTLD35800(platform::Session& s, const BcuArgs& args) {
     return total;
 }
 
+namespace {
+BcuResult runDefinition(platform::Session& s, const BcuArgs& args, std::string_view definition, ConversionLog& log);
+}
+
 BcuResult CTLD35800A(platform::Session& s, const BcuArgs& args, std::string_view definition, ConversionLog& log) {
+    try {
+        return runDefinition(s, args, definition, log);
+    } catch (const LockRefused& e) {
+        // another program holds a table the run needs
+        log.problem("BCU stopped: " + std::string(e.what()) + ".");
+        return BcuResult{};
+    }
+}
+
+namespace {
+
+BcuResult runDefinition(platform::Session& s, const BcuArgs& args, std::string_view definition, ConversionLog& log) {
     BcuResult result;
     const fs::path dataDir = s.cwd();
     const fs::path defPath = s.resolve(definition);
@@ -314,6 +330,10 @@ BcuResult CTLD35800A(platform::Session& s, const BcuArgs& args, std::string_view
             case PostOutcome::Duplicate: ++result.claimsDuplicate; break;
             case PostOutcome::Rejected: ++result.claimsRejected; break;
         }
+        if (post.stopped()) {
+            log.problem("BCU stopped at record " + std::to_string(n) + ": the records after it are not posted.");
+            break;
+        }
     }
     post.close();
     log("BCU Claims Posted : " + std::to_string(result.claimsPosted));
@@ -324,4 +344,5 @@ BcuResult CTLD35800A(platform::Session& s, const BcuArgs& args, std::string_view
     return result;
 }
 
+}  // namespace
 }  // namespace zq::conversion

@@ -264,14 +264,18 @@ PostOutcome Posting::postClaim(Claim& c, long record) {
         return PostOutcome::Posted;
     } catch (const LockRefused& e) {
         size_t n = db_.rollbackClaim();
+        forget();
+        stopped_ = e.opening();
         log_.problem(where + "  not posted: " + e.what() + "; " + std::to_string(n) + " rows taken back.");
         return PostOutcome::Rejected;
     } catch (const platform::NumericOverflow& e) {
         size_t n = db_.rollbackClaim();
+        forget();
         log_.problem(where + "  not posted: " + e.what() + "; " + std::to_string(n) + " rows taken back.");
         return PostOutcome::Rejected;
     } catch (...) {
         db_.rollbackClaim();
+        forget();
         throw;
     }
 }
@@ -356,6 +360,13 @@ std::string Posting::formatCode(std::string_view start, std::string_view carrier
     std::string code = CTL18205(db_, start, carrier, ids_.institution, ids_.provider, ids_.clearingService);
     if (db_.exclusive("qdb100") && db_.exclusive("qdb020") && db_.exclusive("qdb660")) formats_.emplace(key, code);
     return code;
+}
+
+void Posting::forget() {
+    known_.clear();
+    carriers_.clear();
+    formats_.clear();
+    modifierRows_.clear();
 }
 
 bool Posting::remembered(std::string_view table, const std::string& key) const {

@@ -157,6 +157,9 @@ public:
     // The file (or data source) the next claims come from, for messages.
     void setSource(std::string name) { source_ = std::move(name); }
     const ClaimIds& lastIds() const { return ids_; }
+    // A table of the posting could not be opened (another program holds it
+    // exclusively): the run cannot go on.
+    bool stopped() const { return stopped_; }
     int posted() const { return posted_; }
 
     void close();
@@ -229,6 +232,8 @@ private:
     bool patientLooked_ = false;
     platform::Decimal balance_;    // of the invoice being posted
     int64_t modifierUnits_ = 0;    // of the line being posted
+    bool stopped_ = false;
+    void forget();                 // drops the run's remembered look-ups
 
     // Look-ups remembered for the run. Only tables this run holds
     // exclusively are remembered: nobody else can change them meanwhile.

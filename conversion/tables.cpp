@@ -45,7 +45,7 @@ platform::Table& RunTables::get(std::string_view name, int order) {
         if (bulk_ && database::openTable(*areas_, def, 1, platform::OpenMode{false, false})) {
             o.exclusive = true;
         } else if (!withWaits([&] { return database::openTable(*areas_, def, 1, platform::OpenMode{true, false}); })) {
-            throw LockRefused(def.file());
+            throw LockRefused(def.file(), true);
         }
         s_.netErr = wasErr;
         o.table = &areas_->current();

@@ -33,13 +33,19 @@ namespace zq::platform { class Session; }
 namespace zq::conversion {
 
 // An append or a record lock refused by another user after the waits.
+// `opening`: the table could not be opened at all (another program holds
+// it exclusively), which ends the run.
 class LockRefused : public std::runtime_error {
 public:
-    explicit LockRefused(const std::string& table)
-        : std::runtime_error(table + " is locked by another user"), table_(table) {}
+    explicit LockRefused(const std::string& table, bool opening = false)
+        : std::runtime_error(table + (opening ? " is in use by another program" : " is locked by another user")),
+          table_(table),
+          opening_(opening) {}
     const std::string& table() const { return table_; }
+    bool opening() const { return opening_; }
 private:
     std::string table_;
+    bool opening_;
 };
 
 class RunTables {

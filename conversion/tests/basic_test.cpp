@@ -1,6 +1,8 @@
 // The basic conversion end to end: one small set of claims from each kind of
 // source (delimited text, a DBF written by python3-dbf, XML, an SQLite table
 // through unixODBC) posts the same rows.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <set>
 
@@ -179,6 +181,183 @@ TEST_F(Basic, XmlSource) {
     BcuResult r = run("claims.bcu", "SOURCETYPE=XML\nSOURCEFILE=claims.xml\n");
     EXPECT_EQ(r.claimsPosted, 3);
     expectGolden();
+}
+
+TEST_F(Basic, BadRowsAreReportedAndSkippedWhole) {
+    Claims claims = {kClaims[0], kClaims[0], kClaims[0], kClaims[0], kClaims[2]};
+    claims[1].resize(10);                // too few fields
+    claims[2][16] = "1O.00";             // PROAMT1 is not a number
+    claims[3][0] = "BROWN";
+    claims[3][13] = "02302024";          // PRODOSF1: February 30th
+    write("claims.txt", csvOf(claims, "\n"));
+    BcuResult r = run("claims.bcu", "SOURCETYPE=DELIMITED\nSOURCEFILE=claims.txt\n");
+    EXPECT_EQ(r.claimsPosted, 2);
+    EXPECT_EQ(r.claimsRejected, 3);
+    EXPECT_TRUE(contains(r.runText, "claims.txt Record : 2  has 10 fields; field 11 (DX1) is missing; not posted."));
+    EXPECT_TRUE(contains(r.runText, "claims.txt Record : 3  PROAMT1 = 1O.00: not an amount"));
+    EXPECT_TRUE(contains(r.runText, "claims.txt Record : 4  PRODOSF1 = 02/30/2024: not a valid date"));
+    EXPECT_TRUE(contains(r.runText, "BCU Claims Not Posted : 3"));
+    // the rejected claims left nothing behind: two invoices with all their lines
+    EXPECT_EQ(rows("qdb110", {"QDB11A"}), (std::vector<std::string>{"I000000001", "I000000002"}));
+    EXPECT_EQ(live("qdb140"), 5u);
+    EXPECT_EQ(rows("qdb040", {"QDB04D"}), (std::vector<std::string>{"SMITH", "DOE", "DOE"}));
+    // the problems are in the command log as well
+    EXPECT_TRUE(contains(rows("vtx070", {"VTX07E"}), "Record : 3  PROAMT1 = 1O.00: not an amount"));
+}
+
+TEST_F(Basic, MissingSourceAndMissingFields) {
+    BcuResult r = run("claims.bcu", "SOURCETYPE=DELIMITED\nSOURCEFILE=nothere.txt\n");
+    EXPECT_EQ(r.batchId, "PB0000000001") << "the run still makes its batch";
+    EXPECT_TRUE(contains(r.runText, "BCU Source File : " + file("nothere.txt").string() + " Not Found."));
+    BcuResult dbf = run("dbf.bcu", "SOURCEFILE=nothere.dbf\n");
+    EXPECT_TRUE(contains(dbf.runText, "Source File Not Present Error"));
+    EXPECT_TRUE(contains(dbf.runText, "File: " + file("nothere.dbf").string()));
+
+    // a definition naming a field no record has
+    write("claims.txt", csvOf(kClaims));
+    write("more.bcu", "[CONFIG]\nSOURCETYPE=DELIMITED\nSOURCEFILE=claims.txt\n" + fieldsSection() +
+                          "[FIELDS]\nFIELD=31,XDOC\n");
+    BcuArgs a;
+    a.providerId = "P0000001";
+    a.display = 'C';
+    a.loadList = {"more"};
+    BcuResult more = CTLD35800(s(), a);
+    EXPECT_TRUE(contains(more.runText, "BCU Source : claims.txt has 30 fields; FIELD 31 (XDOC) names field 31."));
+    EXPECT_EQ(more.batchId, "?") << "nothing is posted for that definition";
+    EXPECT_EQ(live("qdb110"), 0u);
+
+    write("zero.bcu", "[CONFIG]\nSOURCETYPE=DELIMITED\nSOURCEFILE=claims.txt\n[FIELDS]\nFIELD=1,PATLNAME\nFIELD=x,DX1\n");
+    a.loadList = {"zero"};
+    BcuResult zero = CTLD35800(s(), a);
+    EXPECT_TRUE(contains(zero.runText, "- Error : Field Structure Sequence :2-X"));
+}
+
+TEST_F(Basic, ImportingTheSameFileAgainPostsNothingTwice) {
+    write("claims.txt", csvOf(kClaims));
+    run("claims.bcu", "SOURCETYPE=DELIMITED\nSOURCEFILE=claims.txt\n");
+    BcuResult again = run("again.bcu", "SOURCETYPE=DELIMITED\nSOURCEFILE=claims.txt\n");
+    EXPECT_EQ(again.batchId, "PB0000000002");
+    EXPECT_EQ(again.claimsPosted, 0);
+    EXPECT_EQ(again.claimsDuplicate, 3);
+    EXPECT_TRUE(contains(again.runText, "Record : 3  Invoice I000000003 of patient P0000002 holds this claim already"));
+    EXPECT_EQ(live("qdb040"), 3u);
+    EXPECT_EQ(live("qdb110"), 3u);
+    EXPECT_EQ(live("qdb140"), 6u);
+    EXPECT_EQ(live("qdb060"), 2u);
+}
+
+TEST_F(Basic, SkipBreakAndDefinitionNames) {
+    Claims five;
+    for (int i = 0; i < 7; ++i) {
+        five.push_back(kClaims[0]);
+        five.back()[0] = "PATIENT" + std::to_string(i + 1);
+    }
+    write("claims.txt", csvOf(five));
+    write("CLAIMS.DEF", "[CONFIG]\nSOURCETYPE=DELIMITED\nSOURCEFILE=claims.txt\nSKIP=2\nBREAK=5\n" + fieldsSection());
+    write("Other.bcu", "[CONFIG]\nSOURCETYPE=DELIMITED\nSOURCEFILE=claims.txt\nBREAK=1\n" + fieldsSection());
+    BcuArgs a;
+    a.providerId = "P0000001";
+    a.display = 'C';
+    a.loadList = {"claims.def", "other", "missing"};
+    BcuResult r = CTLD35800(s(), a);
+    EXPECT_EQ(rows("qdb040", {"QDB04D"}),
+              (std::vector<std::string>{"PATIENT3", "PATIENT4", "PATIENT5", "PATIENT1"}))
+        << "SKIP=2 with BREAK=5 converts records 3 to 5";
+    EXPECT_TRUE(contains(r.runText, "BCU Mapping File : " + file("missing.bcu").string() + " Not Found."));
+    EXPECT_EQ(r.batchId, "PB0000000003") << "each definition is a run with its own batch";
+}
+
+TEST_F(Basic, LockedTableTakesTheClaimBack) {
+    write("claims.txt", csvOf({kClaims[0], kClaims[2]}));
+    // another program holds the line table's file lock for the whole run
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(fromChild), 0);
+    const fs::path dir = d.dir.path();
+    pid_t pid = database::testing::startChild([&] {
+        platform::Session other(dir, dir);
+        other.areas().select(1);
+        if (!other.areas().use("qdb140.dbf") || !other.areas().current().flock()) return 1;
+        char c = 'o';
+        if (::write(fromChild[1], &c, 1) != 1) return 2;
+        if (::read(toChild[0], &c, 1) != 1) return 3;
+        return 0;
+    });
+    char c;
+    ASSERT_EQ(::read(fromChild[0], &c, 1), 1);
+    BcuResult r = run("claims.bcu", "SOURCETYPE=DELIMITED\nSOURCEFILE=claims.txt\n");
+    ASSERT_EQ(::write(toChild[1], "x", 1), 1);
+    EXPECT_EQ(database::testing::waitChild(pid), 0);
+    EXPECT_EQ(r.claimsPosted, 0);
+    EXPECT_EQ(r.claimsRejected, 2);
+    EXPECT_TRUE(contains(r.runText, "qdb140.dbf is locked by another user"));
+    for (const char* t : {"qdb040", "qdb050", "qdb060", "qdb070", "qdb100", "qdb110", "qdb120", "qdb130", "qdb140",
+                          "qdb220"})
+        EXPECT_EQ(live(t), 0u) << t << " holds rows of a claim that was not posted";
+
+    // with the lock gone the same file posts whole
+    BcuResult again = run("again.bcu", "SOURCETYPE=DELIMITED\nSOURCEFILE=claims.txt\n");
+    EXPECT_EQ(again.claimsPosted, 2);
+    EXPECT_EQ(live("qdb140"), 5u);
+    EXPECT_EQ(rows("qdb110", {"QDB11A"}).back(), "I000000004") << "ids of rows taken back are not handed out again";
+}
+
+TEST_F(Basic, TwoProgramsPostingAtOnceGetTheirOwnIds) {
+    for (int f = 0; f < 2; ++f) {
+        Claims many;
+        for (int i = 0; i < 40; ++i) {
+            many.push_back(kClaims[0]);
+            many.back()[0] = "P" + std::to_string(f) + "N" + std::to_string(i);
+        }
+        write("c" + std::to_string(f) + ".txt", csvOf(many));
+        write("c" + std::to_string(f) + ".bcu", "[CONFIG]\nSOURCETYPE=DELIMITED\nSOURCEFILE=c" + std::to_string(f) +
+                                                    ".txt\nCARRIER=MULTIPLE\nCARRIERMODE=ADDX12\n" + fieldsSection());
+    }
+    const fs::path dir = d.dir.path();
+    std::vector<pid_t> kids;
+    for (int f = 0; f < 2; ++f)
+        kids.push_back(database::testing::startChild([&, f] {
+            platform::Session other(dir, dir);
+            other.sw.deletedHidden = true;
+            BcuArgs a;
+            a.providerId = "P0000001";
+            a.display = 'C';
+            a.loadList = {"c" + std::to_string(f)};
+            a.bulk = false;  // both open every table shared
+            BcuResult r = CTLD35800(other, a);
+            return r.claimsPosted == 40 ? 0 : 10 + r.claimsRejected;
+        }));
+    for (pid_t k : kids) EXPECT_EQ(database::testing::waitChild(k), 0);
+    for (const char* t : {"qdb040", "qdb110", "qdb060", "qdb200"}) {
+        std::vector<std::string> ids = rows(t, {database::table(t).fields[0].name});
+        std::set<std::string> unique(ids.begin(), ids.end());
+        EXPECT_EQ(unique.size(), ids.size()) << t << " has an id twice";
+    }
+    EXPECT_EQ(live("qdb110"), 80u);
+    EXPECT_EQ(live("qdb200"), 2u);
+}
+
+TEST_F(Basic, BcudataKeepsLongValuesAndUnitsWithDecimals) {
+    Claims one = {kClaims[0]};
+    one[0][9] = std::string(30, 'A') + ", SUITE 100";
+    one[0][17] = "001.00";
+    write("claims.txt", csvOf(one));
+    write("w.bcu", "[CONFIG]\nSOURCETYPE=DELIMITED\nSOURCEFILE=claims.txt\nCARRIER=MULTIPLE\nCARRIERMODE=ADDX12\n"
+                   "[FIELDS]\nFIELD=1,PATLNAME,,5\nFIELD=10,CARRIERADDR1\nFIELD=11,DX1\nFIELD=9,CARRIERNAME\n"
+                   "FIELD=13,PROCODE1\nFIELD=16,PRODXLNK1\nFIELD=17,PROAMT1\nFIELD=18,PROUNIT1\n");
+    BcuArgs a;
+    a.providerId = "P0000001";
+    a.display = 'C';
+    a.loadList = {"w"};
+    BcuResult r = CTLD35800(s(), a);
+    EXPECT_EQ(r.claimsPosted, 1);
+    const auto layout = platform::readLayout(s(), "bcudata.dbf");
+    EXPECT_EQ(layout[0].len, 5) << "the set length, the longest value being shorter";
+    EXPECT_EQ(layout[9].len, 41) << "no set length: as wide as the longest value";
+    EXPECT_EQ(layout[17].len, 6);
+    EXPECT_EQ(rows("qdb100", {"QDB10C"}), (std::vector<std::string>{one[0][9]}));
+    EXPECT_EQ(rows("qdb140", {"QDB14I", "QDB14G"}), (std::vector<std::string>{"1|75.00"})) << "units 001.00 are 1";
+    EXPECT_EQ(rows("qdb120", {"QDB12F"}), (std::vector<std::string>{"75.00"}));
 }
 
 struct Odbc : Basic {
