@@ -18,7 +18,11 @@ using platform::Date;
 using platform::Decimal;
 
 Posting::Posting(platform::Session& s, ConversionLog& log, PostingRules rules, PostingRun run)
-    : s_(s), log_(log), rules_(std::move(rules)), run_(std::move(run)), db_(s, run_.bulk) {}
+    : s_(s), log_(log), rules_(std::move(rules)), run_(std::move(run)), db_(s, run_.bulk) {
+    ids_.institution = run_.institutionId;
+    ids_.provider = run_.providerId;
+    ids_.clearingService = rules_.clearingService;
+}
 
 Posting::~Posting() {
     try {
