@@ -153,7 +153,8 @@ void applyAfter(LoopRun& run, unsigned rules, std::string& code, NavIds& ids) {
     if (rules & kTakeForm) ids.form = navPart(code, 40, 1);
     if (rules & kClearGuarantorCoverage) ids.guarantor.clear(), ids.coverage.clear();
     if (rules & kTakeCase) ids.caseId = navPart(code, 10, 8);
-    if (rules & kTakeClearing) ids.clearing = navPart(code, 40, 8);
+    // The clearing service the loop started with stays unless a code names another.
+    if ((rules & kTakeClearing) && code.size() >= 47) ids.clearing = navPart(code, 40, 8);
     if (rules & kClearBatch) ids.batch.clear();
     if (rules & kClearInvoicePerson) ids.invoice.clear(), ids.person = "?";
     if (rules & kLookUpPerson) {
