@@ -332,6 +332,16 @@ void ZQ_ARCDB(Admin& a, const fs::path& archiveDir) {
 
 // ---- start-up
 
+std::unique_ptr<gui::MainWindow> makeMainWindow(Admin& a) {
+    auto window = std::make_unique<gui::MainWindow>(a.kit(), "Model " + a.programCode + " " + web::ZQTITLE(a.programCode),
+                                                    gui::Box::cells(10, 10, 18, 95),
+                                                    gui::DialogOptions{.bg = gui::colors::white});
+    BUILDMENU(a, *window);
+    BUILDBAR(a, *window);
+    window->setMessage(a.programCode);
+    return window;
+}
+
 int MAIN(Admin& a, const std::optional<std::string>& dataDirArgument) {
     platform::Session& s = a.s;
     auto step = a.trail.enter("MAIN");
@@ -378,8 +388,8 @@ int MAIN(Admin& a, const std::optional<std::string>& dataDirArgument) {
     a.settings = buildSettings(s, a.settings);
 
     // 8-11: the window with its menu, bar and message bar.
-    gui::MainWindow window(kit, "Model " + a.programCode + " " + web::ZQTITLE(a.programCode),
-                           gui::Box::cells(10, 10, 18, 95), {.bg = gui::colors::white});
+    std::unique_ptr<gui::MainWindow> win = makeMainWindow(a);
+    gui::MainWindow& window = *win;
     a.window = &window;
     struct Detach {
         Admin& a;
@@ -388,9 +398,6 @@ int MAIN(Admin& a, const std::optional<std::string>& dataDirArgument) {
             a.splash.reset();
         }
     } detach{a};
-    BUILDMENU(a, window);
-    BUILDBAR(a, window);
-    window.setMessage(a.programCode);
 
     // 12: when the window first shows.
     window.onInit([&] {

@@ -9,6 +9,7 @@
 //   return shell::runAdministration(admin, dataDirArgument);
 #pragma once
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,10 @@ struct BarSpec {
 std::vector<BarSpec> barButtons(Admin& a);
 // Fills the window's button bar.
 void BUILDBAR(Admin& a, platform::gui::MainWindow& window);
+
+// The main window with its menu, bar and message bar ("Model ZQK4M510
+// Vantrel Administration", character cells 10-18 by 10-95), not yet shown.
+std::unique_ptr<platform::gui::MainWindow> makeMainWindow(Admin& a);
 
 // MAIN: the whole run of the program on `dataDirArgument` (or none): the
 // settings, the data directory, the main window with its menu and bar, and
