@@ -75,6 +75,25 @@ TEST(Folders, ClaimsSoftwareAndItsAutomaticSearch) {
     EXPECT_EQ(ZQGETCLMS(f.s(), folder, "C", 3), "");
 }
 
+TEST(Folders, ClaimsSoftwareDialogSaves) {
+    AdminFixture f;
+    const std::string folder = f.d.dir.path().string();
+    gui::Script script;
+    script.expectDialog("Claims Software Configuration ")
+        .set("The name of the claims software", "Front Desk")
+        .press("Browse X12 file").pickFile("/srv/claims/out.x12")
+        .press("Save")
+        .answer("No", "Exit Now?")
+        .expectDialog("Claims Software Configuration ")
+        .expectValue("The name of the claims software", "Front Desk")
+        .expectValue("The name of the X12 file being created", "/srv/claims/out.x12")
+        .press("Exit");
+    f.play(script);
+    ZQSETCLMS(f.a(), folder, folder, "C");
+    ZQSETCLMS(f.a(), folder, folder, "C");
+    f.kit.expectFinished();
+}
+
 TEST(Logon, PasswordsAreStoredAsSaltedHashes) {
     const std::string a = userPasswordHash("tulip");
     const std::string b = userPasswordHash("tulip");

@@ -214,5 +214,36 @@ TEST(SelectDatabase, PicksCreatesAndChecksTheChosenDatabase) {
     EXPECT_TRUE(holds(p.prog / "practice2", "qdb260", "I0000001"));
 }
 
+TEST(SelectDatabase, ArchiveDatabaseIsMarkedOnTheMessageBar) {
+    Program p;
+    Admin& a = *p.admin;
+    fs::path archive = p.dir.path() / "ARC00001";
+    ASSERT_TRUE(database::createDataDirectory(*p.s, archive, "ZQK4M510", a.settings.isysini));
+    gui::MainWindow win(p.kit, kWindow, gui::Box::cells(10, 10, 18, 95));
+    a.window = &win;
+    gui::Script script;
+    script.expectDialog("File Sensor :ZQK4M510").expectDialog("Select System Type").press("Solo Provider Based System");
+    p.kit.play(script);
+    ZQ_ARCDB(a, archive);
+    p.kit.expectFinished();
+    a.window = nullptr;
+    EXPECT_EQ(a.dataDir, archive);
+    EXPECT_EQ(p.s->cwd(), archive);
+    EXPECT_EQ(a.providerId, "P0000001");
+    ASSERT_EQ(win.messageItems().size(), 1u);
+    EXPECT_EQ(win.messageItems()[0].text, "Archive Database ON");
+    EXPECT_EQ(win.messageItems()[0].width, 200);
+}
+
+TEST(Ids, ShownWithTheirPrefixAndNumber) {
+    EXPECT_EQ(ZQ_PERSID("P0000123"), "P-123");
+    EXPECT_EQ(ZQ_PSID("P0000001"), "P-1");
+    EXPECT_EQ(ZQ_INSTSID("I0000001"), "I-1");
+    EXPECT_EQ(ZQ_INVSID("I000001200"), "I-1200");
+    EXPECT_EQ(ZQ_PBSID("PB0000000000"), "PB-0");   // zeros only: the last one stays
+    EXPECT_EQ(ZQ_RSSID("RS000010"), "RS-10");
+    EXPECT_EQ(CTLD30400(std::string("x"), 1, 2), "x");
+}
+
 }  // namespace
 }  // namespace zq::shell
