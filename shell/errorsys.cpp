@@ -174,7 +174,8 @@ std::string errorLogText(platform::Session& s, const ProgramInfo& p, const std::
     auto secs = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - p.started).count();
     line(out, "   Time from start: " + std::to_string(secs / 3600) + " hours " + std::to_string(secs / 60 % 60) +
                   " mins " + std::to_string(secs % 60) + " secs");
-    line(out, "   Error occurred at: " + platform::Date::today().dtoc(s.sw.century) + ", " + timeText());
+    line(out, "   Error occurred at: " +
+                  (p.occurredAt.empty() ? platform::Date::today().dtoc(s.sw.century) + ", " + timeText() : p.occurredAt));
     line(out, "   Error description: " + errorLine);
 
     line(out, "");

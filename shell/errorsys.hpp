@@ -65,6 +65,9 @@ struct ProgramInfo {
     std::string version;                       // " 1.18H-20"
     std::filesystem::path executable;          // empty: /proc/self/exe
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    // When the error happened ("12/17/26, 10:11:12"); empty: now, by the
+    // session's date form.
+    std::string occurredAt;
     // Both transfer libraries were present at start: the dialog offers to
     // send the report.
     bool transferLibraries = false;
