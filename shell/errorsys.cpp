@@ -226,14 +226,14 @@ void errorDialog(platform::Session& s, platform::gui::Kit& kit, const ProgramInf
     dlg.say(174, 10, "Additional Information:");
     std::string note;
     dlg.memo(190, 10, 90, 460, note).setId("Additional Information");
-    dlg.button(300, 10, "Exit Program", [&] { dlg.end(0); });
-    dlg.button(300, 150, "See Error.log file", [&] {
+    dlg.button(300, 10, "Exit Program", [&] { dlg.end(0); }, {.width = 110});
+    dlg.button(300, 128, "See Error.log file", [&] {
         auto r = gui::openDocument(s.resolve("Error.log").string(), p.editors);
         if (!r.started) kit.message("Error.log", "Error.log cannot be shown: " + r.error);
-    });
+    }, {.width = 150});
     if (p.transferLibraries)
-        dlg.button(300, 300, "Send Error to Tarn Software",
-                   [&] { kit.notAvailable("Sending the error report"); });
+        dlg.button(300, 286, "Send Error to Tarn Software",
+                   [&] { kit.notAvailable("Sending the error report"); }, {.width = 184});
     dlg.run();
 }
 

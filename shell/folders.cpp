@@ -344,17 +344,17 @@ std::string ZQLOGON(platform::Session& s, std::string_view result, int securityS
 int ZQ_SECSW(Admin& a, int securitySwitch) {
     platform::Session& s = a.s;
     int sw = securitySwitch;
-    gui::Dialog dlg(*s.kit, "Security Control", 150, 150, 280, 490);
+    gui::Dialog dlg(*s.kit, "Security Control", 150, 110, 280, 570);
     dlg.say(15, 10, sw == 1 ? "Security is Currently ON" : "Security is Currently OFF", 300);
     dlg.button(60, 10, "Continue", [&] { dlg.end(0); });
-    dlg.button(60, 110, "Set Security OFF", [&] {
+    dlg.button(60, 120, "Set Security OFF", [&] {
         if (!s.messages().yesNo(" WARNING:", "Turn OFF logon security?", false)) return;
         sw = 0;
         if (a.window)
             a.window->setMessageItems({{"Security ON", 70, gui::colors::red, gui::colors::white}});
         s.messages().alert({"Restart the model " + a.programCode + " for logon", " security to take effect."});
-    }, {.width = 110});
-    dlg.button(60, 230, "Set Security ON", [] {}, {.width = 110});
+    }, {.width = 150});
+    dlg.button(60, 290, "Set Security ON", [] {}, {.width = 150});
     dlg.run();
     return sw;
 }

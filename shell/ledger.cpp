@@ -50,17 +50,17 @@ std::string CTLD43200(platform::Session& s, std::string_view supplement) {
     const char* defaults = "IKKKK";
 
     gui::Dialog dlg(*s.kit, "Ambulance Trasportation Information", 40, 40, 440, 600);
-    dlg.combo(10, 10, "Transport:", transportText, codes::codeList(transport, sup.substr(1, 1)), 30);
-    dlg.combo(34, 10, "Transport Reason:", reasonText, codes::codeList(reason, sup.substr(2, 1)), 40);
+    dlg.combo(10, 10, "Transport:", transportText, codes::codeList(transport, sup.substr(1, 1)));
+    dlg.combo(34, 10, "Transport Reason:", reasonText, codes::codeList(reason, sup.substr(2, 1)));
     dlg.get(58, 10, "Patient Weight :", weight, "999");
     dlg.get(82, 10, "Transport Miles:", miles);
     dlg.get(106, 10, "Address 1:", address1);
     dlg.get(130, 10, "Address 2:", address2);
-    dlg.get(154, 10, "Stretcher :", stretcher, {}, {.width = 60});
+    dlg.get(154, 10, "Stretcher :", stretcher, {}, {.width = 54});
     for (int i = 0; i < 5; ++i) {
         const std::string letter(1, defaults[i]);
         conditions[i] = codes::codeText(condition, letter);
-        dlg.combo(182 + 24 * i, 10, "Condition :", conditions[i], codes::codeList(condition, letter), 40)
+        dlg.combo(182 + 24 * i, 10, "Condition :", conditions[i], codes::codeList(condition, letter))
             .setId("Condition " + std::to_string(i + 1));
     }
     bool saved = false;

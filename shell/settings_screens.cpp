@@ -13,13 +13,13 @@ using platform::Date;
 // ---- date and time pickers
 
 int calendarPageDialog(gui::Kit& kit, const CalendarPage& page) {
-    gui::Dialog dlg(kit, page.title, 100, 150, 390, 490);
-    for (int c = 0; c < 7; ++c) dlg.say(8, 10 + 45 * c, std::string(page.headings[c]), 40).setAlign(gui::Align::Center);
+    gui::Dialog dlg(kit, page.title, 100, 80, 390, 560);
+    for (int c = 0; c < 7; ++c) dlg.say(8, 10 + 65 * c, std::string(page.headings[c]), 60).setAlign(gui::Align::Center);
     for (int r = 0; r < 6; ++r)
         for (int c = 0; c < 7; ++c) {
             const int day = page.days[r][c];
-            gui::Button& b = dlg.button(26 + 30 * r, 10 + 45 * c, day ? std::to_string(day) : std::string(),
-                                        [&dlg, day] { dlg.end(day); }, {.width = 40, .height = 26});
+            gui::Button& b = dlg.button(26 + 30 * r, 10 + 65 * c, day ? std::to_string(day) : std::string(),
+                                        [&dlg, day] { dlg.end(day); }, {.width = 60, .height = 26});
             if (!day) {
                 b.setId("r" + std::to_string(r + 1) + "c" + std::to_string(c + 1));
                 b.hide();
@@ -31,9 +31,9 @@ int calendarPageDialog(gui::Kit& kit, const CalendarPage& page) {
                           {"+Year", kCalendarNextYear},       {"+Century", kCalendarNextCentury}};
     for (int i = 0; i < 6; ++i) {
         const int code = moves[i].code;
-        dlg.button(212, 10 + 52 * i, moves[i].caption, [&dlg, code] { dlg.end(code); }, {.width = 48});
+        dlg.button(212, 10 + 76 * i, moves[i].caption, [&dlg, code] { dlg.end(code); }, {.width = 72});
     }
-    dlg.button(246, 130, "Exit", [&dlg] { dlg.end(kCalendarExit); }, {.width = 70});
+    dlg.button(246, 200, "Exit", [&dlg] { dlg.end(kCalendarExit); }, {.width = 72});
     dlg.setCloseResult(kCalendarExit);
     return dlg.run();
 }
@@ -84,7 +84,7 @@ bool CTLD01600(platform::Session& s, std::string_view systemId) {
     std::string start = f.startDate.dtos(), billing = f.billingDate.dtos(), service = f.serviceDate.dtos();
     bool saved = false;
 
-    gui::Dialog dlg(*s.kit, "User Defaults", 60, 100, 400, 560);
+    gui::Dialog dlg(*s.kit, "User Defaults", 60, 50, 400, 600);
     dlg.get(10, 10, "      Start Date :", start, datePicture);
     dlg.get(36, 10, "    Billing Date :", billing, datePicture);
     dlg.button(36, 280, "-", [&] {
@@ -98,9 +98,9 @@ bool CTLD01600(platform::Session& s, std::string_view systemId) {
     }, {.width = 24}).setId("Date of Service -");
     dlg.get(88, 10, "           State :", f.state, "!!");
     dlg.get(114, 10, "       Area Code :", f.areaCode, "999");
-    dlg.combo(140, 10, "Place of Service :", f.placeOfService, f.placeOfServiceList, 40);
-    dlg.combo(166, 10, " Type of Service :", f.typeOfService, f.typeOfServiceList, 40);
-    dlg.combo(192, 10, "      Related To :", f.relatedTo, f.relatedToList, 40);
+    dlg.combo(140, 10, "Place of Service :", f.placeOfService, f.placeOfServiceList);
+    dlg.combo(166, 10, " Type of Service :", f.typeOfService, f.typeOfServiceList);
+    dlg.combo(192, 10, "      Related To :", f.relatedTo, f.relatedToList);
     dlg.button(240, 120, "Save", [&] {
         f.startDate = Date::fromDTOS(start);
         f.billingDate = Date::fromDTOS(billing);
