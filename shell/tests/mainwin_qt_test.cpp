@@ -25,7 +25,7 @@ TEST(MainWindowQt, ShownOffscreenAndPictured) {
     static char* argv[] = {name, nullptr};
     std::unique_ptr<gui::Kit> kit;
     try {
-        kit = gui::makeQtKit(argc, argv);
+        kit = gui::makeQtKit(argc, argv, {.imageFolder = ZQ_SOURCE_DIR "/apps/zqk4m510/images"});
     } catch (const std::exception& e) {
         GTEST_SKIP() << "no offscreen Qt platform: " << e.what();
     }
