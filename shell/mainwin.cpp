@@ -142,7 +142,7 @@ void registerShellActions(Admin& a) {
             a.kit().message("Documentation", "The help file " + a.programCode + ".hlp is not installed.");
             return;
         }
-        auto r = gui::openDocument(help.string(), a.programs.textEditors);
+        auto r = gui::openDocument(help.string());
         if (!r.started) a.kit().message("Documentation", "The help file cannot be opened: " + r.error);
     });
     act.add("Help/Documentation (web page)", [](Admin& a, const std::string&) { openDocumentation(a, true); });

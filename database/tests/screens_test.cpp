@@ -101,6 +101,15 @@ TEST(DatabaseScreensTest, ReindexAndReconstructDialogs) {
     EXPECT_TRUE(CTLD11500(d.s(), kSysini));
     EXPECT_TRUE(std::filesystem::exists(d.file("qdb100.dbf")));
     ui.kit.expectFinished();
+
+    // The form without buttons reconstructs as soon as it shows.
+    std::filesystem::remove(d.file("vtx010.dbf"));
+    gui::Script at_once;
+    at_once.expectDialog("Reconstruct Files").answer("Yes", "Proceed with Reconstruction?");
+    ui.kit.play(at_once);
+    EXPECT_TRUE(CTLD11500C(d.s(), kSysini));
+    EXPECT_TRUE(std::filesystem::exists(d.file("vtx010.dbf")));
+    ui.kit.expectFinished();
 }
 
 }  // namespace

@@ -38,6 +38,16 @@ TEST(Folders, X12FolderAndBaseDirectoryFiles) {
     EXPECT_TRUE(ZQSETBASEDIR(f.s()));
     EXPECT_EQ(ZQGETBASEDIR(f.s()), folder);
     f.kit.expectFinished();
+
+    gui::Script x12;
+    x12.expectDialog("Set X12 File Folder").expectValue("DATADIR", folder).set("DATADIR", "/srv/x12").press("Exit")
+        .expectDialog("Set X12 File Folder").set("DATADIR", dir.string()).press("Save");
+    f.play(x12);
+    EXPECT_FALSE(ZQSETDIR(f.s(), folder, "C"));
+    EXPECT_EQ(ZQGETDIR(f.s(), folder, "C"), folder);
+    EXPECT_TRUE(ZQSETDIR(f.s(), folder, "C"));
+    EXPECT_EQ(ZQGETDIR(f.s(), folder, "C"), dir.string());
+    f.kit.expectFinished();
 }
 
 TEST(Folders, ClaimsSoftwareAndItsAutomaticSearch) {

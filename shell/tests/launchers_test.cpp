@@ -2,6 +2,7 @@
 // argument it got, one a line.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -114,6 +115,18 @@ TEST_F(Launchers, CommunicationsProgramAndParserGetTheirArgumentLists) {
 
     // A program file that is not there: nothing happens.
     ZQ_560(f.a(), f.d.dir.path());
+}
+
+TEST_F(Launchers, WinExecDoesNotWait) {
+    stub(base, "viewer");
+    gui::Script script;
+    script.expectDialog("ZQWinExec Running Return");
+    f.play(script);
+    EXPECT_EQ(ZQWINEXEC(f.s(), {base / "viewer", {"a b", "$HOME"}, data}), 0);
+    const std::string expected = lines({data.string(), "a b", "$HOME"});
+    for (int i = 0; i < 200 && out(base, "viewer") != expected; ++i) ::usleep(25000);   // not waited for
+    EXPECT_EQ(out(base, "viewer"), expected);
+    f.kit.expectFinished();
 }
 
 TEST_F(Launchers, AProgramThatCannotStartIsReported) {
