@@ -1,5 +1,7 @@
 #include "apps/zqk4m510/wiring.hpp"
 
+#include "x12out/cfg_editor.hpp"
+
 namespace zq::apps {
 
 // Menu items and bar buttons by menu path, loop screens by number, ZQXOP
@@ -14,7 +16,9 @@ namespace zq::apps {
 //   };
 // Anything not registered says that it is not available in this version.
 void wireScreens(shell::Admin& admin) {
-    (void)admin;
+    admin.actions.add("Editors/ZQ.CFG Editor", [](shell::Admin& a, const std::string&) {
+        x12out::CTLD39100(a.s, a.programs.textEditors);
+    });
 }
 
 }  // namespace zq::apps
