@@ -13,7 +13,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-const fs::path kProgram = ZQ_BINARY_DIR "/apps/zqk4m510/zqk4m510";
+const fs::path kProgram = ZQ_BINARY_DIR "/bin/zqk4m510";
 
 struct Outcome {
     int rc;
