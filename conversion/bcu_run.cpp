@@ -1,11 +1,15 @@
 // The basic conversion's run: definition, source, batch, records.
 #include <algorithm>
+#include <chrono>
+#include <exception>
 #include <filesystem>
 
 #include "conversion/bcu.hpp"
 #include "conversion/bcu_sources.hpp"
 #include "conversion/odbc.hpp"
 #include "platform/error.hpp"
+#include "platform/gui/dialog.hpp"
+#include "platform/gui/kit.hpp"
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
 
@@ -59,6 +63,45 @@ bool isFile(const fs::path& p) {
 }  // namespace
 
 BcuResult CTLD35800(platform::Session& s, const BcuArgs& args) {
+    const bool dialog = (args.display == 'A' || args.display == 'B') && s.kit != nullptr;
+    if (!dialog) return CTLD35800A(s, args);
+    using namespace platform::gui;
+    Dialog dlg(*s.kit, "Basic Conversion Utility", 200, 100, 250, 540);
+    Say& line = dlg.say(15, 10, "", 420);
+    BcuArgs a = args;
+    auto shown = std::chrono::steady_clock::now();
+    a.progress = [&](const std::string& text) {
+        line.setText(text);
+        if (args.progress) args.progress(text);
+        // let the window paint now and then, not for every message
+        const auto now = std::chrono::steady_clock::now();
+        if (now - shown > std::chrono::milliseconds(100)) {
+            shown = now;
+            s.kit->pump();
+        }
+    };
+    BcuResult result;
+    std::exception_ptr failure;
+    dlg.onInit([&] {
+        try {
+            result = CTLD35800A(s, a);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        dlg.end(0);
+    });
+    dlg.run();
+    if (failure) std::rethrow_exception(failure);
+    return result;
+}
+
+std::string basicConversionStep(platform::Session& s, const BcuArgs& args) {
+    BcuResult r = CTLD35800(s, args);
+    for (const std::string& line : r.runText) s.messages().message("Basic Conversion Utility", line);
+    return r.batchId;
+}
+
+BcuResult CTLD35800A(platform::Session& s, const BcuArgs& args) {
     InDirectory in(s, args.dataDir);
     ConversionLog log(s, args.display == 'C' ? ProgressLine{} : args.progress, args.bulk);
     BcuResult total;
@@ -68,7 +111,7 @@ BcuResult CTLD35800(platform::Session& s, const BcuArgs& args) {
         std::string name = trimmed(entry);
         if (name.empty()) name = "zq.bcu";
         else if (name.size() < 4 || name[name.size() - 4] != '.') name += ".bcu";
-        BcuResult r = CTLD35800A(s, args, name, log);
+        BcuResult r = runBcuDefinition(s, args, name, log);
         if (r.batchId != "?") total.batchId = r.batchId;
         total.claimsPosted += r.claimsPosted;
         total.claimsRejected += r.claimsRejected;
@@ -82,7 +125,8 @@ namespace {
 BcuResult runDefinition(platform::Session& s, const BcuArgs& args, std::string_view definition, ConversionLog& log);
 }
 
-BcuResult CTLD35800A(platform::Session& s, const BcuArgs& args, std::string_view definition, ConversionLog& log) {
+BcuResult runBcuDefinition(platform::Session& s, const BcuArgs& args, std::string_view definition,
+                           ConversionLog& log) {
     try {
         return runDefinition(s, args, definition, log);
     } catch (const LockRefused& e) {

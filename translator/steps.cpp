@@ -1,5 +1,6 @@
 #include "translator/steps.hpp"
 
+#include "conversion/bcu.hpp"
 #include "translator/dbo.hpp"
 
 namespace zq::translator {
@@ -14,6 +15,15 @@ void installSteps(RunSteps& steps) {
     // One line per subsystem. Slots left empty say "not available in this
     // version" when a command file asks for them.
     steps.databaseExport = [](const StepContext& c) { CTLD44300(c, 1); };
+    steps.basicConversion = [](const StepContext& c, char) {
+        using K = CommandKey;
+        return conversion::basicConversionStep(
+            c.s, {.dataDir = c.dataDir.string(), .systemId = c.systemId, .providerId = c.provider,
+                  .institutionId = c.institution, .sysini = c.settings.isysini, .display = c.display ? c.display : 'A',
+                  .inPath = c.keys.get(K::InPath), .inFile = c.keys.get(K::InFile), .platform = c.keys.get(K::Platform),
+                  .jobControl = c.keys.get(K::JobControl), .userPath = c.keys.get(K::UserPath),
+                  .loadList = c.keys.loadList, .progress = c.status});
+    };
 }
 
 }  // namespace zq::translator

@@ -79,6 +79,7 @@ TEST(DispatcherTest, TypicalRequestSaysWhatIsNotAvailable) {
     DataDirectory d;
     RunSteps steps;
     installSteps(steps);
+    steps.basicConversion = nullptr;  // the basic conversion has its own end-to-end test (conversion/tests)
     RunResult r = run(d, "typical.cmd", steps,
                       "CONVERTBCU=CARRIER\r\nPROCESSDATA=CARRIER\r\nCOMPILEX12837=YES\r\n"
                       "STATUSLOG=ON\r\nDISPLAY=ICON\r\n");
@@ -105,6 +106,7 @@ struct Recorder {
     std::vector<std::string> calls;
     RunSteps steps;
     Recorder() {
+        installSteps(steps);   // the program's steps; the recorded slots below replace theirs
         steps.basicConversion = [this](const StepContext& c, char letter) {
             calls.push_back(std::string("bcu ") + letter + " " + c.institution + " " + c.provider + " " +
                             c.batchId + " ran-first:" +
@@ -132,7 +134,6 @@ struct Recorder {
                           call.segmentCounter + 10, 123);
             return std::string(tail);
         };
-        installSteps(steps);   // the export, as the program has it
     }
 };
 
