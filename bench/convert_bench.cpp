@@ -1,8 +1,10 @@
 // Basic conversion benchmark: imports and posts delimited claims of three
 // lines each into an empty data directory, a small run and a run ten times
-// larger, and prints claims per second and the ratio of the two times.
+// larger (best of three and of two), and prints claims per second and the
+// ratio of the two times.
 //   convert_bench [claims] [folder] [--no-shared]   (claims of the larger run, default 100000)
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -58,8 +60,16 @@ void writeClaims(const fs::path& file, long claims) {
     }
 }
 
-// One run into a fresh data directory: the seconds the conversion took.
-double runOnce(const fs::path& dir, long claims, bool bulk, long* posted) {
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// One run into a fresh data directory: the seconds the conversion took
+// (wall clock; `cpu` gets the processor seconds).
+double runOnce(const fs::path& dir, long claims, bool bulk, long* posted, double* cpu = nullptr) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     platform::Session s(dir, dir);
@@ -85,8 +95,10 @@ double runOnce(const fs::path& dir, long claims, bool bulk, long* posted) {
     a.loadList = {"claims"};
     a.bulk = bulk;
     auto t0 = Clock::now();
+    const double c0 = cpuSeconds();
     conversion::BcuResult r = conversion::CTLD35800(s, a);
     double sec = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (cpu) *cpu = cpuSeconds() - c0;
     *posted = r.claimsPosted;
     return sec;
 }
@@ -94,6 +106,12 @@ double runOnce(const fs::path& dir, long claims, bool bulk, long* posted) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 3 && std::string(argv[1]) == "--once") {  // one run, for profiling
+        long posted = 0;
+        double t = runOnce(argv[3], std::atol(argv[2]), true, &posted);
+        std::printf("%ld claims: %.2f s\n", posted, t);
+        return 0;
+    }
     const long large = argc > 1 ? std::atol(argv[1]) : 100000;
     const long small = std::max(1L, large / 10);
     fs::path base;
@@ -108,9 +126,20 @@ int main(int argc, char** argv) {
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("convert_bench: delimited claims of 3 lines each into an empty data directory (%s)\n", base.c_str());
+    // The best of three small runs and of two large ones: other work on the
+    // machine only ever makes a run slower.
     long postedSmall = 0, postedLarge = 0;
-    const double tSmall = runOnce(base / "small", small, true, &postedSmall);
-    const double tLarge = runOnce(base / "large", large, true, &postedLarge);
+    double cSmall = 1e9, cLarge = 1e9, tSmall = 1e9, tLarge = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        double c = 0;
+        tSmall = std::min(tSmall, runOnce(base / "small", small, true, &postedSmall, &c));
+        cSmall = std::min(cSmall, c);
+    }
+    for (int i = 0; i < 2; ++i) {
+        double c = 0;
+        tLarge = std::min(tLarge, runOnce(base / "large", large, true, &postedLarge, &c));
+        cLarge = std::min(cLarge, c);
+    }
     if (tSmall < 0 || tLarge < 0) {
         std::printf("the data directory could not be made\n");
         return 1;
@@ -120,8 +149,8 @@ int main(int argc, char** argv) {
     std::printf("%7ld claims: %7.2f s  %8.0f claims/s (%ld posted)  (target >= 5000: %s)\n", large, tLarge, rateLarge,
                 postedLarge, rateLarge >= 5000 ? "met" : "NOT met");
     const double ratio = tLarge / tSmall;
-    std::printf("time ratio %ld / %ld claims: %.2f (target <= 11: %s)\n", large, small, ratio,
-                ratio <= 11 ? "met" : "NOT met");
+    std::printf("time ratio %ld / %ld claims: %.2f (target <= 11: %s); processor time ratio %.2f\n", large, small,
+                ratio, ratio <= 11 ? "met" : "NOT met", cLarge / cSmall);
     // For information: every table opened shared, as when other users
     // hold the tables open.
     if (argc > 3 && std::string(argv[3]) == "--no-shared") {

@@ -208,6 +208,7 @@ BcuResult runDefinition(platform::Session& s, const BcuArgs& args, std::string_v
     bool present = true;
     if (type == 'A') {
         present = !source.empty() && isFile(source);
+        if (!present && !source.empty()) log.problem("BCU Source File : " + source.string() + " Not Found.");
         if (present) {
             src = openDbfSource(s, source, failure);
             present = src != nullptr;
@@ -329,6 +330,7 @@ BcuResult runDefinition(platform::Session& s, const BcuArgs& args, std::string_v
     const long count = src->count();
     std::vector<std::string> values;
     Claim claim;
+    long nextCommit = 1000;
     for (long n = cfg.skip + 1; n <= count; ++n) {
         if (cfg.breakAt > 0 && n > cfg.breakAt) break;
         log("--------------------------------");
@@ -373,6 +375,13 @@ BcuResult runDefinition(platform::Session& s, const BcuArgs& args, std::string_v
             case PostOutcome::Posted: ++result.claimsPosted; break;
             case PostOutcome::Duplicate: ++result.claimsDuplicate; break;
             case PostOutcome::Rejected: ++result.claimsRejected; break;
+        }
+        // Write the held index pages now and then: after 1,000 claims, then
+        // after twice as many each time (a doubling step keeps the writing
+        // in proportion to the run).
+        if (n - cfg.skip == nextCommit) {
+            post.commit();
+            nextCommit *= 2;
         }
         if (post.stopped()) {
             log.problem("BCU stopped at record " + std::to_string(n) + ": the records after it are not posted.");

@@ -162,6 +162,10 @@ public:
     bool stopped() const { return stopped_; }
     int posted() const { return posted_; }
 
+    // Writes what the run holds in memory (index pages of tables held
+    // exclusively) to the files; the walk does it after 1,000, 2,000,
+    // 4,000 ... claims so that a run cut short leaves less to reindex.
+    void commit() { db_.commit(); }
     void close();
 
     // ---- steps (each uses the ids found so far for the claim)

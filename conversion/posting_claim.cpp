@@ -421,8 +421,8 @@ void Posting::caseStep(const Claim& c) {
     Table& t = db_.get("qdb390", 1);
     const std::string id = db_.appendId(t, database::table("qdb390"));
     ids_.caseId = id;
-    t.put("QDB39B", ids_.institution == "?" ? std::string() : ids_.institution);
-    t.put("QDB39C", ids_.provider == "?" ? std::string() : ids_.provider);
+    t.put("QDB39B", ids_.institution);
+    t.put("QDB39C", ids_.provider);
     t.put("QDB39D", ids_.patient);
     t.put("QDB39F", "A");
     t.put("QDB39J", c[V::CLAIMFREQUENCYCODE]);
@@ -588,7 +588,7 @@ void Posting::invoiceStep(Claim& c) {
     d.put("QDB12A", id);
     d.put("QDB12B", int64_t{0});
     d.put("QDB12C", ids_.patient + status);
-    d.put("QDB12D", ids_.provider == "?" ? std::string() : ids_.provider);
+    d.put("QDB12D", ids_.provider);  // "?" when no provider was found
     d.put("QDB12E", ids_.referring);
     d.put("QDB12F", balance_.rescaled(2));
     d.put("QDB12G", Date::today());
