@@ -312,7 +312,7 @@ BcuResult runDefinition(platform::Session& s, const BcuArgs& args, std::string_v
 
     // A definition naming a field that the source does not have.
     const int available = imported ? imported->mostFields() : src->fieldCount();
-    if (src->count() > 0 && highest > available) {
+    if ((!imported || src->count() > 0) && highest > available) {
         for (size_t i = 0; i < nf; ++i)
             if (cfg.fields[i].sequence > available) {
                 log.problem("BCU Source : " + shown + " has " + std::to_string(available) + " fields; FIELD " +
