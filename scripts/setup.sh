@@ -22,6 +22,11 @@ PACKAGES=(
   xauth xvfb
 )
 
+# node and npm for the npm-based test tools, unless a node is installed already
+if ! command -v node >/dev/null 2>&1; then
+  PACKAGES+=(nodejs npm)
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -1,0 +1,373 @@
+// The Qt kit: application object, dialogs run modally with exec(), boxes,
+// pickers, printing (printer, PDF file or preview) and the clipboard.
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "platform/error.hpp"
+#include "platform/gui/qt/qtkit_impl.hpp"
+
+namespace zq::platform::gui {
+
+std::unique_ptr<Kit> makeQtKit(int& argc, char** argv, QtKitOptions options) {
+    return std::make_unique<qt::QtKit>(argc, argv, std::move(options));
+}
+
+}  // namespace zq::platform::gui
+
+namespace zq::platform::gui::qt {
+
+QWidget* newFormDialog(QWidget* parent);
+QMainWindow* newFormWindow();
+
+namespace {
+
+QString filterOf(const std::string& mask) {
+    QStringList pats;
+    for (const QString& p : toQ(mask.empty() ? "*.*" : mask).split(';', Qt::SkipEmptyParts)) {
+        QString t = p.trimmed();
+        if (t == "*.*" || t == "*") {
+            pats << "*";
+            continue;
+        }
+        // Names on disk may be in either case ("TEST.CMD").
+        pats << t.toLower();
+        if (t.toUpper() != t.toLower()) pats << t.toUpper();
+    }
+    return "(" + pats.join(' ') + ")";
+}
+
+QString faceOf(const std::string& face) {
+    return toQ(face.empty() ? std::string("Courier New") : face);
+}
+
+}  // namespace
+
+QtKit::QtKit(int& argc, char** argv, QtKitOptions options) : options_(std::move(options)) {
+    if (!displayAvailable()) throw Error("no display to show windows on");
+    if (QApplication::instance()) throw Error("a Qt application object exists already");
+    app_ = std::make_unique<QApplication>(argc, argv);
+    // "Courier New" and the other faces the system names, as Debian ships them.
+    QFont::insertSubstitution("Courier New", "Liberation Mono");
+    QFont::insertSubstitution("Arial", "Liberation Sans");
+    QFont::insertSubstitution("Times New Roman", "Liberation Serif");
+    QFont::insertSubstitution("San Serif", "Liberation Sans");
+    if (QScreen* s = QGuiApplication::primaryScreen()) scale_ = s->geometry().height() / 480.0;
+    if (scale_ <= 0) scale_ = 1.0;
+    if (options_.pdfFolder.empty()) options_.pdfFolder = QDir::tempPath().toStdString();
+}
+
+QtKit::~QtKit() {
+    forms_.clear();
+    printer_.reset();
+}
+
+Form* QtKit::formOf(const Dialog& d) const {
+    for (const auto& f : forms_)
+        if (&f->dialog() == &d) return f.get();
+    return nullptr;
+}
+
+QWidget* QtKit::widgetOf(const Control& c) const {
+    return static_cast<QWidget*>(c.peerData);
+}
+
+QWidget* QtKit::activeWindow() const {
+    for (auto it = forms_.rbegin(); it != forms_.rend(); ++it)
+        if ((*it)->top()->isVisible() && !(*it)->closing) return (*it)->top();
+    return nullptr;
+}
+
+QString QtKit::imagePath(const std::string& name) const {
+    if (name.empty()) return {};
+    QString n = toQ(name);
+    if (QFileInfo(n).isFile()) return n;
+    if (!options_.imageFolder.empty()) {
+        QString p = QDir(toQ(options_.imageFolder)).filePath(n);
+        if (QFileInfo(p).isFile()) return p;
+    }
+    return {};
+}
+
+void QtKit::fault(std::exception_ptr e) {
+    if (!pending_) pending_ = e;
+    for (auto it = forms_.rbegin(); it != forms_.rend(); ++it)
+        if (!(*it)->modeless && !(*it)->closing) {
+            (*it)->abort();
+            return;
+        }
+}
+
+void QtKit::rethrow() {
+    if (!pending_) return;
+    std::exception_ptr e = pending_;
+    pending_ = nullptr;
+    std::rethrow_exception(e);
+}
+
+Form* QtKit::open(Dialog& d, QWidget* top, QWidget* canvas) {
+    forms_.push_back(std::make_unique<Form>(*this, d, top, canvas));
+    Form* f = forms_.back().get();
+    d.attach(f);
+    d.setRunning(true);
+    f->build();
+    // Where the box says, or centred.
+    QRect avail = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect();
+    QSize sz = top->sizeHint().expandedTo(top->minimumSize());
+    if (d.options().centered || d.box().left < 0)
+        top->move(avail.center() - QPoint(sz.width() / 2, sz.height() / 2));
+    else
+        top->move(avail.x() + static_cast<int>(d.box().left * scale_), avail.y() + static_cast<int>(d.box().top * scale_));
+    return f;
+}
+
+// The dialog's widgets go with the form; the model stays with the screen.
+void QtKit::forget(Dialog& d) {
+    auto it = std::find_if(forms_.begin(), forms_.end(), [&](const auto& f) { return &f->dialog() == &d; });
+    d.attach(nullptr);
+    if (auto* w = dynamic_cast<MainWindow*>(&d)) w->attachWindow(nullptr);
+    d.setRunning(false);
+    if (it != forms_.end()) forms_.erase(it);
+}
+
+int QtKit::runModal(Dialog& d) {
+    rethrow();
+    auto* dlg = static_cast<QDialog*>(newFormDialog(activeWindow()));
+    dlg->setModal(true);
+    Form* f = open(d, dlg, dlg);
+    QTimer::singleShot(0, dlg, [f] { f->guarded([f] { f->dialog().runInit(); }); });
+    int rc = d.result();
+    if (!d.ended()) {
+        dlg->exec();
+        rc = d.result();
+    }
+    forget(d);
+    rethrow();
+    return rc;
+}
+
+void QtKit::showModeless(Dialog& d) {
+    rethrow();
+    if (Form* old = formOf(d)) forget(old->dialog());
+    auto* dlg = static_cast<QDialog*>(newFormDialog(activeWindow()));
+    Form* f = open(d, dlg, dlg);
+    f->modeless = true;
+    dlg->show();
+    QTimer::singleShot(0, dlg, [f] { f->guarded([f] { f->dialog().runInit(); }); });
+    pump();
+}
+
+int QtKit::runWindow(MainWindow& w, WindowState state) {
+    rethrow();
+    QMainWindow* mw = newFormWindow();
+    auto* canvas = new QWidget(mw);
+    mw->setCentralWidget(canvas);
+    Form* f = open(w, mw, canvas);
+    QEventLoop loop;
+    f->loop = &loop;
+    switch (state) {
+    case WindowState::Iconic: mw->showMinimized(); break;
+    case WindowState::Maximized: mw->showMaximized(); break;
+    default: mw->show(); break;
+    }
+    QTimer::singleShot(0, mw, [f] { f->guarded([f] { f->dialog().runInit(); }); });
+    if (!w.ended()) loop.exec();
+    f->loop = nullptr;
+    int rc = w.result();
+    forget(w);
+    rethrow();
+    return rc;
+}
+
+bool QtKit::saveImage(Dialog& d, const std::string& file) {
+    Form* f = formOf(d);
+    if (!f) return false;
+    QPixmap pm = f->top()->grab();
+    // The format follows the file's extension (PNG when it has none).
+    QString name = toQ(file);
+    return !pm.isNull() && pm.save(name, QFileInfo(name).suffix().isEmpty() ? "PNG" : nullptr);
+}
+
+// ---- boxes
+
+void QtKit::alert(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& l : lines) text += (text.empty() ? "" : "\n") + l;
+    QMessageBox box(QMessageBox::Warning, "Alert", toQ(text), QMessageBox::Ok, activeWindow());
+    box.exec();
+}
+
+void QtKit::message(const std::string& title, const std::string& text) {
+    QMessageBox box(QMessageBox::Information, toQ(title), toQ(text), QMessageBox::Ok, activeWindow());
+    box.exec();
+}
+
+bool QtKit::yesNo(const std::string& title, const std::string& text, bool) {
+    QMessageBox box(QMessageBox::Question, toQ(title), toQ(text), QMessageBox::Yes | QMessageBox::No,
+                    activeWindow());
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+// ---- pickers
+
+std::optional<std::string> QtKit::pickFile(const FileQuery& q) {
+    QString folder = toQ(q.folder);
+    if (!q.name.empty()) folder = folder.isEmpty() ? toQ(q.name) : QDir(folder).filePath(toQ(q.name));
+    QString path = q.save ? QFileDialog::getSaveFileName(activeWindow(), toQ(q.title), folder, filterOf(q.mask))
+                          : QFileDialog::getOpenFileName(activeWindow(), toQ(q.title), folder, filterOf(q.mask));
+    if (path.isEmpty()) return std::nullopt;
+    return fromQ(path);
+}
+
+std::optional<std::string> QtKit::pickFolder(const std::string& title, const std::string& start) {
+    QString path = QFileDialog::getExistingDirectory(activeWindow(), toQ(title), toQ(start));
+    if (path.isEmpty()) return std::nullopt;
+    return fromQ(path);
+}
+
+// ---- printing
+
+PrinterInfo QtKit::printerInfo() {
+    if (!printer_) {
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        if (QPrinterInfo::availablePrinters().isEmpty()) printer_->setOutputFormat(QPrinter::PdfFormat);
+    }
+    QPrinter& p = *printer_;
+    PrinterInfo info;
+    info.name = p.outputFormat() == QPrinter::PdfFormat ? "PDF" : fromQ(p.printerName());
+    info.dpiX = info.dpiY = p.resolution();
+    QRect full = p.pageLayout().fullRectPixels(p.resolution());
+    info.pageWidth = full.width();
+    info.pageHeight = full.height();
+    QRectF paint = p.pageLayout().paintRect(QPageLayout::Millimeter);
+    info.printableWidthMm = paint.width();
+    info.printableHeightMm = paint.height();
+    return info;
+}
+
+bool QtKit::printerSetup() {
+    printerInfo();
+    QPrintDialog dlg(printer_.get(), activeWindow());
+    return dlg.exec() == QDialog::Accepted;
+}
+
+std::unique_ptr<Printer> QtKit::startPrint(const PrintJob& job) {
+    printerInfo();
+    QPrinter& p = *printer_;
+    p.setPageOrientation(job.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    bool toPdf = !job.pdfFile.empty() || QPrinterInfo::availablePrinters().isEmpty();
+    p.setOutputFormat(toPdf ? QPrinter::PdfFormat : QPrinter::NativeFormat);
+    return std::make_unique<Printer>(job, printerInfo(), [this](PrintedJob& j) { return finishPrint(j); });
+}
+
+void QtKit::replay(QPrinter& printer, const PrintedJob& job) {
+    QPainter painter;
+    if (!painter.begin(&printer)) return;
+    for (size_t i = 0; i < job.pages.size(); ++i) {
+        if (i) printer.newPage();
+        for (const PrintOp& op : job.pages[i].ops) {
+            switch (op.kind) {
+            case PrintOp::Kind::Font: {
+                QFont f(faceOf(op.font.face));
+                if (op.font.height > 0) {
+                    f.setPixelSize(op.font.height);
+                    if (op.font.width > 0)
+                        f.setStretch(std::clamp(static_cast<int>(std::lround(100.0 * op.font.width / (0.6 * op.font.height))), 1, 4000));
+                } else {
+                    f.setPointSizeF(op.font.points > 0 ? op.font.points : 10);
+                }
+                f.setBold(op.font.bold);
+                f.setItalic(op.font.italic);
+                f.setUnderline(op.font.underline);
+                painter.setFont(f);
+                break;
+            }
+            case PrintOp::Kind::Text:
+                painter.drawText(QPointF(op.x1, op.y1 + painter.fontMetrics().ascent()), toQ(op.text));
+                break;
+            case PrintOp::Kind::Line:
+                painter.setPen(QPen(Qt::black, op.pen));
+                painter.drawLine(op.x1, op.y1, op.x2, op.y2);
+                break;
+            case PrintOp::Kind::Box:
+                painter.setPen(QPen(Qt::black, op.pen));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRect(QRect(QPoint(op.x1, op.y1), QPoint(op.x2, op.y2)));
+                break;
+            case PrintOp::Kind::Image: {
+                QImage img(toQ(op.text));
+                if (!img.isNull()) painter.drawImage(QRect(QPoint(op.x1, op.y1), QPoint(op.x2, op.y2)), img);
+                break;
+            }
+            }
+        }
+    }
+    painter.end();
+}
+
+bool QtKit::finishPrint(PrintedJob& job) {
+    QPrinter& p = *printer_;
+    p.setDocName(toQ(job.job.title));
+    if (job.job.preview) {
+        QPrintPreviewDialog dlg(&p, activeWindow());
+        dlg.setWindowTitle(toQ(job.job.title));
+        QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
+                         [&job](QPrinter* pr) { replay(*pr, job); });
+        dlg.exec();
+        return true;
+    }
+    bool noPrinter = p.outputFormat() == QPrinter::PdfFormat && job.job.pdfFile.empty();
+    if (p.outputFormat() == QPrinter::PdfFormat) {
+        std::string file = job.job.pdfFile;
+        if (file.empty()) {
+            std::string name;
+            for (char c : trimmed(job.job.title)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+            file = QDir(toQ(options_.pdfFolder)).filePath(toQ((name.empty() ? "print" : name) + ".pdf")).toStdString();
+        }
+        p.setOutputFileName(toQ(file));
+        job.output = file;
+    }
+    replay(p, job);
+    p.setOutputFileName(QString());
+    if (noPrinter) message("Print", "No printer is installed; " + trimmed(job.job.title) + " was written to " + job.output + ".");
+    return job.output.empty() || QFileInfo(toQ(job.output)).size() > 0;
+}
+
+// ---- the rest
+
+void QtKit::pump() {
+    QCoreApplication::processEvents();
+}
+
+void QtKit::setStatusText(const std::string& text) {
+    for (auto& f : forms_)
+        if (auto* w = dynamic_cast<MainWindow*>(&f->dialog()); w && w->status()) w->status()->setText(text);
+    pump();
+}
+
+std::string QtKit::clipboardText() {
+    return fromQ(QGuiApplication::clipboard()->text());
+}
+
+void QtKit::setClipboardText(const std::string& text) {
+    QGuiApplication::clipboard()->setText(toQ(text));
+}
+
+}  // namespace zq::platform::gui::qt

@@ -1,0 +1,132 @@
+// Inside the Qt backend (and its tests): the kit and the widgets it builds
+// for a dialog. Nothing outside platform/gui/qt includes this.
+#pragma once
+#include <QFont>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+#include "platform/gui/qtkit.hpp"
+
+class QApplication;
+class QEventLoop;
+class QKeyEvent;
+class QMenu;
+class QPrinter;
+class QToolBar;
+class QWidget;
+
+namespace zq::platform::gui::qt {
+
+QString toQ(const std::string& cp1252);
+std::string fromQ(const QString& s);
+
+class QtKit;
+
+// The widgets of one shown dialog or main window.
+class Form : public DialogPeer, public MainWindow::WindowPeer {
+public:
+    Form(QtKit& kit, Dialog& d, QWidget* top, QWidget* canvas);
+    ~Form() override;
+
+    Dialog& dialog() const { return d_; }
+    QWidget* top() const { return top_; }
+    double scale() const { return scale_; }
+    void build();
+    QWidget* widgetOf(const Control& c) const;
+
+    // Runs a user event's handler: keeps exceptions out of Qt, re-runs the
+    // state rules afterwards.
+    void guarded(const std::function<void()>& fn);
+    // Enters every field the user typed into; false when one refuses.
+    bool commitEdits();
+    // A key the dialog's own handler may take; true when it did.
+    bool key(QKeyEvent* e);
+    void abort();                          // ends the form's loop without a result
+    bool closing = false;
+    bool modeless = false;
+    QEventLoop* loop = nullptr;           // a main window's loop
+
+    // DialogPeer
+    void changed(Control& c) override;
+    void timerChanged(Timer& t) override;
+    void titleChanged() override;
+    void ended() override;
+    // WindowPeer
+    void barChanged() override;
+    void messageChanged() override;
+
+private:
+    void create(Control& c);
+    void sync(Control& c);
+    void place(Control& c, QWidget* w);
+    QFont font(const Control& c) const;
+    bool commit(Get& g);
+    void buildMenu(QMenu* menu, Menu& m);
+
+    QtKit& kit_;
+    Dialog& d_;
+    QWidget* top_;
+    QWidget* canvas_;
+    double scale_;
+    bool syncing_ = false;
+    std::vector<Get*> dirty_;
+    QToolBar* bar_ = nullptr;
+};
+
+class QtKit : public Kit {
+public:
+    QtKit(int& argc, char** argv, QtKitOptions options);
+    ~QtKit() override;
+
+    // Boxes
+    void alert(const std::vector<std::string>& lines) override;
+    void message(const std::string& title, const std::string& text) override;
+    bool yesNo(const std::string& title, const std::string& text, bool unattended) override;
+    // Dialogs
+    int runModal(Dialog& dlg) override;
+    void showModeless(Dialog& dlg) override;
+    int runWindow(MainWindow& win, WindowState state) override;
+    void forget(Dialog& dlg) override;
+    bool saveImage(Dialog& dlg, const std::string& file) override;
+    // Pickers
+    std::optional<std::string> pickFile(const FileQuery& q) override;
+    std::optional<std::string> pickFolder(const std::string& title, const std::string& start) override;
+    // Printing
+    std::unique_ptr<Printer> startPrint(const PrintJob& job) override;
+    bool printerSetup() override;
+    PrinterInfo printerInfo() override;
+    // The rest
+    void pump() override;
+    void setStatusText(const std::string& text) override;
+    std::string clipboardText() override;
+    void setClipboardText(const std::string& text) override;
+    bool interactive() const override { return true; }
+
+    // For the backend and its tests.
+    double scale() const { return scale_; }
+    const QtKitOptions& options() const { return options_; }
+    Form* formOf(const Dialog& d) const;
+    QWidget* widgetOf(const Control& c) const;
+    QWidget* activeWindow() const;
+    // A user event handler threw: the innermost loop ends and run* rethrows.
+    void fault(std::exception_ptr e);
+    QString imagePath(const std::string& name) const;
+    // Replays a recorded job onto a printer (or a preview's printer).
+    static void replay(QPrinter& printer, const PrintedJob& job);
+
+private:
+    bool finishPrint(PrintedJob& job);
+    Form* open(Dialog& d, QWidget* top, QWidget* canvas);
+    void rethrow();
+
+    QtKitOptions options_;
+    std::unique_ptr<QApplication> app_;
+    std::unique_ptr<QPrinter> printer_;
+    std::vector<std::unique_ptr<Form>> forms_;
+    double scale_ = 1.0;
+    std::exception_ptr pending_;
+};
+
+}  // namespace zq::platform::gui::qt

@@ -1,0 +1,226 @@
+// The Qt backend on the offscreen platform: a dialog shown with exec() and
+// grabbed into a PNG (left in the test's build folder), real key and mouse
+// input going through the pictures into the variables, errors from a
+// button's action, the translator's status window, and a print job into a
+// PDF file read back with pdftotext.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QMenuBar>
+#include <QMainWindow>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/gui/qt/qtkit_impl.hpp"
+#include "platform/gui/source.hpp"
+
+using namespace zq::platform::gui;
+
+namespace {
+
+class QtKitTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // Never a window on the developer's screen.
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        QString plugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms/libqoffscreen.so";
+        if (!QFileInfo::exists(plugin)) {
+            reason_ = "the Qt offscreen platform plugin is not installed (" + plugin.toStdString() + ")";
+            return;
+        }
+        static int argc = 1;
+        static char name[] = "zq_gui_qt_tests";
+        static char* argv[] = {name, nullptr};
+        kit_ = makeQtKit(argc, argv);
+    }
+    static void TearDownTestSuite() { kit_.reset(); }
+    void SetUp() override {
+        if (!kit_) GTEST_SKIP() << reason_;
+    }
+    static qt::QtKit& kit() { return static_cast<qt::QtKit&>(*kit_); }
+    template <class W> static W* widget(const Control& c) { return dynamic_cast<W*>(kit().widgetOf(c)); }
+
+    static std::unique_ptr<Kit> kit_;
+    static std::string reason_;
+};
+
+// Ends a dialog when the block is left, also by a failed ASSERT, so that a
+// failing test never leaves a dialog waiting.
+struct EndOnExit {
+    Dialog& d;
+    int rc;
+    ~EndOnExit() {
+        if (!d.ended()) d.end(rc);
+    }
+};
+
+std::unique_ptr<Kit> QtKitTest::kit_;
+std::string QtKitTest::reason_;
+
+TEST_F(QtKitTest, DialogOnTheGridScaledToTheScreenAndGrabbed) {
+    std::string last = "Smith" + std::string(19, ' '), phone = "2125551212", gender = "Male";
+    RowsSource rows = RowsSource::lines({"P-1      Smith,  John", "P-2      Doe,  Jane", "P-3      Ro\xEB,  Ren\xE9"});
+    std::string png = (std::filesystem::current_path() / "qt_dialog.png").string();
+    std::filesystem::remove(png);
+    bool saved = false;
+
+    Dialog dlg(kit(), "Patient Demographics", 20, 20, 340, 620);
+    dlg.get(10, 10, "Last Name:", last);
+    dlg.get(34, 10, "Home Phone:", phone, "@R (999) 999-9999");
+    dlg.combo(58, 10, "Gender:", gender, {"Not Sure", "Male", "Female"});
+    dlg.say(86, 10, "Percent");
+    Meter& m = dlg.meter(86, 90, 300);
+    dlg.browse(110, 10, 120, 580, rows, {.columns = {{"Patient"}}});
+    dlg.button(270, 10, "Save", [] {});
+    dlg.button(270, 100, "Exit", [&] { dlg.end(0); });
+    dlg.onInit([&] {
+        m.set(40);
+        saved = dlg.saveImage(png);
+        dlg.end(7);
+    });
+    EXPECT_EQ(dlg.run(), 7);
+
+    ASSERT_TRUE(saved);
+    QImage img(QString::fromStdString(png));
+    ASSERT_FALSE(img.isNull());
+    // 600 x 320 grid units at screen height / 480.
+    EXPECT_EQ(img.width(), static_cast<int>(std::lround(600 * kit().scale())));
+    EXPECT_EQ(img.height(), static_cast<int>(std::lround(320 * kit().scale())));
+    EXPECT_NE(img.pixel(5, 5), img.pixel(img.width() / 2, static_cast<int>(200 * kit().scale())))
+        << "the list should stand out from the dialog's background";
+}
+
+TEST_F(QtKitTest, KeysAndClicksReachTheVariablesThroughThePictures) {
+    std::string phone = "2125551212", dob = "20261217", amount = "   12.50";
+    RowsSource rows = RowsSource::lines({"first", "second", "third"});
+    int saves = 0, opened = -1;
+    size_t picked = 0;
+    bool refusedFirst = false;
+
+    Dialog dlg(kit(), "Entry", 20, 20, 300, 500);
+    Get& ph = dlg.get(10, 10, "Home Phone:", phone, "@R (999) 999-9999");
+    Get& db = dlg.get(40, 10, "Date of Birth:", dob, Picture::date());
+    Get& am = dlg.get(70, 10, "Amount:", amount, "@N 99999.99");
+    Browse& list = dlg.browse(100, 10, 100, 400, rows, {.onActivate = [&] { opened = static_cast<int>(rows.current()); }});
+    Button& save = dlg.button(220, 10, "Save", [&] { ++saves; });
+    dlg.onInit([&] {
+        EndOnExit done{dlg, 1};
+        auto* phone = widget<QLineEdit>(ph);
+        auto* date = widget<QLineEdit>(db);
+        auto* money = widget<QLineEdit>(am);
+        auto* button = widget<QPushButton>(save);
+        auto* view = widget<QTableView>(list);
+        ASSERT_TRUE(phone && date && money && button && view);
+        EXPECT_EQ(phone->displayText(), "(212) 555-1212");
+
+        phone->selectAll();
+        QTest::keyClicks(phone, "2025550100");
+        money->selectAll();
+        QTest::keyClicks(money, "7.5");
+        date->selectAll();
+        QTest::keyClicks(date, "023026");              // February 30th
+        QTest::mouseClick(button, Qt::LeftButton);
+        refusedFirst = saves == 0;                      // the bad date holds the press back
+        date->selectAll();
+        QTest::keyClicks(date, "120125");
+        QTest::mouseClick(button, Qt::LeftButton);
+
+        QRect second = view->visualRect(view->model()->index(1, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second.center());
+        picked = rows.current();
+        QRect third = view->visualRect(view->model()->index(2, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, third.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, third.center());
+    });
+    dlg.run();
+    EXPECT_TRUE(refusedFirst);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(phone, "2025550100");
+    EXPECT_EQ(amount, "    7.50");
+    EXPECT_EQ(dob, "19251201");
+    EXPECT_EQ(picked, 1u);
+    EXPECT_EQ(opened, 2);
+}
+
+TEST_F(QtKitTest, AnErrorInAnActionLeavesTheDialogAndReachesTheCaller) {
+    Dialog dlg(kit(), "Failing", 20, 20, 200, 300);
+    Button& b = dlg.button(10, 10, "Run", [] { throw std::runtime_error("table damaged"); });
+    dlg.onInit([&] { QTest::mouseClick(widget<QPushButton>(b), Qt::LeftButton); });
+    try {
+        dlg.run();
+        FAIL() << "the error was lost";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "table damaged");
+    }
+    // The kit keeps working afterwards.
+    Dialog next(kit(), "Next", 20, 20, 200, 300);
+    next.onInit([&] { next.end(3); });
+    EXPECT_EQ(next.run(), 3);
+}
+
+TEST_F(QtKitTest, StatusWindowShowsTheStatusLine) {
+    MainWindow win(kit(), "Vantrel", Box::cells(1, 1, 21, 61));
+    Say& status = win.statusLine(200, 8, 460, Look{.bold = true});
+    win.setMessage("ZQK4M520");
+    win.menuBar().submenu("Utilities").unavailable("X12 File Viewer");
+    int pressed = 0;
+    win.barButton("no-such-picture.bmp", "Patient Accounts", [&] { ++pressed; });
+    std::string shown;
+    bool saved = false;
+    win.onInit([&] {
+        EndOnExit done{win, 0};
+        auto* mw = dynamic_cast<QMainWindow*>(kit().formOf(win)->top());
+        ASSERT_TRUE(mw);
+        EXPECT_EQ(mw->menuBar()->actions().size(), 1);
+        auto buttons = mw->findChildren<QToolButton*>();
+        auto bar = std::find_if(buttons.begin(), buttons.end(), [](QToolButton* b) { return b->toolTip() == "Patient Accounts"; });
+        ASSERT_NE(bar, buttons.end());
+        QTest::mouseClick(*bar, Qt::LeftButton);
+        kit().setStatusText("Converting claims");
+        shown = widget<QLabel>(status)->text().toStdString();
+        saved = win.saveImage((std::filesystem::current_path() / "qt_window.png").string());
+    });
+    EXPECT_EQ(win.runWindow(WindowState::Normal), 0);
+    EXPECT_EQ(shown, "Converting claims");
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(pressed, 1);
+}
+
+TEST_F(QtKitTest, PrintsIntoAPdfFile) {
+    std::string pdf = (std::filesystem::current_path() / "qt_print.pdf").string();
+    std::filesystem::remove(pdf);
+    auto prn = kit().startPrint({.title = " CMS-1500 Test Pattern ", .pdfFile = pdf});
+    ASSERT_GT(prn->info().dpiY, 0);
+    int row = prn->info().dpiY * 11 / 66, col = prn->info().dpiX * 85 / 850;
+    prn->setFont({.face = "Courier New", .height = row, .width = col});
+    prn->startPage();
+    prn->text(col * 10, row * 5, "PATIENT NAME");
+    prn->box(col, row, col * 40, row * 8);
+    prn->endPage();
+    prn->startPage();
+    prn->say(2, 3, "PAGE TWO");
+    prn->endPage();
+    ASSERT_TRUE(prn->end());
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+
+    QProcess text;
+    text.start("pdftotext", {QString::fromStdString(pdf), "-"});
+    ASSERT_TRUE(text.waitForFinished(30000)) << "pdftotext (poppler-utils) did not run";
+    QString out = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(out.contains("PATIENT NAME")) << out.toStdString();
+    EXPECT_TRUE(out.contains("PAGE TWO")) << out.toStdString();
+    EXPECT_EQ(out.count('\f'), 2) << "two pages";
+}
+
+}  // namespace

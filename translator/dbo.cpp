@@ -1,0 +1,488 @@
+#include "translator/dbo.hpp"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "codes/tables/codetables.hpp"
+#include "database/openers.hpp"
+#include "platform/gui/dialog.hpp"
+#include "platform/gui/kit.hpp"
+#include "platform/paths.hpp"
+#include "platform/session.hpp"
+#include "shell/dates.hpp"
+
+namespace zq::translator {
+
+namespace fs = std::filesystem;
+using platform::Decimal;
+
+namespace {
+
+std::string trim(std::string_view s) {
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    size_t e = s.find_last_not_of(' ');
+    return std::string(s.substr(b, e - b + 1));
+}
+
+std::string rtrim(std::string_view s) {
+    size_t e = s.find_last_not_of(' ');
+    return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// VAL(): the number at the start of a text (blanks, sign, digits, point);
+// 0 when there is none.
+Decimal val(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    size_t start = i;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    bool point = false;
+    while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || (text[i] == '.' && !point))) {
+        if (text[i] == '.') point = true;
+        ++i;
+    }
+    Decimal d;
+    std::string num(text.substr(start, i - start));
+    if (num == "-" || num == "+" || num == "." || num.empty()) return Decimal(0, 0);
+    if (!Decimal::parse(num, d)) return Decimal(0, 0);
+    return d;
+}
+
+enum class Item {
+    ProvName, ProvFName, ProvLName, PatFName, PatLName, InvsId, InvStatus, Dx1, Dx2, Dx3, Dx4,
+    ProcDosFrom1, ProcDosTo1, ProcPos1, ProcTos1, Proc1, ProcAmt1, InsFName, InsLName,
+    CarrierName, AllowedAmt, PaidAmt, None
+};
+
+// Tested in this order as prefixes of the item text: "DX10" reads as DX1.
+constexpr std::pair<std::string_view, Item> kItems[] = {
+    {"PROVNAME", Item::ProvName},         {"PROVFNAME", Item::ProvFName},
+    {"PROVLNAME", Item::ProvLName},       {"PATFNAME", Item::PatFName},
+    {"PATLNAME", Item::PatLName},         {"INVSID", Item::InvsId},
+    {"INVSTATUS", Item::InvStatus},       {"DX1", Item::Dx1},
+    {"DX2", Item::Dx2},                   {"DX3", Item::Dx3},
+    {"DX4", Item::Dx4},                   {"PROCDOSFROM1", Item::ProcDosFrom1},
+    {"PROCDOSTO1", Item::ProcDosTo1},     {"PROCPOS1", Item::ProcPos1},
+    {"PROCTOS1", Item::ProcTos1},         {"PROC1", Item::Proc1},
+    {"PROCAMT1", Item::ProcAmt1},         {"INSFNAME", Item::InsFName},
+    {"INSLNAME", Item::InsLName},         {"CARRIERNAME", Item::CarrierName},
+    {"ALLOWEDAMT", Item::AllowedAmt},     {"PAIDAMT", Item::PaidAmt},
+};
+
+Item itemOf(std::string_view text) {
+    std::string u(text);
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (const auto& [name, item] : kItems)
+        if (std::string_view(u).starts_with(name)) return item;
+    return Item::None;
+}
+
+bool isAmount(Item i) { return i == Item::ProcAmt1 || i == Item::AllowedAmt || i == Item::PaidAmt; }
+
+// The tables the item look-ups read, open in work areas of their own for
+// one export and closed when it ends.
+class Lookups {
+public:
+    explicit Lookups(platform::Session& s) : s_(s), areas_(s) {}
+    ~Lookups() { areas_.closeAll(); }
+
+    // The table positioned on `key` (exact length of the key), or nullptr.
+    platform::Table* at(std::string_view table, std::string_view key) {
+        platform::Table* t = open(table);
+        if (!t || key.empty()) return nullptr;
+        return t->seek(key) ? t : nullptr;
+    }
+    platform::Table* open(std::string_view table) {
+        auto it = area_.find(std::string(table));
+        if (it == area_.end()) {
+            const int n = static_cast<int>(area_.size()) + 1;
+            areas_.select(n);
+            database::openTable(areas_, database::table(table), 1);
+            it = area_.emplace(std::string(table), n).first;
+        }
+        return areas_.area(it->second);
+    }
+    platform::Session& s() { return s_; }
+
+private:
+    platform::Session& s_;
+    platform::WorkAreas areas_;
+    std::map<std::string, int> area_;
+};
+
+std::string itemValue(Lookups& db, Item item, std::string_view lineKey, std::string_view batchId) {
+    const std::string key(lineKey);
+    const std::string invoice = key.substr(0, 10);
+    const std::string carrier = key.size() > 10 ? key.substr(10, 8) : std::string();
+    const std::string line = key.size() > 18 ? key.substr(18, 4) : std::string();
+
+    auto invoiceRow = [&]() -> platform::Table* { return db.at("qdb120", invoice); };
+    auto provider = [&]() -> platform::Table* {
+        platform::Table* inv = invoiceRow();
+        return inv ? db.at("qdb010", inv->str("QDB12D")) : nullptr;
+    };
+    auto patient = [&]() -> platform::Table* {
+        platform::Table* inv = invoiceRow();
+        return inv ? db.at("qdb040", inv->str("QDB12C").substr(0, 8)) : nullptr;
+    };
+    auto procedure = [&]() -> platform::Table* { return db.at("qdb140", invoice + line); };
+    auto diagnosis = [&](const char* n) -> std::string {
+        platform::Table* t = db.at("qdb130", invoice + n);
+        return t ? rtrim(t->str("QDB13B")) : std::string();
+    };
+
+    switch (item) {
+        case Item::ProvName: {
+            platform::Table* inv = invoiceRow();
+            if (!inv) return "Invoice Error : " + invoice;
+            const std::string id = inv->str("QDB12D");
+            platform::Table* p = db.at("qdb010", id);
+            return p ? rtrim(p->str("QDB01S")) : "Provider Error : " + rtrim(id);
+        }
+        case Item::ProvFName: {
+            platform::Table* p = provider();
+            return p ? rtrim(p->str("QDB01S")) : std::string();
+        }
+        case Item::ProvLName: {
+            platform::Table* p = provider();
+            return p ? rtrim(p->str("QDB01B")) : std::string();
+        }
+        case Item::PatFName: {
+            platform::Table* p = patient();
+            return p ? rtrim(p->str("QDB04B")) : std::string();
+        }
+        case Item::PatLName: {
+            platform::Table* p = patient();
+            return p ? rtrim(p->str("QDB04D")) : std::string();
+        }
+        case Item::InvsId: return invoice;
+        case Item::InvStatus: {
+            platform::Table* t = db.at("qdb110", invoice);
+            if (!t) return {};
+            // The filter table lists "All Statuses" first, so a status
+            // letter reads one entry further on: "C" (Released) is
+            // "Released", "D" (To Primary) "To Primary Insurance".
+            const std::string status = t->str("QDB11B");
+            std::string letter = "A";
+            if (status.size() == 1 && status[0] >= 'A' && status[0] <= 'M')
+                letter = std::string(1, static_cast<char>(status[0] + 1));
+            return codes::CTLDT0057(letter, "C").text;
+        }
+        case Item::Dx1: return diagnosis("01");
+        case Item::Dx2: return diagnosis("02");
+        case Item::Dx3: return diagnosis("03");
+        case Item::Dx4: return diagnosis("04");
+        case Item::ProcDosFrom1:
+        case Item::ProcDosTo1: {
+            platform::Table* p = procedure();
+            if (!p) return {};
+            return shell::dateText(db.s(), p->date(item == Item::ProcDosFrom1 ? "QDB14C" : "QDB14D"));
+        }
+        case Item::ProcPos1: {
+            platform::Table* p = procedure();
+            return p ? rtrim(p->str("QDB14E")) : std::string();
+        }
+        case Item::ProcTos1: {
+            platform::Table* p = procedure();
+            return p ? rtrim(p->str("QDB14F")) : std::string();
+        }
+        case Item::Proc1: {
+            platform::Table* p = procedure();
+            return p ? rtrim(p->str("QDB14B")) : std::string();
+        }
+        case Item::ProcAmt1: {
+            const std::string prefix = invoice + carrier + std::string(batchId);
+            platform::Table* t = db.at("qdb230", prefix);
+            if (!t) return {};
+            for (; !t->eof() && t->str("QDB23A").starts_with(prefix); t->skip())
+                if (t->str("QDB23B") == line) return t->num("QDB23F").rescaled(2).str();
+            return {};
+        }
+        case Item::CarrierName: {
+            platform::Table* c = db.at("qdb100", carrier);
+            return c ? rtrim(c->str("QDB10B")) : std::string();
+        }
+        case Item::InsFName:
+        case Item::InsLName:
+        case Item::AllowedAmt:
+        case Item::PaidAmt:
+        case Item::None: return {};
+    }
+    return {};
+}
+
+// A column of the output table.
+struct Column {
+    platform::FieldDef def;
+    Item item;
+};
+
+// The output's name may not be one of the system's own tables.
+bool systemTableName(const fs::path& file) {
+    const std::string stem = lower(file.stem().string());
+    if (stem.starts_with("qdb") || stem.starts_with("vtx")) return true;
+    return stem == "fcu" || stem == "bcudata" || stem == "temp";
+}
+
+bool inside(const fs::path& file, const fs::path& dir) {
+    std::error_code ec;
+    const fs::path f = fs::weakly_canonical(file, ec);
+    const fs::path d = fs::weakly_canonical(dir, ec);
+    const fs::path rel = f.parent_path().lexically_relative(d);
+    if (rel.empty()) return false;
+    return *rel.begin() != "..";
+}
+
+void putValue(platform::Session& s, platform::Table& t, const Column& c, const std::string& value) {
+    switch (c.def.type) {
+        case 'N':
+            t.put(c.def.name, val(value).rescaled(c.def.dec));
+            break;
+        case 'D':
+            t.put(c.def.name, shell::dateFromText(s, value));
+            break;
+        case 'L':
+            t.put(c.def.name, !value.empty() && std::string_view("TtYy").find(value[0]) != std::string_view::npos);
+            break;
+        default:
+            t.put(c.def.name, std::string_view(value));
+            break;
+    }
+}
+
+}  // namespace
+
+std::vector<DboField> CTL44302(const shell::KeyFile& lines) {
+    std::vector<DboField> fields;
+    bool inFields = false;
+    for (const shell::KeyLine& l : lines) {
+        if (l.startsWith("[CONFIG]")) { inFields = false; continue; }
+        if (l.startsWith("[FIELDS]")) { inFields = true; continue; }
+        if (l.isHeader()) { inFields = false; continue; }
+        if (!inFields || l.length <= 1) continue;
+        std::string body = l.upper.substr(0, l.length);
+        const size_t eq = body.find('=');
+        if (eq != std::string::npos) body = body.substr(eq + 1);
+        std::vector<std::string> part;
+        size_t from = 0;
+        for (int i = 0; i < 3; ++i) {
+            const size_t comma = body.find(',', from);
+            if (comma == std::string::npos) break;
+            part.push_back(body.substr(from, comma - from));
+            from = comma + 1;
+        }
+        part.push_back(body.substr(std::min(from, body.size())));
+        if (part.size() < 2) continue;            // no item
+        DboField f;
+        f.suffix = trim(part[0]);
+        f.item = trim(part[1]);
+        if (part.size() > 2) f.type = trim(part[2]);
+        if (part.size() > 3) f.width = part[3];
+        if (f.item.empty()) continue;
+        if (fields.size() < 1000) fields.push_back(std::move(f));
+    }
+    return fields;
+}
+
+int CTL44302A(const std::vector<DboField>& fields) {
+    int n = 0;
+    for (const DboField& f : fields) {
+        if (f.item.empty() || n >= 999) break;
+        ++n;
+    }
+    return n;
+}
+
+std::string CTL44302B(const shell::KeyFile& lines, int n) {
+    bool inConfig = false;
+    std::string value = n == 3 ? "0" : "";
+    for (const shell::KeyLine& l : lines) {
+        if (l.startsWith("[CONFIG]")) { inConfig = true; continue; }
+        if (l.isHeader()) { inConfig = false; continue; }
+        if (!inConfig) continue;
+        switch (n) {
+            case 1: if (l.startsWith("DATAFILE=")) value = l.after("DATAFILE="); break;
+            case 2: if (l.startsWith("FILETYPE=")) value = l.after("FILETYPE="); break;
+            case 3: if (l.startsWith("DEBUG=")) value = l.at(7, 2) == "ON" ? "1" : "0"; break;
+            case 4:
+                if (l.startsWith("SKIP=")) value = l.after("SKIP=");
+                else if (l.startsWith("BREAK=")) value = l.after("BREAK=");
+                break;
+            default: break;
+        }
+    }
+    return value;
+}
+
+std::string CTL44302D(platform::Session& s, std::string_view item, std::string_view lineKey,
+                      std::string_view batchId) {
+    Lookups db(s);
+    return itemValue(db, itemOf(item), lineKey, batchId);
+}
+
+std::vector<std::string> batchLineKeys(platform::Session& s, std::string_view batchId) {
+    std::vector<std::string> keys;
+    const std::string batch(batchId);
+    if (trim(batch).empty()) return keys;
+    Lookups db(s);
+    platform::Table* carriers = db.at("qdb210", batch);
+    if (!carriers) return keys;
+    std::vector<std::string> carrierIds;
+    for (; !carriers->eof() && carriers->str("QDB21A").starts_with(batch); carriers->skip())
+        carrierIds.push_back(carriers->str("QDB21A").substr(12, 8));
+    for (const std::string& carrier : carrierIds) {
+        const std::string prefix = carrier + batch;
+        std::vector<std::string> invoices;
+        if (platform::Table* rows = db.at("qdb220", prefix))
+            for (; !rows->eof() && rows->str("QDB22A").starts_with(prefix); rows->skip())
+                invoices.push_back(rows->str("QDB22A").substr(20, 10));
+        for (const std::string& invoice : invoices) {
+            const std::string lineKey = invoice + carrier + batch;
+            if (platform::Table* lines = db.at("qdb230", lineKey))
+                for (; !lines->eof() && lines->str("QDB23A") == lineKey; lines->skip())
+                    keys.push_back(lines->str("QDB23A").substr(0, 18) + lines->str("QDB23B"));
+        }
+    }
+    return keys;
+}
+
+int CTL443(size_t done, size_t total) {
+    if (total == 0) return 0;
+    return static_cast<int>(done * 100 / total);
+}
+
+void CTLD44300A(platform::Session& s, const fs::path& dataDir, std::string_view batchId,
+                const std::function<void(int)>& meter) {
+    const fs::path definition = platform::resolvePath("zq.dbo", dataDir);
+    const shell::KeyFile fieldLines = shell::KeyFile::load(definition, 80);
+    const shell::KeyFile configLines = shell::KeyFile::load(definition, 255);
+    std::vector<DboField> fields = CTL44302(fieldLines);
+    fields.resize(static_cast<size_t>(CTL44302A(fields)));
+    const std::string dataFile = rtrim(CTL44302B(configLines, 1));
+
+    if (trim(dataFile).empty()) {
+        s.messages().alert({"Create Database File Error :" + dataFile});
+        return;
+    }
+    // The columns: "FIELD" + suffix, the type letter, the width (10 when it
+    // is not above 0), held to what the table format takes.
+    std::vector<Column> columns;
+    std::set<std::string> names;
+    for (const DboField& f : fields) {
+        Column c;
+        c.item = itemOf(f.item);
+        c.def.name = ("FIELD" + f.suffix).substr(0, 10);
+        c.def.type = f.type.empty() ? 'C' : f.type[0];
+        int width = static_cast<int>(std::min<int64_t>(val(f.width).toInt(), 100000));
+        if (width <= 0) width = 10;
+        switch (c.def.type) {
+            case 'N':
+                c.def.len = std::min(width, 20);
+                c.def.dec = isAmount(c.item) ? std::max(0, std::min(2, c.def.len - 2)) : 0;
+                break;
+            case 'D': c.def.len = 8; break;
+            case 'L': c.def.len = 1; break;
+            default:
+                c.def.type = 'C';
+                c.def.len = std::min(width, 254);
+                break;
+        }
+        if (!names.insert(c.def.name).second) {
+            s.messages().alert({"Database Output: column " + c.def.name + " repeated; the second is left out"});
+            continue;
+        }
+        columns.push_back(c);
+    }
+    if (columns.empty()) {
+        s.messages().alert({"Field Configuration Empty Error"});
+        return;
+    }
+    const fs::path output = platform::resolvePath(trim(dataFile), dataDir);
+    if (!inside(output, dataDir)) {
+        s.messages().alert({"Create Database File Error :" + dataFile,
+                            "The output table must be in the data directory."});
+        return;
+    }
+    if (systemTableName(output)) {
+        s.messages().alert({"Create Database File Error :" + dataFile,
+                            "The output may not replace a table of the system."});
+        return;
+    }
+
+    std::vector<platform::FieldDef> layout;
+    for (const Column& c : columns) layout.push_back(c.def);
+    platform::createTable(s, output.string(), layout);
+
+    const std::vector<std::string> keys = batchLineKeys(s, batchId);
+    if (keys.empty()) return;
+    Lookups db(s);
+    platform::OpenMode exclusive;
+    exclusive.shared = false;
+    std::unique_ptr<platform::Table> out = platform::openTable(s, output.string(), exclusive);
+    if (!out) {
+        s.messages().alert({"Create Database File Error :" + dataFile});
+        return;
+    }
+    for (size_t i = 0; i < keys.size(); ++i) {
+        out->append();
+        for (const Column& c : columns) {
+            const std::string value = itemValue(db, c.item, keys[i], batchId);
+            try {
+                putValue(s, *out, c, value);
+            } catch (const platform::NumericOverflow&) {
+                s.messages().alert({"Database Output: " + value + " does not fit " + c.def.name +
+                                    " (invoice " + keys[i].substr(0, 10) + "); left empty"});
+            }
+        }
+        out->commit();
+        if (meter) meter(CTL443(i + 1, keys.size()));
+    }
+    out->close();
+}
+
+std::string CTLD44300(const StepContext& ctx, int mode, std::string_view navigation) {
+    std::string nav(navigation);
+    nav.resize(9, ' ');
+    const std::string result = nav.substr(3, 3) + "443" + nav.substr(6, 3);
+    platform::Session& s = ctx.s;
+    if (ctx.status) ctx.status("Ready ");
+    if (!s.kit) {
+        if (mode == 1) CTLD44300A(s, ctx.dataDir, ctx.batchId);
+        return result;
+    }
+    using namespace platform::gui;
+    if (mode == 1) {
+        Dialog dlg(*s.kit, "Database Output", 10, 10, 110, 330);
+        Meter& meter = dlg.meter(40, 20, 280);
+        dlg.say(15, 20, " Status : Ready ");
+        dlg.onInit([&] {
+            CTLD44300A(s, ctx.dataDir, ctx.batchId, [&](int p) {
+                meter.set(p);
+                s.kit->pump();
+            });
+            dlg.end(0);
+        });
+        dlg.run();
+    } else {
+        Dialog dlg(*s.kit, "Database Output", 10, 10, 200, 400);
+        dlg.say(15, 20, "  Batch : " + ctx.batchId);
+        dlg.say(35, 20, " Status : Ready ");
+        dlg.meter(60, 20, 340);
+        dlg.button(120, 20, "Compile Database Output", [] {});
+        dlg.button(120, 260, "Exit", [&] { dlg.end(0); });
+        dlg.run();
+    }
+    return result;
+}
+
+}  // namespace zq::translator

@@ -1,0 +1,85 @@
+#include "translator/tests/support.hpp"
+
+#include <mutex>
+
+#include "database/filecheck.hpp"
+#include "database/openers.hpp"
+#include "platform/paths.hpp"
+#include "platform/process.hpp"
+#include "shell/zqini.hpp"
+#include "translator/dispatcher.hpp"
+
+namespace zq::translator::testing {
+
+namespace {
+
+// One data directory made per test program; every test copies it.
+const fs::path& templateDirectory() {
+    static database::testing::TempDir dir;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        platform::Session s(dir.path(), dir.path());
+        const fs::path data = dir.path() / "data";
+        if (!database::createDataDirectory(s, data, "ZQK4M520",
+                                           shell::SettingsStrings::defaults().isysini))
+            throw std::runtime_error("the test data directory cannot be made");
+    });
+    static const fs::path data = dir.path() / "data";
+    return data;
+}
+
+}  // namespace
+
+Clock fixedClock() { return Clock::fixed(platform::Date::fromYMD(2026, 12, 17), "10:11:12"); }
+
+DataDirectory::DataDirectory(bool tables) {
+    if (tables) fs::copy(templateDirectory(), dir_.path(), fs::copy_options::recursive);
+    session_ = std::make_unique<platform::Session>(dir_.path(), dir_.path());
+    setTranslatorSwitches(*session_);
+}
+
+void DataDirectory::write(const std::string& name, const std::string& text) const {
+    platform::writeFileAtomic(file(name), text);
+}
+
+std::string DataDirectory::read(const std::string& name) const {
+    return platform::readFile(file(name));
+}
+
+void DataDirectory::addRow(const std::string& table,
+                           std::initializer_list<std::pair<const char*, std::string>> values) {
+    platform::WorkAreas areas(*session_);
+    areas.select(1);
+    const database::TableDef& def = database::table(table);
+    if (!database::openTable(areas, def, 1)) throw std::runtime_error("open " + table);
+    platform::Table& t = areas.current();
+    if (!t.append()) throw std::runtime_error("append " + table);
+    for (const auto& [field, text] : values) {
+        const database::FieldRow* f = def.field(field);
+        if (!f) throw std::runtime_error(std::string("no field ") + field);
+        if (f->type == 'N') {
+            platform::Decimal d;
+            platform::Decimal::parse(text, d);
+            t.put(field, d);
+        } else if (f->type == 'D') {
+            t.put(field, platform::Date::fromDTOS(text));
+        } else {
+            t.put(field, std::string_view(text));
+        }
+    }
+    t.commit();
+    areas.closeAll();
+}
+
+std::string python(const std::string& script) {
+    database::testing::TempDir dir;
+    const fs::path py = dir.path() / "script.py";
+    const fs::path out = dir.path() / "out.txt";
+    platform::writeFileAtomic(py, "import sys\nsys.stdout = open(sys.argv[1], 'w')\n" + script +
+                                     "\nsys.stdout.close()\n");
+    platform::RunResult r = platform::runProgram("/usr/bin/python3", {py.string(), out.string()}, dir.path(), true);
+    if (!r.started || r.exitCode != 0) return "python failed: " + r.error + " exit " + std::to_string(r.exitCode);
+    return platform::readFile(out);
+}
+
+}  // namespace zq::translator::testing

@@ -1,0 +1,150 @@
+// The X12 element configuration of zq.cfg: which segments and elements the
+// compilers write, with which configured values, and the [TABLES]
+// translations and character substitutions.
+//
+// zq.cfg is a keyed file (shell/keyfile.hpp): lines cut at 80 characters,
+// trimmed, upper-cased. While a section of the compile is being read, every
+// line longer than one character becomes a row of three texts:
+//
+//     GS01=ON,ZZ          name "GS01", switch "ON", value "ZZ"
+//     AA.NM1=ON           name "AA.NM1", switch "ON", value ""
+//     X12DS=|             a separator: its switch holds the character
+//     REL=01,18           ([TABLES]) table REL: key "01" gives "18"
+//     CHARACTER=&,+       ([TABLES]) every "&" written becomes "+"
+//
+// The first "=" starts the switch, a "," the value; each further "=" or ","
+// switches back to that part and is not kept.
+//
+// Two match rules, and they differ on purpose:
+//   - switch look-up (`switchOf`, CTL21302B): the FIRST row whose name
+//     equals the name asked for (both longer than one character);
+//   - value look-up (`value`, CTL21302C/D): the LAST row whose name is a
+//     leading part of the name asked for, so a row "GS=ON,XX" after
+//     "GS01=ON,ZZ" gives GS01 the value XX.
+// The general section ([X12837]) and the carrier's own section
+// ([X12837-<carrier id>]) feed one table in file order.
+//
+// Configured values: "" means the built-in default, "." an empty element,
+// "$TOKEN" an entry of the builder's token array, "%TABLE" a translation
+// through [TABLES], ":a;b;c" the parts of a composite element, anything
+// else a literal.
+#pragma once
+#include <array>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace zq::platform { class Session; }
+namespace zq::shell { class KeyFile; }
+
+namespace zq::x12out {
+
+struct ConfigRow {
+    std::string name;    // upper-cased, trailing blanks removed
+    std::string sw;      // the switch (or the separator, the table key, the character)
+    std::string value;   // the configured value (or the translation, the replacement)
+    bool operator==(const ConfigRow&) const = default;
+};
+
+// Splits one trimmed, upper-cased zq.cfg line into its three texts.
+ConfigRow parseConfigLine(std::string_view line);
+
+// The element rows of one compile, in file order.
+class ElementTable {
+public:
+    ElementTable() = default;
+    explicit ElementTable(std::vector<ConfigRow> rows);
+
+    void add(ConfigRow row);
+    const std::vector<ConfigRow>& rows() const { return rows_; }
+
+    // CTL21302A: the number of rows.
+    int count() const { return static_cast<int>(rows_.size()); }
+    // CTL21302B: the switch of the first row named `name` ("" when none).
+    std::string switchOf(std::string_view name) const;
+    bool on(std::string_view name) const { return switchOf(name) == "ON"; }
+    // CTL21302C: the value of the last row whose name is a leading part of
+    // `name` ("" when none).
+    std::string rawValue(std::string_view name) const;
+    // CTL21302D: the same, "." turned into "".
+    std::string value(std::string_view name) const;
+
+private:
+    std::vector<ConfigRow> rows_;
+    // Row numbers of each name, in file order (both rules answer from it).
+    std::unordered_map<std::string, std::vector<size_t>> byName_;
+public:
+    // Every row whose name is a leading part of `name`, in file order.
+    std::vector<const ConfigRow*> leadingMatches(std::string_view name) const;
+};
+
+// The [TABLES] rows, in file order.
+using TableList = std::vector<ConfigRow>;
+
+// Everything a compile reads from zq.cfg: its element section and the
+// [TABLES] list.
+struct ElementConfig {
+    ElementTable elements;
+    TableList tables;
+};
+
+// CTL21302: the element rows of `section` ("X12837", "X12278", "X12834",
+// "X12276" ...) from `dataDir`/zq.cfg: the lines of "[<section>]" and of
+// "[<section>-<carrier>]". No file: an empty table (everything off).
+ElementTable CTL21302(const std::filesystem::path& dataDir, std::string_view carrier,
+                      std::string_view section = "X12837");
+ElementTable readElements(const shell::KeyFile& zqCfg, std::string_view carrier,
+                          std::string_view section = "X12837");
+// CTL21302G: the [TABLES] and "[TABLES-<carrier>]" rows.
+TableList CTL21302G(const std::filesystem::path& dataDir, std::string_view carrier);
+TableList readTables(const shell::KeyFile& zqCfg, std::string_view carrier);
+// Both, reading zq.cfg once.
+ElementConfig readElementConfig(const std::filesystem::path& dataDir, std::string_view carrier,
+                                std::string_view section = "X12837");
+// The lines of zq.cfg in `dataDir` (any spelling of the name), cut at 80.
+shell::KeyFile readZqCfg(const std::filesystem::path& dataDir);
+
+// ---- tokens
+
+// The token array a builder fills before it asks for values.
+enum Token {
+    kCarrierId = 0,   // $CARRIERID
+    kAltBatchId,      // $ALTBATCHID
+    kRenProvId,       // $RENPROVID
+    kProvId,          // $PROVID
+    kProvTaxId,       // $PROVTAXID
+    kProvSsn,         // $PROVSSN
+    kProvAltId,       // $PROVALTID
+    kProvNpi,         // $PROVNPI
+};
+using Tokens = std::array<std::string, 10>;
+
+// CTL21302E: the entry of the first token (in the order above) that
+// `value` begins with; "" for an unknown token.
+std::string CTL21302E(const Tokens& tokens, std::string_view value);
+
+// CTL21302F: a translation through the table named by `reference` ("%REL"):
+// rows whose "%" + name begins with the reference; with a key, the first
+// whose key begins with `key`; with an empty key, the first whose key
+// begins with "."; its translation trimmed. "" when nothing matches.
+std::string CTL21302F(const TableList& tables, std::string_view reference, std::string_view key);
+
+// CTL21302H: the configured value of element `element` of loop `prefix`
+// (the value look-up of prefix + element, "." as ""), with tokens and table
+// references resolved; `key` is the key of a table translation.
+std::string CTL21302H(const TableList& tables, const ElementTable& elements, std::string_view prefix,
+                      const Tokens& tokens, std::string_view element, std::string_view key);
+
+// CTL21302I: a composite element: `parts` hold the defaults; a configured
+// value ":a;b;c" of `name` (every matching row, value look-up rule, in file
+// order) replaces the parts whose piece is not empty. Joined by `sub`,
+// empty parts included.
+std::string CTL21302I(const ElementTable& elements, std::string_view name, char sub,
+                      std::vector<std::string> parts);
+// The parts of CTL21302I before they are joined.
+std::vector<std::string> compositeParts(const ElementTable& elements, std::string_view name,
+                                        std::vector<std::string> parts);
+
+}  // namespace zq::x12out
