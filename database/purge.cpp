@@ -85,6 +85,7 @@ std::string rtrim(std::string_view v) {
 struct Tally {
     PurgeResult& r;
     void add(const std::string& table, uint32_t n = 1) {
+        if (n == 0) return;
         for (auto& [t, count] : r.removed)
             if (t == table) {
                 count += n;
@@ -529,6 +530,13 @@ PurgeResult CTLD16900D(platform::Session& s, std::string_view sysini) {
         return declined();
     PurgeResult r = CTL16902(s, sysini);
     s.messages().alert({"Exit and re-enter the System to reset the data base type"});
+    return r;
+}
+
+PurgeResult runSystemPurge(platform::Session& s, std::string_view sysini) {
+    PurgeResult r = CTL16902(s, sysini);
+    if (r.done())
+        for (const auto& line : r.lines) s.messages().message("System Purge", line);
     return r;
 }
 

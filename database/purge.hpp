@@ -39,10 +39,10 @@ struct PurgeResult {
     std::string table;    // InUse, Failed: the table that stopped the purge
     std::string reason;   // InUse, Failed: the message shown
     // Rows removed per table, in the order the purge touched the tables
-    // (tables it left untouched are not listed).
+    // (tables it removed nothing from are not listed).
     std::vector<std::pair<std::string, uint32_t>> removed;
     // What was removed, one line per table ("qdb120: 2 records removed"),
-    // also written to the session's run log.
+    // or "Nothing to remove"; also written to the session's log.
     std::vector<std::string> lines;
 
     uint32_t removedFrom(std::string_view table) const;
@@ -90,6 +90,12 @@ PurgeResult masterPurge(platform::Session& s, int kind, const Progress& progress
 // services exist), the transaction tables and, by the letter, the master
 // tables are emptied and packed. What was removed goes to the run log.
 PurgeResult CTL16902(platform::Session& s, std::string_view sysini);
+
+// The system purge of a translator run (the run's [SYSTEM] settings string):
+// CTL16902, and what it removed written through the session's message sink
+// into the run log ("System Purge : qdb040: 2 records removed"). A table
+// held by another user is reported there too and nothing is purged.
+PurgeResult runSystemPurge(platform::Session& s, std::string_view sysini);
 
 // ---- the confirmed purges of the "Purge Utilities" dialog
 
