@@ -75,10 +75,13 @@ std::string CTL40900A(platform::Session& s, const fs::path& dataDir, std::string
     return fileArchiveAppend(s, dataDir, name, platform::resolvePath(name, dataDir).filename().string());
 }
 
-std::string CTLD40900D(platform::Session& s, const fs::path& dataDir, const FilePicker& pickFile) {
+std::string CTLD40900D(platform::Session& s, const fs::path& dataDir, const FilePicker& pickFile,
+                       std::string* newId) {
     if (!s.messages().yesNo("Copy File to Archive", "Are you Sure?", false)) return "N";
     const std::string chosen = pickFile ? pickFile("Select file to copy into archive", "*.*") : std::string();
-    return CTL40900A(s, dataDir, chosen).empty() ? "N" : "Y";
+    const std::string id = CTL40900A(s, dataDir, chosen);
+    if (newId) *newId = id;
+    return id.empty() ? "N" : "Y";
 }
 
 std::vector<std::string> fileArchiveLines(platform::Session& s) {

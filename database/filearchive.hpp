@@ -36,7 +36,9 @@ std::string CTL40900A(platform::Session& s, const fs::path& dataDir, std::string
 // "*.*"; it returns the chosen name or "" for none) and copies the file.
 // "Y" when a file was archived, else "N".
 using FilePicker = std::function<std::string(const std::string& title, const std::string& mask)>;
-std::string CTLD40900D(platform::Session& s, const fs::path& dataDir, const FilePicker& pickFile);
+// `newId` (when given) receives the new file id.
+std::string CTLD40900D(platform::Session& s, const fs::path& dataDir, const FilePicker& pickFile,
+                       std::string* newId = nullptr);
 
 // The list of "File Achival Sub System": file id + " " + description per
 // row, in id order, under kFileArchiveHeading.

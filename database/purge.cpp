@@ -507,14 +507,15 @@ PurgeResult CTLD16900E(platform::Session& s) {
     return CTL16904(s);
 }
 
-PurgeResult CTLD16900C(platform::Session& s, int kind, const Progress& progress) {
+PurgeResult CTLD16900C(platform::Session& s, int kind, const Progress& progress,
+                       const MasterPurgeRun& run) {
     const MasterKind* k = masterKind(kind);
     if (!k) return declined();
     if (!ask(s, "WARNING:Purge Database", std::string("Purge the ") + k->word + " database?"))
         return declined();
     if (!ask(s, "WARNING:Slow Process", "This may take some time. Are you sure?"))
         return declined();
-    return CTLD16902(s, kind, k->word, progress);
+    return run ? run(kind, k->word) : CTLD16902(s, kind, k->word, progress);
 }
 
 PurgeResult CTLD16902(platform::Session& s, int kind, std::string_view kindWord,

@@ -17,6 +17,7 @@
 // message sink (unattended answer: No).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -105,9 +106,12 @@ PurgeResult CTLD16900A(platform::Session& s, const Progress& progress = {});
 PurgeResult CTLD16900B(platform::Session& s, const Progress& progress = {});
 // "Purge Transmission File database?" then CTL16904.
 PurgeResult CTLD16900E(platform::Session& s);
-// Two questions, then the master-data purge of `kind` (CTLD16902); kind 0
-// asks nothing and purges nothing.
-PurgeResult CTLD16900C(platform::Session& s, int kind, const Progress& progress = {});
+// Two questions, then the master-data purge of `kind` (CTLD16902, or
+// `run` with the kind and its word where a dialog shows it); kind 0 asks
+// nothing and purges nothing.
+using MasterPurgeRun = std::function<PurgeResult(int kind, std::string_view kindWord)>;
+PurgeResult CTLD16900C(platform::Session& s, int kind, const Progress& progress = {},
+                       const MasterPurgeRun& run = {});
 // The master-data purge with its progress texts: status "Purge " + kind
 // word + " database.", the meter in whole percent.
 PurgeResult CTLD16902(platform::Session& s, int kind, std::string_view kindWord,
