@@ -247,7 +247,10 @@ std::vector<std::string> databaseFileSet(const fs::path& dir) {
         std::error_code fe;
         if (!it->is_regular_file(fe)) continue;
         std::string name = it->path().filename().string();
-        if (!isMarker(name) && name.rfind("~", 0) != 0) present.push_back(name);
+        // Only plain names: a name holding "\" would lead elsewhere once
+        // taken as the system writes names.
+        if (!isMarker(name) && name.rfind("~", 0) != 0 && platform::isPlainName(name))
+            present.push_back(name);
     }
     std::sort(present.begin(), present.end(),
               [](const std::string& a, const std::string& b) { return lower(a) < lower(b); });

@@ -78,7 +78,8 @@ TEST(FileSet, PatternsAndOrder) {
     TempDir t;
     for (const char* n : {"qdb040.dbf", "qdb041.ntx", "version.xml", "archive.xml", "restored.xml",
                           "zq.ini", "run.cmd", "x.tcf", "vtx070.dbf", "qdbxt01.dbf", "qdbxt011.ntx",
-                          "form.cfg", "s0000000.def", "a.bcu", "other.txt", "~cp-1-qdb040.dbf.tmp"})
+                          "form.cfg", "s0000000.def", "a.bcu", "other.txt", "~cp-1-qdb040.dbf.tmp",
+                          "..\\up.xml"})
         writeText(t.path() / n, n);
     fs::create_directory(t.path() / "ARC00001");
     EXPECT_EQ(databaseFileSet(t.path()),
