@@ -1,6 +1,7 @@
 #include "translator/steps.hpp"
 
 #include "conversion/bcu.hpp"
+#include "database/purge.hpp"
 #include "translator/dbo.hpp"
 
 namespace zq::translator {
@@ -14,6 +15,7 @@ int x12Index(int transaction) {
 void installSteps(RunSteps& steps) {
     // One line per subsystem. Slots left empty say "not available in this
     // version" when a command file asks for them.
+    steps.purge = [](const StepContext& c) { database::runSystemPurge(c.s, c.settings.isysini); };
     steps.databaseExport = [](const StepContext& c) { CTLD44300(c, 1); };
     steps.basicConversion = [](const StepContext& c, char) {
         using K = CommandKey;

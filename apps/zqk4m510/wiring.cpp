@@ -1,5 +1,8 @@
 #include "apps/zqk4m510/wiring.hpp"
 
+#include "database/archive_screens.hpp"
+#include "database/purge_screens.hpp"
+#include "shell/mainwin.hpp"
 #include "x12out/cfg_editor.hpp"
 
 namespace zq::apps {
@@ -18,6 +21,17 @@ namespace zq::apps {
 void wireScreens(shell::Admin& admin) {
     admin.actions.add("Editors/ZQ.CFG Editor", [](shell::Admin& a, const std::string&) {
         x12out::CTLD39100(a.s, a.programs.textEditors);
+    });
+    admin.actions.add("Utilities/Data Purge", [](shell::Admin& a, const std::string&) {
+        database::ui::CTLD16900(a.s, a.settings.isysini);
+    });
+    admin.actions.add("Utilities/Database Archival", [](shell::Admin& a, const std::string&) {
+        database::ui::ArchiveProgram p{a.programCode, a.baseDir.string(), a.settings.isysini,
+                                       [&a](const std::filesystem::path& dir) { shell::ZQ_ARCDB(a, dir); }};
+        database::ui::CTLD43600(a.s, a.dataDir, p);
+    });
+    admin.actions.add("Utilities/File Archival Sub System", [](shell::Admin& a, const std::string&) {
+        database::ui::CTLD40900(a.s, a.dataDir);
     });
 }
 
