@@ -3,6 +3,7 @@
 // larger (best of three and of two), and prints claims per second and the
 // ratio of the two times.
 //   convert_bench [claims] [folder] [--no-shared]   (claims of the larger run, default 100000)
+//   convert_bench --once claims folder               (one run, for profiling)
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -108,8 +109,9 @@ double runOnce(const fs::path& dir, long claims, bool bulk, long* posted, double
 int main(int argc, char** argv) {
     if (argc > 3 && std::string(argv[1]) == "--once") {  // one run, for profiling
         long posted = 0;
-        double t = runOnce(argv[3], std::atol(argv[2]), true, &posted);
-        std::printf("%ld claims: %.2f s\n", posted, t);
+        double cpu = 0;
+        double t = runOnce(argv[3], std::atol(argv[2]), true, &posted, &cpu);
+        std::printf("%ld claims: %.2f s (processor time %.2f s)\n", posted, t, cpu);
         return 0;
     }
     const long large = argc > 1 ? std::atol(argv[1]) : 100000;

@@ -175,6 +175,7 @@ PostOutcome Posting::postClaim(Claim& c, long record) {
     primaryKnown_ = false;
     patientLooked_ = false;
     patientFound_.reset();
+    newPersons_.clear();
     balance_ = Decimal(0, 2);
     ids_.institution = run_.institutionId;
     ids_.provider = run_.providerId;

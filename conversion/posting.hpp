@@ -234,6 +234,10 @@ private:
     bool primaryKnown_ = false;
     std::optional<std::string> patientFound_;  // the patient found by the duplicate check
     bool patientLooked_ = false;
+    // Persons added by the current claim: no row on file can name them yet,
+    // so their relation, coverage and enrollment rows need no look-up.
+    std::set<std::string> newPersons_;
+    bool isNew(std::string_view person) const { return newPersons_.count(std::string(person)) > 0; }
     platform::Decimal balance_;    // of the invoice being posted
     int64_t modifierUnits_ = 0;    // of the line being posted
     bool stopped_ = false;

@@ -113,6 +113,7 @@ std::string Posting::addPerson(const Claim& c, bool insured, const std::string& 
     t.put("QDB04O", status);
     t.put("QDB04Q", v(V::PATALTID, V::INSALTID));
     if (!insured) t.put("QDB04S", c[V::MEDICALRECORDNUMBER]);
+    newPersons_.insert(id);
     return id;
 }
 
@@ -154,7 +155,7 @@ std::string Posting::addCoverage(const Claim& c, std::string_view person, std::s
                                  std::string_view carrier, char order) {
     Table& cov = db_.get("qdb060", 2);
     std::string coverage;
-    if (findPrefix(cov, "QDB06B", pad(person, 8), [&](Table& x) {
+    if (!isNew(person) && findPrefix(cov, "QDB06B", pad(person, 8), [&](Table& x) {
             return x.trim("QDB06C") == carrier && x.trim("QDB06D") == c[V::INSID];
         }))
         coverage = cov.trim("QDB06A");
@@ -170,7 +171,7 @@ std::string Posting::addCoverage(const Claim& c, std::string_view person, std::s
     }
     Table& en = db_.get("qdb070", 1);
     const std::string enrolled = std::string(patient) + order;
-    if (!findBy(en, "QDB07A", coverage, [&](Table& x) { return x.trim("QDB07B") == enrolled; })) {
+    if (isNew(patient) || !findBy(en, "QDB07A", coverage, [&](Table& x) { return x.trim("QDB07B") == enrolled; })) {
         db_.append(en);
         en.put("QDB07A", coverage);
         en.put("QDB07B", enrolled);
@@ -181,7 +182,8 @@ std::string Posting::addCoverage(const Claim& c, std::string_view person, std::s
         const std::string owner = ids_.institution != "?" ? ids_.institution : ids_.provider;
         Table& e = db_.get("qdb420", 1);
         const std::string key = pad(owner, 8) + pad(patient, 8) + pad(coverage, 10);
-        if (!findRow(e, key, [&](Table& x) { return x.str("QDB42A") + x.str("QDB42C") + x.str("QDB42B") == key; })) {
+        if (isNew(patient) ||
+            !findRow(e, key, [&](Table& x) { return x.str("QDB42A") + x.str("QDB42C") + x.str("QDB42B") == key; })) {
             db_.append(e);
             e.put("QDB42A", owner);
             e.put("QDB42B", coverage);
@@ -203,7 +205,8 @@ void Posting::guarantorAndCoverage(const Claim& c, char relation, bool secondary
     else if (relation >= 'C' && relation <= 'E') guarantor = insuredPerson(c);
     else return;
     Table& rel = db_.get("qdb050", 1);
-    if (!findBy(rel, "QDB05A", guarantor, [&](Table& x) { return x.trim("QDB05B") == patient; })) {
+    if (isNew(guarantor) || isNew(patient) ||
+        !findBy(rel, "QDB05A", guarantor, [&](Table& x) { return x.trim("QDB05B") == patient; })) {
         db_.append(rel);
         rel.put("QDB05A", guarantor);
         rel.put("QDB05B", patient);
@@ -275,7 +278,8 @@ std::string Posting::preauthorization(std::string_view patient, std::string_view
                                       char kind, std::string_view referral) {
     Table& t = db_.get("qdb430", 2);
     const std::string key = pad(patient, 8) + pad(coverage, 10);
-    if (findRow(t, key, [&](Table& x) { return x.str("QDB43B") + x.str("QDB43C") == key; },
+    if (!isNew(patient) &&
+        findRow(t, key, [&](Table& x) { return x.str("QDB43B") + x.str("QDB43C") == key; },
                 [&](Table& x) { return x.trim("QDB43F") == number && x.trim("QDB43K") == referral; }))
         return t.trim("QDB43A");
     t.setOrder(1);
@@ -806,6 +810,11 @@ std::string Posting::primaryCarrier(std::string_view patient) {
     if (primaryKnown_) return primaryCarrier_;
     primaryKnown_ = true;
     primaryCarrier_.clear();
+    if (isNew(patient)) {
+        // its only primary enrollment is the one this claim made
+        if (!ids_.coverage.empty() && ids_.coverage != "?") primaryCarrier_ = ids_.carrier;
+        return primaryCarrier_;
+    }
     Table& en = db_.get("qdb070", 2);
     std::string coverage;
     if (findBy(en, "QDB07B", std::string(patient) + "B")) coverage = en.trim("QDB07A");
