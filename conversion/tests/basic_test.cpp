@@ -267,6 +267,25 @@ TEST_F(Basic, SkipBreakAndDefinitionNames) {
     EXPECT_EQ(r.batchId, "PB0000000003") << "each definition is a run with its own batch";
 }
 
+TEST_F(Basic, JobControlTakesTheSourceFromTheUploadFolder) {
+    fs::create_directories(file("upload"));
+    std::ofstream(file("upload") / "batch7.txt", std::ios::binary) << csvOf({kClaims[2]});
+    write("claims.bcu", "[CONFIG]\nSOURCETYPE=DELIMITED\nSOURCEFILE=claims.txt\n" + fieldsSection());
+    BcuArgs a;
+    a.providerId = "P0000001";
+    a.display = 'C';
+    a.loadList = {"claims"};
+    a.jobControl = "ON";
+    a.inPath = file("upload").string();
+    a.inFile = "batch7.txt";
+    BcuResult r = CTLD35800(s(), a);
+    EXPECT_EQ(r.claimsPosted, 1) << "SOURCEFILE= is neither in the data directory nor in INPATH=: INPATH= + INFILE=";
+    write("claims.txt", csvOf({kClaims[0]}));
+    r = CTLD35800(s(), a);
+    EXPECT_EQ(r.claimsPosted, 1) << "SOURCEFILE= in the data directory comes first";
+    EXPECT_EQ(rows("qdb040", {"QDB04D"}), (std::vector<std::string>{"DOE", "DOE", "SMITH"}));
+}
+
 TEST_F(Basic, LockedTableTakesTheClaimBack) {
     write("claims.txt", csvOf({kClaims[0], kClaims[2]}));
     // another program holds the line table's file lock for the whole run
