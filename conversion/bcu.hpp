@@ -150,11 +150,21 @@ struct BcuResult {
     int claimsDuplicate = 0;
 };
 
-// The run entry: every definition of the load list (an empty list or entry
-// means zq.bcu; ".bcu" is added to a name without an extension) as a run of
-// its own with its own batch.
+// The run entry: with display letter "C" (OFF) or "D" (WINDOW), or without
+// a display, it runs the worker directly; otherwise the worker runs inside
+// the small dialog "Basic Conversion Utility", whose one line shows the
+// latest message, and the dialog closes when the work ends.
 BcuResult CTLD35800(platform::Session& s, const BcuArgs& args);
-// The worker for one definition file (a name in the data directory).
-BcuResult CTLD35800A(platform::Session& s, const BcuArgs& args, std::string_view definition, ConversionLog& log);
+// The worker: every definition of the load list (an empty list or entry
+// means zq.bcu; ".bcu" is added to a name whose fourth character from the
+// end is not ".") as a run of its own with its own batch.
+BcuResult CTLD35800A(platform::Session& s, const BcuArgs& args);
+// One definition file (a name in the data directory).
+BcuResult runBcuDefinition(platform::Session& s, const BcuArgs& args, std::string_view definition,
+                           ConversionLog& log);
+// The basic conversion as a command-file run starts it (CONVERTBCU=,
+// CONVERTDBF=): the problems go to the run text through the session's
+// messages; returns the batch id ("?" when no definition made one).
+std::string basicConversionStep(platform::Session& s, const BcuArgs& args);
 
 }  // namespace zq::conversion

@@ -1,11 +1,15 @@
 // The basic conversion's run: definition, source, batch, records.
 #include <algorithm>
+#include <chrono>
+#include <exception>
 #include <filesystem>
 
 #include "conversion/bcu.hpp"
 #include "conversion/bcu_sources.hpp"
 #include "conversion/odbc.hpp"
 #include "platform/error.hpp"
+#include "platform/gui/dialog.hpp"
+#include "platform/gui/kit.hpp"
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
 
@@ -59,6 +63,45 @@ bool isFile(const fs::path& p) {
 }  // namespace
 
 BcuResult CTLD35800(platform::Session& s, const BcuArgs& args) {
+    const bool dialog = (args.display == 'A' || args.display == 'B') && s.kit != nullptr;
+    if (!dialog) return CTLD35800A(s, args);
+    using namespace platform::gui;
+    Dialog dlg(*s.kit, "Basic Conversion Utility", 200, 100, 250, 540);
+    Say& line = dlg.say(15, 10, "", 420);
+    BcuArgs a = args;
+    auto shown = std::chrono::steady_clock::now();
+    a.progress = [&](const std::string& text) {
+        line.setText(text);
+        if (args.progress) args.progress(text);
+        // let the window paint now and then, not for every message
+        const auto now = std::chrono::steady_clock::now();
+        if (now - shown > std::chrono::milliseconds(100)) {
+            shown = now;
+            s.kit->pump();
+        }
+    };
+    BcuResult result;
+    std::exception_ptr failure;
+    dlg.onInit([&] {
+        try {
+            result = CTLD35800A(s, a);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        dlg.end(0);
+    });
+    dlg.run();
+    if (failure) std::rethrow_exception(failure);
+    return result;
+}
+
+std::string basicConversionStep(platform::Session& s, const BcuArgs& args) {
+    BcuResult r = CTLD35800(s, args);
+    for (const std::string& line : r.runText) s.messages().message("Basic Conversion Utility", line);
+    return r.batchId;
+}
+
+BcuResult CTLD35800A(platform::Session& s, const BcuArgs& args) {
     InDirectory in(s, args.dataDir);
     ConversionLog log(s, args.display == 'C' ? ProgressLine{} : args.progress, args.bulk);
     BcuResult total;
@@ -68,7 +111,7 @@ BcuResult CTLD35800(platform::Session& s, const BcuArgs& args) {
         std::string name = trimmed(entry);
         if (name.empty()) name = "zq.bcu";
         else if (name.size() < 4 || name[name.size() - 4] != '.') name += ".bcu";
-        BcuResult r = CTLD35800A(s, args, name, log);
+        BcuResult r = runBcuDefinition(s, args, name, log);
         if (r.batchId != "?") total.batchId = r.batchId;
         total.claimsPosted += r.claimsPosted;
         total.claimsRejected += r.claimsRejected;
@@ -78,7 +121,24 @@ BcuResult CTLD35800(platform::Session& s, const BcuArgs& args) {
     return total;
 }
 
-BcuResult CTLD35800A(platform::Session& s, const BcuArgs& args, std::string_view definition, ConversionLog& log) {
+namespace {
+BcuResult runDefinition(platform::Session& s, const BcuArgs& args, std::string_view definition, ConversionLog& log);
+}
+
+BcuResult runBcuDefinition(platform::Session& s, const BcuArgs& args, std::string_view definition,
+                           ConversionLog& log) {
+    try {
+        return runDefinition(s, args, definition, log);
+    } catch (const LockRefused& e) {
+        // another program holds a table the run needs
+        log.problem("BCU stopped: " + std::string(e.what()) + ".");
+        return BcuResult{};
+    }
+}
+
+namespace {
+
+BcuResult runDefinition(platform::Session& s, const BcuArgs& args, std::string_view definition, ConversionLog& log) {
     BcuResult result;
     const fs::path dataDir = s.cwd();
     const fs::path defPath = s.resolve(definition);
@@ -148,6 +208,7 @@ BcuResult CTLD35800A(platform::Session& s, const BcuArgs& args, std::string_view
     bool present = true;
     if (type == 'A') {
         present = !source.empty() && isFile(source);
+        if (!present && !source.empty()) log.problem("BCU Source File : " + source.string() + " Not Found.");
         if (present) {
             src = openDbfSource(s, source, failure);
             present = src != nullptr;
@@ -251,7 +312,7 @@ BcuResult CTLD35800A(platform::Session& s, const BcuArgs& args, std::string_view
 
     // A definition naming a field that the source does not have.
     const int available = imported ? imported->mostFields() : src->fieldCount();
-    if (src->count() > 0 && highest > available) {
+    if ((!imported || src->count() > 0) && highest > available) {
         for (size_t i = 0; i < nf; ++i)
             if (cfg.fields[i].sequence > available) {
                 log.problem("BCU Source : " + shown + " has " + std::to_string(available) + " fields; FIELD " +
@@ -269,6 +330,7 @@ BcuResult CTLD35800A(platform::Session& s, const BcuArgs& args, std::string_view
     const long count = src->count();
     std::vector<std::string> values;
     Claim claim;
+    long nextCommit = 1000;
     for (long n = cfg.skip + 1; n <= count; ++n) {
         if (cfg.breakAt > 0 && n > cfg.breakAt) break;
         log("--------------------------------");
@@ -314,6 +376,17 @@ BcuResult CTLD35800A(platform::Session& s, const BcuArgs& args, std::string_view
             case PostOutcome::Duplicate: ++result.claimsDuplicate; break;
             case PostOutcome::Rejected: ++result.claimsRejected; break;
         }
+        // Write the held index pages now and then: after 1,000 claims, then
+        // after twice as many each time (a doubling step keeps the writing
+        // in proportion to the run).
+        if (n - cfg.skip == nextCommit) {
+            post.commit();
+            nextCommit *= 2;
+        }
+        if (post.stopped()) {
+            log.problem("BCU stopped at record " + std::to_string(n) + ": the records after it are not posted.");
+            break;
+        }
     }
     post.close();
     log("BCU Claims Posted : " + std::to_string(result.claimsPosted));
@@ -324,4 +397,5 @@ BcuResult CTLD35800A(platform::Session& s, const BcuArgs& args, std::string_view
     return result;
 }
 
+}  // namespace
 }  // namespace zq::conversion

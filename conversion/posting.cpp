@@ -18,7 +18,11 @@ using platform::Date;
 using platform::Decimal;
 
 Posting::Posting(platform::Session& s, ConversionLog& log, PostingRules rules, PostingRun run)
-    : s_(s), log_(log), rules_(std::move(rules)), run_(std::move(run)), db_(s, run_.bulk) {}
+    : s_(s), log_(log), rules_(std::move(rules)), run_(std::move(run)), db_(s, run_.bulk) {
+    ids_.institution = run_.institutionId;
+    ids_.provider = run_.providerId;
+    ids_.clearingService = rules_.clearingService;
+}
 
 Posting::~Posting() {
     try {
@@ -168,6 +172,11 @@ std::string Posting::where() const {
 PostOutcome Posting::postClaim(Claim& c, long record) {
     record_ = record;
     ids_ = ClaimIds{};
+    primaryKnown_ = false;
+    patientLooked_ = false;
+    patientFound_.reset();
+    newPersons_.clear();
+    balance_ = Decimal(0, 2);
     ids_.institution = run_.institutionId;
     ids_.provider = run_.providerId;
     ids_.clearingService = rules_.clearingService;
@@ -206,7 +215,9 @@ PostOutcome Posting::postClaim(Claim& c, long record) {
     try {
         // A claim already on file (the same file imported again) is not
         // posted a second time.
-        if (std::optional<std::string> p = findPerson(c, false)) {
+        patientFound_ = findPerson(c, false);
+        patientLooked_ = true;
+        if (const std::optional<std::string>& p = patientFound_) {
             std::string inv = findDuplicateInvoice(c, *p);
             if (!inv.empty()) {
                 log_.problem(where + "  Invoice " + inv + " of patient " + *p +
@@ -258,14 +269,18 @@ PostOutcome Posting::postClaim(Claim& c, long record) {
         return PostOutcome::Posted;
     } catch (const LockRefused& e) {
         size_t n = db_.rollbackClaim();
+        forget();
+        stopped_ = e.opening();
         log_.problem(where + "  not posted: " + e.what() + "; " + std::to_string(n) + " rows taken back.");
         return PostOutcome::Rejected;
     } catch (const platform::NumericOverflow& e) {
         size_t n = db_.rollbackClaim();
+        forget();
         log_.problem(where + "  not posted: " + e.what() + "; " + std::to_string(n) + " rows taken back.");
         return PostOutcome::Rejected;
     } catch (...) {
         db_.rollbackClaim();
+        forget();
         throw;
     }
 }
@@ -343,7 +358,28 @@ std::string CTL18205(RunTables& db, std::string_view start, std::string_view car
 }
 
 std::string Posting::formatCode(std::string_view start, std::string_view carrier) {
-    return CTL18205(db_, start, carrier, ids_.institution, ids_.provider, ids_.clearingService);
+    const std::string key = std::string(start) + "|" + std::string(carrier) + "|" + ids_.institution + "|" +
+                            ids_.provider + "|" + ids_.clearingService;
+    auto it = formats_.find(key);
+    if (it != formats_.end()) return it->second;
+    std::string code = CTL18205(db_, start, carrier, ids_.institution, ids_.provider, ids_.clearingService);
+    if (db_.exclusive("qdb100") && db_.exclusive("qdb020") && db_.exclusive("qdb660")) formats_.emplace(key, code);
+    return code;
+}
+
+void Posting::forget() {
+    known_.clear();
+    carriers_.clear();
+    formats_.clear();
+    modifierRows_.clear();
+}
+
+bool Posting::remembered(std::string_view table, const std::string& key) const {
+    return known_.count(std::string(table) + "|" + key) > 0;
+}
+
+void Posting::remember(std::string_view table, const std::string& key) {
+    if (db_.exclusive(table)) known_.insert(std::string(table) + "|" + key);
 }
 
 }  // namespace zq::conversion

@@ -33,7 +33,9 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -155,8 +157,15 @@ public:
     // The file (or data source) the next claims come from, for messages.
     void setSource(std::string name) { source_ = std::move(name); }
     const ClaimIds& lastIds() const { return ids_; }
+    // A table of the posting could not be opened (another program holds it
+    // exclusively): the run cannot go on.
+    bool stopped() const { return stopped_; }
     int posted() const { return posted_; }
 
+    // Writes what the run holds in memory (index pages of tables held
+    // exclusively) to the files; the walk does it after 1,000, 2,000,
+    // 4,000 ... claims so that a run cut short leaves less to reindex.
+    void commit() { db_.commit(); }
     void close();
 
     // ---- steps (each uses the ids found so far for the claim)
@@ -223,6 +232,25 @@ private:
     ClaimIds ids_;
     std::string primaryCarrier_;   // of the current claim's patient, once looked up
     bool primaryKnown_ = false;
+    std::optional<std::string> patientFound_;  // the patient found by the duplicate check
+    bool patientLooked_ = false;
+    // Persons added by the current claim: no row on file can name them yet,
+    // so their relation, coverage and enrollment rows need no look-up.
+    std::set<std::string> newPersons_;
+    bool isNew(std::string_view person) const { return newPersons_.count(std::string(person)) > 0; }
+    platform::Decimal balance_;    // of the invoice being posted
+    int64_t modifierUnits_ = 0;    // of the line being posted
+    bool stopped_ = false;
+    void forget();                 // drops the run's remembered look-ups
+
+    // Look-ups remembered for the run. Only tables this run holds
+    // exclusively are remembered: nobody else can change them meanwhile.
+    bool remembered(std::string_view table, const std::string& key) const;
+    void remember(std::string_view table, const std::string& key);
+    std::set<std::string> known_;                      // "table|key" of rows on file
+    std::map<std::string, std::string> carriers_;      // carrier look-up -> id
+    std::map<std::string, std::string> formats_;       // format code per carrier and owner
+    std::map<std::string, std::pair<std::string, int64_t>> modifierRows_;
     long record_ = 0;
     std::string source_;
     std::string where() const;

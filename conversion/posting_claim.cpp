@@ -113,6 +113,7 @@ std::string Posting::addPerson(const Claim& c, bool insured, const std::string& 
     t.put("QDB04O", status);
     t.put("QDB04Q", v(V::PATALTID, V::INSALTID));
     if (!insured) t.put("QDB04S", c[V::MEDICALRECORDNUMBER]);
+    newPersons_.insert(id);
     return id;
 }
 
@@ -154,7 +155,7 @@ std::string Posting::addCoverage(const Claim& c, std::string_view person, std::s
                                  std::string_view carrier, char order) {
     Table& cov = db_.get("qdb060", 2);
     std::string coverage;
-    if (findPrefix(cov, "QDB06B", pad(person, 8), [&](Table& x) {
+    if (!isNew(person) && findPrefix(cov, "QDB06B", pad(person, 8), [&](Table& x) {
             return x.trim("QDB06C") == carrier && x.trim("QDB06D") == c[V::INSID];
         }))
         coverage = cov.trim("QDB06A");
@@ -170,7 +171,7 @@ std::string Posting::addCoverage(const Claim& c, std::string_view person, std::s
     }
     Table& en = db_.get("qdb070", 1);
     const std::string enrolled = std::string(patient) + order;
-    if (!findBy(en, "QDB07A", coverage, [&](Table& x) { return x.trim("QDB07B") == enrolled; })) {
+    if (isNew(patient) || !findBy(en, "QDB07A", coverage, [&](Table& x) { return x.trim("QDB07B") == enrolled; })) {
         db_.append(en);
         en.put("QDB07A", coverage);
         en.put("QDB07B", enrolled);
@@ -181,7 +182,8 @@ std::string Posting::addCoverage(const Claim& c, std::string_view person, std::s
         const std::string owner = ids_.institution != "?" ? ids_.institution : ids_.provider;
         Table& e = db_.get("qdb420", 1);
         const std::string key = pad(owner, 8) + pad(patient, 8) + pad(coverage, 10);
-        if (!findRow(e, key, [&](Table& x) { return x.str("QDB42A") + x.str("QDB42C") + x.str("QDB42B") == key; })) {
+        if (isNew(patient) ||
+            !findRow(e, key, [&](Table& x) { return x.str("QDB42A") + x.str("QDB42C") + x.str("QDB42B") == key; })) {
             db_.append(e);
             e.put("QDB42A", owner);
             e.put("QDB42B", coverage);
@@ -203,7 +205,8 @@ void Posting::guarantorAndCoverage(const Claim& c, char relation, bool secondary
     else if (relation >= 'C' && relation <= 'E') guarantor = insuredPerson(c);
     else return;
     Table& rel = db_.get("qdb050", 1);
-    if (!findBy(rel, "QDB05A", guarantor, [&](Table& x) { return x.trim("QDB05B") == patient; })) {
+    if (isNew(guarantor) || isNew(patient) ||
+        !findBy(rel, "QDB05A", guarantor, [&](Table& x) { return x.trim("QDB05B") == patient; })) {
         db_.append(rel);
         rel.put("QDB05A", guarantor);
         rel.put("QDB05B", patient);
@@ -235,7 +238,7 @@ void Posting::patientAndClaim(Claim& c) {
         if (rules_.personMatch == PersonMatch::AltId && !c[V::INSALTID].empty() && findBy(t, "QDB04Q", c[V::INSALTID]))
             ids_.insured = t.trim("QDB04A");
     } else {
-        std::optional<std::string> p = findPerson(c, false);
+        std::optional<std::string> p = patientLooked_ ? patientFound_ : findPerson(c, false);
         ids_.patient = p ? *p : addPerson(c, false, c[V::PATSTAT]);
         char relation = c.letter(V::PATREL);
         if (m == Member::Basic && rules_.patRelSelf) relation = 'B';
@@ -275,7 +278,8 @@ std::string Posting::preauthorization(std::string_view patient, std::string_view
                                       char kind, std::string_view referral) {
     Table& t = db_.get("qdb430", 2);
     const std::string key = pad(patient, 8) + pad(coverage, 10);
-    if (findRow(t, key, [&](Table& x) { return x.str("QDB43B") + x.str("QDB43C") == key; },
+    if (!isNew(patient) &&
+        findRow(t, key, [&](Table& x) { return x.str("QDB43B") + x.str("QDB43C") == key; },
                 [&](Table& x) { return x.trim("QDB43F") == number && x.trim("QDB43K") == referral; }))
         return t.trim("QDB43A");
     t.setOrder(1);
@@ -421,8 +425,8 @@ void Posting::caseStep(const Claim& c) {
     Table& t = db_.get("qdb390", 1);
     const std::string id = db_.appendId(t, database::table("qdb390"));
     ids_.caseId = id;
-    t.put("QDB39B", ids_.institution == "?" ? std::string() : ids_.institution);
-    t.put("QDB39C", ids_.provider == "?" ? std::string() : ids_.provider);
+    t.put("QDB39B", ids_.institution);
+    t.put("QDB39C", ids_.provider);
     t.put("QDB39D", ids_.patient);
     t.put("QDB39F", "A");
     t.put("QDB39J", c[V::CLAIMFREQUENCYCODE]);
@@ -484,23 +488,28 @@ void Posting::caseStep(const Claim& c) {
 
 void Posting::addCodeWhenMissing(std::string_view table, std::string_view field, std::string_view code,
                                  const std::vector<std::pair<const char*, std::string>>& more) {
-    if (trimmed(code).empty()) return;
+    if (trimmed(code).empty() || remembered(table, std::string(code))) return;
     Table& t = db_.get(table, 1);
-    if (findBy(t, field, code)) return;
-    db_.append(t);
-    t.put(field, code);
-    for (const auto& [f, v] : more) t.put(f, v);
+    if (!findBy(t, field, code)) {
+        db_.append(t);
+        t.put(field, code);
+        for (const auto& [f, v] : more) t.put(f, v);
+    }
+    remember(table, std::string(code));
 }
 
 void Posting::addProcedure(std::string_view code, const Decimal& amount) {
+    if (remembered("qdb090", std::string(code))) return;
     Table& t = db_.get("qdb090", 1);
-    if (findBy(t, "QDB09A", code)) return;
-    db_.append(t);
-    t.put("QDB09A", code);
-    t.put("QDB09C", amount);
-    t.put("QDB09D", "A");
-    t.put("QDB09E", "A");
-    t.put("QDB09F", int64_t{1});
+    if (!findBy(t, "QDB09A", code)) {
+        db_.append(t);
+        t.put("QDB09A", code);
+        t.put("QDB09C", amount);
+        t.put("QDB09D", "A");
+        t.put("QDB09E", "A");
+        t.put("QDB09F", int64_t{1});
+    }
+    remember("qdb090", std::string(code));
 }
 
 void Posting::addNote(std::string_view owner, std::string_view text, bool onlyWhenMissing) {
@@ -573,16 +582,19 @@ void Posting::invoiceStep(Claim& c) {
     ids_.invoice = id;
     h.put("QDB11B", status);
     h.put("QDB11C", Date::today());
-    if (m != Member::X12) diagnoses(c);  // X12: after the header, as below
+    diagnoses(c);
+    // The lines first: the header takes their balance (the invoice is new,
+    // so its balance is the sum of what is posted now).
+    linesStep(c);
 
     Table& d = db_.get("qdb120", 1);
     db_.append(d);
     d.put("QDB12A", id);
     d.put("QDB12B", int64_t{0});
     d.put("QDB12C", ids_.patient + status);
-    d.put("QDB12D", ids_.provider == "?" ? std::string() : ids_.provider);
+    d.put("QDB12D", ids_.provider);  // "?" when no provider was found
     d.put("QDB12E", ids_.referring);
-    d.put("QDB12F", Decimal(0, 2));
+    d.put("QDB12F", balance_.rescaled(2));
     d.put("QDB12G", Date::today());
     d.put("QDB12H", ids_.caseId);
     d.put("QDB12J", ids_.preauth);
@@ -596,7 +608,6 @@ void Posting::invoiceStep(Claim& c) {
         d.put("QDB12W", c[V::FACILITYCODEQUALIFIER]);
         d.put("QDB12S", c[V::CLIA]);
     }
-    if (m == Member::X12) diagnoses(c);
 
     if (m == Member::Basic) {
         Table& r = db_.get("qdb570", 1);
@@ -621,9 +632,6 @@ void Posting::invoiceStep(Claim& c) {
     db_.append(b);
     b.put("QDB22A", pad(ids_.carrier, 8) + pad(batch_, 12) + pad(id, 10));
     b.put("QDB22G", ids_.preauth);
-
-    linesStep(c);
-    recomputeBalance(id);
 }
 
 void Posting::diagnoses(const Claim& c) {
@@ -662,6 +670,8 @@ void Posting::linesStep(Claim& c) {
     std::string flags;
     for (const auto& d : dx) flags += d.empty() ? 'A' : 'B';
     std::map<int, int> count;  // lines so far under each pointer
+    const char unitsLetter = run_.sysini.size() >= 13 ? run_.sysini[12] : 'A';
+    auto scaled = [&](const Decimal& u) { return unitsLetter == 'B' ? u.mul(Decimal(1, 1), 1) : u; };
     Table& t = db_.get("qdb140", 1);
     const std::string where = this->where();
 
@@ -767,7 +777,11 @@ void Posting::linesStep(Claim& c) {
             s.put("QDB33A", key);
             s.put("QDB33B", l[L::SUPPLEMENT]);
         }
+        modifierUnits_ = 0;
         modifiers(l, key);
+        // the line's share of the balance, as the recompute makes it
+        const Decimal base = unitsLetter == 'C' ? Decimal(1, 0) : scaled(Decimal(units, 0));
+        balance_ += (base + scaled(Decimal(modifierUnits_, 0))).mul(amount, 2);
         if (m == Member::Nested) {
             Table& bl = db_.get("qdb230", 1);
             db_.append(bl);
@@ -796,6 +810,11 @@ std::string Posting::primaryCarrier(std::string_view patient) {
     if (primaryKnown_) return primaryCarrier_;
     primaryKnown_ = true;
     primaryCarrier_.clear();
+    if (isNew(patient)) {
+        // its only primary enrollment is the one this claim made
+        if (!ids_.coverage.empty() && ids_.coverage != "?") primaryCarrier_ = ids_.carrier;
+        return primaryCarrier_;
+    }
     Table& en = db_.get("qdb070", 2);
     std::string coverage;
     if (findBy(en, "QDB07B", std::string(patient) + "B")) coverage = en.trim("QDB07A");
@@ -816,7 +835,11 @@ void Posting::modifiers(const ClaimLine& line, std::string_view lineKey) {
         int64_t units = 0;
         std::string general;
         int64_t generalUnits = 0;
-        findPrefix(t, "QDB17A", code, [&](Table& x) {
+        const std::string cacheKey = code + carrier;
+        if (auto it = modifierRows_.find(cacheKey); it != modifierRows_.end()) {
+            key = it->second.first;
+            units = it->second.second;
+        } else findPrefix(t, "QDB17A", code, [&](Table& x) {
             const std::string k = x.str("QDB17A");
             const std::string car = k.substr(3, 8);
             if (car == carrier && !trimmed(carrier).empty()) {
@@ -840,6 +863,8 @@ void Posting::modifiers(const ClaimLine& line, std::string_view lineKey) {
             t.put("QDB17A", key);
             t.put("QDB17C", int64_t{0});
         }
+        if (db_.exclusive("qdb170")) modifierRows_[cacheKey] = {key, units};
+        modifierUnits_ += units;
         Table& m = db_.get("qdb160", 1);
         db_.append(m);
         m.put("QDB16A", std::string(lineKey) + " " + std::to_string(i + 1));

@@ -47,12 +47,15 @@ std::vector<std::string> words(std::string_view s) {
 void Posting::addContract(std::string_view owner, std::string_view carrier,
                           const std::vector<std::pair<const char*, std::string>>& fields) {
     if (owner == "?" || carrier == "?" || trimmed(owner).empty() || trimmed(carrier).empty()) return;
-    Table& t = db_.get("qdb020");
     const std::string key = pad(owner, 8) + pad(carrier, 8);
-    if (findBy(t, "QDB02A", key)) return;
-    db_.append(t);
-    t.put("QDB02A", key);
-    for (const auto& [f, v] : fields) t.put(f, v);
+    if (remembered("qdb020", key)) return;
+    Table& t = db_.get("qdb020");
+    if (!findBy(t, "QDB02A", key)) {
+        db_.append(t);
+        t.put("QDB02A", key);
+        for (const auto& [f, v] : fields) t.put(f, v);
+    }
+    remember("qdb020", key);
 }
 
 // ---------------------------------------------------------------- institution
@@ -273,8 +276,12 @@ std::string Posting::carrierStep(const Claim& c) {
     const Member m = rules_.member;
     std::string id = "?";
     int multiplePlus = 0;
-    if (setting.starts_with("MULTIPLE")) {
-        if (setting.size() > 9 && setting[8] == '+') multiplePlus = setting[9] - '0';
+    if (setting.starts_with("MULTIPLE") && setting.size() > 9 && setting[8] == '+') multiplePlus = setting[9] - '0';
+    const std::string lookup = setting + "|" + c[V::CARRIERNAME] + "|" + c[V::CARRIERADDR1] + "|" +
+                               c[V::CARRIERALTID] + "|" + c[V::PAYORID] + "|" + c[V::CARRIERID];
+    if (auto it = carriers_.find(lookup); it != carriers_.end()) {
+        id = it->second;
+    } else if (setting.starts_with("MULTIPLE")) {
         if (!c[V::CARRIERNAME].empty()) {
             t.setOrder(2);
             bool ok = findBy(t, "QDB10B", c[V::CARRIERNAME], [&](Table& x) {
@@ -320,6 +327,11 @@ std::string Posting::carrierStep(const Claim& c) {
         log_("** Carrier Name : " + c[V::CARRIERNAME]);
         log_("** Clearing Service : " + ids_.clearingService);
     }
+    // A carrier the next claim would find again by the same look-up.
+    const bool findable = (setting.starts_with("MULTIPLE") && !c[V::CARRIERNAME].empty()) ||
+                          (setting == "ALTID" && !c[V::CARRIERALTID].empty()) ||
+                          (setting == "PAYORID" && !c[V::PAYORID].empty());
+    if (id != "?" && (!added || findable) && db_.exclusive("qdb100")) carriers_.emplace(lookup, id);
     if (id == "?") {
         log_("** Carrier Database Error");
         log_("** " + c[V::CARRIERNAME] + "  not in database.");
@@ -393,13 +405,16 @@ std::string Posting::carrierStep(const Claim& c) {
     std::string code = formatCode("?AA", id);
     if (rules_.carrierMode == CarrierMode::AddX12_834) code[0] = 'L';
     if (code[0] != '?' && batch_ != "?") {
-        Table& b = db_.get("qdb210");
         const std::string key = pad(batch_, 12) + pad(id, 8) + code[0];
-        if (!findBy(b, "QDB21A", key)) {
-            db_.append(b);
-            b.put("QDB21A", key);
-            b.put("QDB21B", "A");
-            b.put("QDB21C", Date::today());
+        if (!remembered("qdb210", key)) {
+            Table& b = db_.get("qdb210");
+            if (!findBy(b, "QDB21A", key)) {
+                db_.append(b);
+                b.put("QDB21A", key);
+                b.put("QDB21B", "A");
+                b.put("QDB21C", Date::today());
+            }
+            remember("qdb210", key);
         }
     }
     return id;

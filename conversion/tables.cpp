@@ -5,6 +5,7 @@
 
 #include "database/ids.hpp"
 #include "database/openers.hpp"
+#include "platform/error.hpp"
 #include "platform/session.hpp"
 
 namespace zq::conversion {
@@ -44,7 +45,7 @@ platform::Table& RunTables::get(std::string_view name, int order) {
         if (bulk_ && database::openTable(*areas_, def, 1, platform::OpenMode{false, false})) {
             o.exclusive = true;
         } else if (!withWaits([&] { return database::openTable(*areas_, def, 1, platform::OpenMode{true, false}); })) {
-            throw LockRefused(def.file());
+            throw LockRefused(def.file(), true);
         }
         s_.netErr = wasErr;
         o.table = &areas_->current();
@@ -72,6 +73,18 @@ std::string RunTables::appendId(platform::Table& t, const database::TableDef& de
 
 std::string RunTables::appendId(platform::Table& t, const database::TableDef& def, std::string_view prefix,
                                 int digits) {
+    const std::string counter = std::string(def.name) + "|" + std::string(prefix);
+    auto it = lastId_.find(counter);
+    if (it != lastId_.end() && exclusive(def.name)) {
+        std::string id = database::formatId(prefix, ++it->second, digits);
+        if (static_cast<int>(id.size()) - static_cast<int>(prefix.size()) > digits)
+            throw platform::Error(std::string(def.name) + ": no free id after " +
+                                  database::formatId(prefix, it->second - 1, digits));
+        t.append();
+        t.put(def.fields[0].name, id);
+        claimRows_.emplace_back(&t, t.recno());
+        return id;
+    }
     std::string id;
     withWaits([&] {
         id = database::appendNewId(s_, t, def, prefix, digits);
@@ -80,6 +93,7 @@ std::string RunTables::appendId(platform::Table& t, const database::TableDef& de
     if (id.empty()) throw LockRefused(def.file());
     s_.netErr = false;
     claimRows_.emplace_back(&t, t.recno());
+    if (exclusive(def.name)) lastId_[counter] = std::stoull(id.substr(prefix.size()));
     return id;
 }
 
@@ -113,6 +127,7 @@ void RunTables::commit() {
 
 void RunTables::closeAll() {
     claimRows_.clear();
+    lastId_.clear();
     open_.clear();
     if (areas_) areas_->closeAll();
 }

@@ -33,13 +33,19 @@ namespace zq::platform { class Session; }
 namespace zq::conversion {
 
 // An append or a record lock refused by another user after the waits.
+// `opening`: the table could not be opened at all (another program holds
+// it exclusively), which ends the run.
 class LockRefused : public std::runtime_error {
 public:
-    explicit LockRefused(const std::string& table)
-        : std::runtime_error(table + " is locked by another user"), table_(table) {}
+    explicit LockRefused(const std::string& table, bool opening = false)
+        : std::runtime_error(table + (opening ? " is in use by another program" : " is locked by another user")),
+          table_(table),
+          opening_(opening) {}
     const std::string& table() const { return table_; }
+    bool opening() const { return opening_; }
 private:
     std::string table_;
+    bool opening_;
 };
 
 class RunTables {
@@ -59,6 +65,9 @@ public:
     void append(platform::Table& t);
     // A new row holding the next record id (highest id + 1, under the
     // table's file lock); throws LockRefused. Remembered for the claim.
+    // While the run holds the table exclusively nobody else can add an
+    // id, so after the first id (database::appendNewId) the next ones
+    // count on from it.
     std::string appendId(platform::Table& t, const database::TableDef& def);
     std::string appendId(platform::Table& t, const database::TableDef& def, std::string_view prefix,
                          int digits);
@@ -85,6 +94,7 @@ private:
     bool bulk_;
     std::unique_ptr<platform::WorkAreas> areas_;
     std::map<std::string, Open, std::less<>> open_;
+    std::map<std::string, uint64_t, std::less<>> lastId_;   // table + prefix -> last id handed out
     std::vector<std::pair<platform::Table*, uint32_t>> claimRows_;
 };
 

@@ -79,6 +79,7 @@ TEST(DispatcherTest, TypicalRequestSaysWhatIsNotAvailable) {
     DataDirectory d;
     RunSteps steps;
     installSteps(steps);
+    steps.basicConversion = nullptr;  // the basic conversion has its own end-to-end test (conversion/tests)
     RunResult r = run(d, "typical.cmd", steps,
                       "CONVERTBCU=CARRIER\r\nPROCESSDATA=CARRIER\r\nCOMPILEX12837=YES\r\n"
                       "STATUSLOG=ON\r\nDISPLAY=ICON\r\n");
@@ -104,7 +105,7 @@ struct Recorder {
     std::vector<std::string> calls;
     RunSteps steps;
     Recorder() {
-        installSteps(steps);   // the program's slots; the recorded ones below replace some
+        installSteps(steps);   // the program's steps; the recorded slots below replace theirs
         steps.basicConversion = [this](const StepContext& c, char letter) {
             calls.push_back(std::string("bcu ") + letter + " " + c.institution + " " + c.provider + " " +
                             c.batchId + " ran-first:" +
