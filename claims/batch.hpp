@@ -56,7 +56,8 @@ inline constexpr char SecondaryClaimBatch = 'K';
 
 // "Open", "Pending", "Complete", "Void", "Closed" (blank for other letters).
 std::string statusText(char status);
-// "PB-123" for "PB0000000123".
+// "PB-123" for "PB0000000123" (any id of two letters and a number:
+// "CS-1" for "CS000001").
 std::string batchDisplay(std::string_view batch);
 
 // The fields a new batch record gets.
