@@ -28,7 +28,11 @@ claims::Processing processing(const StepContext& c) {
     return p;
 }
 
-ProcessResult result(const claims::RunTotals& t) { return {t.batchId, t.claimCount, t.amount}; }
+// A batch that ends without claims (all suspended, or none gathered) is
+// void: the run goes on without a batch, so no compile or export takes it.
+ProcessResult result(const claims::RunTotals& t) {
+    return {t.claimCount > 0 ? t.batchId : std::string("?"), t.claimCount, t.amount};
+}
 
 ProcessResult carrierBatch(const StepContext& c, const CarrierBatchCall& call) {
     const claims::Processing p = processing(c);

@@ -88,5 +88,34 @@ TEST(TranslatorRunTest, EveryKindOfBatchReportsItsClaims) {
     }
 }
 
+TEST(TranslatorRunTest, ABatchWithoutClaimsIsNotCompiled) {
+    DataDir d;
+    translator::setTranslatorSwitches(d.s());
+    d.addRow("qdb010", {{"QDB01A", "P0000001"}, {"QDB01B", "SMITH"}});
+    d.carrier("I0000001", "ACME", "DCF");
+    d.person("P0000010");   // no guarantor: the only claim is suspended
+    d.coverage("C000000010", "P0000010", "I0000001", "P0000010");
+    d.invoice("I000000010", "P0000010", "P0000001", 'C', {{"0101", "10.00", "1"}}, "10.00");
+    platform::writeFileAtomic(d.path() / "run.cmd",
+                              "PROCESSDATA=CARRIER\r\nCARRIER=I0000001\r\nCOMPILEX12837=YES\r\nDISPLAY=OFF\r\n");
+    translator::RunRequest req;
+    req.commandFile = "run.cmd";
+    req.keys = translator::readCommandFile(d.s(), "run.cmd");
+    req.display = 'C';
+    translator::RunSteps steps;
+    translator::installSteps(steps);
+    std::vector<std::string> compiled;
+    steps.x12[translator::x12Index(837)].compile = [&](const translator::StepContext&, const translator::X12Call& c) {
+        compiled.push_back(c.carrier + " " + c.batchId);
+        return std::string("213000000") + std::string(25, ' ');
+    };
+    const translator::RunResult r = translator::CTL52000B(d.s(), req, steps, translator::Clock::system());
+    EXPECT_TRUE(compiled.empty());
+    EXPECT_EQ(r.batchId, "?");
+    EXPECT_NE(r.text.find("Claim Count = 0\r\nBatch Amount = 0.00\r\n"), std::string::npos) << r.text;
+    EXPECT_EQ(d.field("qdb200", "PB0000000001", "QDB20C"), "F");
+    EXPECT_EQ(d.field("qdb110", "I000000010", "QDB11D"), "B");
+}
+
 }  // namespace
 }  // namespace zq::claims
