@@ -7,11 +7,9 @@
 // The screens run on s.kit and work through the engine of claims/: the
 // owner, settings and clearing service come in a Processing.
 //
-// Registering them in the administration program's screen table:
-//   screens.add("104", [](ScreenCall& c) { return claims::ui::CTLD10400(c.s, c.code, processing(c)); });
-//   ... "105" CTLD10500, "106" CTLD10600, "046" CTLD04600, "080" CTLD08000,
-//   "292" CTLD29200 (with ids.clearing and ids.transmission), and the menu
-//   item of the clearing-service master data CTLD29100.
+// The administration program registers them in its screen table and menu
+// (apps/zqk4m510/wiring.cpp): 104, 105, 106, 046, 080, 292 by number, the
+// clearing-service master data under "Files/Clearing Service".
 #pragma once
 #include <functional>
 #include <optional>
