@@ -1330,10 +1330,12 @@ bool Table::append() {
         throw;
     }
     if (!m.fileLocked) {
-        detail::ofdUnlock(m.fd, detail::kLockBase, 1);
+        // The new row is locked before the append lock goes, so that no file
+        // lock of another user can come in between and leave the row unlocked.
         if (m.lockedRec) detail::ofdUnlock(m.fd, detail::kLockBase + m.lockedRec, 1);
         m.lockedRec = 0;
         if (detail::ofdLock(m.fd, F_WRLCK, detail::kLockBase + newRec, 1)) m.lockedRec = newRec;
+        detail::ofdUnlock(m.fd, detail::kLockBase, 1);
     }
     m.recno = newRec;
     m.rec = m.blank;

@@ -6,7 +6,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
 "$top/scripts/build.sh"
-bin="$top/build/apps/zqk4m520/zqk4m520"
+bin="$top/build/bin/zqk4m520"
 run=$(mktemp -d /tmp/zq-example.XXXXXX)
 cp -r "$top/examples/." "$run/"
 echo "main: data directory $run"

@@ -8,6 +8,7 @@
 #include "platform/gui/kit.hpp"
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
+#include "shell/errorsys.hpp"
 #include "shell/sysdef.hpp"
 #include "shell/tagged.hpp"
 #include "shell/zqini.hpp"
@@ -194,27 +195,15 @@ BatchOutcome CTLD52000(platform::Session& s, std::string_view commandFileName,
     return outcome;
 }
 
-int writeErrorLog(const fs::path& dir, std::string_view programFile, std::string_view message,
+int writeErrorLog(platform::Session& s, std::string_view programFile, std::exception_ptr error,
                   const Clock& clock) {
-    std::string t;
-    auto line = [&](std::string_view l) {
-        t += l;
-        t += "\r\n";
-    };
-    line("Tarn Software Error Handler");
-    line("===========");
-    line("Version : " + std::string(kVersion));
-    line("Subversion :" + std::string(kVersion));
-    line("===========");
-    line("   Path and name: " + std::string(programFile));
-    line("   Error occurred at: " + clock.today().dtoc(true) + ", " + clock.time());
-    line("   Error description: Error " + std::string(message));
-    try {
-        platform::writeFileAtomic(dir / "Error.log", t);
-    } catch (...) {
-        // A failure to write the report does not change the outcome.
-    }
-    return 1;
+    shell::ProgramInfo info;
+    info.code = std::string(kProgramCode);
+    info.version = std::string(kVersion);
+    info.executable = std::string(programFile);
+    info.occurredAt = clock.today().dtoc(true) + ", " + clock.time();
+    // No dialog: the run's window is gone, and most runs have no person.
+    return shell::fatalError(s, nullptr, info, nullptr, error);
 }
 
 namespace {
@@ -343,11 +332,11 @@ int MAIN(const std::vector<std::string>& args, const StartOptions& options) {
     } catch (const std::exception& e) {
         s.kit = nullptr;
         if (options.err) *options.err << "zqk4m520: fatal error: " << e.what() << "\n";
-        return writeErrorLog(s.cwd(), options.programFile, e.what(), options.clock);
+        return writeErrorLog(s, options.programFile, std::current_exception(), options.clock);
     } catch (...) {
         s.kit = nullptr;
         if (options.err) *options.err << "zqk4m520: fatal error\n";
-        return writeErrorLog(s.cwd(), options.programFile, "unknown error", options.clock);
+        return writeErrorLog(s, options.programFile, std::current_exception(), options.clock);
     }
 }
 

@@ -26,6 +26,7 @@
 // after a run that did not complete or ended on a fatal error.
 #pragma once
 #include <array>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -89,9 +90,11 @@ BatchOutcome CTLD52000(platform::Session& s, std::string_view commandFile,
 // Fatal errors are caught here and go to Error.log (exit code 1).
 int MAIN(const std::vector<std::string>& args, const StartOptions& options);
 
-// Error.log in `dir`: header, program, time and the error line (nothing of
-// the data being worked on). Returns 1, the exit code of a fatal error.
-int writeErrorLog(const fs::path& dir, std::string_view programFile, std::string_view message,
+// Error.log in the session's current directory through the shared error
+// handler (shell/errorsys.hpp): program, version, time, the error line and
+// the tables open (nothing of the data being worked on). Returns 1, the
+// exit code of a fatal error.
+int writeErrorLog(platform::Session& s, std::string_view programFile, std::exception_ptr error,
                   const Clock& clock);
 
 }  // namespace zq::translator

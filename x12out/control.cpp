@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "database/ids.hpp"
+#include "database/filearchive.hpp"
 #include "database/openers.hpp"
 #include "database/schema.hpp"
 #include "platform/error.hpp"
@@ -289,37 +289,13 @@ bool CTL21300I(int mode, const fs::path& file, std::string_view text) {
     }
 }
 
-std::string archiveFile(platform::Session& s, const fs::path& source, std::string_view description) {
-    std::error_code ec;
-    if (trimmed(source.filename().string()).size() <= 2 || !fs::is_regular_file(source, ec)) return {};
-    platform::WorkAreas areas(s);
-    areas.select(1);
-    if (!database::openTable(areas, database::table("qdb650"), 1)) return {};
-    platform::Table& t = areas.current();
-    std::string id = database::appendNewId(s, t, database::table("qdb650"));
-    if (id.empty()) {
-        areas.closeAll();
-        return {};
-    }
-    t.put("QDB65B", std::string(description));
-    t.put("QDB65C", platform::Date::today());
-    t.commit();
-    areas.closeAll();
-    try {
-        platform::writeFileAtomic(s.resolve(id + ".arc"), platform::readFile(source));
-    } catch (const std::exception&) {
-        return {};
-    }
-    return id;
-}
-
 void CTLD21300G(platform::Session& s, const HeadCall& call, const fs::path& dataFile) {
     if (s.messages().yesNo("UPDATE:WARNING", "Has the batch been successfully transmited?", false))
         CTL21337(s, call.batch, call.carrier);
     if (s.messages().yesNo("File Archival Subsystem", "Post trasmission to archive?", false))
-        archiveFile(s, dataFile,
-                    "X12 837 Batch:" + call.batch + " Carrier:" + call.carrier + " " + dateNow(s) + " " +
-                        shell::timeText());
+        database::fileArchiveAppend(s, call.dataDir, dataFile.string(),
+                                    "X12 837 Batch:" + call.batch + " Carrier:" + call.carrier + " " + dateNow(s) +
+                                        " " + shell::timeText());
 }
 
 bool communicationsProgramPresent(platform::Session& s, std::string_view baseDir) {
@@ -462,9 +438,9 @@ WorkerResult CTLD21300A(platform::Session& s, const HeadCall& call, int viewFlag
         fs::remove(w.script, ec);
     }
     if (call.runMode != 0 && w.ok) {
-        w.archiveId = archiveFile(s, files.dataFile,
-                                  "X12 837 Batch:" + call.batch + " Carrier:" + call.carrier + " " + date + " " +
-                                      shell::timeText());
+        w.archiveId = database::fileArchiveAppend(
+            s, call.dataDir, files.dataFile.string(),
+            "X12 837 Batch:" + call.batch + " Carrier:" + call.carrier + " " + date + " " + shell::timeText());
         if (!w.archiveId.empty()) log.line("Archived as " + w.archiveId);
     }
     return finish();

@@ -157,10 +157,6 @@ bool CTL21336(platform::Session& s, std::string_view institution, std::string_vi
 // be written.
 bool CTL21300I(int mode, const std::filesystem::path& file, std::string_view text);
 
-// The file archive entry (qdb650 "FA" + 6 digits, the copy <id>.arc in the
-// data directory); "" when nothing was archived.
-std::string archiveFile(platform::Session& s, const std::filesystem::path& source, std::string_view description);
-
 // CTLD21300G: the after-transmission questions: "Has the batch been
 // successfully transmited?" marks the rows, "Post trasmission to archive?"
 // archives the data file.

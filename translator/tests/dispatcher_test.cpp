@@ -79,6 +79,7 @@ TEST(DispatcherTest, TypicalRequestSaysWhatIsNotAvailable) {
     DataDirectory d;
     RunSteps steps;
     installSteps(steps);
+    steps.basicConversion = nullptr;  // the basic conversion has its own end-to-end test (conversion/tests)
     RunResult r = run(d, "typical.cmd", steps,
                       "CONVERTBCU=CARRIER\r\nPROCESSDATA=CARRIER\r\nCOMPILEX12837=YES\r\n"
                       "STATUSLOG=ON\r\nDISPLAY=ICON\r\n");
@@ -88,15 +89,14 @@ TEST(DispatcherTest, TypicalRequestSaysWhatIsNotAvailable) {
                          "BCU Start Time:10:11:12", "BCU Start Date:12/17/2026", kDash,
                          "Basic Conversion not available in this version", kDash,
                          "Carrier Batch Processing Start Time:10:11:12",
-                         "Carrier Batch Start Date:12/17/2026", kDash,
-                         "Carrier Batch Processing not available in this version", kDash}) +
+                         "Carrier Batch Start Date:12/17/2026", kDash}) +
                   kChecks +
                   // No batch: the 837 compile finds no carrier to compile.
                   lines({"X12 837 Compile Start Time:10:11:12", "X12 837 Compile Start Date:12/17/2026",
                          kDash, kDash}) +
                   closing("0", "0"));
     EXPECT_EQ(d.read("status.log"), r.text);
-    EXPECT_EQ(r.unavailable, (std::vector<std::string>{"Basic Conversion", "Carrier Batch Processing"}));
+    EXPECT_EQ(r.unavailable, (std::vector<std::string>{"Basic Conversion"}));
     EXPECT_FALSE(r.completed());
 }
 
@@ -105,7 +105,7 @@ struct Recorder {
     std::vector<std::string> calls;
     RunSteps steps;
     Recorder() {
-        installSteps(steps);   // the export, as the program has it; the slots below replace the others
+        installSteps(steps);   // the program's steps; the recorded slots below replace theirs
         steps.x12[x12Index(837)].startClearingFile = nullptr;
         steps.x12[x12Index(837)].clearingNumbering = nullptr;
         steps.basicConversion = [this](const StepContext& c, char letter) {

@@ -127,9 +127,9 @@ TEST(StartupTest, FailedRunsExitWithOneAndSaySo) {
     EXPECT_EQ(status(f.read("J")), "FAILED");
     const std::string log = f.read("Error.log");
     EXPECT_EQ(log.substr(0, 29), "Tarn Software Error Handler\r\n");
-    EXPECT_NE(log.find("   Path and name: /opt/zq/zqk4m520\r\n"), std::string::npos);
+    EXPECT_NE(log.find("   Path and name: /opt/zq/zqk4m520 ("), std::string::npos);
     EXPECT_NE(log.find("   Error occurred at: 12/17/2026, 10:11:12\r\n"), std::string::npos);
-    EXPECT_NE(log.find("   Error description: Error qdb230.dbf: damaged\r\n"), std::string::npos);
+    EXPECT_NE(log.find("   Error description: Error DBFNTX/???" "  qdb230.dbf: damaged\r\n"), std::string::npos);
 }
 
 TEST(StartupTest, DialogModesWithoutADisplayRunAsOff) {

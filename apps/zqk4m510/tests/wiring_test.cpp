@@ -1,0 +1,77 @@
+// The screens wired into the program open from their menu items.
+#include <gtest/gtest.h>
+
+#include "apps/zqk4m510/wiring.hpp"
+#include "database/filecheck.hpp"
+#include "database/tests/fixture.hpp"
+#include "platform/gui/scripted.hpp"
+#include "shell/mainwin.hpp"
+
+namespace {
+
+namespace gui = zq::platform::gui;
+
+TEST(Wiring, ZqCfgEditorOpensFromItsMenuItem) {
+    zq::database::testing::DataDir d;
+    gui::Script script;
+    script.expectDialog("ZQ.CFG Editor").press("Exit");
+    gui::ScriptedKit kit(script);
+    d.s().kit = &kit;
+    d.s().setMessages(&kit);
+    zq::shell::Admin admin(d.s());
+    zq::shell::registerShellActions(admin);
+    zq::apps::wireScreens(admin);
+    gui::MainWindow win(kit, "Main", gui::Box::cells(10, 10, 18, 95));
+    zq::shell::BUILDMENU(admin, win);
+    ASSERT_TRUE(win.choose("Editors/ZQ.CFG Editor"));
+    kit.expectFinished();
+    d.s().setMessages(nullptr);
+}
+
+TEST(Wiring, PurgeAndArchiveScreensOpenFromTheirMenuItems) {
+    zq::database::testing::DataDir d;
+    ASSERT_TRUE(zq::database::createDataDirectory(d.s(), d.dir.path(), "ZQK4M510", ""));
+    gui::Script script;
+    script.expectDialog("Purge Utilities").press("Exit")
+        .expectDialog("Data Base Archive").press("Exit")
+        .expectDialog("File Achival Sub System").press("Exit");
+    gui::ScriptedKit kit(script);
+    d.s().kit = &kit;
+    d.s().setMessages(&kit);
+    zq::shell::Admin admin(d.s());
+    admin.dataDir = d.dir.path();
+    zq::shell::registerShellActions(admin);
+    zq::apps::wireScreens(admin);
+    gui::MainWindow win(kit, "Main", gui::Box::cells(10, 10, 18, 95));
+    zq::shell::BUILDMENU(admin, win);
+    for (const char* item : {"Utilities/Data Purge", "Utilities/Database Archival", "Utilities/File Archival Sub System"})
+        ASSERT_TRUE(win.choose(item)) << item;
+    kit.expectFinished();
+    d.s().setMessages(nullptr);
+}
+
+TEST(Wiring, BatchScreensOpenFromTheirMenuItems) {
+    zq::database::testing::DataDir d;
+    ASSERT_TRUE(zq::database::createDataDirectory(d.s(), d.dir.path(), "ZQK4M510", ""));
+    gui::Script script;
+    script.expectDialog("Carrier Batch Selection").press("Exit")
+        .expectDialog("Solo Practice General Batch Processing").press("Exit")
+        .answer("No", "Add a Clearing Service to the Database?");
+    gui::ScriptedKit kit(script);
+    d.s().kit = &kit;
+    d.s().setMessages(&kit);
+    zq::shell::Admin admin(d.s());
+    admin.dataDir = d.dir.path();
+    admin.providerId = "P0000001";
+    zq::shell::registerShellActions(admin);
+    zq::apps::wireScreens(admin);
+    gui::MainWindow win(kit, "Main", gui::Box::cells(10, 10, 18, 95));
+    zq::shell::BUILDMENU(admin, win);
+    for (const char* item : {"Functions/Carrier Batch Processing", "Functions/General Batch Processing",
+                             "Files/Clearing Service"})
+        ASSERT_TRUE(win.choose(item)) << item;
+    kit.expectFinished();
+    d.s().setMessages(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+#include "conversion/odbc.hpp"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstring>
+
+namespace zq::conversion::odbc {
+
+namespace {
+
+std::string diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
+    std::string out;
+    SQLCHAR state[8];
+    SQLCHAR text[512];
+    SQLINTEGER native = 0;
+    SQLSMALLINT len = 0;
+    for (SQLSMALLINT i = 1; SQLGetDiagRec(type, handle, i, state, &native, text, sizeof text, &len) == SQL_SUCCESS;
+         ++i) {
+        if (!out.empty()) out += "; ";
+        out += reinterpret_cast<char*>(state);
+        out += " ";
+        out += reinterpret_cast<char*>(text);
+    }
+    return out;
+}
+
+bool ok(SQLRETURN r) { return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO; }
+
+std::string upper(std::string_view s) {
+    std::string u(s);
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return u;
+}
+
+SQLHENV newEnvironment() {
+    SQLHENV env = SQL_NULL_HENV;
+    if (!ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return SQL_NULL_HENV;
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    return env;
+}
+
+Column::Kind kindOf(SQLSMALLINT type) {
+    switch (type) {
+        case SQL_CHAR:
+        case SQL_VARCHAR:
+        case SQL_LONGVARCHAR:
+        case SQL_WCHAR:
+        case SQL_WVARCHAR:
+        case SQL_WLONGVARCHAR: return Column::Kind::Text;
+        case SQL_NUMERIC:
+        case SQL_DECIMAL:
+        case SQL_INTEGER:
+        case SQL_SMALLINT:
+        case SQL_FLOAT:
+        case SQL_REAL:
+        case SQL_DOUBLE:
+        case SQL_BIGINT:
+        case SQL_TINYINT: return Column::Kind::Number;
+        case SQL_TYPE_DATE:
+        case SQL_DATE:
+        case SQL_TYPE_TIMESTAMP:
+        case SQL_TIMESTAMP: return Column::Kind::Date;
+        default: return Column::Kind::Other;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> dataSources() {
+    std::vector<std::string> out;
+    SQLHENV env = newEnvironment();
+    if (env == SQL_NULL_HENV) return out;
+    SQLCHAR name[SQL_MAX_DSN_LENGTH + 1];
+    SQLCHAR desc[256];
+    SQLSMALLINT nameLen = 0, descLen = 0;
+    SQLUSMALLINT dir = SQL_FETCH_FIRST;
+    while (ok(SQLDataSources(env, dir, name, sizeof name, &nameLen, desc, sizeof desc, &descLen))) {
+        out.emplace_back(reinterpret_cast<char*>(name));
+        dir = SQL_FETCH_NEXT;
+    }
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return out;
+}
+
+std::string quoteIdentifier(std::string_view name) {
+    std::string q = "\"";
+    for (char c : name) {
+        if (c == '"') q += '"';
+        q += c;
+    }
+    q += '"';
+    return q;
+}
+
+struct Connection::Handles {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    bool connected = false;
+    ~Handles() {
+        if (connected) SQLDisconnect(dbc);
+        if (dbc != SQL_NULL_HDBC) SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        if (env != SQL_NULL_HENV) SQLFreeHandle(SQL_HANDLE_ENV, env);
+    }
+};
+
+Connection::Connection() : h_(std::make_unique<Handles>()) {}
+Connection::~Connection() = default;
+
+bool Connection::isOpen() const { return h_->connected; }
+
+bool Connection::open(std::string_view dsn) {
+    h_ = std::make_unique<Handles>();
+    error_.clear();
+    h_->env = newEnvironment();
+    if (h_->env == SQL_NULL_HENV || !ok(SQLAllocHandle(SQL_HANDLE_DBC, h_->env, &h_->dbc))) {
+        error_ = "the ODBC driver manager cannot be used";
+        return false;
+    }
+    std::string name(dsn);
+    SQLRETURN r = SQLConnect(h_->dbc, reinterpret_cast<SQLCHAR*>(name.data()), SQL_NTS, nullptr, 0, nullptr, 0);
+    if (!ok(r)) {
+        error_ = diagnostics(SQL_HANDLE_DBC, h_->dbc);
+        return false;
+    }
+    h_->connected = true;
+    return true;
+}
+
+std::vector<std::string> Connection::tables() {
+    std::vector<std::string> out;
+    if (!h_->connected) return out;
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc, &st))) return out;
+    SQLCHAR types[] = "TABLE,VIEW";
+    if (ok(SQLTables(st, nullptr, 0, nullptr, 0, nullptr, 0, types, SQL_NTS))) {
+        SQLCHAR name[512];
+        SQLLEN len = 0;
+        while (ok(SQLFetch(st))) {
+            if (ok(SQLGetData(st, 3, SQL_C_CHAR, name, sizeof name, &len)) && len != SQL_NULL_DATA)
+                out.emplace_back(reinterpret_cast<char*>(name));
+        }
+    } else {
+        error_ = diagnostics(SQL_HANDLE_STMT, st);
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    return out;
+}
+
+bool Connection::readTable(std::string_view table, std::vector<Column>& columns,
+                           std::vector<std::vector<std::string>>& rows) {
+    columns.clear();
+    rows.clear();
+    if (!h_->connected) {
+        error_ = "not connected";
+        return false;
+    }
+    std::string listed;
+    for (const std::string& t : tables())
+        if (upper(t) == upper(table)) {
+            listed = t;
+            break;
+        }
+    if (listed.empty()) {
+        error_ = "the data source has no table " + std::string(table);
+        return false;
+    }
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc, &st))) {
+        error_ = diagnostics(SQL_HANDLE_DBC, h_->dbc);
+        return false;
+    }
+    struct Free {
+        SQLHSTMT st;
+        ~Free() { SQLFreeHandle(SQL_HANDLE_STMT, st); }
+    } guard{st};
+    std::string sql = "SELECT * FROM " + quoteIdentifier(listed);
+    if (!ok(SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS))) {
+        error_ = diagnostics(SQL_HANDLE_STMT, st);
+        return false;
+    }
+    SQLSMALLINT n = 0;
+    SQLNumResultCols(st, &n);
+    for (SQLSMALLINT i = 1; i <= n; ++i) {
+        SQLCHAR name[256];
+        SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        SQLDescribeCol(st, static_cast<SQLUSMALLINT>(i), name, sizeof name, &nameLen, &type, &size, &digits,
+                       &nullable);
+        columns.push_back({reinterpret_cast<char*>(name), kindOf(type)});
+    }
+    SQLRETURN r;
+    while (ok(r = SQLFetch(st))) {
+        std::vector<std::string> row(static_cast<size_t>(n));
+        for (SQLSMALLINT i = 1; i <= n; ++i) {
+            std::string& v = row[static_cast<size_t>(i) - 1];
+            char buf[1024];
+            SQLLEN len = 0;
+            SQLRETURN g;
+            while (ok(g = SQLGetData(st, static_cast<SQLUSMALLINT>(i), SQL_C_CHAR, buf, sizeof buf, &len))) {
+                if (len == SQL_NULL_DATA) break;
+                const size_t got = (len == SQL_NO_TOTAL || len >= static_cast<SQLLEN>(sizeof buf))
+                                       ? sizeof buf - 1
+                                       : static_cast<size_t>(len);
+                v.append(buf, std::strlen(buf) < got ? std::strlen(buf) : got);
+                if (g == SQL_SUCCESS) break;
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    if (r != SQL_NO_DATA) {
+        error_ = diagnostics(SQL_HANDLE_STMT, st);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace zq::conversion::odbc

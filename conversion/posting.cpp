@@ -1,0 +1,324 @@
+// The posting's run, checks and member order; the steps are in
+// posting_parties.cpp (institution, provider, clearing service, carrier)
+// and posting_claim.cpp (patient, coverage, invoice, lines, balance).
+#include "conversion/posting.hpp"
+
+#include "claims/batch.hpp"
+#include "claims/format.hpp"
+#include "conversion/posting_util.hpp"
+#include "database/ids.hpp"
+#include "platform/error.hpp"
+#include "platform/session.hpp"
+#include "shell/dates.hpp"
+#include "shell/sysdef.hpp"
+
+namespace zq::conversion {
+
+using detail::findBy;
+using detail::pad;
+using platform::Date;
+using platform::Decimal;
+
+Posting::Posting(platform::Session& s, ConversionLog& log, PostingRules rules, PostingRun run)
+    : s_(s), log_(log), rules_(std::move(rules)), run_(std::move(run)), db_(s, run_.bulk) {
+    ids_.institution = run_.institutionId;
+    ids_.provider = run_.providerId;
+    ids_.clearingService = rules_.clearingService;
+}
+
+Posting::~Posting() {
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+void Posting::close() { db_.closeAll(); }
+
+// ---------------------------------------------------------------- values
+
+namespace {
+
+// A date text whose digits are all zero ("00/00/0000") stands for no date.
+bool zeroDate(std::string_view t) {
+    bool digit = false;
+    for (char c : t) {
+        if (c >= '1' && c <= '9') return false;
+        digit = digit || c == '0';
+    }
+    return true;
+}
+
+bool blankDate(std::string_view t) {
+    for (char c : t)
+        if (c != ' ' && c != '/') return zeroDate(t);
+    return true;
+}
+
+}  // namespace
+
+Date Posting::dateOf(std::string_view text) const {
+    if (blankDate(text)) return {};
+    return shell::dateFromText(s_, trimmed(text));
+}
+
+Decimal Posting::amountOf(std::string_view text) const {
+    Decimal d;
+    if (!detail::parseAmount(text, d)) return Decimal(0, 2);
+    return d;
+}
+
+std::vector<std::string> Posting::validate(const Claim& c) const {
+    std::vector<std::string> out;
+    auto date = [&](std::string_view name, std::string_view text) {
+        if (blankDate(text)) return;
+        if (shell::dateFromText(s_, trimmed(text)).empty())
+            out.push_back(std::string(name) + " = " + trimmed(text) + ": not a valid date");
+    };
+    // An amount that must fit a numeric field of `w` characters, 2 decimals.
+    auto amount = [&](std::string_view name, std::string_view text, int w, const Decimal& factor) {
+        Decimal d;
+        if (!detail::parseAmount(text, d)) {
+            out.push_back(std::string(name) + " = " + trimmed(text) + ": not an amount");
+            return;
+        }
+        bool fits = true;
+        d.mul(factor, 2).str(w, 2, &fits);
+        if (!fits) out.push_back(std::string(name) + " = " + trimmed(text) + ": too large");
+    };
+    auto code = [&](std::string_view name, std::string_view text, size_t w) {
+        if (text.size() > w)
+            out.push_back(std::string(name) + " = " + std::string(text) + ": longer than the " +
+                          std::to_string(w) + " characters the code field holds");
+    };
+    const Decimal one(1, 0);
+    for (V v : {V::PATDOB, V::INSDOB, V::SINSDOB, V::ADMITTINGDATE, V::DISCHARGEDATE, V::STATEMENTFROM,
+                V::STATEMENTTO, V::DATELASTSEEN, V::DIAGNOSISDATE, V::HOSPITALFROMDATE, V::HOSPITALTODATE})
+        date(valueName(v), c[v]);
+    for (int i = 0; i < kCodeSlots; ++i) {
+        date("OCCURRENCEDATE" + std::to_string(i + 1), c.occurrenceDate[static_cast<size_t>(i)]);
+        amount("VALUEAMOUNT" + std::to_string(i + 1), c.valueAmount[static_cast<size_t>(i)], 9, one);
+    }
+    for (V v : {V::COBPAYERPAIDAMT, V::COBAPPROVEREDAMT, V::COBALLOWEDDAMT, V::COBPATRESPONSIBILITY})
+        amount(valueName(v), c[v], 9, one);
+    for (V v : {V::DX1, V::DX2, V::DX3, V::DX4}) code(valueName(v), c[v], 6);
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+        const ClaimLine& l = c.lines[i];
+        if (l.empty()) continue;
+        const std::string n = std::to_string(i + 1);
+        date("PRODOSF" + n, l[L::PRODOSF]);
+        date("PRODOST" + n, l[L::PRODOST]);
+        code("PROCODE" + n, l[L::PROCODE], 5);
+        amount("PROAMT" + n, l[L::PROAMT], 9, rules_.amountMultiplier);
+        amount("APPROVEDAMOUNT" + n, l[L::APPROVEDAMOUNT], 9, one);
+        for (L a : {L::PROALLOWEDAMT, L::PROPAIDAMT, L::PROADJUSTEDAMT})
+            amount(std::string(lineValueName(a)) + n, l[a], 9, rules_.amountMultiplier);
+        // Units are whole numbers of up to three digits ("1", "001", "1.00").
+        Decimal u;
+        if (!detail::parseAmount(l[L::PROUNIT], u)) {
+            out.push_back("PROUNIT" + n + " = " + trimmed(l[L::PROUNIT]) + ": not a number of units");
+        } else {
+            Decimal x = u.mul(rules_.unitsMultiplier, 4);
+            if (x.rescaled(0) != x || x < Decimal(0, 0) || x > Decimal(999, 0))
+                out.push_back("PROUNIT" + n + " = " + trimmed(l[L::PROUNIT]) +
+                              ": units must be a whole number from 0 to 999");
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- batch
+
+std::string Posting::createBatch(std::string_view altBatchId) {
+    const shell::UserDefaults defaults = shell::readUserDefaults(s_, run_.systemId);
+    const bool inst = run_.institutionId != "?";
+    std::string letter = defaults.placeOfService;
+    if (rules_.member == Member::Basic) letter = letter.size() >= 3 ? letter.substr(2, 1) : "A";
+    if (letter.empty() || letter[0] == ' ') letter = "A";
+    defaultPos_ = std::string(inst ? "01" : "00") + letter.substr(0, 1);
+
+    claims::BatchHeader h;
+    h.owner = inst ? run_.institutionId : run_.providerId;
+    h.type = claims::batchtype::PrimaryClaimBatch;
+    h.placeOfService = defaultPos_;
+    h.typeOfService = defaults.typeOfService;
+    h.relatedTo = defaults.relatedTo;
+    h.altBatchId = trimmed(altBatchId);
+    db_.beginClaim();
+    batch_ = claims::CTL18227(s_, db_.get("qdb200"), h);
+    if (batch_.empty()) {
+        batch_ = "?";
+        throw LockRefused(database::table("qdb200").file());
+    }
+    db_.beginClaim();
+    return batch_;
+}
+
+void Posting::writeAltBatchId(std::string_view id) {
+    if (batch_ == "?" || trimmed(id).empty()) return;
+    platform::Table& t = db_.get("qdb200");
+    if (!findBy(t, "QDB20A", batch_)) return;
+    if (!db_.lock(t)) {
+        log_("** Alternate Batch ID not written: the batch is locked by another user");
+        return;
+    }
+    t.put("QDB20L", trimmed(id));
+    t.commit();
+}
+
+// ---------------------------------------------------------------- one claim
+
+std::string Posting::where() const {
+    return (source_.empty() ? std::string() : source_ + " ") + "Record : " + std::to_string(record_);
+}
+
+PostOutcome Posting::postClaim(Claim& c, long record) {
+    record_ = record;
+    ids_ = ClaimIds{};
+    primaryKnown_ = false;
+    patientLooked_ = false;
+    patientFound_.reset();
+    newPersons_.clear();
+    balance_ = Decimal(0, 2);
+    ids_.institution = run_.institutionId;
+    ids_.provider = run_.providerId;
+    ids_.clearingService = rules_.clearingService;
+    const std::string where = this->where();
+
+    std::vector<std::string> problems = validate(c);
+    if (!problems.empty()) {
+        for (const auto& p : problems) log_.problem(where + "  " + p);
+        log_.problem(where + "  not posted.");
+        return PostOutcome::Rejected;
+    }
+
+    // X12 837: a patient who is the insured takes the insured's values
+    // where the patient's are empty.
+    if (rules_.member == Member::X12) {
+        const char rel = c.letter(V::PATREL) != 'A' ? c.letter(V::PATREL) : c.letter(V::INSREL);
+        if (rel == 'B') {
+            const std::pair<V, V> pairs[] = {{V::PATFNAME, V::INSFNAME}, {V::PATLNAME, V::INSLNAME},
+                                             {V::PATMI, V::INSMI},       {V::PATADDR1, V::INSADDR1},
+                                             {V::PATADDR2, V::INSADDR2}, {V::PATCITY, V::INSCITY},
+                                             {V::PATST, V::INSST},       {V::PATZIP, V::INSZIP},
+                                             {V::PATPHONE, V::INSPHONE}, {V::PATDOB, V::INSDOB},
+                                             {V::PATALTID, V::INSALTID}};
+            for (auto [p, i] : pairs)
+                if (c[p].empty()) {
+                    c[p] = c[i];
+                    c[i].clear();
+                }
+            if (c.letter(V::PATSEX) == 'A' && c.letter(V::INSSEX) > 'A') c[V::PATSEX] = c[V::INSSEX];
+        }
+        if (c[V::PATSEX].empty()) c[V::PATSEX] = "A";
+        if (c[V::PATSTAT].empty()) c[V::PATSTAT] = "A";
+    }
+
+    db_.beginClaim();
+    try {
+        // A claim already on file (the same file imported again) is not
+        // posted a second time.
+        patientFound_ = findPerson(c, false);
+        patientLooked_ = true;
+        if (const std::optional<std::string>& p = patientFound_) {
+            std::string inv = findDuplicateInvoice(c, *p);
+            if (!inv.empty()) {
+                log_.problem(where + "  Invoice " + inv + " of patient " + *p +
+                             " holds this claim already; not posted again.");
+                return PostOutcome::Duplicate;
+            }
+        }
+        switch (rules_.member) {
+            case Member::Basic:
+                ids_.institution = institutionStep(c);
+                if (ids_.institution != "?") ids_.provider = providerStep(c);
+                ids_.clearingService = clearingServiceStep(c);
+                ids_.carrier = carrierStep(c);
+                writeAltBatchId(c[V::ALTBATCHID]);
+                patientAndClaim(c);
+                if (!c[V::USERDEFINEDKEY].empty() && !c[V::USERDEFINEDDATA].empty()) {
+                    platform::Table& t = db_.get("qdb680");
+                    if (!findBy(t, "QDB68A", c[V::USERDEFINEDKEY])) {
+                        db_.append(t);
+                        t.put("QDB68A", c[V::USERDEFINEDKEY]);
+                        t.put("QDB68B", c[V::USERDEFINEDDATA]);
+                    }
+                }
+                break;
+            case Member::X12:
+                ids_.institution = institutionStep(c);
+                ids_.carrier = carrierStep(c);
+                if (rules_.providerMode == ProviderMode::Add ||
+                    (run_.institutionId != "?" && ids_.provider == "?"))
+                    ids_.provider = providerStep(c);
+                patientAndClaim(c);
+                break;
+            case Member::Nested:
+                ids_.carrier = carrierStep(c);
+                if ((rules_.providerMode == ProviderMode::Add || rules_.providerMode == ProviderMode::AddPlus) &&
+                    run_.institutionId != "?")
+                    ids_.provider = providerStep(c);
+                patientAndClaim(c);
+                if (!c[V::ALTBATCHID].empty()) writeAltBatchId(c[V::ALTBATCHID]);
+                break;
+            case Member::Frame:
+                ids_.provider = providerStep(c);
+                ids_.carrier = carrierStep(c);
+                patientAndClaim(c);
+                break;
+        }
+        db_.beginClaim();
+        ++posted_;
+        return PostOutcome::Posted;
+    } catch (const LockRefused& e) {
+        size_t n = db_.rollbackClaim();
+        forget();
+        stopped_ = e.opening();
+        log_.problem(where + "  not posted: " + e.what() + "; " + std::to_string(n) + " rows taken back.");
+        return PostOutcome::Rejected;
+    } catch (const platform::NumericOverflow& e) {
+        size_t n = db_.rollbackClaim();
+        forget();
+        log_.problem(where + "  not posted: " + e.what() + "; " + std::to_string(n) + " rows taken back.");
+        return PostOutcome::Rejected;
+    } catch (...) {
+        db_.rollbackClaim();
+        forget();
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------- format code
+
+std::string CTL18205(RunTables& db, std::string_view start, std::string_view carrier, std::string_view institution,
+                     std::string_view owner, std::string_view clearing) {
+    return claims::CTL18205(claims::FormatTables{db.get("qdb100"), db.get("qdb020"), db.get("qdb660")}, start,
+                            carrier, institution, owner, clearing);
+}
+
+std::string Posting::formatCode(std::string_view start, std::string_view carrier) {
+    const std::string key = std::string(start) + "|" + std::string(carrier) + "|" + ids_.institution + "|" +
+                            ids_.provider + "|" + ids_.clearingService;
+    auto it = formats_.find(key);
+    if (it != formats_.end()) return it->second;
+    std::string code = CTL18205(db_, start, carrier, ids_.institution, ids_.provider, ids_.clearingService);
+    if (db_.exclusive("qdb100") && db_.exclusive("qdb020") && db_.exclusive("qdb660")) formats_.emplace(key, code);
+    return code;
+}
+
+void Posting::forget() {
+    known_.clear();
+    carriers_.clear();
+    formats_.clear();
+    modifierRows_.clear();
+}
+
+bool Posting::remembered(std::string_view table, const std::string& key) const {
+    return known_.count(std::string(table) + "|" + key) > 0;
+}
+
+void Posting::remember(std::string_view table, const std::string& key) {
+    if (db_.exclusive(table)) known_.insert(std::string(table) + "|" + key);
+}
+
+}  // namespace zq::conversion

@@ -1,0 +1,988 @@
+// Posting steps of the claim itself: patient, guarantor and coverage,
+// pre-authorization, referring and rendering sources, case, invoice,
+// diagnoses, lines, modifiers, balance; the facility step and payment rows.
+#include <algorithm>
+#include <map>
+
+#include "conversion/posting.hpp"
+#include "conversion/posting_util.hpp"
+#include "platform/session.hpp"
+
+namespace zq::conversion {
+
+using detail::findBy;
+using detail::findPrefix;
+using detail::findRow;
+using detail::pad;
+using platform::Date;
+using platform::Decimal;
+using platform::Table;
+
+std::string_view carrierModeWord(CarrierMode m) {
+    switch (m) {
+        case CarrierMode::Error: return "ERROR";
+        case CarrierMode::Add1500Paper: return "ADD1500PAPER";
+        case CarrierMode::Add1500Image: return "ADD1500IMAGE";
+        case CarrierMode::AddNsf: return "ADDNSF";
+        case CarrierMode::AddX12: return "ADDX12";
+        case CarrierMode::AddX12_837: return "ADDX12837";
+        case CarrierMode::AddX12_278: return "ADDX12278";
+        case CarrierMode::AddX12_834: return "ADDX12834";
+        case CarrierMode::AddX12ErrorOn1500Paper: return "ADDX12ERRORON1500PAPER";
+    }
+    return "";
+}
+
+namespace {
+
+std::pair<const char*, const char*> refModeLetters(CarrierMode m) {
+    switch (m) {
+        case CarrierMode::Add1500Image: return {"I", "D"};
+        case CarrierMode::AddNsf: return {"I", "E"};
+        case CarrierMode::AddX12:
+        case CarrierMode::AddX12_837: return {"I", "F"};
+        default: return {"A", "A"};
+    }
+}
+
+std::string two(int n) { return detail::idDigits(n, 2); }
+
+// `text` placed at 1-based `column` of `line` (grown with blanks).
+void placeAt(std::string& line, size_t column, std::string_view text) {
+    if (text.empty()) return;
+    if (line.size() < column - 1 + text.size()) line.resize(column - 1 + text.size(), ' ');
+    line.replace(column - 1, text.size(), text);
+}
+
+}  // namespace
+
+Decimal Posting::lineAmount(const ClaimLine& l, L column) const {
+    return amountOf(l[column]).mul(rules_.amountMultiplier, 2);
+}
+
+int64_t Posting::lineUnits(const ClaimLine& l) const {
+    return amountOf(l[L::PROUNIT]).mul(rules_.unitsMultiplier, 4).toInt();
+}
+
+// ---------------------------------------------------------------- persons
+
+std::optional<std::string> Posting::findPerson(const Claim& c, bool insured) {
+    const std::string& altId = c[insured ? V::INSALTID : V::PATALTID];
+    const std::string& ssn = c[insured ? V::INSSSN : V::PATSSN];
+    const std::string& last = c[insured ? V::INSLNAME : V::PATLNAME];
+    const std::string& first = c[insured ? V::INSFNAME : V::PATFNAME];
+    const std::string& mi = c[insured ? V::INSMI : V::PATMI];
+    const std::string& dob = c[insured ? V::INSDOB : V::PATDOB];
+    Table& t = db_.get("qdb040", 4);
+    if (!altId.empty() && findBy(t, "QDB04Q", altId)) return t.trim("QDB04A");
+    if (!ssn.empty()) {
+        t.setOrder(3);
+        if (findBy(t, "QDB04L", ssn, [&](Table& x) { return upperAscii(x.trim("QDB04D")) == upperAscii(last); }))
+            return t.trim("QDB04A");
+    }
+    const Date born = dateOf(dob);
+    if (last.empty() || first.empty() || born.empty()) return std::nullopt;
+    t.setOrder(2);
+    const bool upper = t.indexKeyExpr(2).starts_with("UPPER");
+    std::string key = pad(last, 24) + pad(first, 16) + pad(mi, 1);
+    if (upper) key = upperAscii(key);
+    auto sameKey = [&](Table& x) {
+        std::string k = x.str("QDB04D") + x.str("QDB04B") + x.str("QDB04C");
+        return (upper ? upperAscii(k) : k) == key;
+    };
+    if (findRow(t, key, sameKey, [&](Table& x) { return x.date("QDB04M") == born; })) return t.trim("QDB04A");
+    return std::nullopt;
+}
+
+std::string Posting::addPerson(const Claim& c, bool insured, const std::string& status) {
+    auto v = [&](V pat, V ins) -> const std::string& { return c[insured ? ins : pat]; };
+    Table& t = db_.get("qdb040", 1);
+    const std::string id = db_.appendId(t, database::table("qdb040"));
+    t.put("QDB04B", v(V::PATFNAME, V::INSFNAME));
+    t.put("QDB04C", v(V::PATMI, V::INSMI));
+    t.put("QDB04D", v(V::PATLNAME, V::INSLNAME));
+    t.put("QDB04E", v(V::PATADDR1, V::INSADDR1));
+    t.put("QDB04F", v(V::PATADDR2, V::INSADDR2));
+    t.put("QDB04G", v(V::PATCITY, V::INSCITY));
+    t.put("QDB04H", v(V::PATST, V::INSST));
+    t.put("QDB04I", v(V::PATZIP, V::INSZIP));
+    t.put("QDB04K", v(V::PATPHONE, V::INSPHONE));
+    t.put("QDB04L", v(V::PATSSN, V::INSSSN));
+    t.put("QDB04M", dateOf(v(V::PATDOB, V::INSDOB)));
+    t.put("QDB04N", std::string(1, c.letter(insured ? V::INSSEX : V::PATSEX)));
+    t.put("QDB04O", status);
+    t.put("QDB04Q", v(V::PATALTID, V::INSALTID));
+    if (!insured) t.put("QDB04S", c[V::MEDICALRECORDNUMBER]);
+    newPersons_.insert(id);
+    return id;
+}
+
+// The insured person of a claim whose patient is not the insured, found by
+// the member's rule and added when not found.
+std::string Posting::insuredPerson(const Claim& c) {
+    Table& t = db_.get("qdb040", 1);
+    const std::string& insId = c[V::INSID];
+    auto byIndex = [&](int order, const char* field, const std::string& value) -> std::optional<std::string> {
+        if (value.empty()) return std::nullopt;
+        t.setOrder(order);
+        if (findBy(t, field, value)) return t.trim("QDB04A");
+        return std::nullopt;
+    };
+    std::optional<std::string> found;
+    if (rules_.member == Member::X12) {
+        if (rules_.personMatch == PersonMatch::Id) found = byIndex(3, "QDB04L", insId);
+        else if (rules_.personMatch == PersonMatch::Name) found = byIndex(4, "QDB04Q", insId);
+    } else if (rules_.member == Member::Frame) {
+        if (rules_.insIdMatch == 'B') found = byIndex(3, "QDB04L", insId);
+        else if (rules_.insIdMatch == 'C') found = byIndex(4, "QDB04Q", insId);
+        else if (rules_.personMatch == PersonMatch::Name && !c[V::INSLNAME].empty()) {
+            t.setOrder(2);
+            const bool upper = t.indexKeyExpr(2).starts_with("UPPER");
+            std::string key = pad(c[V::INSLNAME], 24);
+            if (upper) key = upperAscii(key);
+            if (findRow(t, key, [&](Table& x) {
+                    std::string k = x.str("QDB04D");
+                    return (upper ? upperAscii(k) : k) == key;
+                }))
+                found = t.trim("QDB04A");
+        }
+    }
+    if (!found) found = findPerson(c, true);
+    return found ? *found : addPerson(c, true, "A");
+}
+
+std::string Posting::addCoverage(const Claim& c, std::string_view person, std::string_view patient,
+                                 std::string_view carrier, char order) {
+    Table& cov = db_.get("qdb060", 2);
+    std::string coverage;
+    if (!isNew(person) && findPrefix(cov, "QDB06B", pad(person, 8), [&](Table& x) {
+            return x.trim("QDB06C") == carrier && x.trim("QDB06D") == c[V::INSID];
+        }))
+        coverage = cov.trim("QDB06A");
+    if (coverage.empty()) {
+        cov.setOrder(1);
+        coverage = db_.appendId(cov, database::table("qdb060"));
+        cov.put("QDB06B", person);
+        cov.put("QDB06C", carrier);
+        cov.put("QDB06D", c[V::INSID]);
+        cov.put("QDB06E", c[V::INSGRP]);
+        cov.put("QDB06F", c[V::PLANNAME]);
+        cov.put("QDB06H", "A");
+    }
+    Table& en = db_.get("qdb070", 1);
+    const std::string enrolled = std::string(patient) + order;
+    if (isNew(patient) || !findBy(en, "QDB07A", coverage, [&](Table& x) { return x.trim("QDB07B") == enrolled; })) {
+        db_.append(en);
+        en.put("QDB07A", coverage);
+        en.put("QDB07B", enrolled);
+        en.put("QDB07C", "B");
+        if (rules_.member == Member::Basic) en.put("QDB07D", c[V::MEDICALRECORDNUMBER]);
+    }
+    if (rules_.member == Member::Nested) {
+        const std::string owner = ids_.institution != "?" ? ids_.institution : ids_.provider;
+        Table& e = db_.get("qdb420", 1);
+        const std::string key = pad(owner, 8) + pad(patient, 8) + pad(coverage, 10);
+        if (isNew(patient) ||
+            !findRow(e, key, [&](Table& x) { return x.str("QDB42A") + x.str("QDB42C") + x.str("QDB42B") == key; })) {
+            db_.append(e);
+            e.put("QDB42A", owner);
+            e.put("QDB42B", coverage);
+            e.put("QDB42C", patient);
+            e.put("QDB42D", std::string(1, c.letter(V::SIGNATURE)));
+            e.put("QDB42E", std::string(1, c.letter(V::BENEFIT)));
+        }
+    }
+    primaryKnown_ = false;
+    return coverage;
+}
+
+// The guarantor (relation row) and, with a carrier, the coverage and the
+// patient's enrollment.
+void Posting::guarantorAndCoverage(const Claim& c, char relation, bool secondary) {
+    const std::string& patient = ids_.patient;
+    std::string guarantor;
+    if (relation == 'B') guarantor = patient;
+    else if (relation >= 'C' && relation <= 'E') guarantor = insuredPerson(c);
+    else return;
+    Table& rel = db_.get("qdb050", 1);
+    if (isNew(guarantor) || isNew(patient) ||
+        !findBy(rel, "QDB05A", guarantor, [&](Table& x) { return x.trim("QDB05B") == patient; })) {
+        db_.append(rel);
+        rel.put("QDB05A", guarantor);
+        rel.put("QDB05B", patient);
+        rel.put("QDB05C", std::string(1, relation));
+    }
+    if (!secondary) ids_.insured = guarantor;
+    if (ids_.carrier == "?") return;
+    std::string coverage = addCoverage(c, guarantor, patient, ids_.carrier, secondary ? 'C' : 'B');
+    if (!secondary) ids_.coverage = coverage;
+}
+
+void Posting::patientAndClaim(Claim& c) {
+    const Member m = rules_.member;
+    if (m == Member::Nested && rules_.demographics == 'C') {
+        const std::pair<V, V> pairs[] = {{V::PATADDR1, V::INSADDR1}, {V::PATADDR2, V::INSADDR2},
+                                         {V::PATCITY, V::INSCITY},   {V::PATST, V::INSST},
+                                         {V::PATZIP, V::INSZIP}};
+        for (auto [p, i] : pairs) {
+            if (c[p].empty()) c[p] = c[i];
+            else if (c[i].empty()) c[i] = c[p];
+        }
+    }
+    if (m == Member::Nested && rules_.personMatch != PersonMatch::Add) {
+        // Nested MODE=ALTID finds the patient and the insured by their
+        // alternate ids and adds no person, guarantor or coverage.
+        Table& t = db_.get("qdb040", 4);
+        if (rules_.personMatch == PersonMatch::AltId && !c[V::PATALTID].empty() && findBy(t, "QDB04Q", c[V::PATALTID]))
+            ids_.patient = t.trim("QDB04A");
+        if (rules_.personMatch == PersonMatch::AltId && !c[V::INSALTID].empty() && findBy(t, "QDB04Q", c[V::INSALTID]))
+            ids_.insured = t.trim("QDB04A");
+    } else {
+        std::optional<std::string> p = patientLooked_ ? patientFound_ : findPerson(c, false);
+        ids_.patient = p ? *p : addPerson(c, false, c[V::PATSTAT]);
+        char relation = c.letter(V::PATREL);
+        if (m == Member::Basic && rules_.patRelSelf) relation = 'B';
+        if (m == Member::X12 && relation == 'A') relation = c.letter(V::INSREL);
+        guarantorAndCoverage(c, relation, false);
+        if ((m == Member::Frame || m == Member::Nested) && c.letter(V::SPATREL) != 'A') {
+            // The second insured with its own carrier, enrolled as order "C".
+            Claim s = c;
+            const std::pair<V, V> moves[] = {
+                {V::INSID, V::SINSID},         {V::INSLNAME, V::SINSLNAME},   {V::INSFNAME, V::SINSFNAME},
+                {V::INSMI, V::SINSMI},         {V::INSADDR1, V::SINSADDR1},   {V::INSADDR2, V::SINSADDR2},
+                {V::INSCITY, V::SINSCITY},     {V::INSST, V::SINSST},         {V::INSZIP, V::SINSZIP},
+                {V::INSPHONE, V::SINSPHONE},   {V::INSSEX, V::SINSSEX},       {V::INSDOB, V::SINSDOB},
+                {V::INSGRP, V::SINSGRP},       {V::INSALTID, V::SINSALTID},   {V::INSSSN, V::SINSSSN},
+                {V::CARRIERNAME, V::SCARRIERNAME}, {V::CARRIERID, V::SCARRIERID},
+                {V::CARRIERADDR1, V::SCARRIERADDR1}, {V::CARRIERADDR2, V::SCARRIERADDR2},
+                {V::CARRIERCITY, V::SCARRIERCITY}, {V::CARRIERST, V::SCARRIERST},
+                {V::CARRIERZIP, V::SCARRIERZIP}, {V::CARRIERTYPE, V::SCARTYPE}};
+            for (auto [to, from] : moves) s[to] = c[from];
+            const std::string primary = ids_.carrier;
+            ids_.carrier = carrierStep(s);
+            guarantorAndCoverage(s, c.letter(V::SPATREL), true);
+            ids_.carrier = primary;
+        }
+    }
+    // Pre-authorization of the claim.
+    if (ids_.coverage.size() == 10 && ids_.patient.size() == 8) {
+        if (m == Member::Basic && !c[V::PREAUTH].empty())
+            ids_.preauth = preauthorization(ids_.patient, ids_.coverage, c[V::PREAUTH], 'B');
+        if (m == Member::Nested && (!c[V::PREAUTH].empty() || !c[V::REFERRALNUMBER].empty()))
+            ids_.preauth = preauthorization(ids_.patient, ids_.coverage, c[V::PREAUTH], 'A', c[V::REFERRALNUMBER]);
+    }
+    invoiceStep(c);
+}
+
+std::string Posting::preauthorization(std::string_view patient, std::string_view coverage, std::string_view number,
+                                      char kind, std::string_view referral) {
+    Table& t = db_.get("qdb430", 2);
+    const std::string key = pad(patient, 8) + pad(coverage, 10);
+    if (!isNew(patient) &&
+        findRow(t, key, [&](Table& x) { return x.str("QDB43B") + x.str("QDB43C") == key; },
+                [&](Table& x) { return x.trim("QDB43F") == number && x.trim("QDB43K") == referral; }))
+        return t.trim("QDB43A");
+    t.setOrder(1);
+    const std::string id = db_.appendId(t, database::table("qdb430"));
+    t.put("QDB43B", patient);
+    t.put("QDB43C", coverage);
+    t.put("QDB43D", "A");
+    t.put("QDB43E", std::string(1, kind));
+    t.put("QDB43F", number);
+    if (!referral.empty()) t.put("QDB43K", referral);
+    return id;
+}
+
+// ---------------------------------------------------------------- duplicates
+
+std::string Posting::findDuplicateInvoice(const Claim& c, std::string_view patient) {
+    // The claim's own lines: code, from date and amount.
+    std::vector<std::string> mine;
+    for (const ClaimLine& l : c.lines) {
+        if (l[L::PROCODE].empty()) continue;
+        mine.push_back(pad(l[L::PROCODE], 5) + dateOf(l[L::PRODOSF]).dtos() + lineAmount(l, L::PROAMT).str());
+    }
+    std::sort(mine.begin(), mine.end());
+    const std::string& altId = c[V::CLAIMALTID];
+    if (mine.empty() && altId.empty()) return {};
+
+    Table& inv = db_.get("qdb120", 2);
+    Table& lines = db_.get("qdb140", 1);
+    std::vector<std::string> invoices;
+    findPrefix(inv, "QDB12C", pad(patient, 8), [&](Table& x) {
+        invoices.push_back(x.trim("QDB12A"));
+        if (!altId.empty() && x.trim("QDB12V") != altId) invoices.pop_back();
+        return false;  // collect them all
+    });
+    for (const std::string& id : invoices) {
+        if (!altId.empty()) return id;
+        std::vector<std::string> theirs;
+        findPrefix(lines, "QDB14A", id, [&](Table& x) {
+            theirs.push_back(x.str("QDB14B") + x.date("QDB14C").dtos() + x.num("QDB14G").rescaled(2).str());
+            return false;
+        });
+        std::sort(theirs.begin(), theirs.end());
+        if (theirs == mine) return id;
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------- referring sources
+
+std::string Posting::referringSource(const RefSlot& r, RefKind kind) {
+    const Member m = rules_.member;
+    Table& t = db_.get("qdb320", 1);
+    std::string id;
+    bool add = false;
+    auto byIndex = [&](int order, const char* field, const std::string& value) {
+        if (value.empty()) return;
+        t.setOrder(order);
+        if (findBy(t, field, value)) id = t.trim("QDB32A");
+    };
+    if (m == Member::Basic || (m == Member::Frame && kind == RefKind::Rendering)) {
+        if (r.last.empty()) return {};
+        if (kind != RefKind::Referring && rules_.providerMode == ProviderMode::Add) add = true;
+        else byIndex(2, "QDB32B", r.last);
+        add = add || id.empty();
+    } else if (m == Member::X12) {
+        if (rules_.providerMode == ProviderMode::Default || (r.last.empty() && r.first.empty())) return {};
+        if (rules_.providerMode == ProviderMode::Error) add = true;
+        else if (!r.last.empty()) byIndex(2, "QDB32B", r.last);
+        add = add || id.empty();
+    } else if (m == Member::Frame) {
+        switch (rules_.refSource) {
+            case RefSourceMode::Add: add = true; break;
+            case RefSourceMode::Name: byIndex(2, "QDB32B", r.last); break;
+            case RefSourceMode::AltId: byIndex(3, "QDB32O", r.altId); break;
+            case RefSourceMode::Npi: byIndex(4, "QDB32P", r.npi); break;
+            default: break;
+        }
+        add = add || (id.empty() && (!r.last.empty() || !r.first.empty()));
+    } else {  // nested: only a slot with an id, a name part, an NPI or a tax id
+        if (r.id.empty() && r.last.empty() && r.first.empty() && r.mi.empty() && r.npi.empty() && r.taxId.empty())
+            return {};
+        switch (rules_.refSource) {
+            case RefSourceMode::Add: add = true; break;
+            case RefSourceMode::Name: byIndex(2, "QDB32B", r.last); break;
+            case RefSourceMode::Id:
+                if (!r.id.empty()) {
+                    Table& con = db_.get("qdb020", 2);
+                    if (findBy(con, "QDB02B", r.id)) id = con.str("QDB02A").substr(0, 8);
+                }
+                break;
+            default: break;
+        }
+    }
+    if (add) {
+        t.setOrder(1);
+        id = db_.appendId(t, database::table("qdb320"));
+        t.put("QDB32B", r.last);
+        t.put("QDB32C", r.first);
+        if (m == Member::Nested) {
+            t.put("QDB32M", r.mi);
+            const char* f[] = {"QDB32D", "QDB32E", "QDB32F", "QDB32G", "QDB32H"};
+            for (size_t i = 0; i < 5; ++i) t.put(f[i], r.address[i]);
+        }
+        if (kind == RefKind::Referring) {
+            t.put("QDB32O", r.altId);
+            t.put("QDB32P", r.npi);
+        } else {
+            t.put("QDB32N", r.ssn);
+            t.put("QDB32P", r.npi);
+            t.put("QDB32Q", r.taxId);
+            t.put("QDB32R", r.taxonomy);
+            if (!r.altId.empty()) t.put("QDB32O", r.altId);
+        }
+    }
+    if (!id.empty() && ids_.carrier != "?") {
+        std::vector<std::pair<const char*, std::string>> f;
+        if (m == Member::Basic || (m == Member::Frame && kind == RefKind::Rendering)) {
+            f = {{"QDB02B", r.id}, {"QDB02C", "A"}, {"QDB02D", "A"}, {"QDB02F", "A"},
+                 {"QDB02G", "C"},  {"QDB02H", "A"}, {"QDB02I", "D"}};
+            if (kind != RefKind::Referring) f.emplace_back("QDB02V", r.idType);
+        } else {
+            auto [d, i] = refModeLetters(rules_.carrierMode);
+            f = {{"QDB02C", "A"}, {"QDB02F", "A"}, {"QDB02G", "C"}, {"QDB02H", "A"},
+                 {"QDB02V", "A"}, {"QDB02D", d},   {"QDB02I", i}};
+            if (!r.id.empty()) f.emplace_back("QDB02B", r.id);
+        }
+        addContract(id, ids_.carrier, f);
+    }
+    return id;
+}
+
+// ---------------------------------------------------------------- case
+
+void Posting::caseStep(const Claim& c) {
+    const Member m = rules_.member;
+    const bool hospital = m == Member::Basic && rules_.institutionMode == InstitutionMode::AddHospital;
+    bool make = hospital;
+    if (m == Member::Basic && !hospital) make = !c[V::CLAIMFREQUENCYCODE].empty();
+    if (m == Member::Nested) make = rules_.institutional;
+    if (m == Member::X12) make = !c[V::ADMITTINGDATE].empty() || !c[V::DISCHARGEDATE].empty();
+    if (!make) return;
+
+    Table& t = db_.get("qdb390", 1);
+    const std::string id = db_.appendId(t, database::table("qdb390"));
+    ids_.caseId = id;
+    t.put("QDB39B", ids_.institution);
+    t.put("QDB39C", ids_.provider);
+    t.put("QDB39D", ids_.patient);
+    t.put("QDB39F", "A");
+    t.put("QDB39J", c[V::CLAIMFREQUENCYCODE]);
+    if (m == Member::Basic) {
+        t.put("QDB39G", c[V::FACILITYCODEVALUE]);
+        t.put("QDB39H", c[V::PRINCIPLEDX]);
+    }
+    if (m == Member::X12) {
+        t.put("QDB39E", dateOf(c[V::ADMITTINGDATE]));
+        t.put("QDB39I", dateOf(c[V::DISCHARGEDATE]));
+    }
+    const bool withCodes = hospital || m != Member::Basic;
+    if (hospital) {
+        t.put("QDB39E", dateOf(c[V::ADMITTINGDATE]));
+        const char* cond[] = {"QDB39K", "QDB39L", "QDB39M", "QDB39N", "QDB39O", "QDB39P", "QDB39Q"};
+        for (size_t i = 0; i < 7; ++i) t.put(cond[i], c.conditionCode[i]);
+        t.put("QDB39R", c[V::ADMISSIONTYPE]);
+        t.put("QDB39S", c[V::ADMISSIONSOURCE]);
+        t.put("QDB39T", c[V::DISCHARGEHOUR]);
+        t.put("QDB39U", dateOf(c[V::STATEMENTFROM]));
+        t.put("QDB39V", dateOf(c[V::STATEMENTTO]));
+    }
+    if (!withCodes) return;
+    Table& dx = db_.get("qdb510", 1);
+    db_.append(dx);
+    dx.put("QDB51A", id);
+    if (hospital) {
+        dx.put("QDB51B", c[V::PRINCIPLEDX]);
+        dx.put("QDB51C", c[V::ADMITDX]);
+        const char* other[] = {"QDB51D", "QDB51E", "QDB51F", "QDB51G", "QDB51H", "QDB51I", "QDB51J", "QDB51K"};
+        for (size_t i = 0; i < 8; ++i) dx.put(other[i], c.otherDx[i]);
+    }
+    dx.put("QDB51X", "AAAAAAAA");
+    Table& occ = db_.get("qdb590", 1);
+    db_.append(occ);
+    occ.put("QDB59A", id);
+    if (!hospital) return;
+    for (int i = 0; i < 8; ++i) {
+        const char code[] = {'Q', 'D', 'B', '5', '9', static_cast<char>('B' + 2 * i), 0};
+        const char date[] = {'Q', 'D', 'B', '5', '9', static_cast<char>('C' + 2 * i), 0};
+        occ.put(code, c.occurrenceCode[static_cast<size_t>(i)]);
+        occ.put(date, dateOf(c.occurrenceDate[static_cast<size_t>(i)]));
+    }
+    Table& val = db_.get("qdb690", 1);
+    db_.append(val);
+    val.put("QDB69A", id);
+    for (int i = 0; i < 12; ++i) {
+        const char code[] = {'Q', 'D', 'B', '6', '9', static_cast<char>('B' + 2 * i), 0};
+        const char amt[] = {'Q', 'D', 'B', '6', '9', static_cast<char>('C' + 2 * i), 0};
+        val.put(code, c.valueCode[static_cast<size_t>(i)]);
+        val.put(amt, amountOf(c.valueAmount[static_cast<size_t>(i)]));
+    }
+    for (int i = 0; i < 11; ++i) {
+        addCodeWhenMissing("qdb530", "QDB53A", c.conditionCode[static_cast<size_t>(i)]);
+        addCodeWhenMissing("qdb540", "QDB54A", c.occurrenceCode[static_cast<size_t>(i)]);
+        addCodeWhenMissing("qdb550", "QDB55A", c.valueCode[static_cast<size_t>(i)]);
+    }
+}
+
+void Posting::addCodeWhenMissing(std::string_view table, std::string_view field, std::string_view code,
+                                 const std::vector<std::pair<const char*, std::string>>& more) {
+    if (trimmed(code).empty() || remembered(table, std::string(code))) return;
+    Table& t = db_.get(table, 1);
+    if (!findBy(t, field, code)) {
+        db_.append(t);
+        t.put(field, code);
+        for (const auto& [f, v] : more) t.put(f, v);
+    }
+    remember(table, std::string(code));
+}
+
+void Posting::addProcedure(std::string_view code, const Decimal& amount) {
+    if (remembered("qdb090", std::string(code))) return;
+    Table& t = db_.get("qdb090", 1);
+    if (!findBy(t, "QDB09A", code)) {
+        db_.append(t);
+        t.put("QDB09A", code);
+        t.put("QDB09C", amount);
+        t.put("QDB09D", "A");
+        t.put("QDB09E", "A");
+        t.put("QDB09F", int64_t{1});
+    }
+    remember("qdb090", std::string(code));
+}
+
+void Posting::addNote(std::string_view owner, std::string_view text, bool onlyWhenMissing) {
+    if (trimmed(text).empty()) return;
+    Table& t = db_.get("qdb360", 1);
+    const std::string key = pad(owner, 16) + "E";
+    if (onlyWhenMissing && findPrefix(t, "QDB36A", key)) return;
+    db_.append(t);
+    t.put("QDB36A", key + "   1");
+    t.put("QDB36B", text);
+    db_.append(t);
+    t.put("QDB36A", key + "9999");
+}
+
+// ---------------------------------------------------------------- invoice
+
+void Posting::invoiceStep(Claim& c) {
+    const Member m = rules_.member;
+    // The X12 837 claim makes an invoice only with a line: rows are taken
+    // in order up to the first without a procedure code.
+    if (m == Member::X12) {
+        size_t n = 0;
+        while (n < c.lines.size() && !c.lines[n][L::PROCODE].empty()) ++n;
+        c.lines.resize(n);
+        if (n == 0) return;
+    }
+    // Referring, rendering and other providers.
+    RefSlot ref;
+    ref.id = c[V::REFID];
+    ref.last = c[V::REFLNAME];
+    ref.first = c[V::REFFNAME];
+    ref.mi = c[V::REFMI];
+    ref.npi = c[V::REFNPI];
+    ref.altId = c[V::REFALTID];
+    ref.taxId = c[V::REFTAXID];
+    ids_.referring = referringSource(ref, RefKind::Referring);
+    RefSlot ren;
+    ren.id = c[V::RENID];
+    ren.last = c[V::RENLNAME];
+    ren.first = c[V::RENFNAME];
+    ren.mi = c[V::RENMI];
+    ren.ssn = c[V::RENSSN];
+    ren.npi = c[V::RENNPI];
+    ren.taxId = c[V::RENTAXID];
+    ren.taxonomy = c[V::RENTAXONOMY];
+    ren.altId = c[V::RENALTID];
+    ren.idType = c[V::RENIDTYPE];
+    if (m != Member::X12) ids_.rendering = referringSource(ren, RefKind::Rendering);
+    std::string others;  // nested: ordering, rendering and supervising ids run together
+    if (m == Member::Nested) {
+        RefSlot ord{c[V::ORDID], c[V::ORDLNAME], c[V::ORDFNAME], c[V::ORDMI], "", c[V::ORDNPI], c[V::ORDTAXID]};
+        RefSlot sup{c[V::SUPID], c[V::SUPLNAME], c[V::SUPFNAME], c[V::SUPMI], "", c[V::SUPNPI], c[V::SUPTAXID]};
+        others = pad(referringSource(ord, RefKind::Other), 8) + pad(ids_.rendering, 8) +
+                 pad(referringSource(sup, RefKind::Other), 8);
+    }
+    // Place of service of the claim.
+    if (m == Member::X12 || m == Member::Nested) {
+        const std::string def = run_.institutionId != "?" ? "01A" : "00A";
+        ids_.facilityCode = facilityStep(def, ids_.provider,
+                                         {c[V::FACILITYNAME], c[V::FACILITYADDR1], c[V::FACILITYADDR2],
+                                          c[V::FACILITYCITY], c[V::FACILITYST], c[V::FACILITYZIP]},
+                                         {c[V::FACILITYID], c[V::FACILITYPOS], c[V::FACILITYIDTYPE],
+                                          c[V::FACILITYNPI]});
+    }
+    caseStep(c);
+
+    const std::string status(1, m == Member::X12 ? rules_.invoiceStatus : 'C');
+    Table& h = db_.get("qdb110", 1);
+    const std::string id = db_.appendId(h, database::table("qdb110"));
+    ids_.invoice = id;
+    h.put("QDB11B", status);
+    h.put("QDB11C", Date::today());
+    diagnoses(c);
+    // The lines first: the header takes their balance (the invoice is new,
+    // so its balance is the sum of what is posted now).
+    linesStep(c);
+
+    Table& d = db_.get("qdb120", 1);
+    db_.append(d);
+    d.put("QDB12A", id);
+    d.put("QDB12B", int64_t{0});
+    d.put("QDB12C", ids_.patient + status);
+    d.put("QDB12D", ids_.provider);  // "?" when no provider was found
+    d.put("QDB12E", ids_.referring);
+    d.put("QDB12F", balance_.rescaled(2));
+    d.put("QDB12G", Date::today());
+    d.put("QDB12H", ids_.caseId);
+    d.put("QDB12J", ids_.preauth);
+    if (m == Member::Basic || m == Member::Frame) d.put("QDB12R", pad("", 8) + ids_.rendering);
+    if (m == Member::Basic) d.put("QDB12V", c[V::CLAIMALTID]);
+    if (m == Member::X12) d.put("QDB12L", c[V::CLAIMLOCALUSE]);
+    if (m == Member::X12 || m == Member::Nested) d.put("QDB12T", ids_.facilityCode);
+    if (m == Member::Nested) {
+        d.put("QDB12Q", std::string(1, c.letter(V::ASSIGNMENT)));
+        d.put("QDB12R", others);
+        d.put("QDB12W", c[V::FACILITYCODEQUALIFIER]);
+        d.put("QDB12S", c[V::CLIA]);
+    }
+
+    if (m == Member::Basic) {
+        Table& r = db_.get("qdb570", 1);
+        db_.append(r);
+        r.put("QDB57A", id);
+        r.put("QDB57G", c[V::REQCAT]);
+        r.put("QDB57H", c[V::CERTTYPE]);
+        r.put("QDB57I", c[V::SOURCETYPE]);
+        r.put("QDB57J", c[V::LOSERVE]);
+        r.put("QDB57K", c[V::FACCODEQUAL]);
+        r.put("QDB57L", c[V::TRACENUM]);
+        r.put("QDB57M", c[V::TRACECO]);
+        r.put("QDB57N", amountOf(c[V::COBPAYERPAIDAMT]));
+        r.put("QDB57O", amountOf(c[V::COBAPPROVEREDAMT]));
+        r.put("QDB57P", amountOf(c[V::COBALLOWEDDAMT]));
+        r.put("QDB57Q", amountOf(c[V::COBPATRESPONSIBILITY]));
+        r.put("QDB57R", c[V::PROPERYCASUALTYCLAIMNUMBER]);
+    }
+    addNote(id, c[V::XDOC], m == Member::X12);
+
+    Table& b = db_.get("qdb220", 1);
+    db_.append(b);
+    b.put("QDB22A", pad(ids_.carrier, 8) + pad(batch_, 12) + pad(id, 10));
+    b.put("QDB22G", ids_.preauth);
+}
+
+void Posting::diagnoses(const Claim& c) {
+    const Member m = rules_.member;
+    Table& t = db_.get("qdb130", 1);
+    const V dx[] = {V::DX1, V::DX2, V::DX3, V::DX4};
+    for (int i = 0; i < 4; ++i) {
+        const std::string& code = c[dx[i]];
+        if (code.empty()) {
+            if (m == Member::X12) break;  // each only when the one before is present
+            continue;
+        }
+        addCodeWhenMissing("qdb080", "QDB08A", code);
+        db_.append(t);
+        t.put("QDB13A", ids_.invoice + two(i + 1));
+        t.put("QDB13B", code);
+        t.put("QDB13E", m == Member::X12 ? std::string("A") : ids_.provider);
+        t.put("QDB13G", "C");
+        if (i == 0 && m != Member::X12) {
+            t.put("QDB13C", dateOf(c[V::DIAGNOSISDATE]));
+            t.put("QDB13D", dateOf(c[V::DATELASTSEEN]));
+            const std::string& admit = c[V::ADMITTINGDATE].empty() ? c[V::HOSPITALFROMDATE] : c[V::ADMITTINGDATE];
+            const std::string& out = c[V::DISCHARGEDATE].empty() ? c[V::HOSPITALTODATE] : c[V::DISCHARGEDATE];
+            t.put("QDB13L", dateOf(admit));
+            t.put("QDB13M", dateOf(out));
+        }
+    }
+}
+
+// ---------------------------------------------------------------- lines
+
+void Posting::linesStep(Claim& c) {
+    const Member m = rules_.member;
+    const bool hospital = m == Member::Basic && rules_.institutionMode == InstitutionMode::AddHospital;
+    const std::string dx[4] = {c[V::DX1], c[V::DX2], c[V::DX3], c[V::DX4]};
+    std::string flags;
+    for (const auto& d : dx) flags += d.empty() ? 'A' : 'B';
+    std::map<int, int> count;  // lines so far under each pointer
+    const char unitsLetter = run_.sysini.size() >= 13 ? run_.sysini[12] : 'A';
+    auto scaled = [&](const Decimal& u) { return unitsLetter == 'B' ? u.mul(Decimal(1, 1), 1) : u; };
+    Table& t = db_.get("qdb140", 1);
+    const std::string where = this->where();
+
+    for (size_t n = 0; n < c.lines.size(); ++n) {
+        ClaimLine& l = c.lines[n];
+        if (l.empty()) continue;
+        const bool hasCode = !l[L::PROCODE].empty();
+        if (m == Member::Nested && !hasCode) continue;
+        int pointer = static_cast<int>(leadingNumber(l[L::PRODXPOINTER]));
+        if (rules_.dxLinkFill && hasCode && pointer == 0 && !dx[0].empty()) pointer = 1;
+        const bool hasDx = pointer >= 1 && pointer <= 4 && !dx[pointer - 1].empty();
+        const bool masterFirst = m == Member::X12 || m == Member::Nested;
+        if (hasCode && masterFirst) addProcedure(l[L::PROCODE], lineAmount(l, L::PROAMT));
+        if (!hasDx && !hospital) {
+            if (hasCode)
+                log_.problem(where + "  Line " + std::to_string(n + 1) + " (" + l[L::PROCODE] +
+                             ") not posted: no diagnosis for its pointer " + std::to_string(pointer) + ".");
+            continue;
+        }
+        if (pointer < 0 || pointer > 9) pointer = 0;
+        const int number = ++count[pointer];
+        const std::string key = ids_.invoice + "0" + std::to_string(pointer) + two(number);
+        const Decimal amount = lineAmount(l, L::PROAMT);
+        int64_t units = lineUnits(l);
+        if (rules_.unitsFill && hasCode && units == 0) units = 1;
+        if (hasCode && !masterFirst) addProcedure(l[L::PROCODE], amount);
+        if (m == Member::Nested && rules_.institutional && !l[L::REVCODE].empty()) {
+            addCodeWhenMissing("qdb560", "QDB56A", l[L::REVCODE]);
+            Table& r = db_.get("qdb570", 1);
+            db_.append(r);
+            r.put("QDB57A", ids_.invoice);
+            r.put("QDB57B", "A");
+            r.put("QDB57C", l[L::REVCODE]);
+            r.put("QDB57F", Date::today());
+        }
+        // Rendering provider of the line.
+        std::string rendering;
+        if (m == Member::Basic) {
+            RefSlot r;
+            r.id = l[L::PRORENID];
+            r.last = l[L::PRORENLNAME];
+            r.first = l[L::PRORENFNAME];
+            r.mi = l[L::PRORENMI];
+            r.ssn = l[L::PRORENSSN];
+            r.npi = l[L::PRORENNPI];
+            r.taxId = l[L::PRORENTAXID];
+            r.altId = l[L::PRORENALTID];
+            r.idType = l[L::PRORENIDTYPE];
+            rendering = referringSource(r, RefKind::Rendering);
+        }
+        std::string pos = l[L::PROPOS];
+        if (m == Member::Nested && !l[L::SERVICEFACILITYNAME].empty())
+            pos = facilityStep(run_.institutionId != "?" ? "01A" : "00A", ids_.provider,
+                               {l[L::SERVICEFACILITYNAME], l[L::SERVICEFACILITYADDR1], l[L::SERVICEFACILITYADDR2],
+                                l[L::SERVICEFACILITYCITY], l[L::SERVICEFACILITYST], l[L::SERVICEFACILITYZIP]},
+                               {l[L::SERVICEFACILITYID], l[L::SERVICEFACILITYPOS], l[L::SERVICEFACILITYIDTYPE], ""});
+        if (pos.size() < 3) pos = defaultPos_;
+        const std::string tos = l[L::PROTOS].empty() ? "A" : l[L::PROTOS];
+        const std::string& from = l[L::PRODOSF];
+        const std::string& to = l[L::PRODOST].empty() ? from : l[L::PRODOST];
+
+        db_.append(t);
+        t.put("QDB14A", key);
+        t.put("QDB14B", l[L::PROCODE]);
+        t.put("QDB14C", dateOf(from));
+        t.put("QDB14D", dateOf(to));
+        t.put("QDB14E", pos);
+        t.put("QDB14F", tos);
+        t.put("QDB14G", amount);
+        t.put("QDB14I", units);
+        t.put("QDB14J", l[L::DXFLAGS].empty() ? flags : l[L::DXFLAGS].substr(0, 4));
+        if (m == Member::Basic) {
+            t.put("QDB14K", rendering.empty() ? std::string() : pad("", 8) + rendering);
+            t.put("QDB14L", l[L::SERVICELINEALTID]);
+            t.put("QDB14M", l[L::REVCODE]);
+            t.put("QDB14O", l[L::PROUNITSTYPE]);
+            t.put("QDB14P", amountOf(l[L::APPROVEDAMOUNT]));
+            t.put("QDB14Q", l[L::NDCCODE]);
+            if (!l[L::PREAUTHLINE].empty() && ids_.coverage.size() == 10)
+                t.put("QDB14N", preauthorization(ids_.patient, ids_.coverage, l[L::PREAUTHLINE], 'A'));
+        }
+        if (m == Member::Nested) t.put("QDB14K", l[L::OTHERPROVIDER]);
+        if (m == Member::X12) {
+            t.put("QDB14R", Decimal(units, 0));
+            t.put("QDB14L", l[L::LINECONTROL]);
+            t.put("QDB14S", l[L::LINEPOS]);
+        }
+        addNote(key, l[L::XDOCLINE], false);
+        if (!l[L::DMEID].empty()) {
+            std::string sup = "2" + l[L::DMEID];
+            placeAt(sup, 50, l[L::DMEUNIT]);
+            placeAt(sup, 52, l[L::DMEQUANTITY]);
+            placeAt(sup, 67, l[L::DMERENTAMT]);
+            placeAt(sup, 85, l[L::DMEPURCHASEAMT]);
+            placeAt(sup, 103, l[L::DMEFC]);
+            Table& s = db_.get("qdb330", 1);
+            db_.append(s);
+            s.put("QDB33A", key);
+            s.put("QDB33B", sup);
+        } else if (!l[L::SUPPLEMENT].empty() && (l[L::SUPPLEMENT][0] == '0' || l[L::SUPPLEMENT][0] == '1')) {
+            Table& s = db_.get("qdb330", 1);
+            db_.append(s);
+            s.put("QDB33A", key);
+            s.put("QDB33B", l[L::SUPPLEMENT]);
+        }
+        modifierUnits_ = 0;
+        modifiers(l, key);
+        // the line's share of the balance, as the recompute makes it
+        const Decimal base = unitsLetter == 'C' ? Decimal(1, 0) : scaled(Decimal(units, 0));
+        balance_ += (base + scaled(Decimal(modifierUnits_, 0))).mul(amount, 2);
+        if (m == Member::Nested) {
+            Table& bl = db_.get("qdb230", 1);
+            db_.append(bl);
+            bl.put("QDB23A", ids_.invoice + pad(ids_.carrier, 8) + pad(batch_, 12));
+            bl.put("QDB23B", key.substr(10, 4));
+            bl.put("QDB23C", "A");
+            bl.put("QDB23D", Date::today());
+            bl.put("QDB23E", "RB0000000000" + ids_.patient);
+            bl.put("QDB23F", lineAmount(l, L::PROALLOWEDAMT));
+            bl.put("QDB23G", lineAmount(l, L::PROPAIDAMT));
+            bl.put("QDB23H", lineAmount(l, L::PROADJUSTEDAMT));
+            if (!l[L::PROADJUSTEDAMT].empty()) {
+                Table& p = db_.get("qdb150", 1);
+                db_.append(p);
+                p.put("QDB15A", key);
+                p.put("QDB15B", pad(ids_.carrier, 8) + pad(batch_, 12));
+                p.put("QDB15C", Date::today());
+                p.put("QDB15E", lineAmount(l, L::PROADJUSTEDAMT));
+                p.put("QDB15F", "F");
+            }
+        }
+    }
+}
+
+std::string Posting::primaryCarrier(std::string_view patient) {
+    if (primaryKnown_) return primaryCarrier_;
+    primaryKnown_ = true;
+    primaryCarrier_.clear();
+    if (isNew(patient)) {
+        // its only primary enrollment is the one this claim made
+        if (!ids_.coverage.empty() && ids_.coverage != "?") primaryCarrier_ = ids_.carrier;
+        return primaryCarrier_;
+    }
+    Table& en = db_.get("qdb070", 2);
+    std::string coverage;
+    if (findBy(en, "QDB07B", std::string(patient) + "B")) coverage = en.trim("QDB07A");
+    if (coverage.empty()) return primaryCarrier_;
+    Table& cov = db_.get("qdb060", 1);
+    if (findBy(cov, "QDB06A", coverage)) primaryCarrier_ = cov.trim("QDB06C");
+    return primaryCarrier_;
+}
+
+void Posting::modifiers(const ClaimLine& line, std::string_view lineKey) {
+    const L mods[] = {L::PROMODA, L::PROMODB, L::PROMODC};
+    for (int i = 0; i < 3; ++i) {
+        const std::string& code = line[mods[i]];
+        if (code.size() != 2) continue;
+        const std::string carrier = pad(primaryCarrier(ids_.patient), 8);
+        Table& t = db_.get("qdb170", 1);
+        std::string key;
+        int64_t units = 0;
+        std::string general;
+        int64_t generalUnits = 0;
+        const std::string cacheKey = code + carrier;
+        if (auto it = modifierRows_.find(cacheKey); it != modifierRows_.end()) {
+            key = it->second.first;
+            units = it->second.second;
+        } else findPrefix(t, "QDB17A", code, [&](Table& x) {
+            const std::string k = x.str("QDB17A");
+            const std::string car = k.substr(3, 8);
+            if (car == carrier && !trimmed(carrier).empty()) {
+                key = k;
+                units = x.num("QDB17C").toInt();
+                return true;
+            }
+            if (trimmed(car).empty() && general.empty()) {
+                general = k;
+                generalUnits = x.num("QDB17C").toInt();
+            }
+            return false;
+        });
+        if (key.empty() && !general.empty()) {
+            key = general;
+            units = generalUnits;
+        }
+        if (key.empty()) {
+            key = pad(code + "A", 11);
+            db_.append(t);
+            t.put("QDB17A", key);
+            t.put("QDB17C", int64_t{0});
+        }
+        if (db_.exclusive("qdb170")) modifierRows_[cacheKey] = {key, units};
+        modifierUnits_ += units;
+        Table& m = db_.get("qdb160", 1);
+        db_.append(m);
+        m.put("QDB16A", std::string(lineKey) + " " + std::to_string(i + 1));
+        m.put("QDB16B", key);
+        m.put("QDB16C", units);
+    }
+}
+
+// ---------------------------------------------------------------- balance
+
+void Posting::recomputeBalance(std::string_view invoice) {
+    const char unitsLetter = run_.sysini.size() >= 13 ? run_.sysini[12] : 'A';
+    const Decimal tenth(1, 1);
+    auto scaled = [&](const Decimal& u) { return unitsLetter == 'B' ? u.mul(tenth, 1) : u; };
+    Table& lines = db_.get("qdb140", 1);
+    Table& mods = db_.get("qdb160", 1);
+    Table& codes = db_.get("qdb170", 1);
+    Decimal total(0, 2);
+    struct Row {
+        std::string key;
+        Decimal amount, units;
+    };
+    std::vector<Row> rows;
+    findPrefix(lines, "QDB14A", invoice, [&](Table& x) {
+        rows.push_back({x.str("QDB14A"), x.num("QDB14G"),
+                        unitsLetter == 'C' ? Decimal(1, 0) : scaled(x.num("QDB14I"))});
+        return false;
+    });
+    for (Row& row : rows) {
+        // Modifier units, refreshed from the modifier table.
+        std::vector<uint32_t> recs;
+        findPrefix(mods, "QDB16A", row.key, [&](Table& x) {
+            recs.push_back(x.recno());
+            return false;
+        });
+        for (uint32_t r : recs) {
+            mods.go(r);
+            Decimal u(0, 0);
+            if (findBy(codes, "QDB17A", mods.str("QDB16B"))) u = codes.num("QDB17C");
+            if (mods.num("QDB16C") != u && db_.lock(mods)) mods.put("QDB16C", u);
+            row.units += scaled(u);
+        }
+        total += row.units.mul(row.amount, 2);
+    }
+    Table& pay = db_.get("qdb150", 1);
+    findPrefix(pay, "QDB15A", invoice, [&](Table& x) {
+        const std::string kind = x.trim("QDB15F");
+        if (kind == "A") total += x.num("QDB15E");
+        if (kind == "B") total -= x.num("QDB15E");
+        return false;
+    });
+    Table& inv = db_.get("qdb120", 1);
+    if (!findBy(inv, "QDB12A", invoice)) return;
+    if (!db_.lock(inv)) {
+        log_("** Invoice " + std::string(invoice) + " balance not written: locked by another user");
+        return;
+    }
+    inv.put("QDB12F", total.rescaled(2));
+}
+
+// ---------------------------------------------------------------- facility, payments
+
+std::string Posting::facilityStep(std::string_view defaultCode, std::string_view provider,
+                                  const std::array<std::string, 6>& address,
+                                  const std::array<std::string, 4>& further) {
+    const std::string def = pad(defaultCode, 3);
+    const char letter = def[2];
+    if (provider == "?" || trimmed(provider).empty()) return def;
+    Table& t = db_.get("qdb180", 1);
+    const char* fields[] = {"QDB18B", "QDB18C", "QDB18D", "QDB18E", "QDB18F", "QDB18G"};
+    int highest = 0;
+    std::string match;
+    findPrefix(t, "QDB18A", pad(provider, 8), [&](Table& x) {
+        const std::string num = x.str("QDB18A").substr(8, 2);
+        highest = std::max(highest, static_cast<int>(leadingNumber(num)));
+        for (size_t i = 0; i < 6; ++i) {
+            const std::string want = upperAscii(trimmed(address[i]));
+            if (!upperAscii(x.trim(fields[i])).starts_with(want)) return false;
+        }
+        if (x.str("QDB18J") != std::string(1, letter)) return false;
+        match = num;
+        return true;
+    });
+    if (!match.empty()) return match + letter;
+    if (trimmed(address[0]).empty()) {
+        log_("**  Blank Facility Name: ");
+        return def;
+    }
+    const int next = highest > 0 ? highest + 1 : (run_.institutionId != "?" ? 2 : 1);
+    const std::string number = two(next);
+    db_.append(t);
+    t.put("QDB18A", pad(provider, 8) + number);
+    for (size_t i = 0; i < 6; ++i) t.put(fields[i], address[i]);
+    t.put("QDB18J", std::string(1, letter));
+    t.put("QDB18M", further[0]);
+    t.put("QDB18N", further[1]);
+    t.put("QDB18P", further[2]);
+    t.put("QDB18R", further[3]);
+    if (ids_.institution.size() == 8) t.put("QDB18K", ids_.institution);
+    log_("** Facility Added for Provider ID : " + std::string(provider) + number);
+    log_("** Facility : " + address[0]);
+    return number + letter;
+}
+
+void Posting::addPayment(std::string_view invoice, const Decimal& amount, char kind, std::string_view ids) {
+    Table& t = db_.get("qdb150", 1);
+    int rows = 0;
+    findPrefix(t, "QDB15A", invoice, [&](Table&) {
+        ++rows;
+        return false;
+    });
+    db_.append(t);
+    t.put("QDB15A", std::string(invoice) + "00" + two(rows + 1));
+    if (!ids.empty()) t.put("QDB15B", ids);
+    t.put("QDB15C", Date::today());
+    t.put("QDB15D", pad("", 24));
+    t.put("QDB15E", amount);
+    t.put("QDB15F", std::string(1, kind));
+}
+
+}  // namespace zq::conversion

@@ -1,0 +1,101 @@
+// The tables of one conversion run.
+//
+// A conversion posts thousands of claims; opening and closing a dozen tables
+// with their indexes for every claim would cost more than the posting. The
+// run therefore opens each table once, on first use, in work areas of its
+// own (the caller's work areas are not touched) and closes them all at the
+// end of the run.
+//
+// Bulk mode: a table is opened exclusively when nobody else has it open, so
+// that its index pages stay cached for the run, and shared (with record and
+// file locks as always) when another user holds it. While a table is held
+// exclusively other programs' opens of it are refused for the length of the
+// run. Without bulk mode every table is opened shared.
+//
+// Every append and lock waits out a short refusal (another user appending at
+// the same moment) before it gives up. Appends made for the current claim are
+// remembered so that a claim that cannot be completed is taken back (its rows
+// marked deleted) instead of being left half-posted.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/schema.hpp"
+#include "platform/dbf.hpp"
+
+namespace zq::platform { class Session; }
+
+namespace zq::conversion {
+
+// An append or a record lock refused by another user after the waits.
+// `opening`: the table could not be opened at all (another program holds
+// it exclusively), which ends the run.
+class LockRefused : public std::runtime_error {
+public:
+    explicit LockRefused(const std::string& table, bool opening = false)
+        : std::runtime_error(table + (opening ? " is in use by another program" : " is locked by another user")),
+          table_(table),
+          opening_(opening) {}
+    const std::string& table() const { return table_; }
+    bool opening() const { return opening_; }
+private:
+    std::string table_;
+    bool opening_;
+};
+
+class RunTables {
+public:
+    RunTables(platform::Session& s, bool bulk);
+    ~RunTables();
+    RunTables(const RunTables&) = delete;
+    RunTables& operator=(const RunTables&) = delete;
+
+    // The table, open with all its indexes, `order` controlling (0: record
+    // order). Throws LockRefused when it cannot be opened at all.
+    platform::Table& get(std::string_view name, int order = 1);
+    bool exclusive(std::string_view name) const;  // opened exclusively (bulk)
+
+    // APPEND BLANK with waits; throws LockRefused. The new row is current,
+    // locked and remembered for the claim.
+    void append(platform::Table& t);
+    // A new row holding the next record id (highest id + 1, under the
+    // table's file lock); throws LockRefused. Remembered for the claim.
+    // While the run holds the table exclusively nobody else can add an
+    // id, so after the first id (database::appendNewId) the next ones
+    // count on from it.
+    std::string appendId(platform::Table& t, const database::TableDef& def);
+    std::string appendId(platform::Table& t, const database::TableDef& def, std::string_view prefix,
+                         int digits);
+    // Locks the current row of `t` with waits; false when refused.
+    bool lock(platform::Table& t);
+
+    // The rows appended since the last beginClaim().
+    void beginClaim();
+    // Marks every row appended since beginClaim() deleted and forgets them.
+    // Returns the number of rows taken back.
+    size_t rollbackClaim();
+    size_t claimRows() const { return claimRows_.size(); }
+
+    // Writes what is pending (index pages of exclusive opens included).
+    void commit();
+    void closeAll();
+
+private:
+    struct Open {
+        platform::Table* table = nullptr;
+        bool exclusive = false;
+    };
+    platform::Session& s_;
+    bool bulk_;
+    std::unique_ptr<platform::WorkAreas> areas_;
+    std::map<std::string, Open, std::less<>> open_;
+    std::map<std::string, uint64_t, std::less<>> lastId_;   // table + prefix -> last id handed out
+    std::vector<std::pair<platform::Table*, uint32_t>> claimRows_;
+};
+
+}  // namespace zq::conversion

@@ -1,0 +1,65 @@
+// The basic conversion in a command-file run: command file -> run text ->
+// posted rows.
+#include <gtest/gtest.h>
+
+#include "conversion/tests/testing.hpp"
+#include "platform/paths.hpp"
+#include "translator/dispatcher.hpp"
+#include "translator/steps.hpp"
+
+namespace zq::conversion {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CommandRun : testing::ConvDir {
+    void SetUp() override {
+        ConvDir::SetUp();
+        const fs::path src = fs::path(ZQ_SOURCE_DIR) / "conversion" / "examples";
+        for (const char* f : {"zq.bcu", "claims.txt"}) write(f, platform::readFile(src / f));
+        addProvider("P0000001", "WELBY", "MARCUS");
+    }
+    translator::RunResult run(const std::string& commandFile) {
+        write("run.cmd", commandFile);
+        translator::RunRequest req;
+        req.commandFile = "run.cmd";
+        req.keys = translator::readCommandFile(s(), "run.cmd");
+        req.baseDir = "/base";
+        const std::string& display = req.keys.get(translator::CommandKey::Display);
+        req.display = display.empty() ? 0 : display[0];
+        translator::RunSteps steps;
+        translator::installSteps(steps);
+        static const translator::Clock clock =
+            translator::Clock::fixed(platform::Date::fromYMD(2026, 12, 17), "10:11:12");
+        return translator::CTL52000B(s(), req, steps, clock);
+    }
+};
+
+TEST_F(CommandRun, ConvertsIntoTheRunsBatch) {
+    translator::RunResult r = run("CONVERTBCU=CARRIER\r\nSTATUSLOG=ON\r\nCOMMANDLOG=ON\r\nDISPLAY=OFF\r\n");
+    EXPECT_NE(r.text.find("BCU Start Time:10:11:12\r\nBCU Start Date:12/17/2026\r\n---------------\r\n"
+                          "BCU Carrier Batch:PB0000000001\r\n---------------\r\nBCU End Time:10:11:12\r\n"
+                          "BCU End Date:12/17/2026\r\n---------------\r\n"),
+              std::string::npos)
+        << r.text;
+    EXPECT_TRUE(r.unavailable.empty());
+    EXPECT_EQ(r.batchId, "PB0000000001");
+    EXPECT_EQ(live("qdb120"), 4u);
+    EXPECT_EQ(rows("qdb220", {"QDB22A"}).size(), 4u);
+    EXPECT_NE(platform::readFile(file("command.log")).find("Record : 4\r\n"), std::string::npos);
+}
+
+TEST_F(CommandRun, ProblemsReachTheRunText) {
+    write("bad.bcu", "[CONFIG]\r\nSOURCETYPE=DELIMITED\r\nSOURCEFILE=gone.txt\r\n[FIELDS]\r\nFIELD=1,PATLNAME\r\n");
+    translator::RunResult r = run("convertdbf=Release\r\nLOADBCU=bad\r\nSTATUSLOG=ON\r\nDISPLAY=OFF\r\n");
+    EXPECT_NE(r.text.find("Basic Conversion Utility : BCU Source File : " + file("gone.txt").string() +
+                          " Not Found.\r\n"),
+              std::string::npos)
+        << r.text;
+    EXPECT_NE(r.text.find("BCU Release Batch:PB0000000001"), std::string::npos);
+    EXPECT_EQ(platform::readFile(file("status.log")), r.text);
+    EXPECT_EQ(live("qdb120"), 0u);
+}
+
+}  // namespace
+}  // namespace zq::conversion
