@@ -170,7 +170,11 @@ fs::path CTL21300G(platform::Session& s, std::string_view batch, std::string_vie
     if (t) {
         const auto& fields = t->fields();
         for (bool more = true; more; more = r.next(*t)) {
-            if (!t->str("QDB22A").starts_with(prefix)) break;
+            const std::string key = t->str("QDB22A");
+            if (!key.starts_with(prefix)) break;
+            // A claim gathered into the batch but not filed (no format
+            // letter yet) is not compiled.
+            if (key.size() < 31 || key[30] == ' ') continue;
             if (!work->append()) break;
             for (size_t i = 0; i < fields.size(); ++i)
                 work->put(fields[i].name, std::string(t->raw(static_cast<int>(i))));

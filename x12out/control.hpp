@@ -138,7 +138,8 @@ std::string CTL21300(platform::Session& s, int mode, std::string_view institutio
                      std::string_view clearing);
 
 // CTL21300G: the work copy of the batch's claim rows (qdb220 rows whose key
-// begins with carrier + batch) as `workCopy`; returns its path.
+// begins with carrier + batch, filed: with a format letter) as `workCopy`;
+// returns its path.
 std::filesystem::path CTL21300G(platform::Session& s, std::string_view batch, std::string_view carrier,
                                 const std::filesystem::path& workCopy);
 
