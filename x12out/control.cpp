@@ -385,6 +385,7 @@ WorkerResult CTLD21300A(platform::Session& s, const HeadCall& call, int viewFlag
     const fs::path workCopy = s.scratch(call.workFile + ".tmp");
     const bool queued = CTL21300(s, 2, call.institution, call.provider, call.batch, idText, workCopy, call.clearing) == "N";
     if (!queued) {
+        if (call.status) call.status("Compiling X12 837 Batch\r");
         AssemblerCall a;
         a.dataFile = files.dataFile;
         a.dataDir = call.dataDir;
@@ -402,6 +403,7 @@ WorkerResult CTLD21300A(platform::Session& s, const HeadCall& call, int viewFlag
         a.workCopy = workCopy;
         a.controlNumber = control;
         a.log = log.sink();
+        a.meter = call.meter;
         a.today = call.today;
         a.hhmm = call.hhmm;
         w.assembly = CTLD21300F(s, a);
@@ -450,46 +452,75 @@ WorkerResult CTLD21300A(platform::Session& s, const HeadCall& call, int viewFlag
     return finish();
 }
 
-std::string CTLD21300(platform::Session& s, const HeadCall& in) {
-    HeadCall call = in;
-    const std::string old = padded(call.navigation, 9);
-    const std::string code = old.substr(3, 3) + "213" + old.substr(6, 3);
-    const std::string noTail(16, ' ');
+std::string batchLabel(std::string_view batch) {
+    // "PB-" and the number from its first non-zero digit among positions
+    // 3-11 to position 12.
+    size_t from = 2;
+    while (from < 11 && from < batch.size() && batch[from] == '0') ++from;
+    return "PB-" + std::string(batch.substr(std::min(from, batch.size())));
+}
 
+HeadState headState(platform::Session& s, HeadCall& call) {
+    HeadState h;
+    const std::string old = padded(call.navigation, 9);
+    h.code = old.substr(3, 3) + "213" + old.substr(6, 3);
     if (call.batch.size() != 12 || call.carrier.size() != 8 || call.invoice.size() != 10 || call.invoice == "?" ||
         call.batch == "?" || call.carrier == "?") {
-        std::string text = call.batch.size() != 12     ? "QDB213 Len Error pbsid=" + call.batch
-                           : call.carrier.size() != 8  ? "QDB213 Len Error isid=" + call.carrier
-                           : call.invoice.size() != 10 ? "QDB213 len Error invsid=" + call.invoice
-                           : call.invoice == "?"       ? std::string("QDB213 ? Error invsid=")
-                           : call.batch == "?"         ? std::string("QDB213 ? Error pbsid=")
-                                                       : std::string("QDB213 ? Error isid=");
-        s.messages().alert({text});
-        if (call.failed) call.failed("X12 837 " + text);
-        return "000000000";
+        h.guard = call.batch.size() != 12     ? "QDB213 Len Error pbsid=" + call.batch
+                  : call.carrier.size() != 8  ? "QDB213 Len Error isid=" + call.carrier
+                  : call.invoice.size() != 10 ? "QDB213 len Error invsid=" + call.invoice
+                  : call.invoice == "?"       ? std::string("QDB213 ? Error invsid=")
+                  : call.batch == "?"         ? std::string("QDB213 ? Error pbsid=")
+                                              : std::string("QDB213 ? Error isid=");
+        return h;
     }
-
     s.areas().closeAll();
-    const bool clearing = hasClearing(call.clearing);
+    h.clearing = hasClearing(call.clearing);
     // A carrier batch is one interchange per carrier: the opening and
     // closing calls of a compile in several calls have nothing to do, and a
     // continuation is compiled whole.
-    if (!clearing) {
-        if (call.option == 0 || call.option == 99)
-            return EXIT21300(code, compileTail(call.hlCounter, call.segmentCounter, call.controlNumber));
+    if (!h.clearing) {
+        if (call.option == 0 || call.option == 99) h.nothingToDo = true;
         if (call.option == 2) call.option = 1;
     }
-    CTL21300G(s, call.batch, call.carrier, s.scratch(call.workFile + ".tmp"));
-
-    if (call.runMode == 0 && !s.kit) {
-        s.messages().alert({"ANSI X12 837", "The compile dialog needs a display."});
-        return EXIT21300(code, noTail);
+    h.file = compileFiles(call).dataFile;
+    h.label = batchLabel(call.batch);
+    const std::string id = h.clearing ? call.clearing : call.carrier;
+    h.queued = CTL21300(s, 2, call.institution, call.provider, call.batch, id, {}, call.clearing) == "N";
+    {
+        RowReader r(s);
+        h.name = h.clearing ? r.seek("qdb500", 1, call.clearing).trim("QDB50B")
+                            : r.seek("qdb100", 1, call.carrier).trim("QDB10B");
     }
-    WorkerResult w = CTLD21300A(s, call, 0);
+    h.scriptKey = scriptKey(s, call.institution, call.provider, call.carrier, call.clearing);
+    return h;
+}
+
+WorkerResult compileCall(platform::Session& s, const HeadCall& call, int viewFlag) {
+    const fs::path work = s.scratch(call.workFile + ".tmp");
+    CTL21300G(s, call.batch, call.carrier, work);
+    WorkerResult w = CTLD21300A(s, call, viewFlag);
     std::error_code ec;
-    fs::remove(s.scratch(call.workFile + ".tmp"), ec);
+    fs::remove(work, ec);
     if (!w.ok) report(s, call, w.error);
-    return EXIT21300(code, w.tail);
+    return w;
+}
+
+std::string CTLD21300(platform::Session& s, const HeadCall& in) {
+    HeadCall call = in;
+    HeadState h = headState(s, call);
+    if (!h.guard.empty()) {
+        s.messages().alert({h.guard});
+        if (call.failed) call.failed("X12 837 " + h.guard);
+        return "000000000";
+    }
+    if (h.nothingToDo) return EXIT21300(h.code, compileTail(call.hlCounter, call.segmentCounter, call.controlNumber));
+    if (call.runMode == 0) {
+        // The interactive dialog is the screen's (x12out/compile_screens.hpp).
+        s.messages().alert({"ANSI X12 837", "The compile dialog needs a display."});
+        return EXIT21300(h.code, std::string(16, ' '));
+    }
+    return EXIT21300(h.code, compileCall(s, call, 0).tail);
 }
 
 }  // namespace zq::x12out

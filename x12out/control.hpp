@@ -72,6 +72,9 @@ struct HeadCall {
     CommLauncher comm;                      // ZQ_COMM; empty: nothing is started
     // A failure of the call (see above); may be empty.
     std::function<void(const std::string&)> failed;
+    // The screens' meter (0-100, after each claim group) and status line.
+    std::function<void(int)> meter;
+    std::function<void(const std::string&)> status;
     // The compile's date and time ("HHMM"); today and now when not set.
     platform::Date today;
     std::string hhmm;
@@ -82,8 +85,30 @@ struct HeadCall {
 std::string EXIT21300(std::string_view code, std::string_view tail);
 
 // The head: guards, work copy, by run mode the worker (modes 1 and 2 run
-// without a window here) and the navigation result.
+// without a window here; the dialogs of modes 0 and 1 are in
+// x12out/compile_screens.hpp) and the navigation result.
 std::string CTLD21300(platform::Session& s, const HeadCall& call);
+
+// What the head works out before it compiles.
+struct HeadState {
+    std::string guard;               // the alert of a wrong id; "" when the ids are right
+    std::string code;                // the navigation code of the call
+    bool clearing = false;           // a clearing-service batch
+    bool nothingToDo = false;        // an opening or closing call of a carrier batch
+    std::string label;               // "PB-123"
+    bool queued = false;             // a queue row: the file is sent again ("N")
+    std::string name;                // the carrier's or clearing service's name
+    std::filesystem::path file;      // the file to transmit
+    std::string scriptKey;           // its transmission script's key
+};
+// Fills the state and settles the option (a carrier batch's continuation
+// becomes a whole compile).
+HeadState headState(platform::Session& s, HeadCall& call);
+// "PB-" and the batch number without its leading zeros.
+std::string batchLabel(std::string_view batch);
+// The work copy, the worker and its report (`failed`, "Alert").
+struct WorkerResult;
+WorkerResult compileCall(platform::Session& s, const HeadCall& call, int viewFlag);
 
 // What one worker call did.
 struct WorkerResult {
