@@ -1,6 +1,7 @@
 #include "x12out/step.hpp"
 
 #include "translator/steps.hpp"
+#include "x12out/compile_screens.hpp"
 #include "x12out/control.hpp"
 #include "x12out/writer.hpp"
 
@@ -44,6 +45,8 @@ HeadCall headCall(const translator::StepContext& c, const translator::X12Call& c
 }  // namespace
 
 std::string CTLD21300(const translator::StepContext& c, const translator::X12Call& call) {
+    // A run with a window shows the compile's progress dialog (run mode 1).
+    if (c.s.kit && call.kind != 2) return CTLD21300(c.s, headCall(c, call), *c.s.kit);
     return CTLD21300(c.s, headCall(c, call));
 }
 
