@@ -5,6 +5,8 @@
 #include "x12out/envelope.hpp"
 #include "x12out/generator.hpp"
 #include "x12out/parties.hpp"
+#include "platform/paths.hpp"
+#include "x12out/tests/crosscheck.hpp"
 #include "x12out/tests/fixture.hpp"
 
 namespace zq::x12out {
@@ -341,13 +343,16 @@ std::string interchange(const Compile& k) {
     out.add(CTL21310(k, "AC.", kBillingProvider, kClaim));
     out.add(CTL21310A(k, "AC.", kBillingProvider, kClaim));
     out.add(CTL21310B(k, "AC.", kBillingProvider, kClaim));
+    int hl = 1;
     for (const ClaimIds* ids : {&kClaim, &kSelf}) {
-        out.add(CTL21310H(k, "AE.", 2, 1, "22", CTL21310K(k.s, 1, ids->subscriber, ids->patient), *ids));
+        const int subscriberHl = ++hl;
+        out.add(CTL21310H(k, "AE.", subscriberHl, 1, "22", CTL21310K(k.s, 1, ids->subscriber, ids->patient), *ids));
         out.add(CTL21310E(k, "AE.", 1, *ids));
         out.add(CTL21310(k, "AE.", kSubscriber, *ids));
         out.add(CTL21310G(k, "AE.", 2, *ids));
         out.add(CTL21310(k, "AL.", kPayer, *ids));
-        out.add(CTL21310H(k, "AF.", 3, 2, "23", "0", *ids));
+        if (!patientIsSubscriber(k.s, ids->subscriber, ids->patient)) ++hl;
+        out.add(CTL21310H(k, "AF.", hl, subscriberHl, "23", "0", *ids));
         out.add(CTL21310F(k, "AF.", *ids));
         out.add(CTL21310(k, "AF.", kPatient, *ids));
         out.add(CTL21310G(k, "AF.", 4, *ids));
@@ -367,6 +372,16 @@ TEST_F(BuilderTest, WholeInterchangeIsWellFormed) {
     RowReader shared(s);
     k.rows = &shared;
     EXPECT_EQ(interchange(k), x12);
+    // The independent parser reads it as we do.
+    {
+        database::testing::TempDir dir;
+        platform::writeFileAtomic(dir.path() / "whole.x12", x12);
+        testing::PeerCheck p = testing::peerCheck(dir.path() / "whole.x12");
+        if (p.ran) {
+            EXPECT_EQ(p.status, 0) << p.text();
+            EXPECT_EQ(p.with("ISA "), std::vector<std::string>{"ISA 000000042 IEA 000000042 GROUPS 1 1"});
+        }
+    }
 
 
     ASSERT_GE(x12.size(), 106u);
