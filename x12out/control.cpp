@@ -384,6 +384,17 @@ WorkerResult CTLD21300A(platform::Session& s, const HeadCall& call, int viewFlag
 
     const fs::path workCopy = s.scratch(call.workFile + ".tmp");
     const bool queued = CTL21300(s, 2, call.institution, call.provider, call.batch, idText, workCopy, call.clearing) == "N";
+    if (!queued && call.option == 1 &&
+        CTL21300(s, 1, call.institution, call.provider, call.batch, call.carrier, workCopy, call.clearing) == "0") {
+        // An interchange without a claim is not a compile: nothing is
+        // written, sent or archived.
+        const std::string text = "X12 837 No claim of carrier " + call.carrier + " is filed in batch " + call.batch +
+                                 ": nothing compiled";
+        log.line(text);
+        s.messages().alert({text});
+        w.empty = true;
+        return finish();
+    }
     if (!queued) {
         if (call.status) call.status("Compiling X12 837 Batch\r");
         AssemblerCall a;

@@ -118,6 +118,7 @@ struct WorkerResult {
     std::filesystem::path dataFile;         // the interchange file
     std::filesystem::path script;           // the expanded script ("" when none)
     bool compiled = false;                  // the assembler ran
+    bool empty = false;                     // no claim of the carrier was filed: nothing written
     bool transmitted = false;               // the communications program was started
     std::string archiveId;                  // the file archive entry ("" when none)
     AssemblerResult assembly;

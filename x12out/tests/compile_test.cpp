@@ -323,6 +323,23 @@ TEST_F(CompileTest, CarrierBatchUnderOneInterchangeSettings) {
     EXPECT_TRUE(failures.empty());
 }
 
+// Only filed claims are compiled, and a carrier without one gets no
+// interchange at all (not an empty one).
+TEST_F(CompileTest, CarrierWithoutFiledClaims) {
+    testing::addRow(s(), "qdb220", {{"QDB22A", "I0000124PB0000000123I000000500 "}, {"QDB22B", "P0000012"},
+                                    {"QDB22C", "A"}, {"QDB22E", "C000000002"}});
+    HeadCall h = head();
+    h.carrier = "I0000124";
+    CTLD21300(s(), h);
+    EXPECT_TRUE(failures.empty());
+    EXPECT_FALSE(fs::exists(file("I0000124.tcf")));
+    EXPECT_FALSE(fs::exists(file("I0000124.txt")));
+    EXPECT_NE(read("x12837.log").find("No claim of carrier I0000124 is filed in batch PB0000000123: nothing compiled"),
+              std::string::npos);
+    ASSERT_FALSE(s().log().lines().empty());
+    EXPECT_TRUE(contains(s().log().lines().back(), "nothing compiled"));
+}
+
 TEST_F(CompileTest, OutputNames) {
     struct Case {
         const char* outPath;
