@@ -19,8 +19,9 @@ CLEANFILECOPY=export.txt,import.txt,pagebreak.pat
 ; posts patients, coverages, invoices and lines under provider P0000001;
 ; the carrier batch run files those of the run's carrier (CARRIER=, else
 ; I0000001); the X12 837 compile writes one interchange per carrier with
-; filed claims, <carrier id>.tcf (elements as zq.cfg switches them), logs it in x12837.log, archives it and writes the carrier's
-; transmission script <carrier id>.txt (readable by its owner only).
+; filed claims, <carrier id>.tcf (elements as zq.cfg switches them), logs
+; it in x12837.log, archives it and writes the carrier's transmission
+; script <carrier id>.txt (readable by its owner only).
 PROVIDER=P0000001
 CONVERTBCU=CARRIER
 PROCESSDATA=CARRIER
