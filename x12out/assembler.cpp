@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <unordered_map>
+#include <array>
+#include <cstdint>
 
 #include "x12out/claims.hpp"
 #include "x12out/envelope.hpp"
@@ -128,19 +129,19 @@ private:
     // builder whose segment is off is not called at all; asked once per
     // place in this file (the texts are this file's own).
     bool on(const char* prefix, const char* id) {
-        auto key = std::pair{prefix, id};
-        auto it = switches_.find(key);
-        if (it != switches_.end()) return it->second;
-        const bool v = c_.elements.on(std::string(prefix) + id);
-        switches_.emplace(key, v);
-        return v;
+        uint64_t h = (reinterpret_cast<uintptr_t>(prefix) ^ (reinterpret_cast<uintptr_t>(id) * 0x9E3779B97F4A7C15ULL)) *
+                     0xFF51AFD7ED558CCDULL;
+        const size_t slot = static_cast<size_t>(h >> 54);   // 1024 slots
+        Switch& sw = switches_[slot];
+        if (sw.prefix != prefix || sw.id != id) sw = {prefix, id, c_.elements.on(std::string(prefix) + id)};
+        return sw.on;
     }
-    struct PairHash {
-        size_t operator()(const std::pair<const char*, const char*>& p) const {
-            return std::hash<const void*>{}(p.first) * 31 + std::hash<const void*>{}(p.second);
-        }
+    struct Switch {
+        const char* prefix = nullptr;
+        const char* id = nullptr;
+        bool on = false;
     };
-    std::unordered_map<std::pair<const char*, const char*>, bool, PairHash> switches_;
+    std::array<Switch, 1024> switches_{};
     ClaimIds idsOf(const ClaimRow* row, const std::string& billingOwner) const;
     std::string setOwner(const ClaimRow& row);
     void progress();

@@ -1,5 +1,6 @@
 #include "x12out/control.hpp"
 
+#include <algorithm>
 #include <system_error>
 
 #include "database/filearchive.hpp"
@@ -165,20 +166,54 @@ fs::path CTL21300G(platform::Session& s, std::string_view batch, std::string_vie
     auto work = platform::openTable(s, workCopy.string(), platform::OpenMode{false, false});
     if (!work) return workCopy;
     const std::string prefix = padded(carrier, 8) + std::string(batch);
+
+    // The batch's rows in key order. They are read through the index while
+    // they are few against the table; once they are many (a large batch),
+    // reading the whole table in record order is cheaper, and is done
+    // instead: never more than about twice the cheaper way.
+    struct Found {
+        std::string key;
+        uint32_t recno;
+        std::vector<std::string> fields;
+    };
+    std::vector<Found> rows;
     RowReader r(s);
     platform::Table* t = r.position("qdb220", 1, prefix);
+    auto take = [&](platform::Table& table) {
+        const std::string key = table.str("QDB22A");
+        // A claim gathered into the batch but not filed (no format letter
+        // yet) is not compiled.
+        if (key.size() < 31 || key[30] == ' ') return;
+        Found f{key, table.recno(), {}};
+        for (size_t i = 0; i < table.fields().size(); ++i) f.fields.emplace_back(table.raw(static_cast<int>(i)));
+        rows.push_back(std::move(f));
+    };
     if (t) {
-        const auto& fields = t->fields();
+        const uint32_t total = t->recCount();
+        bool whole = false;
+        size_t read = 0;
         for (bool more = true; more; more = r.next(*t)) {
-            const std::string key = t->str("QDB22A");
-            if (!key.starts_with(prefix)) break;
-            // A claim gathered into the batch but not filed (no format
-            // letter yet) is not compiled.
-            if (key.size() < 31 || key[30] == ' ') continue;
-            if (!work->append()) break;
-            for (size_t i = 0; i < fields.size(); ++i)
-                work->put(fields[i].name, std::string(t->raw(static_cast<int>(i))));
+            if (!t->str("QDB22A").starts_with(prefix)) break;
+            take(*t);
+            if (++read * 40 >= total) {
+                whole = true;
+                break;
+            }
         }
+        if (whole) {
+            rows.clear();
+            t->setOrder(0);
+            for (t->goTop(); !t->eof(); t->skip(1))
+                if (!t->deleted() && t->str("QDB22A").starts_with(prefix)) take(*t);
+            std::sort(rows.begin(), rows.end(), [](const Found& a, const Found& b) {
+                return a.key != b.key ? a.key < b.key : a.recno < b.recno;
+            });
+        }
+    }
+    const auto& fields = def.layout();
+    for (const Found& f : rows) {
+        if (!work->append()) break;
+        for (size_t i = 0; i < fields.size() && i < f.fields.size(); ++i) work->put(fields[i].name, f.fields[i]);
     }
     work->close();
     return workCopy;
