@@ -1,5 +1,6 @@
 #include "translator/steps.hpp"
 
+#include "conversion/acu.hpp"
 #include "conversion/bcu.hpp"
 #include "database/purge.hpp"
 #include "translator/dbo.hpp"
@@ -25,6 +26,15 @@ void installSteps(RunSteps& steps) {
                   .inPath = c.keys.get(K::InPath), .inFile = c.keys.get(K::InFile), .platform = c.keys.get(K::Platform),
                   .jobControl = c.keys.get(K::JobControl), .userPath = c.keys.get(K::UserPath),
                   .loadList = c.keys.loadList, .progress = c.status});
+    };
+    steps.x12Conversion = [](const StepContext& c, char) {
+        using K = CommandKey;
+        return conversion::acuConversionStep(
+            c.s, {.dataDir = c.dataDir.string(), .systemId = c.systemId, .providerId = c.provider,
+                  .institutionId = c.institution, .sysini = c.settings.isysini, .display = c.display ? c.display : 'A',
+                  .inPath = c.keys.get(K::InPath), .inFile = c.keys.get(K::InFile),
+                  .jobControl = c.keys.get(K::JobControl), .loadList = c.keys.loadList, .batchId = c.batchId,
+                  .progress = c.status});
     };
 }
 
