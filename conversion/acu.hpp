@@ -32,8 +32,14 @@
 // subscriber or patient, and are dropped when the file moves on to another
 // hierarchical level (HL) that is not theirs, or to another transaction
 // set; values of the claim and its lines are dropped after each claim.
+// Inside a claim, segments of classes before 1401 (the other payers'
+// subscriber and payer loops of a claim with more coverages) give no
+// values: the claim keeps its own subscriber, patient and payer.
 // A claim is posted only when the transaction set it lies in loaded whole
-// (envelope present, counts and control numbers agreeing).
+// (envelope present, counts and control numbers agreeing); BREAK=n posts n
+// claims. A service line without a diagnosis pointer (institutional lines)
+// is filed under the first diagnosis; a PRODOST range CCYYMMDD-CCYYMMDD
+// gives its last day.
 #pragma once
 #include <string>
 #include <string_view>

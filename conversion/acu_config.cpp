@@ -193,9 +193,15 @@ std::string acuValue(const AcuTarget& t, std::string_view raw, const ValueTable&
             if (!v.empty() && v[0] == 'M') return "B";
             if (!v.empty() && v[0] == 'F') return "C";
             return std::string(current);
-        case AcuTarget::Date:
+        case AcuTarget::Date: {
             if (v.empty()) return v;
-            return substr1(v, 5, 2) + "/" + substr1(v, 7, 2) + "/" + substr1(v, 1, 4);
+            // A range CCYYMMDD-CCYYMMDD ends the service on its last day.
+            const bool range = v.size() == 17 && v[8] == '-';
+            const std::string d = range && t.kind == AcuTarget::Line && t.index == static_cast<int>(L::PRODOST)
+                                      ? v.substr(9)
+                                      : v;
+            return substr1(d, 5, 2) + "/" + substr1(d, 7, 2) + "/" + substr1(d, 1, 4);
+        }
         case AcuTarget::PatRel: return std::string(1, relation(lookupStored("PATREL", v, table), true));
         case AcuTarget::InsRel: return std::string(1, relation(lookupStored("INSREL", v, table), false));
         case AcuTarget::Pos:

@@ -25,6 +25,7 @@ constexpr const char* kTitle = "ANSII X12 837 Conversion Utility";
 // do not fit its two-character line numbers under four diagnoses).
 constexpr size_t kMaxClaimLines = 9999;
 constexpr size_t kMaxWorkWidth = 254;
+const std::vector<const ElementRow*> kNoRules;
 
 // Works in the data directory for the run and returns to the caller's.
 class InDirectory {
@@ -284,7 +285,11 @@ void Walker::run() {
         const SegmentStep st = walk_.step(n);
         rank_ = static_cast<long>(leadingNumber(st.cls));
         if (rank_ >= 1401 && rank_ < 1700 && claimStart_ == SIZE_MAX) claimStart_ = n;
-        for (const ElementRow* r : walk_.rules(n)) {
+        // Inside a claim, loops of the classes before it (the other payers'
+        // subscriber and payer loops) say nothing about the claim's own
+        // subscriber, patient or payer.
+        const bool silent = claimStart_ != SIZE_MAX && rank_ > 0 && rank_ < 1401;
+        for (const ElementRow* r : silent ? kNoRules : walk_.rules(n)) {
             if (r->name.empty()) continue;
             std::optional<std::string> v = walk_.value(*r, n);
             if (!v) continue;

@@ -62,6 +62,7 @@ TEST(AcuConfig, Vocabulary) {
         {"PATSEX", "U", false, "C", "C"},
         {"PATDOB", "19700304", false, "", "03/04/1970"},
         {"PRODOSF", "20240115-20240116", false, "", "01/15/2024"},
+        {"PRODOST", "20240115-20240116", false, "", "01/16/2024"},
         {"PRODOST", "", false, "", ""},
         {"PATREL", "19", false, "", "E"},
         {"INSREL", "19", false, "", "A"},
@@ -264,7 +265,8 @@ TEST_F(AcuRun, LinesPointersAndModifiers) {
                                        "DTP*472*RD8*20240116-20240117"})}));
     AcuResult r = run();
     ASSERT_EQ(r.claimsPosted, 1) << r.runText.front();
-    EXPECT_EQ(rows("qdb140", {"QDB14A", "QDB14B", "QDB14I", "QDB14C"}), (Rows{"I0000000010101|99215|3|20240116"}))
+    EXPECT_EQ(rows("qdb140", {"QDB14A", "QDB14B", "QDB14I", "QDB14C", "QDB14D"}),
+              (Rows{"I0000000010101|99215|3|20240116|20240117"}))
         << "pointer 0 and a pointer to a missing diagnosis post no line";
     EXPECT_EQ(rows("qdb090", {"QDB09A"}), (Rows{"99213", "99214", "99215"})) << "their codes still enter the master";
     EXPECT_EQ(rows("qdb120", {"QDB12F"}), (Rows{"90.00"}));
@@ -309,6 +311,96 @@ TEST_F(AcuRun, InstitutionRunFindsItsBillingProviderByName) {
     EXPECT_EQ(rows("qdb120", {"QDB12D"}), (Rows{"P0000007", "P0000007", "P0000007"}));
     EXPECT_EQ(live("qdb010"), 2u) << "found by last name, first name and middle initial, not added";
     EXPECT_EQ(rows("qdb140", {"QDB14E"}).front(), "01A");
+}
+
+// The interchange our 837 compile writes for a batch (its loops and segment
+// order, ">" components, other payers' loops inside the claim, line
+// adjudication segments), converted back: the rows of the batch it was made
+// from come back.
+TEST_F(AcuRun, CompiledInterchangeConvertsBackIntoItsBatch) {
+    const fx::Segs body = {
+        "BHT*0019*00*000000123*20250304*0915*CH", "NM1*41*2*WELBY BILLING*****46*SUBMIT01",
+        "PER*IC*JANE DOE*TE*2175550100", "NM1*40*2*ACME HEALTH*****46*APPRCV",
+        // billing provider with pay-to
+        "HL*1**20*1", "NM1*85*1*WELBY*MARCUS*J***XX*1234567893", "N3*12 MAIN ST*SUITE 4",
+        "N4*SPRINGFIELD*IL*62701", "REF*EI*987654321", "NM1*87*2*WELBY*MARCUS*J***XX*1234567893",
+        // a patient who is his own subscriber, two claims under one level
+        "HL*2*1*22*0", "SBR*P*18*******MB", "NM1*IL*1*ROE*SAM****MI*1EG4TE5MK72", "N3*3 OAK AVE",
+        "N4*PEORIA*IL*61602", "DMG*D8*19550704*M", "NM1*PR*2*MEDICARE PART B*****PI*MCRB1",
+        "CLM*P0000012*75***11>B>1*Y*A*Y*Y*B", "HI*ABK>J069", "NM1*82*1*WELBY*MARCUS*J***XX*1234567893",
+        "NM1*77*2*SPRINGFIELD CLINIC*****XX*1111111112", "N3*5 CLINIC WAY", "N4*SPRINGFIELD*IL*62703", "LX*1",
+        "SV1*HC>99213*75*UN*1*11**1", "DTP*472*D8*20250220", "HCP*10*75",
+        "CLM*P0000012B*45***11>B>1*Y*A*Y*Y*B", "HI*ABK>I10", "LX*1", "SV1*HC>99212*45*UN*1*11**1",
+        "DTP*472*D8*20250221",
+        // a dependent with another payer's loops inside her claim
+        "HL*3*1*22*1", "SBR*P**GRP9*GOLD PLAN*****CI", "NM1*IL*1*DOE*RICHARD*A***MI*MEM123",
+        "N3*9 ELM ST*APT 2", "N4*SPRINGFIELD*IL*62704", "DMG*D8*19700501*M",
+        "NM1*PR*2*ACME HEALTH*****PI*ACME1", "N3*PO BOX 100", "N4*CHICAGO*IL*60601", "HL*4*3*23*0", "PAT*19",
+        "NM1*QC*1*DOE*EMILY", "N3*9 ELM ST", "N4*SPRINGFIELD*IL*62704", "DMG*D8*20100203*F",
+        "CLM*ACCT300*1051***11>B>1*Y*A*Y*Y*B", "DTP*431*D8*20250110", "NTE*ADD*PATIENT SEEN FOR FOLLOW UP",
+        "HI*ABK>25000*ABF>4019*ABF>V700", "NM1*DN*1*HOUSE*GREGORY****XX*1000000004",
+        "NM1*82*1*WELBY*MARCUS*J***XX*1234567893", "NM1*77*2*SPRINGFIELD CLINIC*****XX*1111111112",
+        "N3*5 CLINIC WAY", "N4*SPRINGFIELD*IL*62703", "SBR*S*32**MEDICARE B*MP****MB", "DMG*D8*19700501*M",
+        "OI***Y*M**Y", "NM1*IL*1*DOE*RICHARD*A***MI*9XY8", "N3*9 ELM ST*APT 2", "N4*SPRINGFIELD*IL*62704",
+        "NM1*PR*2*MEDICARE PART B*****PI*MCRB1", "LX*1", "SV1*HC>99214>25>59>GT*100*UN*10*11**1>2**Y",
+        "DTP*472*RD8*20250201-20250203", "NTE*ADD*LINE NOTE", "HCP*10*100",
+        "SVD*PROV-ACME-77*100*HC>99214>25>59>GT**10", "CAS*PR*1*0**1*0", "LX*2",
+        "SV1*HC>J3420*25.5*UN*2*22**2>1**Y", "DTP*472*D8*20250201",
+        // her next claim under a subscriber level of its own
+        "HL*5*1*22*1", "SBR*P**GRP9*GOLD PLAN*****CI", "NM1*IL*1*DOE*RICHARD*A***MI*MEM123",
+        "N3*9 ELM ST*APT 2", "N4*SPRINGFIELD*IL*62704", "DMG*D8*19700501*M",
+        "NM1*PR*2*ACME HEALTH*****PI*ACME1", "N3*PO BOX 100", "N4*CHICAGO*IL*60601", "HL*6*5*23*0", "PAT*19",
+        "NM1*QC*1*DOE*EMILY", "N3*9 ELM ST", "N4*SPRINGFIELD*IL*62704", "DMG*D8*20100203*F",
+        "CLM*ACCT400*50***11>B>1*Y*A*Y*Y*B", "HI*ABK>R35", "LX*1", "SV1*HC>81002*50*UN*1*11**1",
+        "DTP*472*D8*20250305",
+        // his own subscriber again: nothing of the dependent before him stays
+        "HL*7*1*22*0", "SBR*P*18*******CI", "NM1*IL*1*O BRIEN JR*PAT RICK****MI*M 1 2", "N3*1 A B ST",
+        "DMG*D8*19800101*M", "NM1*PR*2*ACME HEALTH*****PI*ACME1", "CLM*P0000013*75***11>B>1*Y*A*Y*Y*B",
+        "HI*ABK>J069", "LX*1", "SV1*HC>99213*75*UN*1*11**1", "DTP*472*D8*20250220"};
+    std::string bytes = "ISA*00*          *00*          *ZZ*SENDERISA      *ZZ*RECEIVERISA    *250304*0915*^*00501*"
+                        "000000123*1*T*>~\n"
+                        "GS*HC*SUBMIT01*ACMERCV*20250304*0915*000000123*X*005010X222A1~\n"
+                        "ST*837*000000123*005010X222A1~\n";
+    for (const std::string& seg : body) bytes += seg + "~\n";
+    bytes += "SE*" + std::to_string(body.size() + 2) + "*000000123~\nGE*1*000000123~\nIEA*1*000000123~\n";
+    write("claims.837", bytes);
+
+    AcuResult r = run();
+    EXPECT_EQ(r.claimsPosted, 5);
+    EXPECT_TRUE(r.runText.empty()) << r.runText.front();
+    EXPECT_EQ(rows("qdb040", {"QDB04A", "QDB04D", "QDB04B", "QDB04C", "QDB04M", "QDB04N", "QDB04E", "QDB04F", "QDB04G",
+                              "QDB04H", "QDB04I"}),
+              (Rows{"P0000001|ROE|SAM||19550704|B|3 OAK AVE||PEORIA|IL|",
+                    "P0000002|DOE|EMILY||20100203|C|9 ELM ST||SPRINGFIELD|IL|62704",
+                    "P0000003|DOE|RICHARD|A|19700501|B|9 ELM ST|APT 2|SPRINGFIELD|IL|",
+                    "P0000004|O BRIEN JR|PAT RICK||19800101|B|1 A B ST||||"}));
+    EXPECT_EQ(rows("qdb050", {"QDB05A", "QDB05B", "QDB05C"}),
+              (Rows{"P0000001|P0000001|B", "P0000003|P0000002|D", "P0000004|P0000004|B"}));
+    EXPECT_EQ(rows("qdb060", {"QDB06B", "QDB06C", "QDB06D", "QDB06E", "QDB06F"}),
+              (Rows{"P0000001|I0000001|1EG4TE5MK72||", "P0000003|I0000002|MEM123|GRP9|GOLD PLAN",
+                    "P0000004|I0000002|M 1 2||"}))
+        << "the other payer inside the claim is not the claim's";
+    EXPECT_EQ(rows("qdb100", {"QDB10B", "QDB10H"}), (Rows{"MEDICARE PART B|MCRB1", "ACME HEALTH|ACME1"}));
+    EXPECT_EQ(rows("qdb220", {"QDB22A"}),
+              (Rows{"I0000001PB0000000001I000000001", "I0000001PB0000000001I000000002",
+                    "I0000002PB0000000001I000000003", "I0000002PB0000000001I000000004",
+                    "I0000002PB0000000001I000000005"}))
+        << "each claim filed under its own payer";
+    EXPECT_EQ(rows("qdb120", {"QDB12A", "QDB12C", "QDB12E", "QDB12F"}),
+              (Rows{"I000000001|P0000001C||75.00", "I000000002|P0000001C||45.00",
+                    "I000000003|P0000002C|RS000001|1051.00", "I000000004|P0000002C||50.00",
+                    "I000000005|P0000004C||75.00"}));
+    EXPECT_EQ(rows("qdb130", {"QDB13A", "QDB13B"}),
+              (Rows{"I00000000101|J069", "I00000000201|I10", "I00000000301|25000", "I00000000302|4019",
+                    "I00000000303|V700", "I00000000401|R35", "I00000000501|J069"}));
+    EXPECT_EQ(rows("qdb140", {"QDB14A", "QDB14B", "QDB14C", "QDB14D", "QDB14G", "QDB14I"}),
+              (Rows{"I0000000010101|99213|20250220|20250220|75.00|1", "I0000000020101|99212|20250221|20250221|45.00|1",
+                    "I0000000030101|99214|20250201|20250203|100.00|10",
+                    "I0000000030201|J3420|20250201|20250201|25.50|2",
+                    "I0000000040101|81002|20250305|20250305|50.00|1",
+                    "I0000000050101|99213|20250220|20250220|75.00|1"}));
+    EXPECT_EQ(rows("qdb160", {"QDB16A", "QDB16B"}),
+              (Rows{"I0000000030101 1|25A", "I0000000030101 2|59A", "I0000000030101 3|GTA"}));
 }
 
 }  // namespace
