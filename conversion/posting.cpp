@@ -3,6 +3,8 @@
 // and posting_claim.cpp (patient, coverage, invoice, lines, balance).
 #include "conversion/posting.hpp"
 
+#include "claims/batch.hpp"
+#include "claims/format.hpp"
 #include "conversion/posting_util.hpp"
 #include "database/ids.hpp"
 #include "platform/error.hpp"
@@ -139,18 +141,19 @@ std::string Posting::createBatch(std::string_view altBatchId) {
     if (letter.empty() || letter[0] == ' ') letter = "A";
     defaultPos_ = std::string(inst ? "01" : "00") + letter.substr(0, 1);
 
-    platform::Table& t = db_.get("qdb200");
+    claims::BatchHeader h;
+    h.owner = inst ? run_.institutionId : run_.providerId;
+    h.type = claims::batchtype::PrimaryClaimBatch;
+    h.placeOfService = defaultPos_;
+    h.typeOfService = defaults.typeOfService;
+    h.relatedTo = defaults.relatedTo;
+    h.altBatchId = trimmed(altBatchId);
     db_.beginClaim();
-    batch_ = db_.appendId(t, database::table("qdb200"));
-    t.put("QDB20B", inst ? run_.institutionId : run_.providerId);
-    t.put("QDB20C", "A");
-    t.put("QDB20D", Date::today());
-    t.put("QDB20E", "F");
-    t.put("QDB20H", defaultPos_);
-    t.put("QDB20I", defaults.typeOfService);
-    t.put("QDB20J", defaults.relatedTo);
-    if (!trimmed(altBatchId).empty()) t.put("QDB20L", trimmed(altBatchId));
-    t.commit();
+    batch_ = claims::CTL18227(s_, db_.get("qdb200"), h);
+    if (batch_.empty()) {
+        batch_ = "?";
+        throw LockRefused(database::table("qdb200").file());
+    }
     db_.beginClaim();
     return batch_;
 }
@@ -291,74 +294,10 @@ PostOutcome Posting::postClaim(Claim& c, long record) {
 
 // ---------------------------------------------------------------- format code
 
-namespace {
-
-std::string paperRule(std::string code, char letter) {
-    switch (letter) {
-        case 'A':
-        case 'B': return "?BE";
-        case 'C': code[0] = 'B'; break;
-        case 'D': code[0] = 'A'; break;
-        case 'E': code[0] = 'E'; break;
-        case 'F': code[0] = 'F'; break;
-        case 'G': code[0] = 'D'; break;
-        case 'H': code[0] = 'L'; break;
-        default: break;
-    }
-    return code;
-}
-
-std::string electronicRule(std::string code, char letter) {
-    static const std::string_view from = "BCDEFGH", to = "CGHIJKL";
-    size_t i = from.find(letter);
-    if (i == std::string_view::npos) return "?BC";
-    code[0] = to[i];
-    return code;
-}
-
-char first(const platform::Table& t, std::string_view field) {
-    std::string v = t.str(field);
-    return v.empty() ? ' ' : v[0];
-}
-
-}  // namespace
-
 std::string CTL18205(RunTables& db, std::string_view start, std::string_view carrier, std::string_view institution,
                      std::string_view owner, std::string_view clearing) {
-    std::string code = pad(start, 3);
-    platform::Table& car = db.get("qdb100");
-    if (!findBy(car, "QDB10A", carrier)) return code;
-    const bool viaClearing = clearing != "?" && !trimmed(clearing).empty();
-    char submission = first(car, "QDB10J");
-    char electronic = first(car, "QDB10L");
-    const char paper = first(car, "QDB10K");
-    if (viaClearing && car.trim("QDB10Q") == trimmed(clearing)) {
-        submission = 'C';
-        electronic = 'D';
-    }
-    if (submission == 'A') return code;
-    if (submission == 'B') code = paperRule(code, paper);
-    else if (submission == 'C' || submission == 'D') code = electronicRule(code, electronic);
-
-    // The contract decides.
-    const std::string contractOwner =
-        viaClearing ? std::string(clearing) : (institution != "?" ? std::string(institution) : std::string(owner));
-    const std::string contractCarrier = viaClearing ? "I0000000" : std::string(carrier);
-    platform::Table& con = db.get("qdb020");
-    if (findBy(con, "QDB02A", pad(contractOwner, 8) + pad(contractCarrier, 8))) {
-        const char mode = first(con, "QDB02D");
-        if (mode == 'B') code = std::string("?") + code[1] + "J";
-        else if (mode == 'C') code = paperRule(code, first(con, "QDB02G"));
-        else if (mode > 'C' && mode <= 'Z') code = electronicRule(code, first(con, "QDB02I"));
-    }
-    platform::Table& x12 = db.get("qdb660");
-    auto typeAbove = [&](std::string_view key, char above) {
-        return findBy(x12, "QDB66A", key) && first(x12, "QDB66B") > above && first(x12, "QDB66B") <= 'Z';
-    };
-    const std::string base = pad(contractOwner, 8) + pad(contractCarrier, 8);
-    if (typeAbove(base + "AB", 'E')) code[0] = 'J';
-    if (typeAbove(base + "AE", viaClearing ? 'I' : 'E')) code[0] = 'K';
-    return code;
+    return claims::CTL18205(claims::FormatTables{db.get("qdb100"), db.get("qdb020"), db.get("qdb660")}, start,
+                            carrier, institution, owner, clearing);
 }
 
 std::string Posting::formatCode(std::string_view start, std::string_view carrier) {

@@ -266,7 +266,7 @@ std::string_view carrierModeWord(CarrierMode m);
 // Claim output format code (three letters; the first routes a carrier's
 // claims: B CMS-1500 paper, H CMS-1500 file, I NSF, J X12 837, K X12 278,
 // L X12 834; "?" not output) of `carrier` for an owner, starting from
-// `start` ("?AA"). The batch subsystem's rule, used here for the
+// `start` ("?AA"): claims::CTL18205 on the run's tables, used here for the
 // batch-carrier rows of the conversions.
 std::string CTL18205(RunTables& db, std::string_view start, std::string_view carrier,
                      std::string_view institution, std::string_view owner, std::string_view clearing);

@@ -80,7 +80,8 @@ const LoopDef kCBATCH510{
 
 const LoopDef kGBATCH510{
     "GBATCH510", "Error Code: GBATCH510 : ", nullptr,
-    {{"046", kTakeBatch}, {"080", kTakeBatch}, {"052"}, {"059"}, {"068"}, {"090"}, {"125"},
+    // 105 is where 080's "Create Batch" hands the new batch over.
+    {{"046", kTakeBatch}, {"080", kTakeBatch}, {"105"}, {"052"}, {"059"}, {"068"}, {"090"}, {"125"},
      {"213", kCompile}, {"047", kTakeCarrierBatch | kClearInvoicePerson}, kCoverage, kDemographics,
      kGuarantorSelector, kGuarantor, kEnrollment}};
 

@@ -328,7 +328,12 @@ void Run::processing() {
                 unavailable("Release Batch Processing");
                 break;
             }
-            ctx_.batchId = steps_.releaseBatch(ctx_).batchId;
+            {
+                ProcessResult r = steps_.releaseBatch(ctx_);
+                ctx_.batchId = r.batchId;
+                claimCount_ = r.claimCount;
+                batchAmount_ = r.batchAmount;
+            }
             break;
         case 'D': {
             rt_.line("Clearing Service Processing Start Time:" + now());
@@ -338,18 +343,22 @@ void Run::processing() {
                 unavailable("Clearing Service Processing");
                 break;
             }
-            const std::string id = steps_.clearingServiceBatch(ctx_).batchId;
+            ProcessResult r = steps_.clearingServiceBatch(ctx_);
+            claimCount_ = r.claimCount;
+            batchAmount_ = r.batchAmount;
             std::string block = ctx_.clearingBlock;
             block.resize(17, ' ');
-            ctx_.clearingBlock = block + id;
+            ctx_.clearingBlock = block + r.batchId;
             break;
         }
         case 'E':
             rt_.line("General Batch Processing Start Time:" + now());
             rt_.line("General Batch Processing Start Date:" + today());
-            if (steps_.generalBatch)
-                steps_.generalBatch(ctx_);
-            else
+            if (steps_.generalBatch) {
+                ProcessResult r = steps_.generalBatch(ctx_);
+                claimCount_ = r.claimCount;
+                batchAmount_ = r.batchAmount;
+            } else
                 unavailable("General Batch Processing");
             rt_.line(kDivider);
             rt_.line("General Batch Processing End Time:" + now());

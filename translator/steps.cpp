@@ -1,11 +1,51 @@
 #include "translator/steps.hpp"
 
+#include "claims/carrier.hpp"
+#include "claims/gather.hpp"
+#include "claims/general.hpp"
+#include "claims/tables.hpp"
 #include "conversion/acu.hpp"
 #include "conversion/bcu.hpp"
 #include "database/purge.hpp"
 #include "translator/dbo.hpp"
 
 namespace zq::translator {
+
+namespace {
+
+// The claim processing of a run: its owner, settings and status line. A
+// translator run works through many claims and opens the batch tables
+// exclusively when nobody else has them.
+claims::Processing processing(const StepContext& c) {
+    claims::Processing p;
+    p.systemId = c.systemId;
+    p.institution = c.institution;
+    p.provider = c.provider;
+    p.clearingService = c.clearingServiceId;
+    p.iprocini = c.settings.iprocini;
+    p.isysini = c.settings.isysini;
+    p.bulk = true;
+    p.status = c.status;
+    return p;
+}
+
+// A batch that ends without claims (all suspended, or none gathered) is
+// void: the run goes on without a batch, so no compile or export takes it.
+ProcessResult result(const claims::RunTotals& t) {
+    return {t.claimCount > 0 ? t.batchId : std::string("?"), t.claimCount, t.amount};
+}
+
+ProcessResult carrierBatch(const StepContext& c, const CarrierBatchCall& call) {
+    const claims::Processing p = processing(c);
+    std::string batch = call.batchId;
+    if (!claims::given(batch))
+        batch = claims::CTLD10402(c.s, p, {.carrier = call.carrier, .kind = call.batchKind,
+                                           .mode = call.silent ? 2 : 1});
+    if (!claims::given(batch)) return {};
+    return result(claims::CTLD10501(c.s, p, {.batch = batch, .carrier = call.carrier}));
+}
+
+}  // namespace
 
 int x12Index(int transaction) {
     for (size_t i = 0; i < kX12Order.size(); ++i)
@@ -36,6 +76,12 @@ void installSteps(RunSteps& steps) {
                   .jobControl = c.keys.get(K::JobControl), .loadList = c.keys.loadList, .batchId = c.batchId,
                   .progress = c.status});
     };
+    steps.carrierBatch = carrierBatch;
+    steps.releaseBatch = [](const StepContext& c) { return result(claims::releaseBatch(c.s, processing(c), c.carrier)); };
+    steps.clearingServiceBatch = [](const StepContext& c) {
+        return result(claims::CTLD29207(c.s, processing(c), c.clearingServiceId, 0));
+    };
+    steps.generalBatch = [](const StepContext& c) { return result(claims::generalBatch(c.s, processing(c), 'A')); };
 }
 
 }  // namespace zq::translator

@@ -144,7 +144,8 @@ struct RunSteps {
     // The clearing-service batch, with the clearing-service state reset
     // before and after: its id goes into characters 18-29 of the block.
     std::function<ProcessResult(const StepContext&)> clearingServiceBatch;
-    std::function<void(const StepContext&)> generalBatch;
+    // The general batch run of the run's owner.
+    std::function<ProcessResult(const StepContext&)> generalBatch;
     // NSF compile: returns the clearing-service block, updated.
     std::function<std::string(const StepContext&)> nsfCompile;
     // Claim-form print image into `tcf`, companion `raf`; `id` is the

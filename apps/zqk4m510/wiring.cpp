@@ -1,5 +1,6 @@
 #include "apps/zqk4m510/wiring.hpp"
 
+#include "claims/ui/screens.hpp"
 #include "database/archive_screens.hpp"
 #include "database/purge_screens.hpp"
 #include "shell/mainwin.hpp"
@@ -18,7 +19,40 @@ namespace zq::apps {
 //       return claims::CTLD20300(a.s, sup);
 //   };
 // Anything not registered says that it is not available in this version.
+namespace {
+
+// The batch screens' owner, settings and clearing service.
+claims::Processing processing(const shell::ScreenCall& c) {
+    claims::Processing p;
+    p.systemId = c.app.systemId;
+    p.institution = c.app.institutionId;
+    p.provider = c.app.providerId;
+    p.clearingService = c.ids.clearing.empty() ? "?" : c.ids.clearing;
+    p.iprocini = c.app.settings.iprocini;
+    p.isysini = c.app.settings.isysini;
+    return p;
+}
+
+bool soloPractice(const shell::Admin& a) {
+    return a.settings.isysini.size() >= 12 && a.settings.isysini[11] == 'A';
+}
+
+}  // namespace
+
 void wireScreens(shell::Admin& admin) {
+    // The batch screens of the carrier, general and clearing-service loops.
+    admin.screens.add("104", [](shell::ScreenCall& c) { return claims::ui::CTLD10400(c.s, c.code, processing(c)); });
+    admin.screens.add("105", [](shell::ScreenCall& c) { return claims::ui::CTLD10500(c.s, c.code, processing(c)); });
+    admin.screens.add("106", [](shell::ScreenCall& c) { return claims::ui::CTLD10600(c.s, c.code, processing(c)); });
+    admin.screens.add("046", [](shell::ScreenCall& c) { return claims::ui::CTLD04600(c.s, c.code, processing(c)); });
+    admin.screens.add("080", [](shell::ScreenCall& c) { return claims::ui::CTLD08000(c.s, c.code, processing(c)); });
+    admin.screens.add("292", [](shell::ScreenCall& c) {
+        const char format = c.ids.transmission.empty() ? 'J' : c.ids.transmission[0];
+        return claims::ui::CTLD29200(c.s, c.code, processing(c), soloPractice(c.app), c.ids.clearing, format);
+    });
+    admin.actions.add("Files/Clearing Service",
+                      [](shell::Admin& a, const std::string&) { claims::ui::CTLD29100(a.s, soloPractice(a)); });
+
     admin.actions.add("Editors/ZQ.CFG Editor", [](shell::Admin& a, const std::string&) {
         x12out::CTLD39100(a.s, a.programs.textEditors);
     });

@@ -89,15 +89,14 @@ TEST(DispatcherTest, TypicalRequestSaysWhatIsNotAvailable) {
                          "BCU Start Time:10:11:12", "BCU Start Date:12/17/2026", kDash,
                          "Basic Conversion not available in this version", kDash,
                          "Carrier Batch Processing Start Time:10:11:12",
-                         "Carrier Batch Start Date:12/17/2026", kDash,
-                         "Carrier Batch Processing not available in this version", kDash}) +
+                         "Carrier Batch Start Date:12/17/2026", kDash}) +
                   kChecks +
                   lines({"X12 837 Compile Start Time:10:11:12", "X12 837 Compile Start Date:12/17/2026",
                          kDash, "X12 837 Compile not available in this version", kDash}) +
                   closing("0", "0"));
     EXPECT_EQ(d.read("status.log"), r.text);
     EXPECT_EQ(r.unavailable,
-              (std::vector<std::string>{"Basic Conversion", "Carrier Batch Processing", "X12 837 Compile"}));
+              (std::vector<std::string>{"Basic Conversion", "X12 837 Compile"}));
     EXPECT_FALSE(r.completed());
 }
 

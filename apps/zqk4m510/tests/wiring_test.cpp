@@ -50,4 +50,28 @@ TEST(Wiring, PurgeAndArchiveScreensOpenFromTheirMenuItems) {
     d.s().setMessages(nullptr);
 }
 
+TEST(Wiring, BatchScreensOpenFromTheirMenuItems) {
+    zq::database::testing::DataDir d;
+    ASSERT_TRUE(zq::database::createDataDirectory(d.s(), d.dir.path(), "ZQK4M510", ""));
+    gui::Script script;
+    script.expectDialog("Carrier Batch Selection").press("Exit")
+        .expectDialog("Solo Practice General Batch Processing").press("Exit")
+        .answer("No", "Add a Clearing Service to the Database?");
+    gui::ScriptedKit kit(script);
+    d.s().kit = &kit;
+    d.s().setMessages(&kit);
+    zq::shell::Admin admin(d.s());
+    admin.dataDir = d.dir.path();
+    admin.providerId = "P0000001";
+    zq::shell::registerShellActions(admin);
+    zq::apps::wireScreens(admin);
+    gui::MainWindow win(kit, "Main", gui::Box::cells(10, 10, 18, 95));
+    zq::shell::BUILDMENU(admin, win);
+    for (const char* item : {"Functions/Carrier Batch Processing", "Functions/General Batch Processing",
+                             "Files/Clearing Service"})
+        ASSERT_TRUE(win.choose(item)) << item;
+    kit.expectFinished();
+    d.s().setMessages(nullptr);
+}
+
 }  // namespace

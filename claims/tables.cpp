@@ -1,0 +1,134 @@
+#include "claims/tables.hpp"
+
+#include <chrono>
+#include <thread>
+
+#include "database/ids.hpp"
+#include "database/openers.hpp"
+#include "platform/session.hpp"
+
+namespace zq::claims {
+
+std::string pad(std::string_view s, size_t n) {
+    std::string r(s.substr(0, std::min(s.size(), n)));
+    r.resize(n, ' ');
+    return r;
+}
+
+std::string trimmed(std::string_view s) {
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    size_t e = s.find_last_not_of(' ');
+    return std::string(s.substr(b, e - b + 1));
+}
+
+bool given(std::string_view id) {
+    std::string t = trimmed(id);
+    return !t.empty() && t != "?";
+}
+
+namespace {
+
+template <class F>
+bool withWaits(F&& attempt) {
+    for (int i = 0; i < 100; ++i) {
+        if (attempt()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+}  // namespace
+
+void tableBusy(platform::Session& s, const TableBusy& e) {
+    s.messages().alert({"Batch processing stopped:", e.what()});
+}
+
+Tables::Tables(platform::Session& s, bool bulk)
+    : s_(s), bulk_(bulk), areas_(std::make_unique<platform::WorkAreas>(s)) {}
+
+Tables::~Tables() {
+    try {
+        closeAll();
+    } catch (...) {
+    }
+}
+
+platform::Table& Tables::get(std::string_view name, int order) {
+    auto it = open_.find(name);
+    if (it == open_.end()) {
+        const database::TableDef& def = database::table(name);
+        areas_->select(0);
+        const bool wasErr = s_.netErr;
+        const bool opened =
+            (bulk_ && database::openTable(*areas_, def, 1, platform::OpenMode{false, false})) ||
+            withWaits([&] { return database::openTable(*areas_, def, 1, platform::OpenMode{true, false}); });
+        if (!opened) throw TableBusy(def.file());
+        s_.netErr = wasErr;
+        it = open_.emplace(std::string(name), &areas_->current()).first;
+    }
+    platform::Table& t = *it->second;
+    if (t.order() != order) t.setOrder(order);
+    return t;
+}
+
+bool Tables::lock(platform::Table& t) {
+    if (!t.isShared()) return true;
+    return t.rlock();
+}
+
+bool Tables::append(platform::Table& t) {
+    if (withWaits([&] { return t.append(); })) {
+        s_.netErr = false;
+        return true;
+    }
+    return false;
+}
+
+std::string Tables::appendId(platform::Table& t, const database::TableDef& def) {
+    return database::appendNewId(s_, t, def);
+}
+
+void Tables::done(platform::Table& t) {
+    if (t.isShared()) t.commit();
+}
+
+void Tables::commit() {
+    for (auto& [name, t] : open_) t->commit();
+}
+
+void Tables::closeAll() {
+    open_.clear();
+    if (areas_) areas_->closeAll();
+}
+
+void scanPrefix(platform::Table& t, std::string_view field, std::string_view prefix,
+                const std::function<bool(platform::Table&)>& each) {
+    const int fi = t.fieldIndex(field);
+    if (fi < 0 || prefix.empty() || !t.seek(prefix)) return;
+    for (; !t.eof(); t.skip()) {
+        if (t.raw(fi).substr(0, prefix.size()) != prefix) break;
+        if (t.deleted()) continue;
+        if (!each(t)) return;
+    }
+}
+
+bool findPrefix(platform::Table& t, std::string_view field, std::string_view prefix) {
+    bool found = false;
+    scanPrefix(t, field, prefix, [&](platform::Table&) {
+        found = true;
+        return false;
+    });
+    return found;
+}
+
+bool findExact(platform::Table& t, std::string_view field, std::string_view value) {
+    const int fi = t.fieldIndex(field);
+    if (fi < 0) return false;
+    const std::string key = pad(value, t.fields()[static_cast<size_t>(fi)].len);
+    // Already on that row (the previous look-up found it): no seek.
+    if (!t.eof() && !t.bof() && t.raw(fi) == key && !t.deleted()) return true;
+    return findPrefix(t, field, key);
+}
+
+}  // namespace zq::claims

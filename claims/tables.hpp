@@ -1,0 +1,96 @@
+// The tables of one batch run and small helpers over them.
+//
+// A batch run touches a dozen tables for every claim; opening them per claim
+// would cost more than the work. A Tables object opens each table once, on
+// first use, in work areas of its own (the caller's areas are left alone),
+// with every index of the table open so that all of them stay current, and
+// closes them all when it goes.
+//
+// Bulk mode (unattended runs over many claims): a table is opened
+// exclusively when nobody else has it open, so that its index pages stay
+// cached for the run; when another user holds it, it is opened shared and
+// every write takes its record lock as always. Without bulk mode every table
+// is opened shared.
+//
+// Rows marked deleted are passed over by every scan here, whether or not the
+// session hides them.
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "database/schema.hpp"
+#include "platform/dbf.hpp"
+
+namespace zq::platform { class Session; }
+
+namespace zq::claims {
+
+// `s` cut or blank-padded to `n` characters.
+std::string pad(std::string_view s, size_t n);
+// `s` without blanks at either end.
+std::string trimmed(std::string_view s);
+// An id that names something: not empty, not "?".
+bool given(std::string_view id);
+
+// A table that could not be opened at all (another user holds it
+// exclusively). The run stops and says so.
+class TableBusy : public std::runtime_error {
+public:
+    explicit TableBusy(const std::string& file)
+        : std::runtime_error(file + " is in use by another user") {}
+};
+
+// Says that a run stopped because a table is held by another user.
+void tableBusy(platform::Session& s, const TableBusy& e);
+
+class Tables {
+public:
+    Tables(platform::Session& s, bool bulk);
+    ~Tables();
+    Tables(const Tables&) = delete;
+    Tables& operator=(const Tables&) = delete;
+
+    platform::Session& session() { return s_; }
+
+    // The table with `order` controlling (0: record order). Throws TableBusy.
+    platform::Table& get(std::string_view name, int order = 1);
+
+    // The record lock of the current row; always granted on a table held
+    // exclusively. A refused lock is not retried: the caller skips its write.
+    bool lock(platform::Table& t);
+    // APPEND BLANK; a refusal (another user appending at that moment) is
+    // waited out for up to two seconds. The new row is current and locked.
+    bool append(platform::Table& t);
+    // A new row holding the next record id of the table, taken under the
+    // table's lock (database::appendNewId). Empty when refused.
+    std::string appendId(platform::Table& t, const database::TableDef& def);
+
+    // Writes the current row of a shared table at once (a table held
+    // exclusively keeps its pages cached until commit()).
+    void done(platform::Table& t);
+    void commit();
+    void closeAll();
+
+private:
+    platform::Session& s_;
+    bool bulk_;
+    std::unique_ptr<platform::WorkAreas> areas_;
+    std::map<std::string, platform::Table*, std::less<>> open_;
+};
+
+// The rows whose value of `field` begins with `prefix`, from the seek of
+// `prefix` in the controlling order (whose key must begin with that field).
+// `each` returns false to stop. Rows marked deleted are passed over.
+void scanPrefix(platform::Table& t, std::string_view field, std::string_view prefix,
+                const std::function<bool(platform::Table&)>& each);
+// The first live row whose `field` begins with `prefix`; the table is left on
+// it. False when none.
+bool findPrefix(platform::Table& t, std::string_view field, std::string_view prefix);
+// The live row whose `field` equals `value` (padded to the field's width).
+bool findExact(platform::Table& t, std::string_view field, std::string_view value);
+
+}  // namespace zq::claims

@@ -1,0 +1,96 @@
+// The general batch run: claims filed, statements, suspensions and the
+// batch status made from what the run did.
+#include <gtest/gtest.h>
+
+#include "claims/general.hpp"
+#include "claims/tests/fixture.hpp"
+
+namespace zq::claims {
+namespace {
+
+using testing::DataDir;
+
+TEST(GeneralBatchTest, FilesBillsAndSuspends) {
+    DataDir d;
+    d.carrier("I0000001", "ACME", "DCF");
+    d.carrier("I0000002", "HELD", "DCF");
+    d.contract("P0000001I0000002", {{"QDB02D", "B"}});   // not processing
+    d.selfPay("P0000010", "C000000010", "I0000001", "I000000010");           // filed
+    d.selfPay("P0000011", "C000000011", "I0000001", "I000000011");
+    d.invoice("I000000019", "P0000011", "P0000002", 'C', {{"0101", "1.00", "1"}});   // another provider's
+    d.person("P0000020", {{"QDB04I", "62704"}});                             // statement: no coverage
+    d.relation("P0000020", "P0000020", 'B');
+    d.invoice("I000000020", "P0000020", "P0000001", 'C', {{"0101", "30.00", "1"}}, "30.00");
+    d.person("P0000030");                                                    // suspended: no guarantor
+    d.invoice("I000000030", "P0000030", "P0000001", 'C', {{"0101", "1.00", "1"}});
+    d.selfPay("P0000040", "C000000040", "I0000009", "I000000040");           // carrier not on file
+    d.person("P0000050");                                                    // no lines
+    d.relation("P0000050", "P0000050", 'B');
+    d.coverage("C000000050", "P0000050", "I0000001", "P0000050");
+    d.invoice("I000000050", "P0000050", "P0000001", 'C', {});
+    d.selfPay("P0000060", "C000000060", "I0000002", "I000000060");           // carrier not output
+
+    const RunTotals t = generalBatch(d.s(), d.processing(), 'A');
+    ASSERT_EQ(t.batchId, "PB0000000001");
+    EXPECT_EQ(t.filed, 2);
+    EXPECT_EQ(t.statements, 1);
+    EXPECT_EQ(t.suspended, 3);
+    EXPECT_EQ(t.claimCount, 2);
+    EXPECT_EQ(t.amount.str(), "200.00");
+    const std::string b = t.batchId;
+    EXPECT_EQ(d.field("qdb200", b, "QDB20E"), "A");
+    EXPECT_EQ(d.field("qdb200", b, "QDB20C"), "C");   // claims and statements
+    EXPECT_EQ(d.field("qdb200", b, "QDB20F"), "2");
+    EXPECT_EQ(d.field("qdb200", b, "QDB20G"), "200.00");
+
+    auto status = [&](const char* inv) {
+        return d.field("qdb110", inv, "QDB11B") + d.field("qdb110", inv, "QDB11D");
+    };
+    EXPECT_EQ(status("I000000010"), "DA");
+    EXPECT_EQ(status("I000000020"), "HA");
+    EXPECT_EQ(status("I000000030"), "BB");
+    EXPECT_EQ(status("I000000040"), "BP");
+    EXPECT_EQ(status("I000000050"), "BQ");
+    EXPECT_EQ(status("I000000060"), "C");    // held, as it was
+    EXPECT_EQ(status("I000000019"), "C");
+    EXPECT_EQ(d.rows("qdb240", {"QDB24A", "QDB24B", "QDB24E", "QDB24F"}),
+              std::vector<std::string>{b + "62704    P0000020|P0000020|30.00|I000000020"});
+    EXPECT_EQ(d.rows("qdb210", {"QDB21A"}), std::vector<std::string>{b + "I0000001J"});
+    EXPECT_EQ(d.field("qdb250", "I000000020", "QDB25B"), "H");
+    EXPECT_EQ(d.rows("qdb250", {"QDB25A"}).size(), 6u);
+}
+
+TEST(GeneralBatchTest, StatusFromWhatWasDone) {
+    {
+        DataDir d;   // nothing to do: Void
+        const RunTotals t = generalBatch(d.s(), d.processing(), 'A');
+        EXPECT_EQ(d.field("qdb200", t.batchId, "QDB20C"), "F");
+    }
+    {
+        DataDir d;   // claims only: Pending
+        d.carrier("I0000001", "ACME", "DCF");
+        d.selfPay("P0000010", "C000000010", "I0000001", "I000000010");
+        const RunTotals t = generalBatch(d.s(), d.processing(), 'A');
+        EXPECT_EQ(d.field("qdb200", t.batchId, "QDB20C"), "B");
+    }
+    {
+        DataDir d;   // statements only
+        d.person("P0000020");
+        d.relation("P0000020", "P0000020", 'B');
+        d.invoice("I000000020", "P0000020", "P0000001", 'C', {{"0101", "30.00", "1"}});
+        const RunTotals t = generalBatch(d.s(), d.processing(), 'A');
+        EXPECT_EQ(d.field("qdb200", t.batchId, "QDB20C"), "D");
+    }
+    {
+        DataDir d;   // another type makes the batch alone
+        d.carrier("I0000001", "ACME", "DCF");
+        d.selfPay("P0000010", "C000000010", "I0000001", "I000000010");
+        const RunTotals t = generalBatch(d.s(), d.processing(), 'H');
+        EXPECT_EQ(d.field("qdb200", t.batchId, "QDB20E"), "H");
+        EXPECT_EQ(d.field("qdb200", t.batchId, "QDB20C"), "A");
+        EXPECT_EQ(d.field("qdb110", "I000000010", "QDB11B"), "C");
+    }
+}
+
+}  // namespace
+}  // namespace zq::claims

@@ -1,0 +1,30 @@
+// Helpers shared by the batch screens (not part of the API).
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gui/kit.hpp"
+#include "platform/session.hpp"
+
+namespace zq::claims::ui::detail {
+
+namespace gui = platform::gui;
+
+// SUBSTR(code, from, count), 1-based; shorter or empty beyond the end.
+std::string navPart(std::string_view code, size_t from, size_t count);
+// next (3) + this screen (3) + return screen (3) + ids.
+std::string nav(std::string_view next, std::string_view self, std::string_view ret, std::string_view ids = {});
+// The return screen of a code (characters 7-9), `fallback` when absent.
+std::string returnScreen(std::string_view code, std::string_view fallback);
+
+// A message box whose text is several lines.
+void lines(platform::Session& s, const std::string& title, const std::vector<std::string>& text);
+
+// The code-table list of a coded field ("D" mode without the repeated
+// current text) and the letter of a chosen text.
+std::vector<std::string> codeItems(std::string_view table);
+std::string codeText(std::string_view table, std::string_view letter);
+std::string codeLetter(std::string_view table, std::string_view text);
+
+}  // namespace zq::claims::ui::detail
