@@ -41,12 +41,15 @@ TEST_F(AcuCommandRun, ConvertsTheLoadListIntoTheRunsBatch) {
     write("other.acu", def);
     fs::create_directories(file("in"));
     platform::writeFileAtomic(file("in") / "batch7.837", platform::readFile(file("claims.837")));
-    translator::RunResult r = run("CONVERTACU=CARRIER\r\nLOADACU=other\r\nJOBCONTROL=ON\r\nINPATH=" +
+    translator::RunResult r = run("CONVERTACU=CARRIER\r\nPROCESSDATA=CARRIER\r\nLOADACU=other\r\nJOBCONTROL=ON\r\nINPATH=" +
                                   file("in").string() + "\r\nINFILE=batch7.837\r\nSTATUSLOG=ON\r\nCOMMANDLOG=ON\r\nDISPLAY=OFF\r\n");
     EXPECT_NE(r.text.find("ACU Start Time:10:11:12\r\nACU Start Date:12/17/2026\r\n"), std::string::npos) << r.text;
     EXPECT_TRUE(r.unavailable.empty());
     EXPECT_EQ(r.batchId, "PB0000000001");
     EXPECT_EQ(live("qdb120"), 3u);
+    // The batch goes on to claim processing for the run's carrier (I0000001,
+    // ACME HEALTH PLAN: SMITH's two claims).
+    EXPECT_NE(r.text.find("Claim Count = 2\r\nBatch Amount = 225.00\r\n"), std::string::npos) << r.text;
     const std::string log = platform::readFile(file("command.log"));
     EXPECT_NE(log.find("Using Upload Source File : BATCH7.837"), std::string::npos) << log;
     EXPECT_NE(log.find("ACU Complete."), std::string::npos);
