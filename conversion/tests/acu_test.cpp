@@ -259,18 +259,33 @@ TEST_F(AcuRun, ClaimsOfSetsThatDidNotLoadWholeAreRefused) {
 
 TEST_F(AcuRun, LinesPointersAndModifiers) {
     write("claims.837",
-          file837({claimBody("LINES", {"CLM*A1*60***11:B:1", "HI*ABK:J069", "LX*1", "SV1*HC:99213:2:25*10*UN*1.5***0",
+          file837({claimBody("LINES", {"CLM*A1*60***11:B:1", "HI*ABK:J069", "LX*1", "SV1*HC:99213*10*UN*1***0",
                                        "DTP*472*D8*20240115", "LX*2", "SV1*HC:99214:25*20*UN*2***4",
-                                       "DTP*472*D8*20240115", "LX*3", "SV1*HC:99215*30*UN*3***1",
-                                       "DTP*472*RD8*20240116-20240117"})}));
+                                       "DTP*472*D8*20240115", "LX*3", "SV1*HC:99215:2:25*30*UN*3***1",
+                                       "DTP*472*RD8*20240116-20240117", "LX*4", "SV1*HC:99211*5*UN*1.5***1",
+                                       "DTP*472*D8*20240118"})}));
     AcuResult r = run();
     ASSERT_EQ(r.claimsPosted, 1) << r.runText.front();
     EXPECT_EQ(rows("qdb140", {"QDB14A", "QDB14B", "QDB14I", "QDB14C", "QDB14D"}),
-              (Rows{"I0000000010101|99215|3|20240116|20240117"}))
-        << "pointer 0 and a pointer to a missing diagnosis post no line";
-    EXPECT_EQ(rows("qdb090", {"QDB09A"}), (Rows{"99213", "99214", "99215"})) << "their codes still enter the master";
+              (Rows{"I0000000010101|99215|3|20240116|20240117", "I0000000010102|99211|0|20240118|20240118"}))
+        << "pointer 0 and a pointer to a missing diagnosis post no line; units that are not whole post as 0";
+    EXPECT_EQ(rows("qdb090", {"QDB09A"}), (Rows{"99213", "99214", "99215", "99211"}))
+        << "the codes of lines not posted still enter the master";
+    EXPECT_EQ(rows("qdb160", {"QDB16A", "QDB16B"}), (Rows{"I0000000010101 2|25A"})) << "a one-character modifier is ignored";
     EXPECT_EQ(rows("qdb120", {"QDB12F"}), (Rows{"90.00"}));
-    EXPECT_EQ(live("qdb160"), 0u);
+    EXPECT_TRUE(contains(r.runText, "Line 1 (99213) not posted: no diagnosis for its pointer 0."));
+}
+
+TEST_F(AcuRun, PatientWithoutRelationHasNoCoverage) {
+    fx::Segs body = claimBody("PARENT", {"HL*3*2*23*0", "PAT*99", "NM1*QC*1*KID*AMY", "DMG*D8*20150101*F",
+                                         "CLM*A1*10***11:B:1", "HI*ABK:J069", "LX*1", "SV1*HC:99213*10*UN*1***1",
+                                         "DTP*472*D8*20240115"});
+    write("claims.837", file837({body}));
+    AcuResult r = run();
+    ASSERT_EQ(r.claimsPosted, 1) << r.runText.front();
+    EXPECT_EQ(rows("qdb040", {"QDB04D", "QDB04B"}), (Rows{"KID|AMY"}));
+    EXPECT_EQ(live("qdb050") + live("qdb060") + live("qdb070"), 0u);
+    EXPECT_EQ(rows("qdb120", {"QDB12C", "QDB12F"}), (Rows{"P0000001C|10.00"}));
 }
 
 TEST_F(AcuRun, InstitutionalClaimOf999Lines) {
