@@ -89,7 +89,7 @@ class Walker {
 public:
     Walker(const AcuArgs& args, const AcuConfig& cfg, ConversionLog& log, Posting& post, const X12Source& src,
            const SegmentWalk& walk, AcuResult& result)
-        : args_(args), cfg_(cfg), log_(log), post_(post), src_(src), walk_(walk), result_(result),
+        : cfg_(cfg), log_(log), post_(post), src_(src), walk_(walk), result_(result),
           institution_(args.institutionId != "?" && !args.institutionId.empty()),
           provider_(args.providerId.empty() ? std::string("?") : args.providerId),
           rules_(acuPostingRules(cfg)) {
@@ -105,14 +105,13 @@ private:
     };
 
     void hierarchy(size_t pos);
-    void store(const SegmentStep& st, const ElementRow& rule, const std::string& value);
+    void store(const ElementRow& rule, const std::string& value);
     void completeLine();
     void endClaim(size_t pos);
     // Drops the values that `drop` selects.
     template <class F> void dropValues(F drop);
     void dropClaim();
 
-    const AcuArgs& args_;
     const AcuConfig& cfg_;
     ConversionLog& log_;
     Posting& post_;
@@ -193,7 +192,7 @@ void Walker::hierarchy(size_t pos) {
     }
 }
 
-void Walker::store(const SegmentStep& st, const ElementRow& rule, const std::string& value) {
+void Walker::store(const ElementRow& rule, const std::string& value) {
     auto it = targets_.find(&rule);
     if (it == targets_.end()) it = targets_.emplace(&rule, resolveAcuName(rule.name)).first;
     const AcuTarget& t = it->second;
@@ -208,7 +207,6 @@ void Walker::store(const SegmentStep& st, const ElementRow& rule, const std::str
         v = acuValue(t, value, cfg_.table, institution_, v);
         lineOwner_[static_cast<size_t>(t.index)] = owner;
     }
-    (void)st;
 }
 
 void Walker::completeLine() {
@@ -279,7 +277,6 @@ void Walker::endClaim(size_t pos) {
 }
 
 void Walker::run() {
-    const x12in::SegmentArray& a = src_.segments();
     for (size_t n = 0; n < walk_.size() && !stop_; ++n) {
         hierarchy(n);
         const SegmentStep st = walk_.step(n);
@@ -298,7 +295,7 @@ void Walker::run() {
                 log_(r->name + "=" + value);
                 log_(traceLine(st, *r));
             }
-            store(st, *r, value);
+            store(*r, value);
         }
         const bool billing = begins(st.cls, "1201");
         const bool line = begins(st.cls, "1501");
@@ -322,7 +319,6 @@ void Walker::run() {
         // The claim ends after its last line detail.
         if (detail && st.hasNext && !nextDetail && !nextLine) endClaim(n);
     }
-    (void)a;
 }
 
 std::string_view carrierModeText(char letter) {

@@ -4,6 +4,7 @@
 
 #include "conversion/acu.hpp"
 #include "conversion/tests/testing.hpp"
+#include "platform/gui/scripted.hpp"
 #include "platform/paths.hpp"
 #include "x12in/tests/fixtures.hpp"
 
@@ -159,6 +160,16 @@ TEST_F(AcuRun, ExamplePostsPatientsInvoicesAndLines) {
     EXPECT_EQ(live("qdb040"), 3u);
     EXPECT_EQ(live("qdb120"), 3u);
     EXPECT_TRUE(contains(again.runText, "ACU Claims Already On File : 3"));
+}
+
+TEST_F(AcuRun, RunsInItsDialogEvenWithDisplayOff) {
+    platform::gui::ScriptedKit kit;
+    kit.setUnattended(&s().messages());
+    s().kit = &kit;
+    AcuResult r = run();
+    s().kit = nullptr;
+    EXPECT_EQ(r.claimsPosted, 3);
+    EXPECT_EQ(kit.titles(), std::vector<std::string>{"ANSII X12 837 Conversion Utility"});
 }
 
 TEST_F(AcuRun, DefinitionErrorsMakeNoBatch) {
