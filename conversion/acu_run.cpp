@@ -106,7 +106,7 @@ private:
 
     void hierarchy(size_t pos);
     void store(const ElementRow& rule, const std::string& value);
-    void completeLine();
+    void completeLine(size_t pos);
     void endClaim(size_t pos);
     // Drops the values that `drop` selects.
     template <class F> void dropValues(F drop);
@@ -209,7 +209,7 @@ void Walker::store(const ElementRow& rule, const std::string& value) {
     }
 }
 
-void Walker::completeLine() {
+void Walker::completeLine(size_t pos) {
     if (lineNo_ < 1) lineNo_ = 1;
     // a line never replaces one already stored
     while (static_cast<size_t>(lineNo_) <= rows_.size() && !rows_[static_cast<size_t>(lineNo_) - 1].empty()) ++lineNo_;
@@ -223,6 +223,19 @@ void Walker::completeLine() {
             row[c] = current_[c];
         // Institutional lines name no diagnosis: they go under the first.
         if (!row[L::PROCODE].empty() && row[L::PRODXPOINTER].empty()) row[L::PRODXPOINTER] = "1";
+        // The 837 gives the line's charge; the invoice keeps the fee of one
+        // unit, which the units multiply back to the charge.
+        platform::Decimal charge, units;
+        if (!row[L::PROAMT].empty() && platform::Decimal::parse(row[L::PROAMT], charge) &&
+            platform::Decimal::parse(row[L::PROUNIT], units) && units.rescaled(0) == units &&
+            units > platform::Decimal(1, 0)) {
+            const platform::Decimal fee = charge.div(units, 2);
+            row[L::PROAMT] = fee.str();
+            if (fee.mul(units, 2) != charge.rescaled(2))
+                log_.problem(file_ + " Record : " + std::to_string(pos + 1) + "  line " + std::to_string(lineNo_) +
+                             ": the charge " + charge.rescaled(2).str() + " for " + units.rescaled(0).str() +
+                             " units is filed as " + fee.str() + " a unit.");
+        }
     }
     for (L c : {L::PRODOSF, L::PRODOST, L::PROCODE, L::PROMODA, L::PROMODB, L::PROMODC, L::PRODXPOINTER, L::PROAMT,
                 L::PROUNIT}) {
@@ -315,7 +328,7 @@ void Walker::run() {
             }
         }
         if (line && nextDetail) ++lineNo_;
-        if (detail && ((nextDetail && st.nextOpens) || !nextDetail)) completeLine();
+        if (detail && ((nextDetail && st.nextOpens) || !nextDetail)) completeLine(n);
         // The claim ends after its last line detail.
         if (detail && st.hasNext && !nextDetail && !nextLine) endClaim(n);
     }

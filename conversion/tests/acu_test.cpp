@@ -272,19 +272,25 @@ TEST_F(AcuRun, LinesPointersAndModifiers) {
     write("claims.837",
           file837({claimBody("LINES", {"CLM*A1*60***11:B:1", "HI*ABK:J069", "LX*1", "SV1*HC:99213*10*UN*1***0",
                                        "DTP*472*D8*20240115", "LX*2", "SV1*HC:99214:25*20*UN*2***4",
-                                       "DTP*472*D8*20240115", "LX*3", "SV1*HC:99215:2:25*30*UN*3***1",
+                                       "DTP*472*D8*20240115", "LX*3", "SV1*HC:99215:2:25*90*UN*3***1",
                                        "DTP*472*RD8*20240116-20240117", "LX*4", "SV1*HC:99211*5*UN*1.5***1",
+                                       "DTP*472*D8*20240118", "LX*5", "SV1*HC:99212*10*UN*3***1",
                                        "DTP*472*D8*20240118"})}));
     AcuResult r = run();
     ASSERT_EQ(r.claimsPosted, 1) << r.runText.front();
-    EXPECT_EQ(rows("qdb140", {"QDB14A", "QDB14B", "QDB14I", "QDB14C", "QDB14D"}),
-              (Rows{"I0000000010101|99215|3|20240116|20240117", "I0000000010102|99211|0|20240118|20240118"}))
-        << "pointer 0 and a pointer to a missing diagnosis post no line; units that are not whole post as 0";
-    EXPECT_EQ(rows("qdb090", {"QDB09A"}), (Rows{"99213", "99214", "99215", "99211"}))
+    EXPECT_EQ(rows("qdb140", {"QDB14A", "QDB14B", "QDB14I", "QDB14G", "QDB14C", "QDB14D"}),
+              (Rows{"I0000000010101|99215|3|30.00|20240116|20240117", "I0000000010102|99211|0|5.00|20240118|20240118",
+                    "I0000000010103|99212|3|3.33|20240118|20240118"}))
+        << "pointer 0 and a pointer to a missing diagnosis post no line; units that are not whole post as 0; "
+           "the line's charge is filed as the fee of one unit";
+    EXPECT_EQ(rows("qdb090", {"QDB09A"}), (Rows{"99213", "99214", "99215", "99211", "99212"}))
         << "the codes of lines not posted still enter the master";
     EXPECT_EQ(rows("qdb160", {"QDB16A", "QDB16B"}), (Rows{"I0000000010101 2|25A"})) << "a one-character modifier is ignored";
-    EXPECT_EQ(rows("qdb120", {"QDB12F"}), (Rows{"90.00"}));
+    EXPECT_EQ(rows("qdb120", {"QDB12F"}), (Rows{"99.99"}));
     EXPECT_TRUE(contains(r.runText, "Line 1 (99213) not posted: no diagnosis for its pointer 0."));
+    EXPECT_TRUE(contains(r.runText, file("claims.837").string() +
+                                        " Record : 28  line 5: the charge 10.00 for 3 units is filed as 3.33 a unit."))
+        << ::testing::PrintToString(r.runText);
 }
 
 TEST_F(AcuRun, PatientWithoutRelationHasNoCoverage) {
@@ -368,10 +374,10 @@ TEST_F(AcuRun, CompiledInterchangeConvertsBackIntoItsBatch) {
         "NM1*82*1*WELBY*MARCUS*J***XX*1234567893", "NM1*77*2*SPRINGFIELD CLINIC*****XX*1111111112",
         "N3*5 CLINIC WAY", "N4*SPRINGFIELD*IL*62703", "SBR*S*32**MEDICARE B*MP****MB", "DMG*D8*19700501*M",
         "OI***Y*M**Y", "NM1*IL*1*DOE*RICHARD*A***MI*9XY8", "N3*9 ELM ST*APT 2", "N4*SPRINGFIELD*IL*62704",
-        "NM1*PR*2*MEDICARE PART B*****PI*MCRB1", "LX*1", "SV1*HC>99214>25>59>GT*100*UN*10*11**1>2**Y",
-        "DTP*472*RD8*20250201-20250203", "NTE*ADD*LINE NOTE", "HCP*10*100",
-        "SVD*PROV-ACME-77*100*HC>99214>25>59>GT**10", "CAS*PR*1*0**1*0", "LX*2",
-        "SV1*HC>J3420*25.5*UN*2*22**2>1**Y", "DTP*472*D8*20250201",
+        "NM1*PR*2*MEDICARE PART B*****PI*MCRB1", "LX*1", "SV1*HC>99214>25>59>GT*1000*UN*10*11**1>2**Y",
+        "DTP*472*RD8*20250201-20250203", "NTE*ADD*LINE NOTE", "HCP*10*1000",
+        "SVD*PROV-ACME-77*1000*HC>99214>25>59>GT**10", "CAS*PR*1*0**1*0", "LX*2",
+        "SV1*HC>J3420*51*UN*2*22**2>1**Y", "DTP*472*D8*20250201",
         // her next claim under a subscriber level of its own
         "HL*5*1*22*1", "SBR*P**GRP9*GOLD PLAN*****CI", "NM1*IL*1*DOE*RICHARD*A***MI*MEM123",
         "N3*9 ELM ST*APT 2", "N4*SPRINGFIELD*IL*62704", "DMG*D8*19700501*M",
