@@ -246,6 +246,14 @@ private:
     std::vector<uint16_t> loop_;
 };
 
+// The value rule and its lookahead under the system's names.
+inline std::optional<std::string> CTL38003F(const SegmentWalk& w, const ElementRow& rule, size_t pos) {
+    return w.value(rule, pos);
+}
+inline std::string CTL38003H(const SegmentWalk& w, const ElementRow& rule, size_t pos) {
+    return w.lookahead(rule, pos);
+}
+
 // The trace line of one rule (DEBUG=ON).
 std::string traceLine(const SegmentStep& st, const ElementRow& rule);
 
