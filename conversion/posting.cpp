@@ -114,8 +114,12 @@ std::vector<std::string> Posting::validate(const Claim& c) const {
         for (L a : {L::PROALLOWEDAMT, L::PROPAIDAMT, L::PROADJUSTEDAMT})
             amount(std::string(lineValueName(a)) + n, l[a], 9, rules_.amountMultiplier);
         // Units are whole numbers of up to three digits ("1", "001", "1.00").
+        // The X12 member files units that are not whole as 0.
         Decimal u;
-        if (!detail::parseAmount(l[L::PROUNIT], u)) {
+        if (rules_.member == Member::X12) {
+            if (detail::parseAmount(l[L::PROUNIT], u) && u.rescaled(0) == u && u > Decimal(999, 0))
+                out.push_back("PROUNIT" + n + " = " + trimmed(l[L::PROUNIT]) + ": more than 999 units");
+        } else if (!detail::parseAmount(l[L::PROUNIT], u)) {
             out.push_back("PROUNIT" + n + " = " + trimmed(l[L::PROUNIT]) + ": not a number of units");
         } else {
             Decimal x = u.mul(rules_.unitsMultiplier, 4);

@@ -156,6 +156,9 @@ public:
     PostOutcome postClaim(Claim& c, long record);
     // The file (or data source) the next claims come from, for messages.
     void setSource(std::string name) { source_ = std::move(name); }
+    // The billing provider the next claims start from ("?": none yet). The
+    // X12 walk changes it between claims as it meets billing providers.
+    void setRunProvider(std::string id) { run_.providerId = std::move(id); }
     const ClaimIds& lastIds() const { return ids_; }
     // A table of the posting could not be opened (another program holds it
     // exclusively): the run cannot go on.

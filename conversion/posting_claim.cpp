@@ -6,6 +6,7 @@
 
 #include "conversion/posting.hpp"
 #include "conversion/posting_util.hpp"
+#include "platform/error.hpp"
 #include "platform/session.hpp"
 
 namespace zq::conversion {
@@ -47,6 +48,21 @@ std::pair<const char*, const char*> refModeLetters(CarrierMode m) {
 
 std::string two(int n) { return detail::idDigits(n, 2); }
 
+// The two characters of a line number inside its diagnosis: "01" to "99",
+// then on in the order keys sort ("9A" ... "9z", "A0" ... "zz"), so that an
+// invoice holds up to 3,375 lines under one diagnosis and they still come
+// back in their order. "" beyond that.
+std::string lineNumberCode(int n) {
+    static constexpr std::string_view digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    if (n >= 1 && n <= 99) return two(n);
+    int k = n - 100;
+    if (k < 0) return {};
+    if (k < 52) return std::string("9") + digits[static_cast<size_t>(10 + k)];
+    k -= 52;
+    if (k >= 52 * 62) return {};
+    return std::string(1, digits[static_cast<size_t>(10 + k / 62)]) + digits[static_cast<size_t>(k % 62)];
+}
+
 // `text` placed at 1-based `column` of `line` (grown with blanks).
 void placeAt(std::string& line, size_t column, std::string_view text) {
     if (text.empty()) return;
@@ -61,6 +77,12 @@ Decimal Posting::lineAmount(const ClaimLine& l, L column) const {
 }
 
 int64_t Posting::lineUnits(const ClaimLine& l) const {
+    if (rules_.member == Member::X12) {
+        // units only when whole ("1", "2.0"); "1.5" or text files 0
+        Decimal u;
+        if (!detail::parseAmount(l[L::PROUNIT], u) || u.rescaled(0) != u) return 0;
+        return u.toInt();
+    }
     return amountOf(l[L::PROUNIT]).mul(rules_.unitsMultiplier, 4).toInt();
 }
 
@@ -298,8 +320,17 @@ std::string Posting::preauthorization(std::string_view patient, std::string_view
 std::string Posting::findDuplicateInvoice(const Claim& c, std::string_view patient) {
     // The claim's own lines: code, from date and amount.
     std::vector<std::string> mine;
+    const V dx[] = {V::DX1, V::DX2, V::DX3, V::DX4};
     for (const ClaimLine& l : c.lines) {
-        if (l[L::PROCODE].empty()) continue;
+        if (l[L::PROCODE].empty()) {
+            if (rules_.member == Member::X12) break;  // the X12 invoice ends at such a row
+            continue;
+        }
+        if (rules_.member == Member::X12) {
+            // only the lines the X12 member files: under a pointer to a diagnosis
+            const long long p = leadingNumber(l[L::PRODXPOINTER]);
+            if (p < 1 || p > 4 || c[dx[p - 1]].empty()) continue;
+        }
         mine.push_back(pad(l[L::PROCODE], 5) + dateOf(l[L::PRODOSF]).dtos() + lineAmount(l, L::PROAMT).str());
     }
     std::sort(mine.begin(), mine.end());
@@ -693,7 +724,9 @@ void Posting::linesStep(Claim& c) {
         }
         if (pointer < 0 || pointer > 9) pointer = 0;
         const int number = ++count[pointer];
-        const std::string key = ids_.invoice + "0" + std::to_string(pointer) + two(number);
+        const std::string code = lineNumberCode(number);
+        if (code.empty()) throw platform::NumericOverflow("qdb140", "more lines under one diagnosis than an invoice holds");
+        const std::string key = ids_.invoice + "0" + std::to_string(pointer) + code;
         const Decimal amount = lineAmount(l, L::PROAMT);
         int64_t units = lineUnits(l);
         if (rules_.unitsFill && hasCode && units == 0) units = 1;

@@ -4,6 +4,7 @@
 #include "claims/gather.hpp"
 #include "claims/general.hpp"
 #include "claims/tables.hpp"
+#include "conversion/acu.hpp"
 #include "conversion/bcu.hpp"
 #include "database/purge.hpp"
 #include "translator/dbo.hpp"
@@ -66,6 +67,15 @@ void installSteps(RunSteps& steps) {
                   .inPath = c.keys.get(K::InPath), .inFile = c.keys.get(K::InFile), .platform = c.keys.get(K::Platform),
                   .jobControl = c.keys.get(K::JobControl), .userPath = c.keys.get(K::UserPath),
                   .loadList = c.keys.loadList, .progress = c.status});
+    };
+    steps.x12Conversion = [](const StepContext& c, char) {
+        using K = CommandKey;
+        return conversion::acuConversionStep(
+            c.s, {.dataDir = c.dataDir.string(), .systemId = c.systemId, .providerId = c.provider,
+                  .institutionId = c.institution, .sysini = c.settings.isysini, .display = c.display ? c.display : 'A',
+                  .inPath = c.keys.get(K::InPath), .inFile = c.keys.get(K::InFile),
+                  .jobControl = c.keys.get(K::JobControl), .loadList = c.keys.loadList, .batchId = c.batchId,
+                  .progress = c.status});
     };
     steps.carrierBatch = carrierBatch;
     steps.releaseBatch = [](const StepContext& c) { return result(claims::releaseBatch(c.s, processing(c), c.carrier)); };
