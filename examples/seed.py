@@ -26,12 +26,11 @@ append("qdb010", QDB01A="P0000001", QDB01B="SPRINGFIELD FAMILY PRACTICE", QDB01C
        QDB01E="SPRINGFIELD", QDB01F="IL", QDB01G="62701", QDB01I="2175550100", QDB01K="371234567",
        QDB01Q="207Q00000X", QDB01V="1234567893", QDB01M="A", QDB01N="A")
 
-# The provider's contracts with the two carriers the conversion adds
-# (I0000001 ACME HEALTH PLAN, I0000002 RIVERSIDE MEDICARE; the conversion
-# keeps contracts that are already there): the provider's id at the
-# carrier, the submitter (QDB02E), its contact, the receiver (QDB02T).
-for carrier, provider_id, receiver, kind in (("I0000001", "SFP-ACME-77", "ACMEHEALTH", "I"),
-                                              ("I0000002", "SFP-RIV-12", "RIVERSIDEMCR", "I")):
+# The provider's contract with the carrier the conversion adds
+# (I0000001 ACME HEALTH PLAN; the conversion keeps contracts that are
+# already there): the provider's id at the carrier, the submitter
+# (QDB02E), its contact, the receiver (QDB02T).
+for carrier, provider_id, receiver, kind in (("I0000001", "SFP-ACME-77", "ACMEHEALTH", "I"),):
     append("qdb020", QDB02A="P0000001" + carrier, QDB02B=provider_id, QDB02C="A", QDB02D=kind,
            QDB02E="SPRINGFIELDFP", QDB02F="A", QDB02G="C", QDB02H="A", QDB02I="F",
            QDB02K="SPRINGFIELD FAMILY PRACTICE", QDB02L="100 MAIN ST", QDB02N="SPRINGFIELD",

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs the main job on a fresh copy of examples/ with an existing build:
+# creates the data directory, seeds the rows the request needs, runs the
+# translator on example.cmd, prints status.log and the files the compile
+# wrote, and ends with the translator's exit code.
+#   scripts/run-example.sh [program directory] [run folder]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+bin="${1:-$top/build/bin}/zqk4m520"
+run="${2:-$(mktemp -d /tmp/zq-example.XXXXXX)}"
+mkdir -p "$run"
+cp -r "$top/examples/." "$run/"
+echo "main: data directory $run"
+"$bin" --create-data-directory "$run"
+# The rows the request needs beforehand (provider, contract, transmission
+# script template), then the indexes brought up to date over them.
+/usr/bin/python3 "$run/seed.py" "$run"
+"$bin" --create-data-directory "$run" >/dev/null
+cd "$run"
+rc=0
+"$bin" example.cmd 1 || rc=$?
+echo "main: status.log"
+if [ -f status.log ]; then cat status.log; fi
+echo "main: X12 837 files, compile log and transmission scripts"
+ls -l ./*.tcf x12837.log ./I*.txt 2>/dev/null || true
+echo "main: zqk4m520 exit code $rc"
+exit $rc
