@@ -106,7 +106,7 @@ private:
 
     void hierarchy(size_t pos);
     void store(const ElementRow& rule, const std::string& value);
-    void completeLine(size_t pos);
+    void completeLine();
     void endClaim(size_t pos);
     // Drops the values that `drop` selects.
     template <class F> void dropValues(F drop);
@@ -131,6 +131,7 @@ private:
     std::vector<ClaimLine> rows_;
     int lineNo_ = 0;
     bool tooManyLines_ = false;
+    std::string unevenCharge_;   // a line whose charge its units do not divide
     size_t claimStart_ = SIZE_MAX;
 
     std::string hl_;
@@ -163,6 +164,7 @@ void Walker::dropClaim() {
     rows_.clear();
     lineNo_ = 0;
     tooManyLines_ = false;
+    unevenCharge_.clear();
     claimStart_ = SIZE_MAX;
 }
 
@@ -209,7 +211,7 @@ void Walker::store(const ElementRow& rule, const std::string& value) {
     }
 }
 
-void Walker::completeLine(size_t pos) {
+void Walker::completeLine() {
     if (lineNo_ < 1) lineNo_ = 1;
     // a line never replaces one already stored
     while (static_cast<size_t>(lineNo_) <= rows_.size() && !rows_[static_cast<size_t>(lineNo_) - 1].empty()) ++lineNo_;
@@ -231,10 +233,11 @@ void Walker::completeLine(size_t pos) {
             units > platform::Decimal(1, 0)) {
             const platform::Decimal fee = charge.div(units, 2);
             row[L::PROAMT] = fee.str();
-            if (fee.mul(units, 2) != charge.rescaled(2))
-                log_.problem(file_ + " Record : " + std::to_string(pos + 1) + "  line " + std::to_string(lineNo_) +
-                             ": the charge " + charge.rescaled(2).str() + " for " + units.rescaled(0).str() +
-                             " units is filed as " + fee.str() + " a unit.");
+            // A fee rounded to the cent would bill another amount than the
+            // claim's: such a claim is refused whole.
+            if (fee.mul(units, 2) != charge.rescaled(2) && unevenCharge_.empty())
+                unevenCharge_ = "line " + std::to_string(lineNo_) + ": the charge " + charge.rescaled(2).str() +
+                                " does not divide into " + units.rescaled(0).str() + " units of whole cents";
         }
     }
     for (L c : {L::PRODOSF, L::PRODOST, L::PROCODE, L::PROMODA, L::PROMODB, L::PROMODC, L::PRODXPOINTER, L::PROAMT,
@@ -257,6 +260,9 @@ void Walker::endClaim(size_t pos) {
                           : std::string("it lies outside any transaction set")) +
                      ".");
         ++result_.claimsRefused;
+    } else if (!unevenCharge_.empty()) {
+        log_.problem(where + "  claim " + std::to_string(result_.claims) + " not posted: " + unevenCharge_ + ".");
+        ++result_.claimsRejected;
     } else if (tooManyLines_) {
         log_.problem(where + "  claim " + std::to_string(result_.claims) + " not posted: more than " +
                      std::to_string(kMaxClaimLines) + " service lines.");
@@ -328,7 +334,7 @@ void Walker::run() {
             }
         }
         if (line && nextDetail) ++lineNo_;
-        if (detail && ((nextDetail && st.nextOpens) || !nextDetail)) completeLine(n);
+        if (detail && ((nextDetail && st.nextOpens) || !nextDetail)) completeLine();
         // The claim ends after its last line detail.
         if (detail && st.hasNext && !nextDetail && !nextLine) endClaim(n);
     }

@@ -114,11 +114,11 @@ std::vector<std::string> Posting::validate(const Claim& c) const {
         for (L a : {L::PROALLOWEDAMT, L::PROPAIDAMT, L::PROADJUSTEDAMT})
             amount(std::string(lineValueName(a)) + n, l[a], 9, rules_.amountMultiplier);
         // Units are whole numbers of up to three digits ("1", "001", "1.00").
-        // The X12 member files units that are not whole as 0.
+        // A claim whose units are not (an X12 "1.5", a text) is refused
+        // whole rather than filed with units the line does not have.
         Decimal u;
-        if (rules_.member == Member::X12) {
-            if (detail::parseAmount(l[L::PROUNIT], u) && u.rescaled(0) == u && u > Decimal(999, 0))
-                out.push_back("PROUNIT" + n + " = " + trimmed(l[L::PROUNIT]) + ": more than 999 units");
+        if (rules_.member == Member::X12 && trimmed(l[L::PROUNIT]).empty()) {
+            // an X12 line without SV104 counts no units
         } else if (!detail::parseAmount(l[L::PROUNIT], u)) {
             out.push_back("PROUNIT" + n + " = " + trimmed(l[L::PROUNIT]) + ": not a number of units");
         } else {

@@ -1,6 +1,7 @@
 #include "database/ids.hpp"
 #include <chrono>
 #include <thread>
+#include <unistd.h>
 #include "platform/error.hpp"
 
 namespace zq::database {
@@ -31,12 +32,18 @@ bool allDigits(std::string_view s) {
 
 // The file lock is held only for the few reads and the one append below, so
 // a refusal is waited out briefly instead of failing the caller's add.
+// Other users hold the file lock only while they take an id, so it comes
+// free soon; short, varied waits keep one waiting user from being passed
+// over by the others again and again. Gives up after about ten seconds.
 bool lockFile(platform::Table& t) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        if (t.flock()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    unsigned wait = 1 + static_cast<unsigned>(::getpid()) % 4;
+    while (!t.flock()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        wait = wait % 7 + 1;
     }
-    return false;
+    return true;
 }
 
 struct Restore {

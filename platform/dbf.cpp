@@ -862,8 +862,11 @@ std::unique_ptr<Table> openResolved(Session& s, const fs::path& file, OpenMode m
         if (appendLock) {
             detail::preadAll(fd, h, 32, 0, file);
             headerCount = get32(h + 4);
-            ::fstat(fd, &st);
         }
+        // The size is taken after the count was read: an appender writes its
+        // record before the count, so the file then holds at least as many
+        // records as the count says.
+        ::fstat(fd, &st);
         const uint64_t size2 = static_cast<uint64_t>(st.st_size);
         const uint64_t body = size2 - im->headerLen;
         const uint64_t full = body / im->recLen;

@@ -274,22 +274,40 @@ TEST_F(AcuRun, LinesPointersAndModifiers) {
                                        "DTP*472*D8*20240115", "LX*2", "SV1*HC:99214:25*20*UN*2***4",
                                        "DTP*472*D8*20240115", "LX*3", "SV1*HC:99215:2:25*90*UN*3***1",
                                        "DTP*472*RD8*20240116-20240117", "LX*4", "SV1*HC:99211*5*UN*1.5***1",
-                                       "DTP*472*D8*20240118", "LX*5", "SV1*HC:99212*10*UN*3***1",
+                                       "DTP*472*D8*20240118", "LX*5", "SV1*HC:99212*10.50*UN*3***1",
                                        "DTP*472*D8*20240118"})}));
     AcuResult r = run();
+    ASSERT_EQ(r.claimsPosted, 0) << "units that are not whole refuse the claim";
+    EXPECT_TRUE(contains(r.runText, "PROUNIT4 = 1.5: units must be a whole number from 0 to 999"))
+        << ::testing::PrintToString(r.runText);
+
+    write("claims.837",
+          file837({claimBody("LINES", {"CLM*A1*60***11:B:1", "HI*ABK:J069", "LX*1", "SV1*HC:99213*10*UN*1***0",
+                                       "DTP*472*D8*20240115", "LX*2", "SV1*HC:99214:25*20*UN*2***4",
+                                       "DTP*472*D8*20240115", "LX*3", "SV1*HC:99215:2:25*90*UN*3***1",
+                                       "DTP*472*RD8*20240116-20240117", "LX*4", "SV1*HC:99211*5*UN*1***1",
+                                       "DTP*472*D8*20240118", "LX*5", "SV1*HC:99212*10.50*UN*3***1",
+                                       "DTP*472*D8*20240118"})}));
+    r = run();
     ASSERT_EQ(r.claimsPosted, 1) << r.runText.front();
     EXPECT_EQ(rows("qdb140", {"QDB14A", "QDB14B", "QDB14I", "QDB14G", "QDB14C", "QDB14D"}),
-              (Rows{"I0000000010101|99215|3|30.00|20240116|20240117", "I0000000010102|99211|0|5.00|20240118|20240118",
-                    "I0000000010103|99212|3|3.33|20240118|20240118"}))
-        << "pointer 0 and a pointer to a missing diagnosis post no line; units that are not whole post as 0; "
+              (Rows{"I0000000010101|99215|3|30.00|20240116|20240117", "I0000000010102|99211|1|5.00|20240118|20240118",
+                    "I0000000010103|99212|3|3.50|20240118|20240118"}))
+        << "pointer 0 and a pointer to a missing diagnosis post no line; "
            "the line's charge is filed as the fee of one unit";
     EXPECT_EQ(rows("qdb090", {"QDB09A"}), (Rows{"99213", "99214", "99215", "99211", "99212"}))
         << "the codes of lines not posted still enter the master";
     EXPECT_EQ(rows("qdb160", {"QDB16A", "QDB16B"}), (Rows{"I0000000010101 2|25A"})) << "a one-character modifier is ignored";
-    EXPECT_EQ(rows("qdb120", {"QDB12F"}), (Rows{"99.99"}));
+    EXPECT_EQ(rows("qdb120", {"QDB12F"}), (Rows{"105.50"}));
     EXPECT_TRUE(contains(r.runText, "Line 1 (99213) not posted: no diagnosis for its pointer 0."));
-    EXPECT_TRUE(contains(r.runText, file("claims.837").string() +
-                                        " Record : 28  line 5: the charge 10.00 for 3 units is filed as 3.33 a unit."))
+
+    // A charge its units do not divide into whole cents: refused, not rounded.
+    write("claims.837",
+          file837({claimBody("UNEVEN", {"CLM*A2*10***11:B:1", "HI*ABK:J069", "LX*1", "SV1*HC:99212*10*UN*3***1",
+                                        "DTP*472*D8*20240118"})}));
+    r = run();
+    EXPECT_EQ(r.claimsPosted, 0);
+    EXPECT_TRUE(contains(r.runText, "not posted: line 1: the charge 10.00 does not divide into 3 units of whole cents."))
         << ::testing::PrintToString(r.runText);
 }
 

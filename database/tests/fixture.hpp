@@ -1,6 +1,7 @@
 // Test helpers: a temporary data directory with a session working in it,
 // and running a piece of work in a child process.
 #pragma once
+#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
@@ -71,6 +72,9 @@ inline pid_t startChild(const std::function<int()>& work) {
         int rc = 99;
         try {
             rc = work();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "child %d: %s\n", static_cast<int>(::getpid()), e.what());
+            rc = 98;
         } catch (...) {
             rc = 98;
         }
