@@ -3,8 +3,10 @@
 #include "claims/ui/screens.hpp"
 #include "database/archive_screens.hpp"
 #include "database/purge_screens.hpp"
+#include "shell/launchers.hpp"
 #include "shell/mainwin.hpp"
 #include "x12out/cfg_editor.hpp"
+#include "x12out/compile_screens.hpp"
 
 namespace zq::apps {
 
@@ -33,6 +35,39 @@ claims::Processing processing(const shell::ScreenCall& c) {
     return p;
 }
 
+// Screen 213 of the carrier and general batch loops: the interactive X12
+// 837 compile of one carrier of a batch. The batch screens hand over the
+// carrier in characters 10-17 and the batch in 18-29 of the code.
+std::string compileX12837(shell::ScreenCall& c) {
+    if (c.loop == "CSBATCH510") {
+        c.app.kit().notAvailable("The interactive clearing-service X12 837 compile");
+        return "000000000";
+    }
+    x12out::HeadCall h;
+    h.programCode = c.app.programCode;
+    h.navigation = c.code.substr(0, std::min<size_t>(9, c.code.size()));
+    h.systemValue = c.app.systemId;
+    h.institution = c.app.institutionId;
+    h.provider = c.app.providerId;
+    h.carrier = c.code.size() >= 17 ? c.code.substr(9, 8) : c.ids.carrier;
+    h.batch = c.code.size() >= 29 ? c.code.substr(17, 12) : c.ids.batch;
+    h.baseDir = c.app.baseDir.string();
+    h.dataDir = c.app.dataDir;
+    h.ix12ini = c.app.settings.ix12ini;
+    if (c.compile) {
+        h.workFile = c.compile->owner;
+        h.outPath = c.compile->outPath;
+        h.outFile = c.compile->outFile;
+    }
+    h.runMode = 0;
+    h.option = 1;
+    shell::Admin& a = c.app;
+    h.comm = [&a](const std::string&, const std::string&, const std::string&, const std::string&,
+                  const std::string&, const std::string& script) { shell::ZQ_COMM(a, script); };
+    const std::string result = x12out::CTLD21300(c.s, h, a.kit());
+    return result.substr(0, std::min<size_t>(9, result.size()));
+}
+
 bool soloPractice(const shell::Admin& a) {
     return a.settings.isysini.size() >= 12 && a.settings.isysini[11] == 'A';
 }
@@ -50,6 +85,7 @@ void wireScreens(shell::Admin& admin) {
         const char format = c.ids.transmission.empty() ? 'J' : c.ids.transmission[0];
         return claims::ui::CTLD29200(c.s, c.code, processing(c), soloPractice(c.app), c.ids.clearing, format);
     });
+    admin.screens.add("213", compileX12837);
     admin.actions.add("Files/Clearing Service",
                       [](shell::Admin& a, const std::string&) { claims::ui::CTLD29100(a.s, soloPractice(a)); });
 

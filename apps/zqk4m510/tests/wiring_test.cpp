@@ -74,4 +74,28 @@ TEST(Wiring, BatchScreensOpenFromTheirMenuItems) {
     d.s().setMessages(nullptr);
 }
 
+TEST(Wiring, CarrierLoopScreen213OpensTheX12837CompileOfItsCarrierAndBatch) {
+    zq::database::testing::DataDir d;
+    ASSERT_TRUE(zq::database::createDataDirectory(d.s(), d.dir.path(), "ZQK4M510", ""));
+    gui::Script script;
+    script.expectDialog("ANSI X12 837").press("Exit");
+    gui::ScriptedKit kit(script);
+    d.s().kit = &kit;
+    d.s().setMessages(&kit);
+    zq::shell::Admin admin(d.s());
+    admin.dataDir = d.dir.path();
+    admin.providerId = "P0000001";
+    zq::apps::wireScreens(admin);
+    const zq::shell::ScreenController* screen = admin.screens.find("213");
+    ASSERT_NE(screen, nullptr);
+    zq::shell::NavIds ids;
+    const zq::shell::CompileValues values;
+    zq::shell::ScreenCall call{admin, d.s(), "CBATCH510", "213104104I0000001PB0000000001", ids};
+    call.compile = &values;
+    // "Exit" goes back to the batch screen it came from
+    EXPECT_EQ((*screen)(call).substr(0, 6), "104213");
+    kit.expectFinished();
+    d.s().setMessages(nullptr);
+}
+
 }  // namespace
