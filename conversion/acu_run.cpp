@@ -7,6 +7,7 @@
 #include <set>
 
 #include "conversion/acu.hpp"
+#include "conversion/progress_dialog.hpp"
 #include "platform/dbf.hpp"
 #include "platform/error.hpp"
 #include "platform/gui/dialog.hpp"
@@ -494,32 +495,15 @@ AcuResult CTLD38000A(platform::Session& s, const AcuArgs& args) {
 
 AcuResult CTLD38000(platform::Session& s, const AcuArgs& args) {
     if (s.kit == nullptr) return CTLD38000A(s, args);
-    using namespace platform::gui;
-    Dialog dlg(*s.kit, kTitle, 200, 100, 250, 540);
-    Say& line = dlg.say(15, 10, "", 420);
-    AcuArgs a = args;
-    auto shown = std::chrono::steady_clock::now();
-    a.progress = [&](const std::string& text) {
-        line.setText(text);
-        if (args.progress) args.progress(text);
-        const auto now = std::chrono::steady_clock::now();
-        if (now - shown > std::chrono::milliseconds(100)) {
-            shown = now;
-            s.kit->pump();
-        }
-    };
     AcuResult result;
-    std::exception_ptr failure;
-    dlg.onInit([&] {
-        try {
-            result = CTLD38000A(s, a);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        dlg.end(0);
+    runInProgressDialog(s, kTitle, [&](const ProgressLine& show) {
+        AcuArgs a = args;
+        a.progress = [&](const std::string& text) {
+            show(text);
+            if (args.progress) args.progress(text);
+        };
+        result = CTLD38000A(s, a);
     });
-    dlg.run();
-    if (failure) std::rethrow_exception(failure);
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include "conversion/bcu.hpp"
 #include "conversion/bcu_sources.hpp"
 #include "conversion/odbc.hpp"
+#include "conversion/progress_dialog.hpp"
 #include "platform/error.hpp"
 #include "platform/gui/dialog.hpp"
 #include "platform/gui/kit.hpp"
@@ -65,33 +66,15 @@ bool isFile(const fs::path& p) {
 BcuResult CTLD35800(platform::Session& s, const BcuArgs& args) {
     const bool dialog = (args.display == 'A' || args.display == 'B') && s.kit != nullptr;
     if (!dialog) return CTLD35800A(s, args);
-    using namespace platform::gui;
-    Dialog dlg(*s.kit, "Basic Conversion Utility", 200, 100, 250, 540);
-    Say& line = dlg.say(15, 10, "", 420);
-    BcuArgs a = args;
-    auto shown = std::chrono::steady_clock::now();
-    a.progress = [&](const std::string& text) {
-        line.setText(text);
-        if (args.progress) args.progress(text);
-        // let the window paint now and then, not for every message
-        const auto now = std::chrono::steady_clock::now();
-        if (now - shown > std::chrono::milliseconds(100)) {
-            shown = now;
-            s.kit->pump();
-        }
-    };
     BcuResult result;
-    std::exception_ptr failure;
-    dlg.onInit([&] {
-        try {
-            result = CTLD35800A(s, a);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        dlg.end(0);
+    runInProgressDialog(s, "Basic Conversion Utility", [&](const ProgressLine& show) {
+        BcuArgs a = args;
+        a.progress = [&](const std::string& text) {
+            show(text);
+            if (args.progress) args.progress(text);
+        };
+        result = CTLD35800A(s, a);
     });
-    dlg.run();
-    if (failure) std::rethrow_exception(failure);
     return result;
 }
 

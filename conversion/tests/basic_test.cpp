@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gui/scripted.hpp"
+
 #include "conversion/bcu.hpp"
 #include "conversion/tests/testing.hpp"
 #include "platform/process.hpp"
@@ -130,6 +132,26 @@ TEST_F(Basic, DelimitedSource) {
     expectGolden();
     // bcudata.dbf keeps the records, each field as wide as its longest value
     EXPECT_EQ(rows("bcudata", {"F_000007", "F_000010"})[2], "DOE, RICHARD A|PO BOX 1, DEPT 7");
+}
+
+TEST_F(Basic, WithADisplayTheRunShowsItsDialog) {
+    write("claims.txt", csvOf(kClaims));
+    write("claims.bcu", "[CONFIG]\nSOURCETYPE=DELIMITED\nSOURCEFILE=claims.txt\nCARRIER=MULTIPLE\n"
+                        "CARRIERMODE=ADDX12\n" + fieldsSection());
+    platform::gui::Script script;
+    script.expectDialog("Basic Conversion Utility");
+    platform::gui::ScriptedKit kit(script);
+    s().kit = &kit;
+    BcuArgs a;
+    a.systemId = "S0000001";
+    a.providerId = "P0000001";
+    a.display = 'B';
+    a.loadList = {"claims.bcu"};
+    BcuResult r = CTLD35800(s(), a);
+    s().kit = nullptr;
+    kit.expectFinished();
+    EXPECT_EQ(r.claimsPosted, 3);
+    expectGolden();
 }
 
 TEST_F(Basic, DbfSourceWrittenByAnIndependentWriter) {
