@@ -95,12 +95,67 @@ void Table::Impl::closeFiles() {
     }
 }
 
+namespace {
+
+// The name upper-cased, without trailing blanks, in two words; false when it
+// is longer than any field name can be.
+bool packName(std::string_view n, Table::Impl::PackedName& k) {
+    while (!n.empty() && n.back() == ' ') n.remove_suffix(1);
+    if (n.size() > 16) return false;
+    char b[16] = {};
+    for (size_t i = 0; i < n.size(); ++i) {
+        char c = n[i];
+        b[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    }
+    std::memcpy(k.w, b, 16);
+    k.len = n.size();
+    return true;
+}
+
+size_t nameHash(const Table::Impl::PackedName& k) {
+    uint64_t h = k.w[0] * 0x9E3779B97F4A7C15ull ^ k.w[1] * 0xC2B2AE3D27D4EB4Full ^ k.len;
+    return static_cast<size_t>(h ^ (h >> 29) ^ (h >> 41));
+}
+
+}  // namespace
+
+void Table::Impl::indexNames() {
+    size_t size = 16;
+    while (size < fields.size() * 2) size *= 2;
+    nameSlots.assign(size, -1);
+    names.assign(fields.size(), PackedName{});
+    for (size_t f = 0; f < fields.size(); ++f) {
+        PackedName k;
+        if (!packName(fields[f].name, k)) continue;  // never: names are at most 11 bytes
+        names[f] = k;
+        // the first of two fields of one name is the one found
+        for (size_t i = nameHash(k) & (size - 1);; i = (i + 1) & (size - 1)) {
+            if (nameSlots[i] < 0) {
+                nameSlots[i] = static_cast<int>(f);
+                break;
+            }
+            if (names[static_cast<size_t>(nameSlots[i])] == k) break;
+        }
+    }
+}
+
+int Table::Impl::findName(std::string_view n) const {
+    PackedName k;
+    if (nameSlots.empty() || !packName(n, k)) return -1;
+    const size_t mask = nameSlots.size() - 1;
+    for (size_t i = nameHash(k) & mask;; i = (i + 1) & mask) {
+        const int f = nameSlots[i];
+        if (f < 0) return -1;
+        if (names[static_cast<size_t>(f)] == k) return f;
+    }
+}
+
 int Table::Impl::field(std::string_view n) const {
+    const int f = findName(n);
+    if (f >= 0) return f;
     std::string u = detail::upperAscii(n);
     while (!u.empty() && u.back() == ' ') u.pop_back();
-    auto it = byName.find(u);
-    if (it == byName.end()) throw DbError(name, "no field " + u);
-    return it->second;
+    throw DbError(name, "no field " + u);
 }
 
 void Table::Impl::refreshCount() {
@@ -198,7 +253,8 @@ void Table::Impl::flush() {
         dirty = isNew = false;
         return;
     }
-    std::string newKey, oldKey;
+    std::string& newKey = keyNew;
+    std::string& oldKey = keyOld;
     if (dirty || (isNew && !shared)) {
         bool withEof = !shared && recno == count;
         writeRecord(recno, rec.data(), withEof);
@@ -446,7 +502,7 @@ void Table::Impl::buildIndex(IndexSlot& s, const fs::path& file, const std::stri
 // Puts the index cursor on the current record's entry.
 void Table::Impl::syncIndex(IndexSlot& s) {
     if (idxPos && s.ntx->valid() && s.ntx->curRecno() == recno) return;
-    std::string k;
+    std::string& k = keyNew;
     makeKey(s, rec.data(), k);
     s.ntx->seekEntry(k.data(), recno);
     idxPos = true;
@@ -836,12 +892,12 @@ std::unique_ptr<Table> openResolved(Session& s, const fs::path& file, OpenMode m
             d.dec = 0;
         }
         if (d.len < 1) throw DbError(nm, "field " + d.name + " has length 0");
-        im->byName.emplace(d.name, static_cast<int>(im->fields.size()));
         im->offs.push_back(static_cast<int>(off));
         off += static_cast<uint32_t>(d.len);
         im->fields.push_back(d);
     }
     if (im->fields.empty()) throw DbError(nm, "bad header: no fields");
+    im->indexNames();
     if (off != im->recLen)
         throw DbError(nm, "bad header: fields add up to " + std::to_string(off) + " bytes, the record length is " + std::to_string(im->recLen));
     if (32 + 32 * im->fields.size() >= im->headerLen || hdr[32 + 32 * im->fields.size()] != '\x0D')
@@ -955,12 +1011,7 @@ void Table::close() {
 const std::string& Table::alias() const { return impl_->alias; }
 const fs::path& Table::path() const { return impl_->path; }
 const std::vector<FieldDef>& Table::fields() const { return impl_->fields; }
-int Table::fieldIndex(std::string_view name) const {
-    std::string u = detail::upperAscii(name);
-    while (!u.empty() && u.back() == ' ') u.pop_back();
-    auto it = impl_->byName.find(u);
-    return it == impl_->byName.end() ? -1 : it->second;
-}
+int Table::fieldIndex(std::string_view name) const { return impl_->findName(name); }
 bool Table::isShared() const { return impl_->shared; }
 bool Table::isReadOnly() const { return impl_->readOnly; }
 
@@ -1026,7 +1077,7 @@ void Table::reindex() {
         s.ntx.reset();
         m.buildIndex(s, p, text, unique);
         s.ntx = NtxIndex::open(p, m.shared, m.readOnly);
-    }
+        }
     m.idxPos = false;
     goTop();
 }
@@ -1118,7 +1169,7 @@ bool Table::seek(std::string_view key, bool soft, bool last) {
     m.found = false;
     if (m.order == 0) throw DbError(m.name, "seek without a controlling index");
     IndexSlot& s = m.idx[static_cast<size_t>(m.order) - 1];
-    std::string k(key.substr(0, std::min(key.size(), static_cast<size_t>(s.keyLen))));
+    const std::string_view k = key.substr(0, std::min(key.size(), static_cast<size_t>(s.keyLen)));
     bool ok, match = false;
     s.ntx->beginRead();
     try {

@@ -1,7 +1,6 @@
 // Internal: the state of an open table, shared by the engine's sources.
 #pragma once
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/dbf.hpp"
@@ -48,7 +47,17 @@ struct Table::Impl {
 
     std::vector<FieldDef> fields;
     std::vector<int> offs;
-    std::unordered_map<std::string, int> byName;
+    // Field numbers by name: an open-addressed table over the upper-case
+    // names (at most 16 bytes), looked up without building a string.
+    struct PackedName {
+        uint64_t w[2] = {0, 0};
+        size_t len = 0;
+        bool operator==(const PackedName&) const = default;
+    };
+    std::vector<PackedName> names;     // per field
+    std::vector<int> nameSlots;        // -1: empty
+    void indexNames();                       // after `fields` are read
+    int findName(std::string_view n) const;  // -1 when missing
     uint32_t headerLen = 0;
     uint32_t recLen = 0;
     uint32_t count = 0;
@@ -72,12 +81,14 @@ struct Table::Impl {
     bool fileLocked = false;
 
     std::vector<detail::IndexSlot> idx;
+    std::string keyNew, keyOld;   // flush(): the keys of the record written
     int order = 0;
     bool idxPos = false;
 
     const char* map = nullptr;
     size_t mapLen = 0;
     bool headerDirty = false;
+
 
     ~Impl();
     void closeFiles();

@@ -350,14 +350,14 @@ uint32_t NtxIndex::allocPage() {
         ++cachedPages_;
     }
     Page& p = page(off);
-    encode(p, {}, 0);
+    encode(p, nullptr, 0, 0);
     headerDirty_ = true;
     return off;
 }
 
 void NtxIndex::freePage(uint32_t off) {
     Page& p = page(off);
-    encode(p, {}, 0);
+    encode(p, nullptr, 0, 0);
     // the chain runs through the first item slot's page field
     put32(p.b + 2 + 2 * (h_.maxItems + 1), h_.freePage);
     h_.freePage = off;
@@ -400,27 +400,20 @@ void NtxIndex::removeAt(Page& p, int i) {
     itemW(p, 0);  // marks dirty
 }
 
-std::vector<NtxIndex::Item> NtxIndex::decode(const Page& p, uint32_t& right) const {
-    int n = count(p);
-    std::vector<Item> v;
-    v.reserve(static_cast<size_t>(n) + 2);
-    for (int i = 0; i < n; ++i) v.push_back(Item{child(p, i), recnoAt(p, i), std::string(keyAt(p, i), h_.keySize)});
+int NtxIndex::decode(const Page& p, uint8_t* out, uint32_t& right) const {
+    const int n = count(p);
+    const size_t size = h_.itemSize;
+    for (int i = 0; i < n; ++i) std::memcpy(out + static_cast<size_t>(i) * size, item(p, i), size);
     right = child(p, n);
-    return v;
+    return n;
 }
 
-void NtxIndex::encode(Page& p, const std::vector<Item>& items, uint32_t right) {
+void NtxIndex::encode(Page& p, const uint8_t* items, int n, uint32_t right) {
     std::memset(p.b, 0, kPageSize);
     const int base = 2 + 2 * (h_.maxItems + 1);
     for (int i = 0; i <= h_.maxItems; ++i) put16(p.b + 2 + 2 * i, static_cast<uint16_t>(base + i * h_.itemSize));
-    int n = static_cast<int>(items.size());
     put16(p.b, static_cast<uint16_t>(n));
-    for (int i = 0; i < n; ++i) {
-        uint8_t* it = p.b + base + i * h_.itemSize;
-        put32(it, items[static_cast<size_t>(i)].child);
-        put32(it + 4, items[static_cast<size_t>(i)].recno);
-        std::memcpy(it + 8, items[static_cast<size_t>(i)].key.data(), h_.keySize);
-    }
+    if (n > 0) std::memcpy(p.b + base, items, static_cast<size_t>(n) * h_.itemSize);
     put32(p.b + base + n * h_.itemSize, right);
     if (!p.dirty) {
         p.dirty = true;
@@ -442,7 +435,8 @@ void NtxIndex::insert(const char* key, uint32_t recno) {
         // a unique index keeps the first record of each key only
         if (seekPrefix(key, h_.keySize, false) && std::memcmp(curKey_.data(), key, h_.keySize) == 0) return;
     }
-    std::vector<Step> path;
+    std::vector<Step>& path = steps_;
+    path.clear();
     uint32_t off = h_.root;
     for (int depth = 0;; ++depth) {
         if (depth > 64) damaged("page chain loops");
@@ -461,37 +455,45 @@ void NtxIndex::insert(const char* key, uint32_t recno) {
         off = c;
     }
     ++epoch_;
-    Item newItem{0, recno, std::string(key, h_.keySize)};
+    const size_t size = h_.itemSize;
+    // the item going into the page (child, record, key), as pages hold it
+    uint8_t newItem[8 + kMaxKeySize];
+    put32(newItem, 0);
+    put32(newItem + 4, recno);
+    std::memcpy(newItem + 8, key, h_.keySize);
     uint32_t rightOfNew = 0;
+    uint8_t items[2 * kPageSize];
     for (int level = static_cast<int>(path.size()) - 1;; --level) {
         Step s = path[static_cast<size_t>(level)];
         Page& p = page(s.page);
         if (count(p) < h_.maxItems) {
-            insertAt(p, s.idx, newItem.child, newItem.recno, newItem.key.data());
+            insertAt(p, s.idx, get32(newItem), get32(newItem + 4), reinterpret_cast<const char*>(newItem + 8));
             if (rightOfNew) setChild(p, s.idx + 1, rightOfNew);
             return;
         }
+        // split: the page's items with the new one, the median going up
         uint32_t right;
-        std::vector<Item> items = decode(p, right);
-        items.insert(items.begin() + s.idx, newItem);
+        const int n = decode(p, items, right) + 1;
+        uint8_t* at = items + static_cast<size_t>(s.idx) * size;
+        std::memmove(at + size, at, static_cast<size_t>(n - 1 - s.idx) * size);
+        std::memcpy(at, newItem, size);
         if (rightOfNew) {
-            if (static_cast<size_t>(s.idx) + 1 < items.size())
-                items[static_cast<size_t>(s.idx) + 1].child = rightOfNew;
+            if (s.idx + 1 < n)
+                put32(items + static_cast<size_t>(s.idx + 1) * size, rightOfNew);
             else
                 right = rightOfNew;
         }
-        size_t mid = items.size() / 2;
-        std::vector<Item> leftItems(items.begin(), items.begin() + static_cast<long>(mid));
-        std::vector<Item> rightItems(items.begin() + static_cast<long>(mid) + 1, items.end());
-        Item median = items[mid];
-        encode(p, leftItems, median.child);
+        const int mid = n / 2;
+        const uint8_t* median = items + static_cast<size_t>(mid) * size;
+        encode(p, items, mid, get32(median));
         uint32_t newOff = allocPage();
-        encode(page(newOff), rightItems, right);
-        newItem = Item{s.page, median.recno, median.key};
+        encode(page(newOff), median + size, n - mid - 1, right);
+        std::memcpy(newItem, median, size);
+        put32(newItem, s.page);
         rightOfNew = newOff;
         if (level == 0) {
             uint32_t r = allocPage();
-            encode(page(r), {newItem}, rightOfNew);
+            encode(page(r), newItem, 1, rightOfNew);
             h_.root = r;
             headerDirty_ = true;
             return;
@@ -500,7 +502,8 @@ void NtxIndex::insert(const char* key, uint32_t recno) {
 }
 
 bool NtxIndex::remove(const char* key, uint32_t recno) {
-    std::vector<Step> path;
+    std::vector<Step>& path = steps_;
+    path.clear();
     uint32_t off = h_.root;
     bool found = false;
     for (int depth = 0;; ++depth) {
@@ -556,7 +559,17 @@ bool NtxIndex::remove(const char* key, uint32_t recno) {
 }
 
 void NtxIndex::rebalance(std::vector<Step>& path) {
-    const size_t half = h_.halfPage;
+    const int half = h_.halfPage;
+    const size_t size = h_.itemSize;
+    const size_t ks = h_.keySize;
+    uint8_t items[2 * kPageSize];
+    uint8_t other[2 * kPageSize];
+    // the separator `i` of page `p` as an item with child `c`
+    auto separator = [&](uint8_t* dst, const Page& p, int i, uint32_t c) {
+        put32(dst, c);
+        put32(dst + 4, recnoAt(p, i));
+        std::memcpy(dst + 8, keyAt(p, i), ks);
+    };
     for (int level = static_cast<int>(path.size()) - 1; level >= 0; --level) {
         uint32_t off = path[static_cast<size_t>(level)].page;
         Page& node = page(off);
@@ -568,64 +581,68 @@ void NtxIndex::rebalance(std::vector<Step>& path) {
             }
             return;
         }
-        if (static_cast<size_t>(count(node)) >= half) return;
+        if (count(node) >= half) return;
         uint32_t parentOff = path[static_cast<size_t>(level) - 1].page;
         int j = path[static_cast<size_t>(level) - 1].idx;
         Page& par = page(parentOff);
         int pc = count(par);
         uint32_t right;
-        std::vector<Item> items = decode(node, right);
+        int n = decode(node, items, right);
         uint32_t leftOff = j > 0 ? child(par, j - 1) : 0;
         uint32_t rightOff = j < pc ? child(par, j + 1) : 0;
         if (leftOff) {
             Page& L = page(leftOff);
             uint32_t lright;
-            std::vector<Item> litems = decode(L, lright);
-            if (litems.size() > half) {
-                items.insert(items.begin(), Item{lright, recnoAt(par, j - 1), std::string(keyAt(par, j - 1), h_.keySize)});
-                Item last = litems.back();
-                litems.pop_back();
+            int ln = decode(L, other, lright);
+            if (ln > half) {
+                std::memmove(items + size, items, static_cast<size_t>(n) * size);
+                separator(items, par, j - 1, lright);
+                ++n;
+                const uint8_t* last = other + static_cast<size_t>(ln - 1) * size;
+                --ln;
                 uint8_t* sep = itemW(par, j - 1);
-                put32(sep + 4, last.recno);
-                std::memcpy(sep + 8, last.key.data(), h_.keySize);
-                encode(L, litems, last.child);
-                encode(node, items, right);
+                std::memcpy(sep + 4, last + 4, 4 + ks);
+                encode(L, other, ln, get32(last));
+                encode(node, items, n, right);
                 return;
             }
         }
         if (rightOff) {
             Page& R = page(rightOff);
             uint32_t rright;
-            std::vector<Item> ritems = decode(R, rright);
-            if (ritems.size() > half) {
-                items.push_back(Item{right, recnoAt(par, j), std::string(keyAt(par, j), h_.keySize)});
-                Item firstR = ritems.front();
-                ritems.erase(ritems.begin());
+            int rn = decode(R, other, rright);
+            if (rn > half) {
+                separator(items + static_cast<size_t>(n) * size, par, j, right);
+                ++n;
+                const uint8_t* firstR = other;
                 uint8_t* sep = itemW(par, j);
-                put32(sep + 4, firstR.recno);
-                std::memcpy(sep + 8, firstR.key.data(), h_.keySize);
-                encode(node, items, firstR.child);
-                encode(R, ritems, rright);
+                std::memcpy(sep + 4, firstR + 4, 4 + ks);
+                encode(node, items, n, get32(firstR));
+                encode(R, other + size, rn - 1, rright);
                 return;
             }
         }
         if (leftOff) {
             Page& L = page(leftOff);
             uint32_t lright;
-            std::vector<Item> merged = decode(L, lright);
-            merged.push_back(Item{lright, recnoAt(par, j - 1), std::string(keyAt(par, j - 1), h_.keySize)});
-            merged.insert(merged.end(), items.begin(), items.end());
-            encode(L, merged, right);
+            int ln = decode(L, other, lright);
+            separator(other + static_cast<size_t>(ln) * size, par, j - 1, lright);
+            ++ln;
+            std::memcpy(other + static_cast<size_t>(ln) * size, items, static_cast<size_t>(n) * size);
+            ln += n;
+            encode(L, other, ln, right);
             removeAt(par, j - 1);
             setChild(par, j - 1, leftOff);
             freePage(off);
         } else if (rightOff) {
             Page& R = page(rightOff);
             uint32_t rright;
-            std::vector<Item> ritems = decode(R, rright);
-            items.push_back(Item{right, recnoAt(par, j), std::string(keyAt(par, j), h_.keySize)});
-            items.insert(items.end(), ritems.begin(), ritems.end());
-            encode(node, items, rright);
+            int rn = decode(R, other, rright);
+            separator(items + static_cast<size_t>(n) * size, par, j, right);
+            ++n;
+            std::memcpy(items + static_cast<size_t>(n) * size, other, static_cast<size_t>(rn) * size);
+            n += rn;
+            encode(node, items, n, rright);
             removeAt(par, j);
             setChild(par, j, off);
             freePage(rightOff);

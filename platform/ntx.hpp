@@ -110,11 +110,6 @@ private:
         uint8_t b[kPageSize];
         bool dirty = false;
     };
-    struct Item {
-        uint32_t child;
-        uint32_t recno;
-        std::string key;
-    };
     struct Step {
         uint32_t page;
         int idx;
@@ -139,8 +134,11 @@ private:
     void setChild(Page& p, int i, uint32_t c);
     void insertAt(Page& p, int i, uint32_t child, uint32_t recno, const char* key);
     void removeAt(Page& p, int i);
-    std::vector<Item> decode(const Page& p, uint32_t& right) const;
-    void encode(Page& p, const std::vector<Item>& items, uint32_t right);
+    // A page's items as it holds them (child, record number, key; itemSize
+    // bytes each) copied to `out`; returns their number.
+    int decode(const Page& p, uint8_t* out, uint32_t& right) const;
+    // Rewrites a page with `n` items in that form and the right child.
+    void encode(Page& p, const uint8_t* items, int n, uint32_t right);
 
     int cmpEntry(const Page& p, int i, const char* key, uint32_t recno) const;
     void descendLeftmost(uint32_t off);
@@ -163,6 +161,8 @@ private:
     std::vector<std::unique_ptr<Page>> cache_;  // by page number (offset / 1024)
     size_t cachedPages_ = 0;
     size_t dirtyCount_ = 0;
+
+    std::vector<Step> steps_;  // path of an update, kept for its capacity
 
     // cursor
     std::vector<Step> stack_;
