@@ -179,10 +179,21 @@ void Table::Impl::unmap() {
 }
 
 void Table::Impl::readRecord(uint32_t r, char* dst) {
+    if (pendFirst && r >= pendFirst) {
+        const size_t i = r - pendFirst;
+        if (i < pend.size() / recLen) {
+            std::memcpy(dst, pend.data() + i * recLen, recLen);
+            return;
+        }
+    }
     const size_t at = static_cast<size_t>(headerLen) + static_cast<size_t>(r - 1) * recLen;
     if (at + recLen > mapLen) {
+        // An exclusive open knows how far the file can reach (nobody else
+        // writes it): no need to ask until that is worth a new map.
+        const bool look = shared || readOnly || mapLen == 0 ||
+                          static_cast<size_t>(headerLen) + static_cast<size_t>(count) * recLen + 1 >= mapLen + (1u << 20);
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) >= at + recLen &&
+        if (look && ::fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) >= at + recLen &&
             (mapLen == 0 || static_cast<size_t>(st.st_size) - mapLen >= (1u << 20))) {
             unmap();
             void* m = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
@@ -218,6 +229,21 @@ void Table::Impl::setEof() {
 }
 
 void Table::Impl::writeRecord(uint32_t r, const char* data, bool withEof) {
+    if (!shared) {
+        const uint32_t n = pendFirst ? static_cast<uint32_t>(pend.size() / recLen) : 0;
+        if (pendFirst && r >= pendFirst && r < pendFirst + n) {
+            std::memcpy(pend.data() + static_cast<size_t>(r - pendFirst) * recLen, data, recLen);
+            return;
+        }
+        if (pendFirst ? r == pendFirst + n : r == count) {
+            if (!pendFirst) pendFirst = r;
+            pend.append(data, recLen);
+            if (pend.size() >= kPendingBytes) writePending();
+            return;
+        }
+        // anything past the held records goes after them
+        if (pendFirst && r > pendFirst + n) writePending();
+    }
     off_t at = static_cast<off_t>(headerLen) + static_cast<off_t>(r - 1) * recLen;
     if (withEof) {
         std::string b(data, recLen);
@@ -226,6 +252,28 @@ void Table::Impl::writeRecord(uint32_t r, const char* data, bool withEof) {
     } else {
         detail::pwriteAll(fd, data, recLen, at, path);
     }
+}
+
+void Table::Impl::writePending() {
+    if (!pendFirst) return;
+    const uint32_t n = static_cast<uint32_t>(pend.size() / recLen);
+    // the end mark follows the last record
+    const bool last = pendFirst + n - 1 == count;
+    if (last) pend += '\x1A';
+    try {
+        detail::pwriteAll(fd, pend.data(), pend.size(),
+                          static_cast<off_t>(headerLen) + static_cast<off_t>(pendFirst - 1) * recLen, path);
+    } catch (...) {
+        if (last) pend.pop_back();
+        throw;
+    }
+    pend.clear();
+    pendFirst = 0;
+}
+
+void Table::Impl::attach(IndexSlot& s) {
+    // index pages name records: those reach the file first
+    if (!shared && !readOnly) s.ntx->setBeforeFlush([this] { writePending(); });
 }
 
 void Table::Impl::writeHeader() {
@@ -452,6 +500,7 @@ void Table::Impl::setupSlot(IndexSlot& s, const std::string& exprText, const std
 }
 
 void Table::Impl::buildIndex(IndexSlot& s, const fs::path& file, const std::string& exprText, bool unique) {
+    writePending();  // the build reads the file itself
     refreshCount();
     const uint32_t n = count;
     const size_t klen = static_cast<size_t>(s.keyLen);
@@ -998,6 +1047,7 @@ void Table::close() {
     if (m.fd < 0) return;
     try {
         m.flush();
+        m.writePending();
         for (auto& s : m.idx)
             if (!m.shared && !m.readOnly) s.ntx->flush();
         if (m.headerDirty && !m.readOnly) m.writeHeader();
@@ -1024,6 +1074,7 @@ void Table::addIndex(std::string_view file) {
     IndexSlot s;
     s.ntx = NtxIndex::open(p, m.shared, m.readOnly);
     m.setupSlot(s, s.ntx->header().keyExpr, p.filename().string(), false);
+    m.attach(s);
     m.idx.push_back(std::move(s));
     if (m.idx.size() == 1) m.order = 1;
     m.idxPos = false;
@@ -1040,6 +1091,7 @@ void Table::createIndex(std::string_view file, std::string_view keyExpr, bool un
     m.buildIndex(s, p, text, unique);
     closeIndexes();
     s.ntx = NtxIndex::open(p, m.shared, m.readOnly);
+    m.attach(s);
     m.idx.push_back(std::move(s));
     m.order = 1;
     goTop();
@@ -1077,7 +1129,8 @@ void Table::reindex() {
         s.ntx.reset();
         m.buildIndex(s, p, text, unique);
         s.ntx = NtxIndex::open(p, m.shared, m.readOnly);
-        }
+        m.attach(s);
+    }
     m.idxPos = false;
     goTop();
 }
@@ -1463,6 +1516,7 @@ void Table::commit() {
     Impl& m = *impl_;
     m.flush();
     if (m.readOnly) return;
+    m.writePending();
     for (auto& s : m.idx) s.ntx->flush();
     if (m.headerDirty) m.writeHeader();
 }
@@ -1472,6 +1526,7 @@ void Table::pack() {
     m.requireWritable();
     if (m.shared) throw DbError(m.name, "pack needs the table opened exclusively");
     m.flush();
+    m.writePending();
     uint32_t out = 0;
     std::string r(m.recLen, ' ');
     for (uint32_t i = 1; i <= m.count; ++i) {
@@ -1497,6 +1552,8 @@ void Table::zap() {
     m.requireWritable();
     if (m.shared) throw DbError(m.name, "zap needs the table opened exclusively");
     m.flush();
+    m.pend.clear();  // every record goes
+    m.pendFirst = 0;
     m.count = 0;
     m.unmap();
     char eofc = '\x1A';

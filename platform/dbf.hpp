@@ -100,6 +100,8 @@ public:
 
     // Writes go to the current record's buffer and reach the file (and every
     // open index) when the record is left, committed or the table closed.
+    // (An exclusive open holds the newest records and index pages back until
+    // commit or close; see ENGINE.md.)
     // C: cut or blank-padded to the width. N: throws NumericOverflow when the
     // value does not fit the width. In shared mode the record must be locked
     // (by rlock, flock or append), else DbError.

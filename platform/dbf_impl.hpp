@@ -89,6 +89,15 @@ struct Table::Impl {
     size_t mapLen = 0;
     bool headerDirty = false;
 
+    // Exclusive opens hold the newest records written back and write them
+    // together, before the header's count and before any index page: on
+    // commit, close, index builds, pack, or once they fill kPendingBytes.
+    // Reads see them here.
+    static constexpr size_t kPendingBytes = 256u << 10;
+    std::string pend;
+    uint32_t pendFirst = 0;   // record number of the first held record; 0: none
+    void writePending();
+    void attach(detail::IndexSlot& s);  // an index opened for this table
 
     ~Impl();
     void closeFiles();

@@ -277,6 +277,7 @@ void NtxIndex::end() {
 
 void NtxIndex::flush() {
     if (readOnly_ || (dirtyCount_ == 0 && !headerDirty_)) return;
+    if (beforeFlush_) beforeFlush_();
     // dirty pages in file order, neighbours written together
     std::string run;
     uint32_t runStart = 0;

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -85,6 +86,9 @@ public:
     void beginWrite();
     void end();
     void flush();  // writes dirty pages and the header (exclusive mode)
+    // Called before pages are written (the table writes the records they
+    // may name first).
+    void setBeforeFlush(std::function<void()> f) { beforeFlush_ = std::move(f); }
 
     // Updates (inside beginWrite/end in shared mode).
     void insert(const char* key, uint32_t recno);
@@ -163,6 +167,7 @@ private:
     size_t dirtyCount_ = 0;
 
     std::vector<Step> steps_;  // path of an update, kept for its capacity
+    std::function<void()> beforeFlush_;
 
     // cursor
     std::vector<Step> stack_;

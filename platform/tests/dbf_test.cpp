@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <tuple>
 
 #include "fixture.hpp"
 #include "platform/error.hpp"
@@ -236,6 +238,80 @@ TEST_F(DbfTest, RecordsWrittenBeforeACrashAreCountedIn) {
     uint32_t count;
     std::memcpy(&count, readFile(file("crash.dbf")).data() + 4, 4);
     EXPECT_EQ(count, 3u);  // header corrected
+}
+
+// An exclusive open holds its newest records back (several hundred KB) and
+// writes them together: every read, rewrite, index build, pack and the file
+// itself must still see each record as last written.
+TEST_F(DbfTest, ExclusiveWritesHeldBackReachTheFileWhole) {
+    createTable(*s, "held", {{"K", 'C', 8, 0}, {"PAD", 'C', 120, 0}});  // 129-byte records
+    auto t = openTable(*s, "held", OpenMode{false, false});
+    t->createIndex("held", "K");
+    auto key = [](int i) {
+        char b[9];
+        std::snprintf(b, sizeof b, "%08d", 900000 - i);
+        return std::string(b);
+    };
+    auto fill = [&](int from, int to) {
+        for (int i = from; i <= to; ++i) {
+            ASSERT_TRUE(t->append());
+            t->put("K", key(i));
+            t->put("PAD", "row " + std::to_string(i));
+        }
+    };
+    auto fileCount = [&] {
+        const std::string b = readFile(file("held.dbf"));
+        uint32_t n;
+        std::memcpy(&n, b.data() + 4, 4);
+        return std::pair<uint32_t, std::string>(n, b);
+    };
+    fill(1, 3000);
+    // rewrites of a record long written and of one still held
+    for (uint32_t r : {10u, 2990u}) {
+        t->go(r);
+        t->put("PAD", "changed " + std::to_string(r));
+    }
+    ASSERT_TRUE(t->seek(key(2995)));
+    EXPECT_EQ(t->recno(), 2995u);
+    t->go(2990);
+    EXPECT_EQ(t->trim("PAD"), "changed 2990");
+    t->commit();
+    auto [count, bytes] = fileCount();
+    EXPECT_EQ(count, 3000u);
+    const size_t headerLen = bytes.size() - 3000 * 129 - 1;
+    EXPECT_EQ(bytes.back(), '\x1A');
+    EXPECT_EQ(bytes.substr(headerLen + 2989 * 129 + 9, 12), "changed 2990");
+    EXPECT_EQ(bytes.substr(headerLen + 9 * 129 + 9, 10), "changed 10");
+
+    fill(3001, 4000);
+    t->createIndex("pads", "PAD");  // built from the file
+    ASSERT_TRUE(t->seek("row 3999"));
+    EXPECT_EQ(t->recno(), 3999u);
+    t->go(4000);
+    t->del();
+    t->pack();
+    EXPECT_EQ(t->recCount(), 3999u);
+    fill(4001, 4100);
+    t->close();
+
+    std::tie(count, bytes) = fileCount();
+    EXPECT_EQ(count, 4099u);
+    EXPECT_EQ(bytes.size(), headerLen + 4099 * 129 + 1);
+    t = openTable(*s, "held");
+    t->addIndex("pads");
+    ASSERT_TRUE(t->seek("row 4100"));
+    EXPECT_EQ(t->recno(), 4099u);
+    t->go(3999);
+    EXPECT_EQ(t->trim("PAD"), "row 3999");
+    t->close();
+
+    // a zap drops what is held
+    t = openTable(*s, "held", OpenMode{false, false});
+    fill(1, 10);
+    t->zap();
+    fill(1, 1);
+    t->close();
+    EXPECT_EQ(fileCount().second.size(), headerLen + 129 + 1);
 }
 
 TEST_F(DbfTest, SharedWritesNeedALock) {
