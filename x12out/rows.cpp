@@ -1,6 +1,7 @@
 #include "x12out/rows.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "database/openers.hpp"
@@ -119,8 +120,6 @@ struct RowReader::Opened {
         Row row;
     };
     std::vector<Row> inOrder;   // the rows of `entries`, for spans
-    // The entries whose keys begin alike, for one length of key asked for.
-    using Ranges = std::unordered_map<std::string_view, std::pair<uint32_t, uint32_t>>;
     int area = 0;
     platform::Table* table = nullptr;
     std::shared_ptr<const RowLayout> layout;
@@ -130,22 +129,74 @@ struct RowReader::Opened {
     std::string keys;       // every key, one after the other
     std::string block;      // every record, one after the other
     std::vector<Entry> entries;
-    std::unordered_map<size_t, Ranges> byLength;
-    const Ranges& ranges(size_t length);
+    // Where the last look-up of each key length ended: a compile mostly
+    // asks for rows further on in key order, found a few steps from there.
+    struct Finger {
+        size_t length = static_cast<size_t>(-1);
+        uint32_t at = 0;
+    };
+    std::array<Finger, 4> fingers{};
+    size_t nextFinger = 0;
+    // The entries whose keys begin with `k`: [first, second).
+    std::pair<uint32_t, uint32_t> find(std::string_view k);
+    uint32_t bound(std::string_view k, uint32_t hint, bool upper) const;
 };
 
-const RowReader::Opened::Ranges& RowReader::Opened::ranges(size_t length) {
-    auto it = byLength.find(length);
-    if (it != byLength.end()) return it->second;
-    Ranges r;
-    for (uint32_t i = 0; i < entries.size();) {
-        const std::string_view head = entries[i].key.substr(0, length);
-        uint32_t j = i + 1;
-        while (j < entries.size() && entries[j].key.substr(0, length) == head) ++j;
-        if (head.size() == length) r.emplace(head, std::pair{i, j});
-        i = j;
+// The first entry whose key, cut to the length of `k`, is not below `k`
+// (`upper`: is above it), searched outward from `hint`.
+uint32_t RowReader::Opened::bound(std::string_view k, uint32_t hint, bool upper) const {
+    const uint32_t n = static_cast<uint32_t>(entries.size());
+    auto before = [&](uint32_t i) {
+        const int c = entries[i].key.substr(0, k.size()).compare(k);
+        return upper ? c <= 0 : c < 0;
+    };
+    if (hint > n) hint = n;
+    uint32_t lo, hi;   // the bound lies in [lo, hi]
+    if (hint < n && before(hint)) {
+        lo = hint + 1;
+        hi = n;
+        for (uint32_t step = 1;; step *= 2) {
+            const uint64_t probe = static_cast<uint64_t>(hint) + step;
+            if (probe >= n) break;
+            if (!before(static_cast<uint32_t>(probe))) {
+                hi = static_cast<uint32_t>(probe);
+                break;
+            }
+            lo = static_cast<uint32_t>(probe) + 1;
+        }
+    } else {
+        lo = 0;
+        hi = hint;
+        for (uint32_t step = 1; step <= hint; step *= 2) {
+            const uint32_t probe = hint - step;
+            if (before(probe)) {
+                lo = probe + 1;
+                break;
+            }
+            hi = probe;
+        }
     }
-    return byLength.emplace(length, std::move(r)).first->second;
+    while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        if (before(mid)) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+}
+
+std::pair<uint32_t, uint32_t> RowReader::Opened::find(std::string_view k) {
+    Finger* f = nullptr;
+    for (Finger& x : fingers)
+        if (x.length == k.size()) f = &x;
+    if (!f) {
+        f = &fingers[nextFinger++ % fingers.size()];
+        f->length = k.size();
+        f->at = static_cast<uint32_t>(entries.size() / 2);
+    }
+    const uint32_t first = bound(k, f->at, false);
+    const uint32_t last = bound(k, first, true);
+    f->at = first;
+    return {first, last};
 }
 
 namespace {
@@ -374,11 +425,10 @@ std::vector<Row> RowReader::read(std::string_view table, int order, std::string_
 RowSpan RowReader::scanned(Opened& o, std::string_view key, size_t limit) {
     // As a seek: the key cut to the index's key length, a prefix match.
     const std::string_view k = key.substr(0, std::min(key.size(), o.keyLen));
-    const Opened::Ranges& ranges = o.ranges(k.size());
-    auto it = ranges.find(k);
-    if (it == ranges.end()) return {};
-    const size_t n = std::min<size_t>(it->second.second - it->second.first, limit);
-    return RowSpan(o.inOrder.data() + it->second.first, n);
+    const auto [first, last] = o.find(k);
+    if (first == last) return {};
+    const size_t n = std::min<size_t>(last - first, limit);
+    return RowSpan(o.inOrder.data() + first, n);
 }
 
 RowSpan RowReader::rows(std::string_view table, int order, std::string_view key, size_t limit) {
