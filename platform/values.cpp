@@ -229,7 +229,8 @@ bool Decimal::parse(std::string_view t, Decimal& out) {
         ++b;
         while (b < e && t[b] == ' ') ++b;
     }
-    __int128 units = 0;
+    // at most 18 significant digits: the units fit a 64-bit word
+    uint64_t units = 0;
     int scale = 0, digits = 0;
     bool point = false, any = false;
     for (size_t i = b; i < e; ++i) {
@@ -240,7 +241,7 @@ bool Decimal::parse(std::string_view t, Decimal& out) {
                 ++scale;
             }
             any = true;
-            units = units * 10 + (c - '0');
+            units = units * 10 + static_cast<uint64_t>(c - '0');
             if (units != 0) ++digits;
             if (digits > 18) return false;
         } else if (c == '.' && !point) {
@@ -250,7 +251,7 @@ bool Decimal::parse(std::string_view t, Decimal& out) {
         }
     }
     if (!any) return false;  // "-", "." alone
-    out = Decimal(static_cast<int64_t>(neg ? -units : units), scale);
+    out = Decimal(neg ? -static_cast<int64_t>(units) : static_cast<int64_t>(units), scale);
     return true;
 }
 
@@ -296,11 +297,13 @@ std::string Decimal::str(int width, int dec, bool* fits) const {
 }
 
 Decimal Decimal::operator+(const Decimal& o) const {
+    if (scale_ == o.scale_ && scale_ == clampScale(scale_)) return Decimal(units_ + o.units_, scale_);
     int s = scale_ > o.scale_ ? scale_ : o.scale_;
     return Decimal(rescaled(s).units_ + o.rescaled(s).units_, s);
 }
 
 Decimal Decimal::operator-(const Decimal& o) const {
+    if (scale_ == o.scale_ && scale_ == clampScale(scale_)) return Decimal(units_ - o.units_, scale_);
     int s = scale_ > o.scale_ ? scale_ : o.scale_;
     return Decimal(rescaled(s).units_ - o.rescaled(s).units_, s);
 }
