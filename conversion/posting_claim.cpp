@@ -36,16 +36,6 @@ std::string_view carrierModeWord(CarrierMode m) {
 
 namespace {
 
-std::pair<const char*, const char*> refModeLetters(CarrierMode m) {
-    switch (m) {
-        case CarrierMode::Add1500Image: return {"I", "D"};
-        case CarrierMode::AddNsf: return {"I", "E"};
-        case CarrierMode::AddX12:
-        case CarrierMode::AddX12_837: return {"I", "F"};
-        default: return {"A", "A"};
-    }
-}
-
 std::string two(int n) { return detail::idDigits(n, 2); }
 
 // The two characters of a line number inside its diagnosis: "01" to "99",
@@ -432,7 +422,7 @@ std::string Posting::referringSource(const RefSlot& r, RefKind kind) {
                  {"QDB02G", "C"},  {"QDB02H", "A"}, {"QDB02I", "D"}};
             if (kind != RefKind::Referring) f.emplace_back("QDB02V", r.idType);
         } else {
-            auto [d, i] = refModeLetters(rules_.carrierMode);
+            auto [d, i] = detail::contractModeLetters(rules_.carrierMode, false);
             f = {{"QDB02C", "A"}, {"QDB02F", "A"}, {"QDB02G", "C"}, {"QDB02H", "A"},
                  {"QDB02V", "A"}, {"QDB02D", d},   {"QDB02I", i}};
             if (!r.id.empty()) f.emplace_back("QDB02B", r.id);

@@ -14,19 +14,6 @@ using platform::Table;
 
 namespace {
 
-// QDB02D / QDB02I of a contract by the carrier mode: test/production letter
-// and transmission format letter.
-std::pair<const char*, const char*> modeLetters(CarrierMode m) {
-    switch (m) {
-        case CarrierMode::Add1500Image: return {"I", "D"};
-        case CarrierMode::AddNsf: return {"I", "E"};
-        case CarrierMode::AddX12:
-        case CarrierMode::AddX12_837: return {"I", "F"};
-        case CarrierMode::AddX12_278: return {"I", "G"};
-        default: return {"A", "A"};
-    }
-}
-
 std::vector<std::string> words(std::string_view s) {
     std::vector<std::string> out;
     std::string w;
@@ -217,7 +204,7 @@ std::string Posting::providerStep(const Claim& c) {
             f.put("QDB18R", c[V::FACNPI]);
         }
         if (m == Member::X12 && !c[V::PROVID].empty() && ids_.carrier != "?") {
-            auto [d, i] = modeLetters(rules_.carrierMode);
+            auto [d, i] = detail::contractModeLetters(rules_.carrierMode, true);
             addContract(id, ids_.carrier,
                         {{"QDB02B", c[V::PROVID]}, {"QDB02C", "A"}, {"QDB02D", d}, {"QDB02F", "A"},
                          {"QDB02G", "C"}, {"QDB02H", "A"}, {"QDB02I", i}, {"QDB02V", "A"}});
@@ -345,7 +332,7 @@ std::string Posting::carrierStep(const Claim& c) {
 
     // Contract rows.
     const std::string owner = ids_.institution != "?" ? ids_.institution : ids_.provider;
-    auto [d, i] = modeLetters(rules_.carrierMode);
+    auto [d, i] = detail::contractModeLetters(rules_.carrierMode, true);
     if (m == Member::Basic) {
         std::string testProd = "F";
         const std::string& tp = c[V::SUBMITTERTESTPROD];

@@ -3,8 +3,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "conversion/definition.hpp"
+#include "conversion/posting.hpp"
 #include "database/schema.hpp"
 #include "platform/dbf.hpp"
 #include "platform/values.hpp"
@@ -73,6 +75,22 @@ inline bool parseAmount(std::string_view text, platform::Decimal& out) {
         return true;
     }
     return platform::Decimal::parse(clean, out);
+}
+
+// QDB02D / QDB02I of a new contract by the carrier mode: test/production
+// letter and transmission format letter. A referring source's contract knows
+// no 278 letter (`with278` false).
+inline std::pair<const char*, const char*> contractModeLetters(CarrierMode m, bool with278) {
+    switch (m) {
+        case CarrierMode::Add1500Image: return {"I", "D"};
+        case CarrierMode::AddNsf: return {"I", "E"};
+        case CarrierMode::AddX12:
+        case CarrierMode::AddX12_837: return {"I", "F"};
+        case CarrierMode::AddX12_278:
+            if (with278) return {"I", "G"};
+            return {"A", "A"};
+        default: return {"A", "A"};
+    }
 }
 
 }  // namespace zq::conversion::detail
