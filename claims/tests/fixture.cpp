@@ -188,15 +188,4 @@ Processing DataDir::processing() const {
     return p;
 }
 
-std::string python(const std::string& script) {
-    database::testing::TempDir dir;
-    const fs::path py = dir.path() / "script.py";
-    const fs::path out = dir.path() / "out.txt";
-    platform::writeFileAtomic(py, "import sys\nsys.stdout = open(sys.argv[1], 'w')\n" + script +
-                                      "\nsys.stdout.close()\n");
-    platform::RunResult r = platform::runProgram("/usr/bin/python3", {py.string(), out.string()}, dir.path(), true);
-    if (!r.started || r.exitCode != 0) return "python failed: " + r.error + " exit " + std::to_string(r.exitCode);
-    return platform::readFile(out);
-}
-
 }  // namespace zq::claims::testing

@@ -69,8 +69,6 @@ private:
     database::testing::ScriptedSink sink_;
 };
 
-// Runs /usr/bin/python3 (with Debian's python3-dbf) on a script; returns
-// its standard output.
-std::string python(const std::string& script);
+using database::testing::python;
 
 }  // namespace zq::claims::testing

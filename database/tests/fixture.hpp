@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 #include <gtest/gtest.h>
+#include "platform/paths.hpp"
+#include "platform/process.hpp"
 #include "platform/session.hpp"
 
 namespace zq::database::testing {
@@ -63,6 +65,19 @@ public:
         return false;
     }
 };
+
+// Runs /usr/bin/python3 (with Debian's python3-dbf) on a script; returns its
+// standard output, or a line saying why it failed.
+inline std::string python(const std::string& script) {
+    TempDir dir;
+    const fs::path py = dir.path() / "script.py";
+    const fs::path out = dir.path() / "out.txt";
+    platform::writeFileAtomic(py, "import sys\nsys.stdout = open(sys.argv[1], 'w')\n" + script +
+                                      "\nsys.stdout.close()\n");
+    platform::RunResult r = platform::runProgram("/usr/bin/python3", {py.string(), out.string()}, dir.path(), true);
+    if (!r.started || r.exitCode != 0) return "python failed: " + r.error + " exit " + std::to_string(r.exitCode);
+    return platform::readFile(out);
+}
 
 // Runs `work` in a child process; returns its exit code (work's result:
 // 0 for success). The child never returns into the test runner.

@@ -38,7 +38,6 @@ private:
     std::unique_ptr<platform::Session> session_;
 };
 
-// Runs /usr/bin/python3 with a script; returns its standard output.
-std::string python(const std::string& script);
+using database::testing::python;
 
 }  // namespace zq::translator::testing
