@@ -495,16 +495,7 @@ AcuResult CTLD38000A(platform::Session& s, const AcuArgs& args) {
 
 AcuResult CTLD38000(platform::Session& s, const AcuArgs& args) {
     if (s.kit == nullptr) return CTLD38000A(s, args);
-    AcuResult result;
-    runInProgressDialog(s, kTitle, [&](const ProgressLine& show) {
-        AcuArgs a = args;
-        a.progress = [&](const std::string& text) {
-            show(text);
-            if (args.progress) args.progress(text);
-        };
-        result = CTLD38000A(s, a);
-    });
-    return result;
+    return runConversionInDialog(s, kTitle, args, [&](const AcuArgs& a) { return CTLD38000A(s, a); });
 }
 
 std::string acuConversionStep(platform::Session& s, const AcuArgs& args) {

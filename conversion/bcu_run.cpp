@@ -66,16 +66,8 @@ bool isFile(const fs::path& p) {
 BcuResult CTLD35800(platform::Session& s, const BcuArgs& args) {
     const bool dialog = (args.display == 'A' || args.display == 'B') && s.kit != nullptr;
     if (!dialog) return CTLD35800A(s, args);
-    BcuResult result;
-    runInProgressDialog(s, "Basic Conversion Utility", [&](const ProgressLine& show) {
-        BcuArgs a = args;
-        a.progress = [&](const std::string& text) {
-            show(text);
-            if (args.progress) args.progress(text);
-        };
-        result = CTLD35800A(s, a);
-    });
-    return result;
+    return runConversionInDialog(s, "Basic Conversion Utility", args,
+                                 [&](const BcuArgs& a) { return CTLD35800A(s, a); });
 }
 
 std::string basicConversionStep(platform::Session& s, const BcuArgs& args) {

@@ -18,4 +18,20 @@ using ProgressLine = std::function<void(const std::string&)>;
 void runInProgressDialog(platform::Session& s, const std::string& title,
                          const std::function<void(const ProgressLine&)>& work);
 
+// Runs the conversion `run` on `args` in that dialog: every progress text
+// goes to the dialog's line and then to the caller's own `args.progress`.
+template <class Args, class Run>
+auto runConversionInDialog(platform::Session& s, const std::string& title, const Args& args, Run run) {
+    decltype(run(args)) result;
+    runInProgressDialog(s, title, [&](const ProgressLine& show) {
+        Args a = args;
+        a.progress = [&](const std::string& text) {
+            show(text);
+            if (args.progress) args.progress(text);
+        };
+        result = run(a);
+    });
+    return result;
+}
+
 }  // namespace zq::conversion
