@@ -172,24 +172,6 @@ std::string_view trimBlanks(std::string_view s) {
     return s;
 }
 
-std::string_view pieceOf(std::string_view text, std::size_t n, char sep) {
-    std::size_t from = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-        std::size_t p = text.find(sep, from);
-        if (p == std::string_view::npos) return {};
-        from = p + 1;
-    }
-    std::size_t p = text.find(sep, from);
-    return text.substr(from, p == std::string_view::npos ? std::string_view::npos : p - from);
-}
-
-inline bool startsWith(std::string_view s, std::string_view p) {
-    if (s.size() < p.size()) return false;
-    for (std::size_t i = 0; i < p.size(); ++i)
-        if (s[i] != p[i]) return false;
-    return true;
-}
-
 // ---- the level table (slot 3) ----
 
 // Segment ids in the order they are tested, each as a prefix of the id
@@ -262,7 +244,7 @@ public:
         if (id.empty()) return -1;
         for (std::size_t k : level_[static_cast<unsigned char>(id[0])]) {
             const LevelRow& r = kLevelTable[k];
-            if (startsWith(id, r.id)) return r.set > 0 ? cur = r.set : cur;
+            if (id.starts_with(r.id)) return r.set > 0 ? cur = r.set : cur;
         }
         return -1;
     }
@@ -277,7 +259,7 @@ public:
         LoopId slot = LoopId::None;
         std::size_t best = std::size(kLoopRules);
         for (std::size_t k : loop_[static_cast<unsigned char>(t[0])]) {
-            if (k >= best || !startsWith(t, patterns_[k])) continue;
+            if (k >= best || !t.starts_with(patterns_[k])) continue;
             best = k;
             const LoopRule& r = kLoopRules[k];
             switch (r.action) {
@@ -309,7 +291,7 @@ SegKind kindFor(std::string_view id, std::string_view text, char el) {
         if (id == "SE") return SegKind::SE;
         if (id == "GE") return SegKind::GE;
         if (id == "HL") {
-            std::string_view h3 = pieceOf(text, 3, el);
+            std::string_view h3 = CTL39400G(text, 3, el);
             return h3 == "20" ? SegKind::HL20 : h3 == "22" ? SegKind::HL22 : SegKind::HL;
         }
         break;
