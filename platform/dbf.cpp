@@ -19,6 +19,9 @@ namespace zq::platform {
 using detail::IndexSlot;
 using detail::KeyPart;
 using detail::NtxIndex;
+using detail::get16;
+using detail::get32;
+using detail::put32;
 
 namespace detail {
 
@@ -42,17 +45,6 @@ fs::path resolveWithExt(Session& s, std::string_view name, const char* ext) {
 
 namespace {
 
-uint16_t get16(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-uint32_t get32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-void put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 bool knownType(char t) {
     switch (t) {

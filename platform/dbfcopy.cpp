@@ -7,10 +7,11 @@
 
 namespace zq::platform {
 
+using detail::put16;
+using detail::put32;
+
 namespace {
 
-void put16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
-void put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 std::vector<FieldDef> checkedLayout(const std::string& file, const std::vector<FieldDef>& layout) {
     if (layout.empty()) throw DbError(file, "a table needs at least one field");

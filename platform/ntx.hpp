@@ -13,6 +13,7 @@
 //   index file  kLockBase                  read lock around a seek or skip,
 //                                          write lock around an update
 #pragma once
+#include <cstring>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -41,6 +42,20 @@ bool ofdLockRetry(int fd, short type, off_t start, off_t len, int ms);
 
 void preadAll(int fd, void* buf, size_t n, off_t off, const fs::path& file);
 void pwriteAll(int fd, const void* buf, size_t n, off_t off, const fs::path& file);
+
+// Little-endian words in file headers and pages.
+inline uint16_t get16(const uint8_t* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+inline uint32_t get32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline void put16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+inline void put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 constexpr int kPageSize = 1024;
 constexpr int kMaxKeySize = (kPageSize - 2) / 3 - 10;  // three items a page at least: 330
