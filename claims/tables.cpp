@@ -6,6 +6,7 @@
 #include "database/ids.hpp"
 #include "database/openers.hpp"
 #include "platform/session.hpp"
+#include "platform/text.hpp"
 
 namespace zq::claims {
 
@@ -13,13 +14,6 @@ std::string pad(std::string_view s, size_t n) {
     std::string r(s.substr(0, std::min(s.size(), n)));
     r.resize(n, ' ');
     return r;
-}
-
-std::string trimmed(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
 }
 
 bool given(std::string_view id) {

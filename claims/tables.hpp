@@ -24,6 +24,7 @@
 
 #include "database/schema.hpp"
 #include "platform/dbf.hpp"
+#include "platform/text.hpp"
 
 namespace zq::platform { class Session; }
 
@@ -31,8 +32,7 @@ namespace zq::claims {
 
 // `s` cut or blank-padded to `n` characters.
 std::string pad(std::string_view s, size_t n);
-// `s` without blanks at either end.
-std::string trimmed(std::string_view s);
+using platform::trimmed;  // `s` without blanks at either end
 // An id that names something: not empty, not "?".
 bool given(std::string_view id);
 

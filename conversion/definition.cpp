@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/session.hpp"
+#include "platform/text.hpp"
 
 namespace zq::conversion {
 
@@ -15,10 +16,7 @@ bool beginsWithAny(const KeyLine& l, std::initializer_list<std::string_view> key
     return false;
 }
 
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+using platform::rtrimmed;
 
 }  // namespace
 
@@ -78,7 +76,7 @@ std::string Definition::lastValue(std::string_view key, std::initializer_list<st
     for (const KeyLine* l : configLines(enders)) {
         if (!l->startsWith(key)) continue;
         any = true;
-        value = rtrim(keepCase ? l->afterText(key) : l->after(key));
+        value = rtrimmed(keepCase ? l->afterText(key) : l->after(key));
     }
     if (found) *found = any;
     return value;
@@ -90,7 +88,7 @@ ValueTable readValueTable(const Definition& d, std::span<const std::string_view>
     ValueTable rows;
     for (const KeyLine* l : d.sectionLines("[TABLES]")) {
         if (rows.size() >= kMaxTableRows) break;
-        const std::string line = rtrim(l->upper);
+        const std::string line = rtrimmed(l->upper);
         size_t eq = line.find('=');
         if (eq == std::string::npos) continue;
         std::string_view kind(line.data(), eq);
@@ -204,13 +202,6 @@ std::vector<std::string> controlCharLines(unsigned char code, size_t position, s
 }
 
 // ---------------------------------------------------------------- text
-
-std::string trimmed(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
 
 std::string upperAscii(std::string_view s) {
     std::string u(s);

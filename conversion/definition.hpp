@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "shell/keyfile.hpp"
+#include "platform/text.hpp"
 
 namespace zq::platform { class Session; }
 
@@ -126,7 +127,7 @@ std::vector<std::string> controlCharLines(unsigned char code, size_t position, s
 
 // ---- small text helpers used by every conversion
 
-std::string trimmed(std::string_view s);
+using platform::trimmed;  // `s` without blanks at either end
 std::string upperAscii(std::string_view s);
 // A decimal number read from the start of the text (blanks skipped), 0
 // when there is none ("12abc" -> 12).

@@ -7,17 +7,13 @@
 #include "database/schema.hpp"
 #include "platform/error.hpp"
 #include "platform/paths.hpp"
+#include "platform/text.hpp"
 
 namespace zq::database {
 
 namespace {
 
-std::string trimmed(std::string_view v) {
-    size_t b = v.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    size_t e = v.find_last_not_of(' ');
-    return std::string(v.substr(b, e - b + 1));
-}
+using platform::trimmed;
 
 bool openArchive(platform::WorkAreas& areas) {
     areas.select(1);

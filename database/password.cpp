@@ -6,6 +6,7 @@
 #include <sstream>
 #include "platform/error.hpp"
 #include "platform/paths.hpp"
+#include "platform/text.hpp"
 
 namespace zq::database {
 
@@ -21,11 +22,7 @@ std::string normalised(std::string_view typed) {
     return p;
 }
 
-std::string trimmed(std::string_view v) {
-    size_t b = v.find_first_not_of(' ');
-    size_t e = v.find_last_not_of(' ');
-    return b == std::string_view::npos ? std::string() : std::string(v.substr(b, e - b + 1));
-}
+using platform::trimmed;
 
 void fileError(platform::Session& s, const char* step, int err) {
     char num[8];

@@ -7,6 +7,7 @@
 #include "database/openers.hpp"
 #include "database/schema.hpp"
 #include "platform/error.hpp"
+#include "platform/text.hpp"
 
 namespace zq::database {
 
@@ -76,10 +77,7 @@ private:
     std::map<std::string, Table*> tables_;
 };
 
-std::string rtrim(std::string_view v) {
-    size_t e = v.find_last_not_of(' ');
-    return e == std::string_view::npos ? std::string() : std::string(v.substr(0, e + 1));
-}
+using platform::rtrimmed;
 
 // Counts removed rows per table in the order first touched.
 struct Tally {
@@ -143,7 +141,7 @@ void collectIds(Table& t, const MasterRef& ref, std::unordered_set<std::string>&
         size_t off = static_cast<size_t>(ref.offset - 1);
         if (off >= v.size()) continue;
         v = v.substr(off, ref.length > 0 ? static_cast<size_t>(ref.length) : std::string_view::npos);
-        ids.insert(rtrim(v));
+        ids.insert(rtrimmed(v));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "database/version.hpp"
 #include "platform/error.hpp"
 #include "platform/paths.hpp"
+#include "platform/text.hpp"
 
 namespace zq::database {
 
@@ -20,11 +21,7 @@ fs::path workPath(const fs::path& table, std::string_view name) {
     return table.parent_path() / (base + "-" + std::to_string(::getpid()) + ".dbf");
 }
 
-std::string trimmed(std::string_view v) {
-    size_t b = v.find_first_not_of(' ');
-    size_t e = v.find_last_not_of(' ');
-    return b == std::string_view::npos ? std::string() : std::string(v.substr(b, e - b + 1));
-}
+using platform::trimmed;
 
 void removeQuietly(const fs::path& p) {
     std::error_code ec;

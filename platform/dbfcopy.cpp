@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "platform/dbf_impl.hpp"
+#include "platform/text.hpp"
 
 namespace zq::platform {
 
@@ -11,7 +12,6 @@ using detail::put16;
 using detail::put32;
 
 namespace {
-
 
 std::vector<FieldDef> checkedLayout(const std::string& file, const std::vector<FieldDef>& layout) {
     if (layout.empty()) throw DbError(file, "a table needs at least one field");
@@ -106,16 +106,6 @@ std::unique_ptr<Table> openOrThrow(Session& s, std::string_view file, OpenMode m
     return t;
 }
 
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
-std::string ltrim(std::string s) {
-    size_t b = s.find_first_not_of(' ');
-    return b == std::string::npos ? std::string() : s.substr(b);
-}
-
 // Puts a text value into a field of any type, as text files carry them.
 // Returns false when the text does not fit the field (the field stays blank).
 bool putText(Table& t, int f, const std::string& text) {
@@ -134,7 +124,7 @@ bool putText(Table& t, int f, const std::string& text) {
         return true;
     }
     case 'D': {
-        std::string x = rtrim(ltrim(text));
+        std::string x = rtrimmed(ltrimmed(text));
         if (x.empty()) return true;
         Date dt = Date::fromDTOS(x);
         if (dt.empty() || x.size() != 8) return false;
@@ -162,7 +152,7 @@ void createFromStructure(Session& s, std::string_view file, std::string_view str
     for (st->goTop(); !st->eof(); st->skip()) {
         if (st->deleted()) continue;
         FieldDef d;
-        d.name = rtrim(ltrim(st->str("FIELD_NAME")));
+        d.name = rtrimmed(ltrimmed(st->str("FIELD_NAME")));
         std::string type = st->trim("FIELD_TYPE");
         d.type = type.empty() ? 'C' : type[0];
         d.len = static_cast<int>(st->num("FIELD_LEN").toInt());
@@ -229,9 +219,9 @@ CopyReport appendFrom(Table& dest, std::string_view source) {
                 if (a.type == 'C' || a.type == 'M') text = v.asString();
                 else if (a.type == 'D') text = v.asDate().dtos();
                 else if (a.type == 'L') text = v.asLogical() ? "T" : "F";
-                else text = ltrim(src->str(static_cast<int>(i)));
+                else text = ltrimmed(src->str(static_cast<int>(i)));
                 if (b.type == 'C') {
-                    std::string kept = rtrim(text);
+                    std::string kept = rtrimmed(text);
                     if (kept.size() > static_cast<size_t>(b.len))
                         rep.problems.push_back(rowTag + " cut from " + std::to_string(kept.size()) + " to " +
                                                std::to_string(b.len) + " characters");
@@ -246,7 +236,7 @@ CopyReport appendFrom(Table& dest, std::string_view source) {
                 else if (v.type() == Value::Type::Character) ok = Decimal::parse(v.asString(), d);
                 else ok = false;
                 if (!ok) {
-                    rep.problems.push_back(rowTag + " left blank: \"" + rtrim(src->str(static_cast<int>(i))) + "\" is not a number");
+                    rep.problems.push_back(rowTag + " left blank: \"" + rtrimmed(src->str(static_cast<int>(i))) + "\" is not a number");
                     continue;
                 }
                 try {
@@ -260,7 +250,7 @@ CopyReport appendFrom(Table& dest, std::string_view source) {
             if (b.type == 'D') {
                 if (v.type() == Value::Type::Date) dest.put(b.name, v.asDate());
                 else if (v.type() == Value::Type::Character) {
-                    std::string x = rtrim(ltrim(v.asString()));
+                    std::string x = rtrimmed(ltrimmed(v.asString()));
                     Date dt = Date::fromDTOS(x);
                     if (!x.empty() && dt.empty()) rep.problems.push_back(rowTag + " left blank: \"" + x + "\" is not a date");
                     else dest.put(b.name, dt);
@@ -388,12 +378,12 @@ void copyToDelimited(Table& src, std::string_view file, char delimiter, char quo
             first = false;
             std::string v = src.str(static_cast<int>(i));
             if (d.type == 'C') {
-                v = rtrim(v);
+                v = rtrimmed(v);
                 if (quote) out += quote;
                 out += v;
                 if (quote) out += quote;
             } else {
-                out += rtrim(ltrim(v));
+                out += rtrimmed(ltrimmed(v));
             }
         }
         out += "\r\n";

@@ -7,6 +7,7 @@
 
 #include "platform/error.hpp"
 #include "platform/expr_ast.hpp"
+#include "platform/text.hpp"
 
 namespace zq::platform {
 
@@ -27,18 +28,6 @@ std::string lower(std::string s) {
     for (auto& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     return s;
-}
-
-std::string rtrim(std::string_view s) {
-    size_t e = s.size();
-    while (e > 0 && s[e - 1] == ' ') --e;
-    return std::string(s.substr(0, e));
-}
-
-std::string ltrim(std::string_view s) {
-    size_t b = 0;
-    while (b < s.size() && s[b] == ' ') ++b;
-    return std::string(s.substr(b));
 }
 
 struct FnInfo {
@@ -414,7 +403,7 @@ struct Evaluator {
     // String comparison: exact ignores trailing blanks on both sides; with
     // exact off the left side is cut to the right side's length first.
     std::strong_ordering cmpStr(const std::string& a, const std::string& b) const {
-        if (opt.exact) return cmpBytes(rtrim(a), rtrim(b));
+        if (opt.exact) return cmpBytes(rtrimmed(a), rtrimmed(b));
         if (a.size() >= b.size()) return cmpBytes(std::string_view(a).substr(0, b.size()), b);
         return cmpBytes(a, b);
     }
@@ -463,7 +452,7 @@ struct Evaluator {
             fail("type mismatch in +");
         case Op::Sub:
             if (a.type() == T::Character && b.type() == T::Character) {
-                std::string l = rtrim(a.asString());
+                std::string l = rtrimmed(a.asString());
                 std::string r = l + b.asString();
                 r.append(a.asString().size() - l.size(), ' ');
                 return Value::chr(r);
@@ -642,9 +631,9 @@ struct Evaluator {
         }
         case Fn::Upper: return Value::chr(upper(chr(*k[0], "UPPER")));
         case Fn::Lower: return Value::chr(lower(chr(*k[0], "LOWER")));
-        case Fn::Trim: return Value::chr(rtrim(chr(*k[0], "TRIM")));
-        case Fn::LTrim: return Value::chr(ltrim(chr(*k[0], "LTRIM")));
-        case Fn::AllTrim: return Value::chr(ltrim(rtrim(chr(*k[0], "ALLTRIM"))));
+        case Fn::Trim: return Value::chr(rtrimmed(chr(*k[0], "TRIM")));
+        case Fn::LTrim: return Value::chr(ltrimmed(chr(*k[0], "LTRIM")));
+        case Fn::AllTrim: return Value::chr(ltrimmed(rtrimmed(chr(*k[0], "ALLTRIM"))));
         case Fn::Str: {
             Decimal d = num(*k[0], "STR");
             int width = 10 + (d.scale() > 0 ? d.scale() + 1 : 0);
@@ -670,7 +659,7 @@ struct Evaluator {
             return Value::chr(s);
         }
         case Fn::Val: {
-            std::string s = ltrim(chr(*k[0], "VAL"));
+            std::string s = ltrimmed(chr(*k[0], "VAL"));
             size_t e = 0;
             if (e < s.size() && (s[e] == '-' || s[e] == '+')) ++e;
             bool point = false;

@@ -9,16 +9,13 @@
 #include "platform/paths.hpp"
 #include "shell/keyfile.hpp"
 #include "shell/tagged.hpp"
+#include "platform/text.hpp"
 
 namespace zq::shell {
 
 namespace {
 
-std::string trimmed(std::string_view v) {
-    size_t b = v.find_first_not_of(' ');
-    size_t e = v.find_last_not_of(' ');
-    return b == std::string_view::npos ? std::string() : std::string(v.substr(b, e - b + 1));
-}
+using platform::trimmed;
 
 std::vector<std::string> programList(std::string_view value) {
     std::vector<std::string> out;

@@ -12,6 +12,7 @@
 #include "shell/admin.hpp"
 #include "shell/dates.hpp"
 #include "shell/tagged.hpp"
+#include "platform/text.hpp"
 
 namespace zq::shell {
 
@@ -20,11 +21,7 @@ namespace gui = platform::gui;
 
 namespace {
 
-std::string trimmed(std::string_view v) {
-    size_t b = v.find_first_not_of(' ');
-    size_t e = v.find_last_not_of(' ');
-    return b == std::string_view::npos ? std::string() : std::string(v.substr(b, e - b + 1));
-}
+using platform::trimmed;
 
 std::string padded(std::string v, size_t width) {
     v.resize(std::max(v.size(), width), ' ');

@@ -1,17 +1,13 @@
 #include "shell/keyfile.hpp"
 
 #include "shell/textfile.hpp"
+#include "platform/text.hpp"
 
 namespace zq::shell {
 
 namespace {
 
-std::string_view trimBlanks(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
-}
+using platform::trimBlanks;
 
 std::string substr1(const std::string& s, size_t from, size_t count) {
     if (from == 0) from = 1;

@@ -9,6 +9,7 @@
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
 #include "shell/admin.hpp"
+#include "platform/text.hpp"
 
 namespace zq::shell {
 
@@ -22,11 +23,7 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-std::string trimmed(std::string_view v) {
-    size_t b = v.find_first_not_of(' ');
-    size_t e = v.find_last_not_of(' ');
-    return b == std::string_view::npos ? std::string() : std::string(v.substr(b, e - b + 1));
-}
+using platform::trimmed;
 
 // A name given to another program: one that starts with "-" is never taken
 // for an option.

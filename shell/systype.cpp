@@ -9,6 +9,7 @@
 #include "platform/gui/kit.hpp"
 #include "platform/gui/table_source.hpp"
 #include "platform/session.hpp"
+#include "platform/text.hpp"
 
 namespace zq::shell {
 
@@ -16,10 +17,7 @@ namespace gui = platform::gui;
 
 namespace {
 
-std::string trimmedRight(std::string v) {
-    while (!v.empty() && v.back() == ' ') v.pop_back();
-    return v;
-}
+using platform::rtrimmed;
 
 bool holds(platform::WorkAreas& areas, bool (*opener)(platform::WorkAreas&), std::string_view id) {
     areas.select(1);
@@ -147,8 +145,8 @@ std::vector<std::string> CTLD25600(platform::Session& s, std::vector<std::string
     dlg.button(260, 10, "Select", [&] {
         if (!haveRow()) return;
         result.resize(std::max<size_t>(result.size(), 2));
-        result[0] = trimmedRight(list.str("VTX05K"));
-        result[1] = trimmedRight(list.str("VTX05E"));
+        result[0] = rtrimmed(list.str("VTX05K"));
+        result[1] = rtrimmed(list.str("VTX05E"));
         dlg.end(1);
     });
     dlg.button(260, 100, "Edit", [&] {

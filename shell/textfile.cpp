@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
-
+#include "platform/text.hpp"
 
 namespace zq::shell {
 
@@ -52,12 +52,7 @@ std::string controlError(unsigned char code, size_t pos, std::string_view file, 
     return t;
 }
 
-std::string trimmed(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
+using platform::trimmed;
 
 void store(TextLoad& out, std::string line, int control, size_t width) {
     auto cut = [&](std::string s) {

@@ -9,6 +9,7 @@
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
 #include "shell/keyfile.hpp"
+#include "platform/text.hpp"
 
 namespace zq::translator {
 
@@ -18,12 +19,7 @@ namespace {
 
 constexpr char kLfCr[] = "\n\r";
 
-std::string trim(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
+using platform::trimmed;
 
 std::string errorNumber(int e) {
     char b[16];
@@ -106,10 +102,10 @@ std::string CTL52010(platform::Session& s, std::string_view line, std::string_vi
     for (int i = 0; i < 2; ++i) {
         size_t comma = rest.find(',', from);
         if (comma == std::string::npos) break;
-        names.push_back(trim(rest.substr(from, comma - from)));
+        names.push_back(trimmed(rest.substr(from, comma - from)));
         from = comma + 1;
     }
-    names.push_back(trim(rest.substr(std::min(from, rest.size()))));
+    names.push_back(trimmed(rest.substr(std::min(from, rest.size()))));
     names.resize(3);
     if (!path.empty())
         for (std::string& n : names) n = std::string(path) + "\\" + n;

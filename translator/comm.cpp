@@ -4,6 +4,7 @@
 #include "platform/process.hpp"
 #include "platform/session.hpp"
 #include "shell/zqini.hpp"
+#include "platform/text.hpp"
 
 namespace zq::translator {
 
@@ -11,12 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string trim(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
+using platform::trimmed;
 
 bool isFile(const fs::path& p) {
     std::error_code ec;
@@ -79,7 +75,7 @@ int runCommandLine(platform::Session& s, std::string_view commandLine) {
 void ZQ_COMM(platform::Session& s, const std::string& programCode, const std::string& systemId,
              const std::string& flag, const std::string& baseDir, const std::string& dataDir,
              const std::string& script) {
-    const std::string name = trim(shell::ZQINI(s, 11, "?", shell::SettingsStrings::defaults()));
+    const std::string name = trimmed(shell::ZQINI(s, 11, "?", shell::SettingsStrings::defaults()));
     if (!name.empty()) {
         fs::path program = platform::resolvePath(name, s.cwd());
         if (isFile(program)) {

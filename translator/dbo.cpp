@@ -12,6 +12,7 @@
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
 #include "shell/dates.hpp"
+#include "platform/text.hpp"
 
 namespace zq::translator {
 
@@ -20,17 +21,9 @@ using platform::Decimal;
 
 namespace {
 
-std::string trim(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
+using platform::trimmed;
 
-std::string rtrim(std::string_view s) {
-    size_t e = s.find_last_not_of(' ');
-    return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
-}
+using platform::rtrimmed;
 
 std::string lower(std::string s) {
     for (char& c : s)
@@ -138,7 +131,7 @@ std::string itemValue(Lookups& db, Item item, std::string_view lineKey, std::str
     auto procedure = [&]() -> platform::Table* { return db.at("qdb140", invoice + line); };
     auto diagnosis = [&](const char* n) -> std::string {
         platform::Table* t = db.at("qdb130", invoice + n);
-        return t ? rtrim(t->str("QDB13B")) : std::string();
+        return t ? rtrimmed(t->str("QDB13B")) : std::string();
     };
 
     switch (item) {
@@ -147,23 +140,23 @@ std::string itemValue(Lookups& db, Item item, std::string_view lineKey, std::str
             if (!inv) return "Invoice Error : " + invoice;
             const std::string id = inv->str("QDB12D");
             platform::Table* p = db.at("qdb010", id);
-            return p ? rtrim(p->str("QDB01S")) : "Provider Error : " + rtrim(id);
+            return p ? rtrimmed(p->str("QDB01S")) : "Provider Error : " + rtrimmed(id);
         }
         case Item::ProvFName: {
             platform::Table* p = provider();
-            return p ? rtrim(p->str("QDB01S")) : std::string();
+            return p ? rtrimmed(p->str("QDB01S")) : std::string();
         }
         case Item::ProvLName: {
             platform::Table* p = provider();
-            return p ? rtrim(p->str("QDB01B")) : std::string();
+            return p ? rtrimmed(p->str("QDB01B")) : std::string();
         }
         case Item::PatFName: {
             platform::Table* p = patient();
-            return p ? rtrim(p->str("QDB04B")) : std::string();
+            return p ? rtrimmed(p->str("QDB04B")) : std::string();
         }
         case Item::PatLName: {
             platform::Table* p = patient();
-            return p ? rtrim(p->str("QDB04D")) : std::string();
+            return p ? rtrimmed(p->str("QDB04D")) : std::string();
         }
         case Item::InvsId: return invoice;
         case Item::InvStatus: {
@@ -190,15 +183,15 @@ std::string itemValue(Lookups& db, Item item, std::string_view lineKey, std::str
         }
         case Item::ProcPos1: {
             platform::Table* p = procedure();
-            return p ? rtrim(p->str("QDB14E")) : std::string();
+            return p ? rtrimmed(p->str("QDB14E")) : std::string();
         }
         case Item::ProcTos1: {
             platform::Table* p = procedure();
-            return p ? rtrim(p->str("QDB14F")) : std::string();
+            return p ? rtrimmed(p->str("QDB14F")) : std::string();
         }
         case Item::Proc1: {
             platform::Table* p = procedure();
-            return p ? rtrim(p->str("QDB14B")) : std::string();
+            return p ? rtrimmed(p->str("QDB14B")) : std::string();
         }
         case Item::ProcAmt1: {
             const std::string prefix = invoice + carrier + std::string(batchId);
@@ -210,7 +203,7 @@ std::string itemValue(Lookups& db, Item item, std::string_view lineKey, std::str
         }
         case Item::CarrierName: {
             platform::Table* c = db.at("qdb100", carrier);
-            return c ? rtrim(c->str("QDB10B")) : std::string();
+            return c ? rtrimmed(c->str("QDB10B")) : std::string();
         }
         case Item::InsFName:
         case Item::InsLName:
@@ -284,9 +277,9 @@ std::vector<DboField> CTL44302(const shell::KeyFile& lines) {
         part.push_back(body.substr(std::min(from, body.size())));
         if (part.size() < 2) continue;            // no item
         DboField f;
-        f.suffix = trim(part[0]);
-        f.item = trim(part[1]);
-        if (part.size() > 2) f.type = trim(part[2]);
+        f.suffix = trimmed(part[0]);
+        f.item = trimmed(part[1]);
+        if (part.size() > 2) f.type = trimmed(part[2]);
         if (part.size() > 3) f.width = part[3];
         if (f.item.empty()) continue;
         if (fields.size() < 1000) fields.push_back(std::move(f));
@@ -333,7 +326,7 @@ std::string CTL44302D(platform::Session& s, std::string_view item, std::string_v
 std::vector<std::string> batchLineKeys(platform::Session& s, std::string_view batchId) {
     std::vector<std::string> keys;
     const std::string batch(batchId);
-    if (trim(batch).empty()) return keys;
+    if (trimmed(batch).empty()) return keys;
     Lookups db(s);
     platform::Table* carriers = db.at("qdb210", batch);
     if (!carriers) return keys;
@@ -368,9 +361,9 @@ void CTLD44300A(platform::Session& s, const fs::path& dataDir, std::string_view 
     const shell::KeyFile configLines = shell::KeyFile::load(definition, 255);
     std::vector<DboField> fields = CTL44302(fieldLines);
     fields.resize(static_cast<size_t>(CTL44302A(fields)));
-    const std::string dataFile = rtrim(CTL44302B(configLines, 1));
+    const std::string dataFile = rtrimmed(CTL44302B(configLines, 1));
 
-    if (trim(dataFile).empty()) {
+    if (trimmed(dataFile).empty()) {
         s.messages().alert({"Create Database File Error :" + dataFile});
         return;
     }
@@ -407,7 +400,7 @@ void CTLD44300A(platform::Session& s, const fs::path& dataDir, std::string_view 
         s.messages().alert({"Field Configuration Empty Error"});
         return;
     }
-    const fs::path output = platform::resolvePath(trim(dataFile), dataDir);
+    const fs::path output = platform::resolvePath(trimmed(dataFile), dataDir);
     if (!inside(output, dataDir)) {
         s.messages().alert({"Create Database File Error :" + dataFile,
                             "The output table must be in the data directory."});

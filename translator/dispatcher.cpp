@@ -8,6 +8,7 @@
 #include "platform/session.hpp"
 #include "shell/cmdlog.hpp"
 #include "translator/comm.hpp"
+#include "platform/text.hpp"
 
 namespace zq::translator {
 
@@ -17,12 +18,7 @@ using K = CommandKey;
 
 namespace {
 
-std::string trim(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
+using platform::trimmed;
 
 std::string substr1(const std::string& s, size_t from, size_t count) {
     if (from == 0 || from > s.size()) return {};
@@ -61,7 +57,7 @@ void removeFile(const fs::path& p) {
 
 long toNumber(std::string_view text) {
     Decimal d;
-    if (!Decimal::parse(trim(text), d)) return 0;
+    if (!Decimal::parse(trimmed(text), d)) return 0;
     return static_cast<long>(d.toInt());
 }
 
@@ -127,7 +123,7 @@ RunResult Run::go() {
     // The folder of the logs: DIRECTORY= when it names one, else the
     // current directory.
     logDir_ = s_.cwd();
-    const std::string directory = trim(keys().get(K::Directory));
+    const std::string directory = trimmed(keys().get(K::Directory));
     fs::path dataDir;
     if (!directory.empty()) {
         dataDir = platform::resolvePath(directory, s_.cwd());
@@ -464,7 +460,7 @@ void Run::x12(int transaction, K key) {
     // format. A batch id that is empty names no rows (never every batch).
     const char format = transaction == 278 ? 'K' : transaction == 834 ? 'L' : 'J';
     std::vector<std::string> carriers;
-    if (!trim(call.batchId).empty()) {
+    if (!trimmed(call.batchId).empty()) {
         Lookup rows(s_, "qdb210", 1);
         if (rows.seek(call.batchId)) {
             for (; !rows.t->eof(); rows.t->skip()) {
@@ -552,9 +548,9 @@ void Run::afterRun() {
         else
             unavailable("FORMAT");
     }
-    if (!trim(document_).empty()) {
+    if (!trimmed(document_).empty()) {
         if (steps_.document)
-            steps_.document(ctx_, trim(document_));
+            steps_.document(ctx_, trimmed(document_));
         else
             unavailable("DOCUMENT");
     }
@@ -564,7 +560,7 @@ void Run::afterRun() {
         else
             unavailable("X12SCAN");
     }
-    const std::string destination = trim(keys().get(K::DestinationFile));
+    const std::string destination = trimmed(keys().get(K::DestinationFile));
     if (!destination.empty()) {
         for (const char* name : {"I0000001.tcf", "CS000001.tcf"}) {
             if (!platform::fileExists(name, s_.cwd())) continue;
@@ -643,11 +639,11 @@ std::string suspendLogText(platform::Session& s, const Clock& clock, long* count
                 const std::string person = invoices.t->str("QDB12C").substr(0, 8);
                 if (!persons.seek(person)) continue;
                 std::string reason = status.t->str("QDB11D");
-                if (trim(reason).empty()) reason = "A";
+                if (trimmed(reason).empty()) reason = "A";
                 const std::string extended = status.t->str("QDB11E");
                 out += std::to_string(count) + " " + invoice + " " +
-                       trim(invoices.t->num("QDB12F").str()) + "   " + trim(persons.t->str("QDB04D")) +
-                       ", " + trim(persons.t->str("QDB04B")) + " " + persons.t->str("QDB04C") + "\r\n";
+                       trimmed(invoices.t->num("QDB12F").str()) + "   " + trimmed(persons.t->str("QDB04D")) +
+                       ", " + trimmed(persons.t->str("QDB04B")) + " " + persons.t->str("QDB04C") + "\r\n";
                 out += "   - Reason " + codes::CTLDT0001(reason, "C").text + "  - Extended Reason " +
                        codes::CTLDT0002(extended, "C").text + "\r\n\r\n";
             }
@@ -676,7 +672,7 @@ namespace {
 template <class F>
 void batchInvoices(platform::Session& s, const std::string& carrier, const std::string& batch, F each) {
     const std::string prefix = carrier + batch;
-    if (trim(prefix).empty()) return;
+    if (trimmed(prefix).empty()) return;
     Lookup rows(s, "qdb220", 1);
     Lookup invoices(s, "qdb120", 1);
     if (!rows.seek(prefix)) return;

@@ -15,6 +15,7 @@
 #include "translator/cleancopy.hpp"
 #include "translator/comm.hpp"
 #include "translator/variants.hpp"
+#include "platform/text.hpp"
 
 namespace zq::translator {
 
@@ -23,16 +24,11 @@ using K = CommandKey;
 
 namespace {
 
-std::string trim(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
+using platform::trimmed;
 
 // The numeric value of a text as VAL() reads it (leading digits).
 long numericValue(std::string_view text) {
-    std::string t = trim(text);
+    std::string t = trimmed(text);
     long v = 0;
     bool negative = !t.empty() && t[0] == '-';
     for (size_t i = negative ? 1 : 0; i < t.size() && t[i] >= '0' && t[i] <= '9' && v < 100000000; ++i)
@@ -53,7 +49,7 @@ struct JobControl {
     const Clock& clock;
     fs::path file;
 
-    bool wanted() const { return trim(keys.get(K::JobControl)) == "ON"; }
+    bool wanted() const { return trimmed(keys.get(K::JobControl)) == "ON"; }
 
     void write(std::string_view status) {
         if (file.empty()) return;
@@ -66,12 +62,12 @@ struct JobControl {
 
     void start() {
         if (!wanted()) return;
-        const std::string name = trim(keys.get(K::JobControlFile));
+        const std::string name = trimmed(keys.get(K::JobControlFile));
         if (name.empty()) {
             s.messages().alert({"JOBCONTROL=ON without JOBCONTROLFILE=: no job-control record written."});
             return;
         }
-        const std::string dir = trim(keys.get(K::JobControlDirectory));
+        const std::string dir = trimmed(keys.get(K::JobControlDirectory));
         const fs::path folder = dir.empty() ? s.cwd() : platform::resolvePath(dir, s.cwd());
         file = platform::resolvePath(name, folder);
         write("RUNNING");
@@ -107,8 +103,8 @@ BatchOutcome CTLD52000(platform::Session& s, std::string_view commandFileName,
 
     // DATADRIVE= names a drive, which Linux does not have; what remains of
     // it is the change into DIRECTORY= before the run.
-    if (!trim(keys.get(K::DataDrive)).empty()) {
-        const std::string dir = trim(keys.get(K::Directory));
+    if (!trimmed(keys.get(K::DataDrive)).empty()) {
+        const std::string dir = trimmed(keys.get(K::Directory));
         if (!dir.empty()) {
             const fs::path p = platform::resolvePath(dir, s.cwd());
             std::error_code ec;

@@ -11,6 +11,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include "platform/text.hpp"
 #endif
 
 namespace zq::x12in {
@@ -117,7 +118,6 @@ std::size_t countByte(const char* p, const char* e, char c) {
     return n;
 }
 
-
 // One segment from p: the terminator (or `to`), the first element
 // separator before it, and whether any byte below 32 lies between.
 struct Scan {
@@ -166,11 +166,7 @@ inline Scan scanSegment(const char* data, std::size_t p, std::size_t to, char te
     return s;
 }
 
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
+using platform::trimBlanks;
 
 // ---- the level table (slot 3) ----
 

@@ -2,16 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include "platform/text.hpp"
 
 namespace zq::x12in {
 
 namespace {
 
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
+using platform::trimBlanks;
 
 // Piece n (from 0) of `text` split at `sep`; "" when there are fewer.
 std::string_view piece(std::string_view text, std::size_t n, char sep) {

@@ -5,6 +5,7 @@
 
 #include "platform/paths.hpp"
 #include "shell/keyfile.hpp"
+#include "platform/text.hpp"
 
 namespace zq::x12out {
 
@@ -17,17 +18,9 @@ std::string upperOf(std::string_view s) {
     return u;
 }
 
-std::string rtrimmed(std::string_view s) {
-    size_t e = s.find_last_not_of(' ');
-    return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
-}
+using platform::rtrimmed;
 
-std::string trimmed(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
+using platform::trimmed;
 
 // The line as tested, without the padding of short lines.
 std::string_view lineText(const shell::KeyLine& l) {

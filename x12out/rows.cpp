@@ -6,15 +6,9 @@
 
 #include "database/openers.hpp"
 #include "database/schema.hpp"
+#include "platform/text.hpp"
 
 namespace zq::x12out {
-
-std::string trimmed(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
 
 std::string substr1(std::string_view s, size_t from, size_t count) {
     if (from == 0) from = 1;

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/session.hpp"
+#include "platform/text.hpp"
 
 namespace zq::x12out {
 
@@ -157,8 +158,7 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// Trims blanks on both sides.
-std::string trimmed(std::string_view s);
+using platform::trimmed;  // `s` without blanks at either end
 // Characters from..from+count-1 (1-based) of `s`, "" beyond its end.
 std::string substr1(std::string_view s, size_t from, size_t count);
 

@@ -15,6 +15,7 @@
 #include "shell/dates.hpp"
 #include "x12out/control.hpp"
 #include "x12out/rows.hpp"
+#include "platform/text.hpp"
 
 namespace zq::x12out {
 
@@ -41,10 +42,7 @@ std::string lineNumber(size_t n) {
     return std::string(t.size() < 4 ? 4 - t.size() : 0, ' ') + t;
 }
 
-std::string rtrimmed(std::string_view s) {
-    size_t e = s.find_last_not_of(' ');
-    return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
-}
+using platform::rtrimmed;
 
 std::string padded(std::string_view s, size_t n) {
     std::string out(s.substr(0, n));

@@ -4,15 +4,13 @@
 #include "codes/tables/codetables.hpp"
 #include "database/ids.hpp"
 #include "database/openers.hpp"
+#include "platform/text.hpp"
 
 namespace zq::codes {
 
 namespace {
 
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+using platform::rtrimmed;
 
 std::string padr(std::string s, size_t width) {
     s.resize(width, ' ');
@@ -59,13 +57,13 @@ std::string QDB00004(platform::Session& s, std::string_view options, int line,
     if (db::QDBF0401(areas)) {
         platform::Table& p = areas.current();
         if (!id.empty() && p.seek(id)) {
-            lines[0] = rtrim(p.str("QDB04D")) + ", " + rtrim(p.str("QDB04B")) + " " + p.str("QDB04C") +
-                       " (" + db::displayId(rtrim(p.str("QDB04A"))) + ")";
+            lines[0] = rtrimmed(p.str("QDB04D")) + ", " + rtrimmed(p.str("QDB04B")) + " " + p.str("QDB04C") +
+                       " (" + db::displayId(rtrimmed(p.str("QDB04A"))) + ")";
             const std::string ssn = p.str("QDB04L");
             lines[1] = padr(p.str("QDB04E"), 54) + sub(ssn, 0, 3) + "-" + sub(ssn, 3, 2) + "-" + sub(ssn, 5, 4);
-            const std::string city = rtrim(p.str("QDB04G")) + ", " + p.str("QDB04H") + " " + p.str("QDB04I");
+            const std::string city = rtrimmed(p.str("QDB04G")) + ", " + p.str("QDB04H") + " " + p.str("QDB04I");
             const std::string phone = p.str("QDB04K");
-            const bool second = !rtrim(p.str("QDB04F")).empty();
+            const bool second = !rtrimmed(p.str("QDB04F")).empty();
             lines[2] = padr(second ? p.str("QDB04F") : city, 54) + "(" + sub(phone, 0, 3) + ") " +
                        sub(phone, 3, 3) + "-" + sub(phone, 6, 4);
             lines[3] = second ? city : std::string();

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "platform/text.hpp"
 
 #ifndef ZQ_PDF_FONTS_DAT
 #define ZQ_PDF_FONTS_DAT ""
@@ -48,12 +49,7 @@ std::string upper(std::string_view s) {
     return r;
 }
 
-std::string trim(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
+using platform::trimmed;
 
 void appendFixed(std::string& out, double v) {
     if (!std::isfinite(v) || std::fabs(v) < 0.005) v = 0.0;
@@ -325,7 +321,7 @@ void PdfDocument::applyPageSetup() {
 }
 
 void PdfDocument::setPageSize(std::string_view name) {
-    std::string n = upper(trim(name));
+    std::string n = upper(trimmed(name));
     pageSizeName_ = "LETTER";
     for (const auto& ps : kPageSizes) {
         if (std::string_view(ps.name).substr(0, n.size()) == n) {
@@ -337,7 +333,7 @@ void PdfDocument::setPageSize(std::string_view name) {
 }
 
 void PdfDocument::setOrientation(std::string_view code) {
-    std::string c = upper(trim(code));
+    std::string c = upper(trimmed(code));
     orientation_ = (!c.empty() && c[0] == 'L') ? 'L' : 'P';
     applyPageSetup();
 }
@@ -456,7 +452,7 @@ void PdfDocument::setFont(std::string_view family, int style, double size, std::
         record("PDFSETFONT", headerId, {PdfValue::str(family), PdfValue::num(style), PdfValue::num(size)});
         return;
     }
-    std::string f = upper(trim(family));
+    std::string f = upper(trimmed(family));
     int base = f == "TIMES" ? 1 : f == "HELVETICA" ? 5 : 9;
     applyFont(base + std::clamp(style, 0, 3), size);
 }
@@ -495,7 +491,7 @@ void PdfDocument::newPage(std::string_view pageSize, std::string_view orientatio
     if (linesPerInch > 0) setLinesPerInch(linesPerInch);
     int base = (font_ - 1) / 4 * 4 + 1;
     if (!family.empty()) {
-        std::string f = upper(trim(family));
+        std::string f = upper(trimmed(family));
         base = f == "TIMES" ? 1 : f == "HELVETICA" ? 5 : 9;
     }
     int st = style >= 0 ? std::clamp(style, 0, 3) : (font_ - 1) % 4;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "platform/gui/kit.hpp"
 #include "platform/gui/source.hpp"
+#include "platform/text.hpp"
 
 namespace zq::platform::gui {
 
@@ -23,13 +24,6 @@ int charWidth(FontSize size) {
 
 Box Box::cells(int top, int left, int bottom, int right) {
     return Box{top * 16, left * 8, bottom * 16, right * 8};
-}
-
-std::string trimmed(std::string_view s) {
-    size_t a = 0, b = s.size();
-    while (a < b && s[a] == ' ') ++a;
-    while (b > a && s[b - 1] == ' ') --b;
-    return std::string(s.substr(a, b - a));
 }
 
 std::string nameKey(std::string_view s) {

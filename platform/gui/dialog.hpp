@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 #include "platform/gui/picture.hpp"
+#include "platform/text.hpp"
 
 namespace zq::platform::gui {
 
@@ -590,8 +591,7 @@ private:
     WindowPeer* windowPeer_ = nullptr;
 };
 
-// Trims blanks on both sides (labels, captions, combo texts).
-std::string trimmed(std::string_view s);
+using platform::trimmed;  // `s` without blanks at either end
 // A name as scripts give it: trimmed, without a trailing ":".
 std::string nameKey(std::string_view s);
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include "platform/text.hpp"
 
 namespace zq::platform::gui {
 namespace {
@@ -29,17 +30,12 @@ bool isLetter(char c) {
            b == 0x9C || b == 0x9E || b == 0x9F || (b >= 0xC0 && b != 0xD7 && b != 0xF7);
 }
 
-std::string trim(std::string_view s) {
-    size_t a = 0, b = s.size();
-    while (a < b && s[a] == ' ') ++a;
-    while (b > a && s[b - 1] == ' ') --b;
-    return std::string(s.substr(a, b - a));
-}
+using platform::trimmed;
 
 // A plain decimal number: blanks around, optional sign, digits, optional
 // point and digits. At most 18 digits in all.
 bool parseNumber(std::string_view text, int64_t& units, int& scale) {
-    std::string s = trim(text);
+    std::string s = trimmed(text);
     units = 0;
     scale = 0;
     if (s.empty()) return true;
@@ -199,7 +195,7 @@ std::string Picture::display(std::string_view stored, size_t freeWidth) const {
         int64_t units;
         int scale;
         if (!parseNumber(stored, units, scale)) {
-            std::string s = trim(stored);
+            std::string s = trimmed(stored);
             if (s.size() > mask_.size()) s.resize(mask_.size());
             return std::string(mask_.size() - s.size(), ' ') + s;
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "platform/error.hpp"
 #include "platform/gui/source.hpp"
+#include "platform/text.hpp"
 
 namespace zq::platform::gui {
 namespace {
@@ -17,11 +18,7 @@ std::string quote(std::string_view s) {
     return out + "\"";
 }
 
-std::string rtrim(std::string_view s) {
-    size_t b = s.size();
-    while (b > 0 && s[b - 1] == ' ') --b;
-    return std::string(s.substr(0, b));
-}
+using platform::rtrimmed;
 
 bool contains(std::string_view hay, std::string_view needle) {
     return hay.find(needle) != std::string_view::npos;
@@ -229,7 +226,7 @@ std::vector<std::string> ScriptedKit::snapshotLines(const Dialog& d, const std::
         case Control::Kind::Get: {
             const auto& g = static_cast<const Get&>(c);
             std::string v = g.options().password ? std::string(g.shown().size(), '*') : g.shown();
-            out.push_back(in + "get " + controlName(c, i) + " = " + quote(rtrim(v)) + state);
+            out.push_back(in + "get " + controlName(c, i) + " = " + quote(rtrimmed(v)) + state);
             break;
         }
         case Control::Kind::Combo: {
@@ -261,11 +258,11 @@ std::vector<std::string> ScriptedKit::snapshotLines(const Dialog& d, const std::
             const auto& b = static_cast<const Browse&>(c);
             size_t n = b.rowCount();
             std::string line = in + "browse " + controlName(c, i) + ": " + std::to_string(n) + " rows";
-            if (n) line += ", at row " + std::to_string(b.current() + 1) + " " + quote(rtrim(b.rowText(b.current())));
+            if (n) line += ", at row " + std::to_string(b.current() + 1) + " " + quote(rtrimmed(b.rowText(b.current())));
             out.push_back(line + state);
             size_t shown = std::min<size_t>(n, 5);
             for (size_t r = 0; r < shown; ++r)
-                out.push_back(in + "  " + std::to_string(r + 1) + ": " + quote(rtrim(b.rowText(r))));
+                out.push_back(in + "  " + std::to_string(r + 1) + ": " + quote(rtrimmed(b.rowText(r))));
             if (n > shown) out.push_back(in + "  ...");
             break;
         }
@@ -606,7 +603,7 @@ void ScriptedKit::apply(const Step& s, Dialog& d) {
         case Control::Kind::Meter: got = std::to_string(static_cast<Meter*>(c)->value()); break;
         default: got = static_cast<Say*>(c)->text(); break;
         }
-        if (rtrim(got) != rtrim(s.value)) failStep("it shows " + quote(rtrim(got)));
+        if (rtrimmed(got) != rtrimmed(s.value)) failStep("it shows " + quote(rtrimmed(got)));
         break;
     }
     case Step::Kind::ExpectButton: {
@@ -627,8 +624,8 @@ void ScriptedKit::apply(const Step& s, Dialog& d) {
         Browse* b = browseOf(s.name);
         if (s.row < 1 || s.row > b->rowCount())
             failStep("the list has " + std::to_string(b->rowCount()) + " rows");
-        std::string got = rtrim(b->rowText(s.row - 1));
-        if (got != rtrim(s.value)) failStep("row " + std::to_string(s.row) + " is " + quote(got));
+        std::string got = rtrimmed(b->rowText(s.row - 1));
+        if (got != rtrimmed(s.value)) failStep("row " + std::to_string(s.row) + " is " + quote(got));
         break;
     }
     case Step::Kind::ExpectRows: {

@@ -1,0 +1,30 @@
+// Small text helpers every layer uses.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace zq::platform {
+
+// `s` without blanks at either end (a view into `s`).
+inline std::string_view trimBlanks(std::string_view s) {
+    const size_t b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// `s` without blanks at either end.
+inline std::string trimmed(std::string_view s) { return std::string(trimBlanks(s)); }
+
+// `s` without trailing blanks.
+inline std::string rtrimmed(std::string_view s) {
+    const size_t e = s.find_last_not_of(' ');
+    return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
+}
+
+// `s` without leading blanks.
+inline std::string ltrimmed(std::string_view s) {
+    const size_t b = s.find_first_not_of(' ');
+    return b == std::string_view::npos ? std::string() : std::string(s.substr(b));
+}
+
+}  // namespace zq::platform
