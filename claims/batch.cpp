@@ -92,7 +92,7 @@ bool CTL18221(Tables& db, std::string_view batch, long claimCount, int mode) {
     if (letter == status::Void) {
         Table& c = db.get("qdb210");
         std::vector<uint32_t> rows;
-        scanPrefix(c, "QDB21A", pad(batch, 12), [&](Table& x) {
+        scanPrefix(c, "QDB21A", padded(batch, 12), [&](Table& x) {
             rows.push_back(x.recno());
             return true;
         });
@@ -109,7 +109,7 @@ bool CTL18221(Tables& db, std::string_view batch, long claimCount, int mode) {
 
 bool addBatchCarrier(Tables& db, std::string_view batch, std::string_view carrier, char letter) {
     Table& c = db.get("qdb210");
-    const std::string key = pad(batch, 12) + pad(carrier, 8) + letter;
+    const std::string key = padded(batch, 12) + padded(carrier, 8) + letter;
     if (findExact(c, "QDB21A", key)) return true;
     if (!db.append(c)) return false;
     c.put("QDB21A", key);
@@ -130,7 +130,7 @@ char letterAt(std::string_view s, size_t i) { return i < s.size() ? s[i] : ' '; 
 std::vector<BatchCarrier> batchCarriers(platform::Session& s, std::string_view batch) {
     Tables db(s, false);
     std::vector<BatchCarrier> out;
-    scanPrefix(db.get("qdb210"), "QDB21A", pad(batch, 12), [&](Table& t) {
+    scanPrefix(db.get("qdb210"), "QDB21A", padded(batch, 12), [&](Table& t) {
         const std::string k = t.str("QDB21A");
         out.push_back({trimmed(k.substr(12, 8)), letterAt(k, 20), letterAt(t.str("QDB21B"), 0)});
         return true;
@@ -142,7 +142,7 @@ std::vector<BatchClaim> batchClaims(platform::Session& s, std::string_view carri
                                     bool filedOnly) {
     Tables db(s, false);
     std::vector<BatchClaim> out;
-    scanPrefix(db.get("qdb220"), "QDB22A", pad(carrier, 8) + pad(batch, 12), [&](Table& t) {
+    scanPrefix(db.get("qdb220"), "QDB22A", padded(carrier, 8) + padded(batch, 12), [&](Table& t) {
         const std::string k = t.str("QDB22A");
         BatchClaim c;
         c.invoice = trimmed(k.substr(20, 10));
@@ -162,7 +162,7 @@ std::vector<BatchLine> batchLines(platform::Session& s, std::string_view invoice
                                   std::string_view batch) {
     Tables db(s, false);
     std::vector<BatchLine> out;
-    scanPrefix(db.get("qdb230"), "QDB23A", pad(invoice, 10) + pad(carrier, 8) + pad(batch, 12), [&](Table& t) {
+    scanPrefix(db.get("qdb230"), "QDB23A", padded(invoice, 10) + padded(carrier, 8) + padded(batch, 12), [&](Table& t) {
         out.push_back({t.str("QDB23B"), t.num("QDB23F")});
         return true;
     });
@@ -172,7 +172,7 @@ std::vector<BatchLine> batchLines(platform::Session& s, std::string_view invoice
 BatchTotals batchTotals(Tables& db, std::string_view carrier, std::string_view batch) {
     BatchTotals r;
     std::vector<std::string> invoices;
-    scanPrefix(db.get("qdb220"), "QDB22A", pad(carrier, 8) + pad(batch, 12), [&](Table& t) {
+    scanPrefix(db.get("qdb220"), "QDB22A", padded(carrier, 8) + padded(batch, 12), [&](Table& t) {
         invoices.push_back(t.str("QDB22A").substr(20, 10));
         return true;
     });
@@ -188,7 +188,7 @@ BatchTotals batchTotals(Tables& db, std::string_view carrier, std::string_view b
 
 BatchTotals batchTotals(Tables& db, std::string_view batch) {
     std::set<std::string> carriers;
-    scanPrefix(db.get("qdb210"), "QDB21A", pad(batch, 12), [&](Table& t) {
+    scanPrefix(db.get("qdb210"), "QDB21A", padded(batch, 12), [&](Table& t) {
         carriers.insert(t.str("QDB21A").substr(12, 8));
         return true;
     });

@@ -6,6 +6,7 @@
 #include "claims/tables.hpp"
 #include "claims/templist.hpp"
 #include "platform/session.hpp"
+#include "platform/text.hpp"
 
 namespace zq::claims {
 
@@ -23,11 +24,7 @@ char carrierBatchType(char kind) {
 
 namespace {
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
+using platform::upperAscii;
 
 // The invoices whose status letter is `letter`, in the status order.
 std::vector<std::string> invoicesWithStatus(Tables& db, char letter) {
@@ -47,8 +44,8 @@ long gatherCarrierClaims(Tables& db, const Processing& p, std::string_view batch
     const char from = secondary ? 'E' : 'C';
     const char order = secondary ? 'C' : 'B';
     const char to = secondary ? 'F' : 'A';
-    const std::string car = pad(carrier, 8);
-    const std::string tail = car + pad(batch, 12);
+    const std::string car = padded(carrier, 8);
+    const std::string tail = car + padded(batch, 12);
     const Date today = Date::today();
     ClaimFiler f(db, p);
     long n = 0;
@@ -61,7 +58,7 @@ long gatherCarrierClaims(Tables& db, const Processing& p, std::string_view batch
         if (!f.setInvoiceStatus(invoice, patient, to, 0, 0)) continue;
         Table& rows = db.get("qdb220");
         if (!db.append(rows)) continue;
-        rows.put("QDB22A", tail + pad(invoice, 10));
+        rows.put("QDB22A", tail + padded(invoice, 10));
         rows.put("QDB22B", e->insured);
         rows.put("QDB22C", "A");
         rows.put("QDB22D", today);
@@ -79,7 +76,7 @@ static std::string createCarrierBatch(platform::Session& s, const Processing& p,
     bool gather;
     if (r.kind == 'B') gather = true;
     else if (r.kind == 'C') gather = false;
-    else if (r.mode == 0) gather = r.answer && upper(trimmed(r.answer())) == "YES";
+    else if (r.mode == 0) gather = r.answer && upperAscii(trimmed(r.answer())) == "YES";
     else gather = true;
 
     Tables db(s, p.bulk);
@@ -137,7 +134,7 @@ static RunTotals processCarrierBatch(platform::Session& s, const Processing& p, 
     }
 
     const char letter = f.formatLetter(r.carrier);
-    const std::string car = pad(r.carrier, 8);
+    const std::string car = padded(r.carrier, 8);
     auto process = [&](std::string_view carrier, std::string_view invoice, bool knownCarrier) {
         const std::optional<InvoiceFacts> inv = f.invoice(invoice);
         if (!inv || inv->patient.empty()) {
@@ -203,11 +200,11 @@ static RunTotals processCarrierBatch(platform::Session& s, const Processing& p, 
     // Claims posted into this batch without a carrier never go out: they are
     // suspended so that they show in suspend.log.
     std::vector<std::string> orphans;
-    scanPrefix(db.get("qdb220"), "QDB22A", pad("?", 8) + pad(r.batch, 12), [&](Table& t) {
+    scanPrefix(db.get("qdb220"), "QDB22A", padded("?", 8) + padded(r.batch, 12), [&](Table& t) {
         orphans.push_back(t.str("QDB22A").substr(20, 10));
         return true;
     });
-    for (const std::string& invoice : orphans) count(process(pad("?", 8), invoice, false));
+    for (const std::string& invoice : orphans) count(process(padded("?", 8), invoice, false));
 
     p.say("Processing Complete");
     CTL18221(db, r.batch, out.filed, 1);
@@ -219,7 +216,6 @@ static RunTotals processCarrierBatch(platform::Session& s, const Processing& p, 
     return out;
 }
 
-
 std::string CTLD10402(platform::Session& s, const Processing& p, const CarrierBatchRequest& r, long* gathered) {
     try {
         return createCarrierBatch(s, p, r, gathered);
@@ -228,7 +224,6 @@ std::string CTLD10402(platform::Session& s, const Processing& p, const CarrierBa
         return "?";
     }
 }
-
 
 RunTotals CTLD10501(platform::Session& s, const Processing& p, const BatchRunRequest& r) {
     try {

@@ -93,7 +93,7 @@ bool serviceContract(platform::Session& s, std::string_view id) {
     if (trimmed(id).size() != 8) return false;
     Tables db(s, false);
     Table& c = db.get("qdb020");
-    const std::string key = pad(id, 8) + "I0000000";
+    const std::string key = padded(id, 8) + "I0000000";
     if (findExact(c, "QDB02A", key)) return true;
     if (!db.append(c)) return false;
     c.put("QDB02A", key);
@@ -118,7 +118,7 @@ std::vector<CarrierRow> linkedCarriers(platform::Session& s, std::string_view se
     std::vector<CarrierRow> out;
     if (!given(service)) return out;
     Tables db(s, false);
-    scanPrefix(db.get("qdb100", 3), "QDB10Q", pad(service, 8), [&](Table& t) {
+    scanPrefix(db.get("qdb100", 3), "QDB10Q", padded(service, 8), [&](Table& t) {
         out.push_back({t.trim("QDB10A"), t.trim("QDB10B"), t.trim("QDB10Q")});
         return true;
     });
@@ -148,7 +148,7 @@ bool unlinkCarrier(platform::Session& s, std::string_view carrier) {
 
 // ---------------------------------------------------------------- text rows
 
-std::string textKey(std::string_view id, char kind) { return pad(id, 16) + kind; }
+std::string textKey(std::string_view id, char kind) { return padded(id, 16) + kind; }
 
 namespace {
 
@@ -221,13 +221,13 @@ std::vector<ServiceBatch> serviceBatches(platform::Session& s, std::string_view 
     }
     for (ServiceBatch& sb : out) {
         std::vector<std::string> carriers;
-        scanPrefix(db.get("qdb210"), "QDB21A", pad(sb.batch, 12), [&](Table& t) {
+        scanPrefix(db.get("qdb210"), "QDB21A", padded(sb.batch, 12), [&](Table& t) {
             carriers.push_back(t.str("QDB21A").substr(12, 8));
             return true;
         });
         sb.carriers = static_cast<long>(carriers.size());
         for (const std::string& c : carriers)
-            scanPrefix(db.get("qdb220"), "QDB22A", c + pad(sb.batch, 12), [&](Table&) {
+            scanPrefix(db.get("qdb220"), "QDB22A", c + padded(sb.batch, 12), [&](Table&) {
                 ++sb.claims;
                 return true;
             });
@@ -236,8 +236,8 @@ std::vector<ServiceBatch> serviceBatches(platform::Session& s, std::string_view 
 }
 
 std::string serviceBatchRow(const ServiceBatch& b) {
-    std::string row = pad(batchDisplay(b.batch), 12);
-    row += pad(statusText(b.status), 14);
+    std::string row = padded(batchDisplay(b.batch), 12);
+    row += padded(statusText(b.status), 14);
     char counts[32];
     std::snprintf(counts, sizeof counts, "%4ld%5ld", b.carriers, b.claims);
     return row + counts;
@@ -256,7 +256,7 @@ void CTLD29203(platform::Session& s, std::string_view batch) {
     };
     Table& carriers = db.get("qdb210");
     std::vector<std::pair<uint32_t, std::string>> rows;
-    scanPrefix(carriers, "QDB21A", pad(batch, 12), [&](Table& t) {
+    scanPrefix(carriers, "QDB21A", padded(batch, 12), [&](Table& t) {
         rows.emplace_back(t.recno(), t.str("QDB21A").substr(12, 8));
         return true;
     });
@@ -264,7 +264,7 @@ void CTLD29203(platform::Session& s, std::string_view batch) {
         complete(carriers, rec, "QDB21B", "QDB21C");
         Table& claims = db.get("qdb220");
         std::vector<std::pair<uint32_t, std::string>> cs;
-        scanPrefix(claims, "QDB22A", carrier + pad(batch, 12), [&](Table& t) {
+        scanPrefix(claims, "QDB22A", carrier + padded(batch, 12), [&](Table& t) {
             cs.emplace_back(t.recno(), t.str("QDB22A").substr(20, 10));
             return true;
         });
@@ -272,7 +272,7 @@ void CTLD29203(platform::Session& s, std::string_view batch) {
             complete(claims, crec, "QDB22C", "QDB22D");
             Table& lines = db.get("qdb230");
             std::vector<uint32_t> ls;
-            scanPrefix(lines, "QDB23A", invoice + carrier + pad(batch, 12), [&](Table& t) {
+            scanPrefix(lines, "QDB23A", invoice + carrier + padded(batch, 12), [&](Table& t) {
                 ls.push_back(t.recno());
                 return true;
             });

@@ -51,20 +51,20 @@ bool letterAbove(char letter, char floor) { return letter > floor && letter <= '
 }  // namespace
 
 std::string paperRule(std::string code, char letter) {
-    code = pad(code, 3);
+    code = padded(code, 3);
     const RuleRow* r = rowOf(kPaper, letter);
     return r ? apply(code, *r) : code;
 }
 
 std::string electronicRule(std::string code, char letter) {
-    code = pad(code, 3);
+    code = padded(code, 3);
     const RuleRow* r = rowOf(kElectronic, letter);
     return r ? apply(code, *r) : std::string("?BC");
 }
 
 std::string CTL18205(FormatTables t, std::string_view start, std::string_view carrier,
                      std::string_view institution, std::string_view owner, std::string_view clearing) {
-    std::string code = pad(start, 3);
+    std::string code = padded(start, 3);
     if (!findExact(t.carriers, "QDB10A", carrier)) return code;
     const bool viaClearing = given(clearing);
     char submission = first(t.carriers, "QDB10J");
@@ -83,7 +83,7 @@ std::string CTL18205(FormatTables t, std::string_view start, std::string_view ca
                                       : given(institution)   ? trimmed(institution)
                                                              : trimmed(owner);
     const std::string contractCarrier = viaClearing ? "I0000000" : trimmed(carrier);
-    const std::string base = pad(contractOwner, 8) + pad(contractCarrier, 8);
+    const std::string base = padded(contractOwner, 8) + padded(contractCarrier, 8);
     if (findExact(t.contracts, "QDB02A", base)) {
         const char mode = first(t.contracts, "QDB02D");
         if (mode == 'B') code = std::string("?") + code[1] + "J";
@@ -98,7 +98,7 @@ std::string CTL18205(FormatTables t, std::string_view start, std::string_view ca
     // Without a clearing service the provider's own 278 row counts as well
     // when an institution owns the work.
     if (!k && !viaClearing && given(owner) && trimmed(owner) != contractOwner)
-        k = typeAbove(pad(trimmed(owner), 8) + pad(contractCarrier, 8) + "AE", 'E');
+        k = typeAbove(padded(trimmed(owner), 8) + padded(contractCarrier, 8) + "AE", 'E');
     if (k) code[0] = 'K';
     return code;
 }

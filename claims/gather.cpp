@@ -39,8 +39,8 @@ int CTL18228A(Tables& db, const Processing& p, std::string_view batch, std::stri
     const char code = f.formatLetter(carrier);
     if (code == '?') return 0;
     const char fileAs = usable(letter) ? letter : code;
-    const std::string car = pad(carrier, 8);
-    const std::string tail = car + pad(batch, 12);
+    const std::string car = padded(carrier, 8);
+    const std::string tail = car + padded(batch, 12);
     const Date today = Date::today();
 
     std::vector<std::string> released;
@@ -56,7 +56,7 @@ int CTL18228A(Tables& db, const Processing& p, std::string_view batch, std::stri
         if (!e) continue;
         Table& rows = db.get("qdb220");
         if (!db.append(rows)) continue;
-        rows.put("QDB22A", tail + pad(invoice, 10));
+        rows.put("QDB22A", tail + padded(invoice, 10));
         rows.put("QDB22B", e->insured);
         rows.put("QDB22C", "A");
         rows.put("QDB22D", today);
@@ -86,7 +86,7 @@ int CTL18228(Tables& db, const Processing& p, std::string_view batch, std::strin
              RunTotals& totals) {
     if (!given(service)) return 0;
     std::vector<std::string> carriers;
-    scanPrefix(db.get("qdb100", 3), "QDB10Q", pad(service, 8), [&](Table& t) {
+    scanPrefix(db.get("qdb100", 3), "QDB10Q", padded(service, 8), [&](Table& t) {
         carriers.push_back(t.trim("QDB10A"));
         return true;
     });

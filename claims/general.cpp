@@ -100,7 +100,7 @@ static RunTotals runGeneralBatch(platform::Session& s, const Processing& p, char
             }
             Table& st = db.get("qdb240");
             if (db.append(st)) {
-                st.put("QDB24A", pad(batch, 12) + pad(zip, 9) + pad(inv->patient, 8));
+                st.put("QDB24A", padded(batch, 12) + padded(zip, 9) + padded(inv->patient, 8));
                 st.put("QDB24B", payer.guarantor);
                 st.put("QDB24C", "A");
                 st.put("QDB24D", Date::today());

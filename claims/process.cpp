@@ -41,7 +41,7 @@ std::optional<ClaimFiler::Enrolled> ClaimFiler::enrolledAt(std::string_view pati
                                                            std::string_view carrier) {
     Table& en = db_.get("qdb070", 2);
     const int fb = en.fieldIndex("QDB07B"), fc = en.fieldIndex("QDB07C"), fa = en.fieldIndex("QDB07A");
-    std::string key = pad(patient, 8);
+    std::string key = padded(patient, 8);
     key += order;
     std::vector<std::string> coverages;
     if (en.seek(key)) {
@@ -52,7 +52,7 @@ std::optional<ClaimFiler::Enrolled> ClaimFiler::enrolledAt(std::string_view pati
     }
     if (coverages.empty()) return std::nullopt;
     Table& cov = db_.get("qdb060");
-    const std::string car = pad(carrier, 8);
+    const std::string car = padded(carrier, 8);
     for (const std::string& c : coverages) {
         if (findExact(cov, "QDB06A", c) && cov.raw(cov.fieldIndex("QDB06C")) == car)
             return Enrolled{trimmed(c), cov.trim("QDB06B")};
@@ -61,7 +61,7 @@ std::optional<ClaimFiler::Enrolled> ClaimFiler::enrolledAt(std::string_view pati
 }
 
 bool ClaimFiler::hasLines(std::string_view invoice) {
-    return findPrefix(db_.get("qdb140"), "QDB14A", pad(invoice, 10));
+    return findPrefix(db_.get("qdb140"), "QDB14A", padded(invoice, 10));
 }
 
 // ---------------------------------------------------------------- payer
@@ -73,7 +73,7 @@ Payer ClaimFiler::payer(std::string_view patient, char order) {
         std::string birth, id;
     };
     std::vector<Guarantor> gs;
-    scanPrefix(db_.get("qdb050", 2), "QDB05B", pad(patient, 8), [&](Table& t) {
+    scanPrefix(db_.get("qdb050", 2), "QDB05B", padded(patient, 8), [&](Table& t) {
         const std::string rel = t.str("QDB05C");
         const char letter = rel.empty() ? ' ' : rel[0];
         if (letter > 'A' && letter <= 'Z') gs.push_back({letter, {}, t.trim("QDB05A")});
@@ -99,7 +99,7 @@ Payer ClaimFiler::payer(std::string_view patient, char order) {
         bool coverageFound = false;
     };
     std::vector<Enrollment> es;
-    scanPrefix(db_.get("qdb070", 2), "QDB07B", pad(patient, 8) + order, [&](Table& t) {
+    scanPrefix(db_.get("qdb070", 2), "QDB07B", padded(patient, 8) + order, [&](Table& t) {
         if (t.str("QDB07C") == "B") es.push_back({t.trim("QDB07A"), {}, {}, false});
         return true;
     });
@@ -158,7 +158,7 @@ const ClaimFiler::Person& ClaimFiler::person(std::string_view id) {
 
 std::string ClaimFiler::contractId(std::string_view owner, std::string_view carrier) {
     Table& t = db_.get("qdb020");
-    if (!findExact(t, "QDB02A", pad(owner, 8) + pad(carrier, 8))) return {};
+    if (!findExact(t, "QDB02A", padded(owner, 8) + padded(carrier, 8))) return {};
     return t.trim("QDB02B");
 }
 
@@ -181,7 +181,7 @@ Verdict ClaimFiler::editChecks(std::string_view patient, std::string_view guaran
     // 6: a primary active enrollment of the patient with an insured id.
     if (on(6)) {
         bool ok = false;
-        scanPrefix(db_.get("qdb070", 2), "QDB07B", pad(patient, 8) + "B", [&](Table& t) {
+        scanPrefix(db_.get("qdb070", 2), "QDB07B", padded(patient, 8) + "B", [&](Table& t) {
             ok = t.str("QDB07C") == "B" && !t.trim("QDB07D").empty();
             return !ok;
         });
@@ -263,7 +263,7 @@ bool ClaimFiler::setInvoiceStatus(std::string_view invoice, std::string_view pat
         if (reason) head.put("QDB11D", std::string(1, reason));
         if (extended) head.put("QDB11E", std::string(1, extended));
     }
-    if (haveDetail) detail.put("QDB12C", pad(patient, 8) + letter);
+    if (haveDetail) detail.put("QDB12C", padded(patient, 8) + letter);
     return true;
 }
 
@@ -272,7 +272,7 @@ bool ClaimFiler::suspend(std::string_view batch, std::string_view carrier, std::
     if (!setInvoiceStatus(invoice, patient, 'B', reason, extended)) return false;
     Table& rows = db_.get("qdb220");
     std::vector<uint32_t> recs;
-    scanPrefix(rows, "QDB22A", pad(carrier, 8) + pad(batch, 12) + pad(invoice, 10), [&](Table& t) {
+    scanPrefix(rows, "QDB22A", padded(carrier, 8) + padded(batch, 12) + padded(invoice, 10), [&](Table& t) {
         recs.push_back(t.recno());
         return true;
     });
@@ -290,8 +290,8 @@ bool ClaimFiler::file(std::string_view batch, std::string_view carrier, std::str
                       char statusLetter) {
     if (!setInvoiceStatus(invoice, patient, statusLetter, reason::None, 'A')) return false;
     const Date today = Date::today();
-    const std::string inv = pad(invoice, 10);
-    const std::string tail = pad(carrier, 8) + pad(batch, 12);
+    const std::string inv = padded(invoice, 10);
+    const std::string tail = padded(carrier, 8) + padded(batch, 12);
 
     // One batch-line row per line of the invoice.
     Table& lines = db_.get("qdb140");
@@ -305,7 +305,7 @@ bool ClaimFiler::file(std::string_view batch, std::string_view carrier, std::str
         ls.push_back({l.str("QDB14A").substr(10, 4), lineAmount(l)});
         return true;
     });
-    const std::string remit = "RB0000000000" + pad(patient, 8);
+    const std::string remit = "RB0000000000" + padded(patient, 8);
     for (const Line& l : ls) {
         if (!db_.append(out)) continue;
         out.put("QDB23A", inv + tail);
@@ -329,7 +329,7 @@ bool ClaimFiler::file(std::string_view batch, std::string_view carrier, std::str
         db_.done(rows);
     }
 
-    const std::string bc = pad(batch, 12) + pad(carrier, 8) + letter;
+    const std::string bc = padded(batch, 12) + padded(carrier, 8) + letter;
     if (!batchCarriers_.contains(bc) && addBatchCarrier(db_, batch, carrier, letter)) batchCarriers_.insert(bc);
     return true;
 }

@@ -10,12 +10,6 @@
 
 namespace zq::claims {
 
-std::string pad(std::string_view s, size_t n) {
-    std::string r(s.substr(0, std::min(s.size(), n)));
-    r.resize(n, ' ');
-    return r;
-}
-
 bool given(std::string_view id) {
     std::string t = trimmed(id);
     return !t.empty() && t != "?";
@@ -119,7 +113,7 @@ bool findPrefix(platform::Table& t, std::string_view field, std::string_view pre
 bool findExact(platform::Table& t, std::string_view field, std::string_view value) {
     const int fi = t.fieldIndex(field);
     if (fi < 0) return false;
-    const std::string key = pad(value, t.fields()[static_cast<size_t>(fi)].len);
+    const std::string key = padded(value, t.fields()[static_cast<size_t>(fi)].len);
     // Already on that row (the previous look-up found it): no seek.
     if (!t.eof() && !t.bof() && t.raw(fi) == key && !t.deleted()) return true;
     return findPrefix(t, field, key);

@@ -30,8 +30,7 @@ namespace zq::platform { class Session; }
 
 namespace zq::claims {
 
-// `s` cut or blank-padded to `n` characters.
-std::string pad(std::string_view s, size_t n);
+using platform::padded;  // `s` cut or blank-padded to `n` characters
 using platform::trimmed;  // `s` without blanks at either end
 // An id that names something: not empty, not "?".
 bool given(std::string_view id);

@@ -32,7 +32,7 @@ TempListResult TempList::build(std::string_view carrier, std::string_view batch,
         db = own.get();
     }
     std::vector<std::string> keys;
-    scanPrefix(db->get("qdb220"), "QDB22A", pad(carrier, 8) + pad(batch, 12), [&](platform::Table& t) {
+    scanPrefix(db->get("qdb220"), "QDB22A", padded(carrier, 8) + padded(batch, 12), [&](platform::Table& t) {
         keys.push_back(t.str("QDB22A"));
         return true;
     });

@@ -203,13 +203,6 @@ std::vector<std::string> controlCharLines(unsigned char code, size_t position, s
 
 // ---------------------------------------------------------------- text
 
-std::string upperAscii(std::string_view s) {
-    std::string u(s);
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return u;
-}
-
 long long leadingNumber(std::string_view s) {
     size_t i = 0;
     while (i < s.size() && s[i] == ' ') ++i;

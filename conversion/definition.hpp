@@ -127,8 +127,7 @@ std::vector<std::string> controlCharLines(unsigned char code, size_t position, s
 
 // ---- small text helpers used by every conversion
 
-using platform::trimmed;  // `s` without blanks at either end
-std::string upperAscii(std::string_view s);
+using platform::trimmed;  using platform::upperAscii;
 // A decimal number read from the start of the text (blanks skipped), 0
 // when there is none ("12abc" -> 12).
 long long leadingNumber(std::string_view s);

@@ -4,6 +4,7 @@
 #include <sqlext.h>
 
 #include <cstring>
+#include "platform/text.hpp"
 
 namespace zq::conversion::odbc {
 
@@ -27,12 +28,7 @@ std::string diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
 
 bool ok(SQLRETURN r) { return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO; }
 
-std::string upper(std::string_view s) {
-    std::string u(s);
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return u;
-}
+using platform::upperAscii;
 
 SQLHENV newEnvironment() {
     SQLHENV env = SQL_NULL_HENV;
@@ -158,7 +154,7 @@ bool Connection::readTable(std::string_view table, std::vector<Column>& columns,
     }
     std::string listed;
     for (const std::string& t : tables())
-        if (upper(t) == upper(table)) {
+        if (upperAscii(t) == upperAscii(table)) {
             listed = t;
             break;
         }

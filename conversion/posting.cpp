@@ -15,7 +15,7 @@
 namespace zq::conversion {
 
 using detail::findBy;
-using detail::pad;
+using detail::padded;
 using platform::Date;
 using platform::Decimal;
 

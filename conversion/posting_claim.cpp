@@ -14,7 +14,7 @@ namespace zq::conversion {
 using detail::findBy;
 using detail::findPrefix;
 using detail::findRow;
-using detail::pad;
+using detail::padded;
 using platform::Date;
 using platform::Decimal;
 using platform::Table;
@@ -96,7 +96,7 @@ std::optional<std::string> Posting::findPerson(const Claim& c, bool insured) {
     if (last.empty() || first.empty() || born.empty()) return std::nullopt;
     t.setOrder(2);
     const bool upper = t.indexKeyExpr(2).starts_with("UPPER");
-    std::string key = pad(last, 24) + pad(first, 16) + pad(mi, 1);
+    std::string key = padded(last, 24) + padded(first, 16) + padded(mi, 1);
     if (upper) key = upperAscii(key);
     auto sameKey = [&](Table& x) {
         std::string k = x.str("QDB04D") + x.str("QDB04B") + x.str("QDB04C");
@@ -150,7 +150,7 @@ std::string Posting::insuredPerson(const Claim& c) {
         else if (rules_.personMatch == PersonMatch::Name && !c[V::INSLNAME].empty()) {
             t.setOrder(2);
             const bool upper = t.indexKeyExpr(2).starts_with("UPPER");
-            std::string key = pad(c[V::INSLNAME], 24);
+            std::string key = padded(c[V::INSLNAME], 24);
             if (upper) key = upperAscii(key);
             if (findRow(t, key, [&](Table& x) {
                     std::string k = x.str("QDB04D");
@@ -167,7 +167,7 @@ std::string Posting::addCoverage(const Claim& c, std::string_view person, std::s
                                  std::string_view carrier, char order) {
     Table& cov = db_.get("qdb060", 2);
     std::string coverage;
-    if (!isNew(person) && findPrefix(cov, "QDB06B", pad(person, 8), [&](Table& x) {
+    if (!isNew(person) && findPrefix(cov, "QDB06B", padded(person, 8), [&](Table& x) {
             return x.trim("QDB06C") == carrier && x.trim("QDB06D") == c[V::INSID];
         }))
         coverage = cov.trim("QDB06A");
@@ -193,7 +193,7 @@ std::string Posting::addCoverage(const Claim& c, std::string_view person, std::s
     if (rules_.member == Member::Nested) {
         const std::string owner = ids_.institution != "?" ? ids_.institution : ids_.provider;
         Table& e = db_.get("qdb420", 1);
-        const std::string key = pad(owner, 8) + pad(patient, 8) + pad(coverage, 10);
+        const std::string key = padded(owner, 8) + padded(patient, 8) + padded(coverage, 10);
         if (isNew(patient) ||
             !findRow(e, key, [&](Table& x) { return x.str("QDB42A") + x.str("QDB42C") + x.str("QDB42B") == key; })) {
             db_.append(e);
@@ -289,7 +289,7 @@ void Posting::patientAndClaim(Claim& c) {
 std::string Posting::preauthorization(std::string_view patient, std::string_view coverage, std::string_view number,
                                       char kind, std::string_view referral) {
     Table& t = db_.get("qdb430", 2);
-    const std::string key = pad(patient, 8) + pad(coverage, 10);
+    const std::string key = padded(patient, 8) + padded(coverage, 10);
     if (!isNew(patient) &&
         findRow(t, key, [&](Table& x) { return x.str("QDB43B") + x.str("QDB43C") == key; },
                 [&](Table& x) { return x.trim("QDB43F") == number && x.trim("QDB43K") == referral; }))
@@ -321,7 +321,7 @@ std::string Posting::findDuplicateInvoice(const Claim& c, std::string_view patie
             const long long p = leadingNumber(l[L::PRODXPOINTER]);
             if (p < 1 || p > 4 || c[dx[p - 1]].empty()) continue;
         }
-        mine.push_back(pad(l[L::PROCODE], 5) + dateOf(l[L::PRODOSF]).dtos() + lineAmount(l, L::PROAMT).str());
+        mine.push_back(padded(l[L::PROCODE], 5) + dateOf(l[L::PRODOSF]).dtos() + lineAmount(l, L::PROAMT).str());
     }
     std::sort(mine.begin(), mine.end());
     const std::string& altId = c[V::CLAIMALTID];
@@ -330,7 +330,7 @@ std::string Posting::findDuplicateInvoice(const Claim& c, std::string_view patie
     Table& inv = db_.get("qdb120", 2);
     Table& lines = db_.get("qdb140", 1);
     std::vector<std::string> invoices;
-    findPrefix(inv, "QDB12C", pad(patient, 8), [&](Table& x) {
+    findPrefix(inv, "QDB12C", padded(patient, 8), [&](Table& x) {
         invoices.push_back(x.trim("QDB12A"));
         if (!altId.empty() && x.trim("QDB12V") != altId) invoices.pop_back();
         return false;  // collect them all
@@ -536,7 +536,7 @@ void Posting::addProcedure(std::string_view code, const Decimal& amount) {
 void Posting::addNote(std::string_view owner, std::string_view text, bool onlyWhenMissing) {
     if (trimmed(text).empty()) return;
     Table& t = db_.get("qdb360", 1);
-    const std::string key = pad(owner, 16) + "E";
+    const std::string key = padded(owner, 16) + "E";
     if (onlyWhenMissing && findPrefix(t, "QDB36A", key)) return;
     db_.append(t);
     t.put("QDB36A", key + "   1");
@@ -583,8 +583,8 @@ void Posting::invoiceStep(Claim& c) {
     if (m == Member::Nested) {
         RefSlot ord{c[V::ORDID], c[V::ORDLNAME], c[V::ORDFNAME], c[V::ORDMI], "", c[V::ORDNPI], c[V::ORDTAXID]};
         RefSlot sup{c[V::SUPID], c[V::SUPLNAME], c[V::SUPFNAME], c[V::SUPMI], "", c[V::SUPNPI], c[V::SUPTAXID]};
-        others = pad(referringSource(ord, RefKind::Other), 8) + pad(ids_.rendering, 8) +
-                 pad(referringSource(sup, RefKind::Other), 8);
+        others = padded(referringSource(ord, RefKind::Other), 8) + padded(ids_.rendering, 8) +
+                 padded(referringSource(sup, RefKind::Other), 8);
     }
     // Place of service of the claim.
     if (m == Member::X12 || m == Member::Nested) {
@@ -619,7 +619,7 @@ void Posting::invoiceStep(Claim& c) {
     d.put("QDB12G", Date::today());
     d.put("QDB12H", ids_.caseId);
     d.put("QDB12J", ids_.preauth);
-    if (m == Member::Basic || m == Member::Frame) d.put("QDB12R", pad("", 8) + ids_.rendering);
+    if (m == Member::Basic || m == Member::Frame) d.put("QDB12R", padded("", 8) + ids_.rendering);
     if (m == Member::Basic) d.put("QDB12V", c[V::CLAIMALTID]);
     if (m == Member::X12) d.put("QDB12L", c[V::CLAIMLOCALUSE]);
     if (m == Member::X12 || m == Member::Nested) d.put("QDB12T", ids_.facilityCode);
@@ -651,7 +651,7 @@ void Posting::invoiceStep(Claim& c) {
 
     Table& b = db_.get("qdb220", 1);
     db_.append(b);
-    b.put("QDB22A", pad(ids_.carrier, 8) + pad(batch_, 12) + pad(id, 10));
+    b.put("QDB22A", padded(ids_.carrier, 8) + padded(batch_, 12) + padded(id, 10));
     b.put("QDB22G", ids_.preauth);
 }
 
@@ -767,7 +767,7 @@ void Posting::linesStep(Claim& c) {
         t.put("QDB14I", units);
         t.put("QDB14J", l[L::DXFLAGS].empty() ? flags : l[L::DXFLAGS].substr(0, 4));
         if (m == Member::Basic) {
-            t.put("QDB14K", rendering.empty() ? std::string() : pad("", 8) + rendering);
+            t.put("QDB14K", rendering.empty() ? std::string() : padded("", 8) + rendering);
             t.put("QDB14L", l[L::SERVICELINEALTID]);
             t.put("QDB14M", l[L::REVCODE]);
             t.put("QDB14O", l[L::PROUNITSTYPE]);
@@ -808,7 +808,7 @@ void Posting::linesStep(Claim& c) {
         if (m == Member::Nested) {
             Table& bl = db_.get("qdb230", 1);
             db_.append(bl);
-            bl.put("QDB23A", ids_.invoice + pad(ids_.carrier, 8) + pad(batch_, 12));
+            bl.put("QDB23A", ids_.invoice + padded(ids_.carrier, 8) + padded(batch_, 12));
             bl.put("QDB23B", key.substr(10, 4));
             bl.put("QDB23C", "A");
             bl.put("QDB23D", Date::today());
@@ -820,7 +820,7 @@ void Posting::linesStep(Claim& c) {
                 Table& p = db_.get("qdb150", 1);
                 db_.append(p);
                 p.put("QDB15A", key);
-                p.put("QDB15B", pad(ids_.carrier, 8) + pad(batch_, 12));
+                p.put("QDB15B", padded(ids_.carrier, 8) + padded(batch_, 12));
                 p.put("QDB15C", Date::today());
                 p.put("QDB15E", lineAmount(l, L::PROADJUSTEDAMT));
                 p.put("QDB15F", "F");
@@ -852,7 +852,7 @@ void Posting::modifiers(const ClaimLine& line, std::string_view lineKey) {
     for (int i = 0; i < 3; ++i) {
         const std::string& code = line[mods[i]];
         if (code.size() != 2) continue;
-        const std::string carrier = pad(primaryCarrier(ids_.patient), 8);
+        const std::string carrier = padded(primaryCarrier(ids_.patient), 8);
         Table& t = db_.get("qdb170", 1);
         std::string key;
         int64_t units = 0;
@@ -881,7 +881,7 @@ void Posting::modifiers(const ClaimLine& line, std::string_view lineKey) {
             units = generalUnits;
         }
         if (key.empty()) {
-            key = pad(code + "A", 11);
+            key = padded(code + "A", 11);
             db_.append(t);
             t.put("QDB17A", key);
             t.put("QDB17C", int64_t{0});
@@ -953,14 +953,14 @@ void Posting::recomputeBalance(std::string_view invoice) {
 std::string Posting::facilityStep(std::string_view defaultCode, std::string_view provider,
                                   const std::array<std::string, 6>& address,
                                   const std::array<std::string, 4>& further) {
-    const std::string def = pad(defaultCode, 3);
+    const std::string def = padded(defaultCode, 3);
     const char letter = def[2];
     if (provider == "?" || trimmed(provider).empty()) return def;
     Table& t = db_.get("qdb180", 1);
     const char* fields[] = {"QDB18B", "QDB18C", "QDB18D", "QDB18E", "QDB18F", "QDB18G"};
     int highest = 0;
     std::string match;
-    findPrefix(t, "QDB18A", pad(provider, 8), [&](Table& x) {
+    findPrefix(t, "QDB18A", padded(provider, 8), [&](Table& x) {
         const std::string num = x.str("QDB18A").substr(8, 2);
         highest = std::max(highest, static_cast<int>(leadingNumber(num)));
         for (size_t i = 0; i < 6; ++i) {
@@ -979,7 +979,7 @@ std::string Posting::facilityStep(std::string_view defaultCode, std::string_view
     const int next = highest > 0 ? highest + 1 : (run_.institutionId != "?" ? 2 : 1);
     const std::string number = two(next);
     db_.append(t);
-    t.put("QDB18A", pad(provider, 8) + number);
+    t.put("QDB18A", padded(provider, 8) + number);
     for (size_t i = 0; i < 6; ++i) t.put(fields[i], address[i]);
     t.put("QDB18J", std::string(1, letter));
     t.put("QDB18M", further[0]);
@@ -1003,7 +1003,7 @@ void Posting::addPayment(std::string_view invoice, const Decimal& amount, char k
     t.put("QDB15A", std::string(invoice) + "00" + two(rows + 1));
     if (!ids.empty()) t.put("QDB15B", ids);
     t.put("QDB15C", Date::today());
-    t.put("QDB15D", pad("", 24));
+    t.put("QDB15D", padded("", 24));
     t.put("QDB15E", amount);
     t.put("QDB15F", std::string(1, kind));
 }

@@ -8,7 +8,7 @@ namespace zq::conversion {
 
 using detail::findBy;
 using detail::findPrefix;
-using detail::pad;
+using detail::padded;
 using platform::Date;
 using platform::Table;
 
@@ -34,7 +34,7 @@ std::vector<std::string> words(std::string_view s) {
 void Posting::addContract(std::string_view owner, std::string_view carrier,
                           const std::vector<std::pair<const char*, std::string>>& fields) {
     if (owner == "?" || carrier == "?" || trimmed(owner).empty() || trimmed(carrier).empty()) return;
-    const std::string key = pad(owner, 8) + pad(carrier, 8);
+    const std::string key = padded(owner, 8) + padded(carrier, 8);
     if (remembered("qdb020", key)) return;
     Table& t = db_.get("qdb020");
     if (!findBy(t, "QDB02A", key)) {
@@ -130,7 +130,7 @@ std::string Posting::providerStep(const Claim& c) {
     auto byName = [&](bool lastOnly) {
         if (last.empty()) return std::string("?");
         t.setOrder(2);
-        const std::string key = pad(last, 48);
+        const std::string key = padded(last, 48);
         bool ok = findPrefix(t, "QDB01B", key, [&](Table& x) {
             return lastOnly || (x.trim("QDB01S") == first && x.trim("QDB01T") == mi);
         });
@@ -365,7 +365,7 @@ std::string Posting::carrierStep(const Claim& c) {
             contract(ids_.institution, c[V::INSTITUTIONINSURANCEIDNUMBER], c[V::INSTITUTIONIDQUALIFIER]);
         if (rules_.carrierMode == CarrierMode::AddX12_278 && owner != "?") {
             Table& x = db_.get("qdb660");
-            const std::string key = pad(owner, 8) + pad(id, 8) + "AE";
+            const std::string key = padded(owner, 8) + padded(id, 8) + "AE";
             if (!findBy(x, "QDB66A", key)) {
                 db_.append(x);
                 x.put("QDB66A", key);
@@ -392,7 +392,7 @@ std::string Posting::carrierStep(const Claim& c) {
     std::string code = formatCode("?AA", id);
     if (rules_.carrierMode == CarrierMode::AddX12_834) code[0] = 'L';
     if (code[0] != '?' && batch_ != "?") {
-        const std::string key = pad(batch_, 12) + pad(id, 8) + code[0];
+        const std::string key = padded(batch_, 12) + padded(id, 8) + code[0];
         if (!remembered("qdb210", key)) {
             Table& b = db_.get("qdb210");
             if (!findBy(b, "QDB21A", key)) {

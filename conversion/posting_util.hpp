@@ -10,15 +10,11 @@
 #include "database/schema.hpp"
 #include "platform/dbf.hpp"
 #include "platform/values.hpp"
+#include "platform/text.hpp"
 
 namespace zq::conversion::detail {
 
-// `s` cut or blank-padded to `n` characters.
-inline std::string pad(std::string_view s, size_t n) {
-    std::string r(s.substr(0, std::min(s.size(), n)));
-    r.resize(n, ' ');
-    return r;
-}
+using platform::padded;
 
 // The width of a field of a schema table.
 inline size_t width(std::string_view table, std::string_view field) {
@@ -45,7 +41,7 @@ inline bool findBy(platform::Table& t, std::string_view field, std::string_view 
                    const std::function<bool(platform::Table&)>& accept = {}) {
     const int fi = t.fieldIndex(field);
     const size_t w = t.fields()[static_cast<size_t>(fi)].len;
-    const std::string key = pad(value, w);
+    const std::string key = padded(value, w);
     return findRow(t, key, [&](platform::Table& x) { return x.raw(fi) == key; }, accept);
 }
 

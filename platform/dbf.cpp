@@ -13,6 +13,7 @@
 
 #include "platform/dbf_impl.hpp"
 #include "platform/expr_ast.hpp"
+#include "platform/text.hpp"
 
 namespace zq::platform {
 
@@ -24,13 +25,6 @@ using detail::get32;
 using detail::put32;
 
 namespace detail {
-
-std::string upperAscii(std::string_view s) {
-    std::string r(s);
-    for (auto& c : r)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return r;
-}
 
 fs::path resolveWithExt(Session& s, std::string_view name, const char* ext) {
     std::string n(name);
@@ -44,7 +38,6 @@ fs::path resolveWithExt(Session& s, std::string_view name, const char* ext) {
 }  // namespace detail
 
 namespace {
-
 
 bool knownType(char t) {
     switch (t) {
@@ -145,7 +138,7 @@ int Table::Impl::findName(std::string_view n) const {
 int Table::Impl::field(std::string_view n) const {
     const int f = findName(n);
     if (f >= 0) return f;
-    std::string u = detail::upperAscii(n);
+    std::string u = upperAscii(n);
     while (!u.empty() && u.back() == ' ') u.pop_back();
     throw DbError(name, "no field " + u);
 }
@@ -919,7 +912,7 @@ std::unique_ptr<Table> openResolved(Session& s, const fs::path& file, OpenMode m
         if (fdsc[0] == 0x0D) break;
         FieldDef d;
         size_t nl = strnlen(reinterpret_cast<const char*>(fdsc), 11);
-        d.name = detail::upperAscii(std::string(reinterpret_cast<const char*>(fdsc), nl));
+        d.name = upperAscii(std::string(reinterpret_cast<const char*>(fdsc), nl));
         while (!d.name.empty() && d.name.back() == ' ') d.name.pop_back();
         d.type = static_cast<char>(fdsc[11]);
         if (d.type >= 'a' && d.type <= 'z') d.type = static_cast<char>(d.type - 32);
@@ -1002,7 +995,7 @@ std::unique_ptr<Table> openResolved(Session& s, const fs::path& file, OpenMode m
     im->rec = im->blank;
     im->orig = im->blank;
     if (alias.empty()) alias = file.stem().string();
-    im->alias = detail::upperAscii(alias);
+    im->alias = upperAscii(alias);
     Table::Impl* raw = im.get();
     auto t = std::make_unique<Table>(std::move(im));
     raw->owner = t.get();
@@ -1562,7 +1555,7 @@ void Table::zap() {
 // ---- ExprContext
 
 int Table::fieldSlot(std::string_view alias, std::string_view name) {
-    if (!alias.empty() && detail::upperAscii(alias) != impl_->alias) return -1;
+    if (!alias.empty() && upperAscii(alias) != impl_->alias) return -1;
     return fieldIndex(name);
 }
 
@@ -1602,7 +1595,7 @@ void WorkAreas::select(int area) {
 }
 
 bool WorkAreas::select(std::string_view alias) {
-    std::string u = detail::upperAscii(alias);
+    std::string u = upperAscii(alias);
     for (int i = 1; i <= 250; ++i)
         if (areas_[static_cast<size_t>(i)] && areas_[static_cast<size_t>(i)]->alias() == u) {
             selected_ = i;
@@ -1637,7 +1630,7 @@ Table* WorkAreas::area(int n) {
 }
 
 Table* WorkAreas::find(std::string_view alias) {
-    std::string u = detail::upperAscii(alias);
+    std::string u = upperAscii(alias);
     for (int i = 1; i <= 250; ++i)
         if (areas_[static_cast<size_t>(i)] && areas_[static_cast<size_t>(i)]->alias() == u) return areas_[static_cast<size_t>(i)].get();
     return nullptr;

@@ -6,6 +6,7 @@
 #include "platform/dbf.hpp"
 #include "platform/ntx.hpp"
 #include "platform/session.hpp"
+#include "platform/text.hpp"
 
 namespace zq::platform {
 
@@ -31,7 +32,6 @@ struct IndexSlot {
 };
 
 fs::path resolveWithExt(Session& s, std::string_view name, const char* ext);
-std::string upperAscii(std::string_view s);
 
 }  // namespace detail
 

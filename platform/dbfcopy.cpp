@@ -18,7 +18,7 @@ std::vector<FieldDef> checkedLayout(const std::string& file, const std::vector<F
     std::vector<FieldDef> out;
     size_t recLen = 1;
     for (FieldDef d : layout) {
-        d.name = detail::upperAscii(d.name);
+        d.name = upperAscii(d.name);
         while (!d.name.empty() && d.name.back() == ' ') d.name.pop_back();
         if (d.type >= 'a' && d.type <= 'z') d.type = static_cast<char>(d.type - 32);
         if (d.name.empty() || d.name.size() > 10) throw DbError(file, "bad field name \"" + d.name + "\"");

@@ -18,12 +18,6 @@ using ast::Op;
 
 namespace {
 
-std::string upper(std::string s) {
-    for (auto& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return s;
-}
-
 std::string lower(std::string s) {
     for (auto& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
@@ -123,7 +117,7 @@ public:
         if (c == '.') {
             size_t e = s_.find('.', p_ + 1);
             if (e != std::string_view::npos) {
-                std::string w = upper(std::string(s_.substr(p_ + 1, e - p_ - 1)));
+                std::string w = upperAscii(std::string(s_.substr(p_ + 1, e - p_ - 1)));
                 Tok t = Tok::End;
                 if (w == "T" || w == "Y") t = Tok::True;
                 else if (w == "F" || w == "N") t = Tok::False;
@@ -309,7 +303,7 @@ private:
             std::string name = tok_.s;
             size_t pos = tok_.pos;
             advance();
-            std::string ua = upper(alias);
+            std::string ua = upperAscii(alias);
             if (ua == "M" || ua == "MEMVAR") return variable(name, pos);
             if (ua == "FIELD") ua.clear();
             n->kind = Kind::Field;
@@ -346,7 +340,7 @@ private:
         return n;
     }
     std::unique_ptr<Node> call(const std::string& name, size_t pos) {
-        const FnInfo* f = findFunction(upper(name));
+        const FnInfo* f = findFunction(upperAscii(name));
         if (!f) throw lex_.error("unknown function " + name, pos);
         advance();  // '('
         auto n = std::make_unique<Node>();
@@ -521,7 +515,7 @@ struct Evaluator {
         bool blankZero = false;
         if (!p.empty() && p[0] == '@') {
             size_t sp = p.find(' ');
-            std::string fn = upper(p.substr(0, sp));
+            std::string fn = upperAscii(p.substr(0, sp));
             if (fn.find('Z') != std::string::npos) blankZero = true;
             p = sp == std::string::npos ? std::string() : p.substr(sp + 1);
         }
@@ -579,18 +573,18 @@ struct Evaluator {
         bool allUpper = false;
         if (!p.empty() && p[0] == '@') {
             size_t sp = p.find(' ');
-            std::string fn = upper(p.substr(0, sp));
+            std::string fn = upperAscii(p.substr(0, sp));
             if (fn.find('!') != std::string::npos) allUpper = true;
             p = sp == std::string::npos ? std::string() : p.substr(sp + 1);
         }
-        if (p.empty()) return allUpper ? upper(s) : s;
+        if (p.empty()) return allUpper ? upperAscii(s) : s;
         std::string out;
         size_t k = 0;
         for (char c : p) {
             if (c == '!' || c == 'X' || c == 'x' || c == '9' || c == 'A' || c == 'a' || c == 'N' || c == 'n' || c == '#') {
                 char v = k < s.size() ? s[k] : ' ';
                 ++k;
-                if (c == '!' || allUpper) v = upper(std::string(1, v))[0];
+                if (c == '!' || allUpper) v = upperAscii(std::string(1, v))[0];
                 out += v;
             } else {
                 out += c;
@@ -629,7 +623,7 @@ struct Evaluator {
             size_t w = static_cast<size_t>(l);
             return Value::chr(w >= s.size() ? s : s.substr(s.size() - w));
         }
-        case Fn::Upper: return Value::chr(upper(chr(*k[0], "UPPER")));
+        case Fn::Upper: return Value::chr(upperAscii(chr(*k[0], "UPPER")));
         case Fn::Lower: return Value::chr(lower(chr(*k[0], "LOWER")));
         case Fn::Trim: return Value::chr(rtrimmed(chr(*k[0], "TRIM")));
         case Fn::LTrim: return Value::chr(ltrimmed(chr(*k[0], "LTRIM")));

@@ -27,4 +27,25 @@ inline std::string ltrimmed(std::string_view s) {
     return b == std::string_view::npos ? std::string() : std::string(s.substr(b));
 }
 
+// `s` cut or blank-padded to exactly `n` characters.
+inline std::string padded(std::string_view s, size_t n) {
+    std::string r(s.substr(0, n));
+    r.resize(n, ' ');
+    return r;
+}
+
+// `s` blank-padded to at least `n` characters, never cut.
+inline std::string padTo(std::string s, size_t n) {
+    if (s.size() < n) s.resize(n, ' ');
+    return s;
+}
+
+// `s` with the letters a-z upper-cased (other bytes as they are).
+inline std::string upperAscii(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return r;
+}
+
 }  // namespace zq::platform

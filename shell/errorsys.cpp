@@ -16,6 +16,7 @@
 #include "platform/session.hpp"
 #include "platform/values.hpp"
 #include "shell/dates.hpp"
+#include "platform/text.hpp"
 
 namespace zq::shell {
 
@@ -84,10 +85,7 @@ std::string withThousands(uintmax_t n) {
 std::string padLeft(const std::string& s, size_t width) {
     return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
 }
-std::string padRight(std::string s, size_t width) {
-    if (s.size() < width) s.append(width - s.size(), ' ');
-    return s;
-}
+using platform::padTo;
 
 fs::path executableOf(const ProgramInfo& p) {
     if (!p.executable.empty()) return p.executable;
@@ -130,7 +128,7 @@ void databasesInUse(std::string& out, platform::Session& s) {
         try {
             line(out, "");
             line(out, padLeft(std::to_string(n), 3) + ": " + (n == current ? "=> " : "   ") +
-                          padRight(t->alias(), 15) + std::string(20, ' ') + "RddName: DBFNTX");
+                          padTo(t->alias(), 15) + std::string(20, ' ') + "RddName: DBFNTX");
             line(out, "     ==============================");
             line(out, "     RecNo    RecCount    BOF   EOF");
             line(out, "     " + padLeft(std::to_string(t->recno()), 5) + "    " +
@@ -139,7 +137,7 @@ void databasesInUse(std::string& out, platform::Session& s) {
             line(out, "     Indexes in use " + std::string(23, ' ') + "TagName");
             for (int i = 1; i <= t->indexCount() && i <= 15; ++i)
                 line(out, std::string(8, ' ') + (i == t->order() ? "=> " : "   ") +
-                              padRight(t->indexKeyExpr(i), 35) + t->indexPath(i).stem().string());
+                              padTo(t->indexKeyExpr(i), 35) + t->indexPath(i).stem().string());
             line(out, "");
             line(out, "     Relations in use");
         } catch (const std::exception& e) {

@@ -23,10 +23,7 @@ namespace {
 
 using platform::trimmed;
 
-std::string padded(std::string v, size_t width) {
-    v.resize(std::max(v.size(), width), ' ');
-    return v;
-}
+using platform::padTo;
 
 // folder + "\" + file on `drive` ("C" or "C:").
 fs::path onDrive(platform::Session& s, std::string_view drive, std::string_view folder, std::string_view file) {
@@ -67,14 +64,14 @@ bool folderExists(platform::Session& s, std::string_view value) {
 // A folder field with "Browse", "Save" and "Exit"; `save` gets the value.
 bool folderDialog(platform::Session& s, const std::string& title, const std::string& pickTitle, std::string value,
                   const std::function<void(const std::string&)>& save) {
-    value = padded(value, 250);
+    value = padTo(value, 250);
     bool saved = false;
     gui::Dialog dlg(*s.kit, title, 160, 60, 270, 580);
     dlg.get(15, 10, value, {}, {.width = 60}).setId("DATADIR");
     dlg.button(50, 20, "Browse", [&] {
         auto picked = s.kit->pickFolder(pickTitle, trimmed(value));
         if (!picked) return;
-        value = padded(*picked, 250);
+        value = padTo(*picked, 250);
         dlg.update();
     });
     dlg.button(50, 200, "Save", [&] {
@@ -180,11 +177,11 @@ void ZQDETECTCLMS(Admin& a, std::string_view folder, std::string_view drive, con
 
 void ZQSETCLMS(Admin& a, std::string_view folder, std::string_view startFolder, std::string_view drive) {
     platform::Session& s = a.s;
-    std::string name = padded(ZQGETCLMS(s, folder, drive, 5), 250);
-    std::string program = padded(ZQGETCLMS(s, folder, drive, 1), 250);
-    std::string startIn = padded(ZQGETCLMS(s, folder, drive, 2), 250);
-    std::string parameter = padded(ZQGETCLMS(s, folder, drive, 3), 250);
-    std::string x12File = padded(ZQGETCLMS(s, folder, drive, 4), 250);
+    std::string name = padTo(ZQGETCLMS(s, folder, drive, 5), 250);
+    std::string program = padTo(ZQGETCLMS(s, folder, drive, 1), 250);
+    std::string startIn = padTo(ZQGETCLMS(s, folder, drive, 2), 250);
+    std::string parameter = padTo(ZQGETCLMS(s, folder, drive, 3), 250);
+    std::string x12File = padTo(ZQGETCLMS(s, folder, drive, 4), 250);
     gui::Dialog dlg(*s.kit, "Claims Software Configuration ", 40, 30, 440, 610);
     const gui::GetOptions wide{.width = 60};
     dlg.say(10, 10, "The name of the claims software :", 400);
@@ -193,13 +190,13 @@ void ZQSETCLMS(Admin& a, std::string_view folder, std::string_view startFolder, 
     dlg.get(72, 10, program, {}, wide).setId("The executable program of the claim software being used");
     dlg.button(72, 500, "Browse", [&] {
         auto p = s.kit->pickFile({.title = "Select Program File", .mask = "*.exe", .folder = std::string(startFolder)});
-        if (p) program = padded(*p, 250), dlg.update();
+        if (p) program = padTo(*p, 250), dlg.update();
     }).setId("Browse program");
     dlg.say(102, 10, "Start in Folder:", 400);
     dlg.get(118, 10, startIn, {}, wide).setId("Start in Folder");
     dlg.button(118, 500, "Browse", [&] {
         auto p = s.kit->pickFolder("X12 File Folder", trimmed(startIn));
-        if (p) startIn = padded(*p, 250), dlg.update();
+        if (p) startIn = padTo(*p, 250), dlg.update();
     }).setId("Browse folder");
     dlg.say(148, 10, "Program Parameter :", 400);
     dlg.get(164, 10, parameter, {}, wide).setId("Program Parameter");
@@ -207,7 +204,7 @@ void ZQSETCLMS(Admin& a, std::string_view folder, std::string_view startFolder, 
     dlg.get(210, 10, x12File, {}, wide).setId("The name of the X12 file being created");
     dlg.button(210, 500, "Browse", [&] {
         auto p = s.kit->pickFile({.title = "Select Program File", .mask = "*.*", .folder = std::string(startFolder)});
-        if (p) x12File = padded(*p, 250), dlg.update();
+        if (p) x12File = padTo(*p, 250), dlg.update();
     }).setId("Browse X12 file");
     dlg.button(260, 30, "Save", [&] {
         dlg.end(1);

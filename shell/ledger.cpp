@@ -11,6 +11,7 @@
 #include "shell/admin.hpp"
 #include "shell/dates.hpp"
 #include "shell/navigation.hpp"
+#include "platform/text.hpp"
 
 namespace zq::shell {
 
@@ -164,10 +165,7 @@ std::vector<LedgerRow> ledgerRows(platform::Session& s, const std::string& perso
     return rows;
 }
 
-std::string padTo(std::string s, size_t width) {
-    s.resize(std::max(s.size(), width), ' ');
-    return s;
-}
+using platform::padTo;
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "shell/tagged.hpp"
 
 #include <cctype>
+#include "platform/text.hpp"
 
 namespace zq::shell {
 
@@ -8,11 +9,7 @@ namespace {
 
 char up(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = up(c);
-    return out;
-}
+using platform::upperAscii;
 
 // True when `text` at `pos` starts with `what` (which is upper case),
 // ignoring the case of `text`.
@@ -31,8 +28,8 @@ bool atNoCase(std::string_view text, size_t pos, std::string_view what) {
 // unclosed last element too, and returns false to stop.
 template <class OnValue>
 void scanElements(std::string_view text, std::string_view tag, OnValue onValue) {
-    const std::string open = "<" + upper(tag) + ">";
-    const std::string close = "</" + upper(tag) + ">";
+    const std::string open = "<" + upperAscii(tag) + ">";
+    const std::string close = "</" + upperAscii(tag) + ">";
     bool inside = false;
     std::string value;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -92,12 +89,12 @@ std::string VTX_0001A(std::string_view text, std::string_view tag) {
 }
 
 std::string VTX_0001B(std::string_view value, std::string_view tag) {
-    const std::string t = upper(tag);
+    const std::string t = upperAscii(tag);
     return "<" + t + ">" + escapeTagValue(value) + "</" + t + ">";
 }
 
 int VTX_0001C(std::string_view text, std::string_view name) {
-    const std::string decl = "<!ELEMENT " + upper(name) + " (#PCDATA)>";
+    const std::string decl = "<!ELEMENT " + upperAscii(name) + " (#PCDATA)>";
     for (size_t i = 0; i + decl.size() <= text.size(); ++i) {
         if (atNoCase(text, i, decl)) return 1;
     }
@@ -105,7 +102,7 @@ int VTX_0001C(std::string_view text, std::string_view name) {
 }
 
 int VTX_0001G(std::string_view text, std::string_view tag) {
-    const std::string close = "</" + upper(tag) + ">";
+    const std::string close = "</" + upperAscii(tag) + ">";
     int n = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (atNoCase(text, i, close)) {

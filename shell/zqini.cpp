@@ -4,6 +4,7 @@
 
 #include "platform/session.hpp"
 #include "shell/keyfile.hpp"
+#include "platform/text.hpp"
 
 namespace zq::shell {
 
@@ -177,10 +178,7 @@ struct Values {
     bool support = false;
 };
 
-std::string padTo(std::string s, size_t n) {
-    if (s.size() < n) s.resize(n, ' ');
-    return s;
-}
+using platform::padTo;
 
 // VAL(): a decimal number from the start of the text, 0 when there is none
 // (the whole part; the offset is a count of segments).

@@ -1,6 +1,7 @@
 #include "x12in/queries.hpp"
 
 #include <algorithm>
+#include "platform/text.hpp"
 
 namespace zq::x12in {
 
@@ -8,12 +9,7 @@ namespace {
 
 bool isHl(SegKind k) { return k == SegKind::HL20 || k == SegKind::HL22 || k == SegKind::HL; }
 
-std::string upperCase(std::string_view s) {
-    std::string u(s);
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z') c = char(c - 32);
-    return u;
-}
+using platform::upperAscii;
 
 }  // namespace
 
@@ -205,7 +201,7 @@ std::string CTL39400AV(std::string_view key, const std::vector<std::string>& par
                        std::string_view x12Type) {
     static constexpr std::string_view kKeys[] = {"PARSETYPE", "SOURCEFILE", "DESTINATIONFOLDER",
                                                  "PARSEOPTIONS", "DESTINATIONFILE"};
-    std::string k = upperCase(key);
+    std::string k = upperAscii(key);
     if (k == "X12TYPE") return std::string(x12Type);
     for (std::size_t i = 0; i < std::size(kKeys); ++i)
         if (k == kKeys[i]) return i < params.size() ? params[i] : std::string();

@@ -8,6 +8,7 @@
 #include "shell/dates.hpp"
 #include "x12out/rows.hpp"
 #include "x12out/script.hpp"
+#include "platform/text.hpp"
 
 namespace zq::x12out {
 
@@ -16,11 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string padded(std::string_view s, size_t n) {
-    std::string out(s.substr(0, std::min(s.size(), n)));
-    out.resize(n, ' ');
-    return out;
-}
+using platform::padded;
 
 // The worker of a dialog, with its meter and status line.
 WorkerResult runWorker(platform::Session& s, const HeadCall& call, gui::Kit& kit, gui::Meter& meter,

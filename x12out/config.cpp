@@ -11,12 +11,7 @@ namespace zq::x12out {
 
 namespace {
 
-std::string upperOf(std::string_view s) {
-    std::string u(s);
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return u;
-}
+using platform::upperAscii;
 
 using platform::rtrimmed;
 
@@ -35,7 +30,7 @@ void readSection(const shell::KeyFile& f, std::string_view name, std::string_vie
                  bool otherHeadersAreRows, Add add) {
     const std::string head = "[" + std::string(name) + "]";
     const std::string idHead = "[" + std::string(name) + "-";
-    const std::string wanted = upperOf(id);
+    const std::string wanted = upperAscii(id);
     bool reading = false;
     for (const shell::KeyLine& l : f) {
         if (l.startsWith(head)) {
@@ -67,7 +62,7 @@ ConfigRow parseConfigLine(std::string_view line) {
         else if (c == ',') part = &r.value;
         else part->push_back(c);
     }
-    r.name = rtrimmed(upperOf(r.name));
+    r.name = rtrimmed(upperAscii(r.name));
     return r;
 }
 
@@ -78,7 +73,7 @@ ElementTable::ElementTable(std::vector<ConfigRow> rows) {
 }
 
 void ElementTable::add(ConfigRow row) {
-    row.name = rtrimmed(upperOf(row.name));
+    row.name = rtrimmed(upperAscii(row.name));
     // A row without a name (a stray "=ON" line) would end the table and
     // switch off every row after it; it is skipped instead.
     if (row.name.empty()) return;
@@ -143,7 +138,7 @@ const ElementTable::Answer& ElementTable::SegmentAnswers::element(int n) const {
 const ElementTable::Answer& ElementTable::answer(std::string_view name) const {
     auto it = answers_.find(name);
     if (it != answers_.end()) return it->second;
-    std::string q = rtrimmed(upperOf(name));
+    std::string q = rtrimmed(upperAscii(name));
     Answer a{switchUncached(q), rawUncached(q)};
     a.on = a.sw == "ON";
     a.configured = a.raw.find_first_not_of(' ') != std::string::npos;
@@ -159,7 +154,7 @@ std::string ElementTable::switchUncached(const std::string& q) const {
 }
 
 std::vector<const ConfigRow*> ElementTable::leadingMatches(std::string_view name) const {
-    std::string q = rtrimmed(upperOf(name));
+    std::string q = rtrimmed(upperAscii(name));
     std::vector<size_t> hits;
     for (size_t len = 1; len <= q.size(); ++len) {
         auto it = byName_.find(q.substr(0, len));
@@ -229,15 +224,15 @@ ElementConfig readElementConfig(const std::filesystem::path& dataDir, std::strin
 // ---- values
 
 std::string CTL21302E(const Tokens& tokens, std::string_view value) {
-    std::string v = upperOf(value);
+    std::string v = upperAscii(value);
     for (size_t i = 0; i < std::size(kTokenNames); ++i)
         if (std::string_view(v).starts_with(kTokenNames[i])) return tokens[i];
     return {};
 }
 
 std::string CTL21302F(const TableList& tables, std::string_view reference, std::string_view key) {
-    const std::string ref = upperOf(reference);
-    const std::string k = key.empty() ? std::string(".") : upperOf(key);
+    const std::string ref = upperAscii(reference);
+    const std::string k = key.empty() ? std::string(".") : upperAscii(key);
     for (const ConfigRow& r : tables) {
         if (!("%" + r.name).starts_with(ref)) continue;
         if (std::string_view(r.sw).starts_with(k)) return trimmed(r.value);

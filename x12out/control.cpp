@@ -13,6 +13,7 @@
 #include "shell/zqini.hpp"
 #include "x12out/rows.hpp"
 #include "x12out/script.hpp"
+#include "platform/text.hpp"
 
 namespace zq::x12out {
 
@@ -20,11 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string padded(std::string_view s, size_t n) {
-    std::string out(s.substr(0, n));
-    out.resize(n, ' ');
-    return out;
-}
+using platform::padded;
 
 bool blank(std::string_view v) { return v.find_first_not_of(' ') == std::string_view::npos; }
 

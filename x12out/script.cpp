@@ -23,12 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string upperOf(std::string_view s) {
-    std::string u(s);
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return u;
-}
+using platform::upperAscii;
 
 // A value may go between double quotes on one script line.
 bool safeValue(std::string_view v) {
@@ -44,11 +39,7 @@ std::string lineNumber(size_t n) {
 
 using platform::rtrimmed;
 
-std::string padded(std::string_view s, size_t n) {
-    std::string out(s.substr(0, n));
-    out.resize(n, ' ');
-    return out;
-}
+using platform::padded;
 
 }  // namespace
 
@@ -65,7 +56,7 @@ bool expandScript(const std::vector<std::string>& lines, const ScriptValues& v, 
                              {"$EMAIL", &v.email},       {"$URL", &v.url}};
     out.clear();
     for (const std::string& raw : lines) {
-        std::string t = upperOf(trimmed(raw));
+        std::string t = upperAscii(trimmed(raw));
         for (size_t p = 1; p < t.size(); ++p) {
             std::string_view rest = std::string_view(t).substr(p);
             if (rest.starts_with("$#")) {

@@ -49,7 +49,7 @@ struct BatchRow {
 std::vector<BatchRow> carrierBatches(platform::Session& s, const std::string& owner) {
     std::vector<BatchRow> rows;
     Tables db(s, false);
-    scanPrefix(db.get("qdb200", 2), "QDB20B", pad(owner, 8), [&](Table& t) {
+    scanPrefix(db.get("qdb200", 2), "QDB20B", padded(owner, 8), [&](Table& t) {
         const std::string st = t.str("QDB20C"), type = t.str("QDB20E");
         const char status = st.empty() ? ' ' : st[0];
         const char kind = type.empty() ? ' ' : type[0];
@@ -59,7 +59,7 @@ std::vector<BatchRow> carrierBatches(platform::Session& s, const std::string& ow
     });
     for (BatchRow& r : rows) {
         Table& c = db.get("qdb210");
-        if (findPrefix(c, "QDB21A", pad(r.batch, 12))) {
+        if (findPrefix(c, "QDB21A", padded(r.batch, 12))) {
             const std::string k = c.str("QDB21A");
             r.carrier = trimmed(k.substr(12, 8));
             r.format = k.size() > 20 ? k[20] : ' ';
@@ -138,7 +138,7 @@ std::string selectCarrier(platform::Session& s, std::string_view newCarrierLette
             kit.alert({"qdb100 is locked by another user."});
             return;
         }
-        const std::string l = pad(newCarrierLetters, 3);
+        const std::string l = padded(newCarrierLetters, 3);
         t.put("QDB10J", l.substr(0, 1));
         t.put("QDB10K", l.substr(1, 1));
         t.put("QDB10L", l.substr(2, 1));
@@ -276,7 +276,7 @@ std::string CTLD10400(platform::Session& s, std::string_view code, const Process
         const BatchRow* b = current();
         if (!b) return;
         if (b->status == status::Open) {
-            next = nav("105", "104", ret, pad(b->batch, 12));
+            next = nav("105", "104", ret, padded(b->batch, 12));
             dlg.end(1);
             return;
         }
@@ -288,18 +288,18 @@ std::string CTLD10400(platform::Session& s, std::string_view code, const Process
         }
         const std::string out = outputScreen(b->format);
         if (out.empty()) return;
-        next = nav(out, "104", ret, pad(b->carrier, 8) + pad(b->batch, 12));
+        next = nav(out, "104", ret, padded(b->carrier, 8) + padded(b->batch, 12));
         dlg.end(1);
     });
     dlg.button(330, 80, "Batch Listing", [&] {
         if (const BatchRow* b = current()) {
-            next = nav("068", "104", ret, pad(b->carrier, 8) + pad(b->batch, 12));
+            next = nav("068", "104", ret, padded(b->carrier, 8) + padded(b->batch, 12));
             dlg.end(1);
         }
     }, {.width = 100});
     dlg.button(330, 190, "Register", [&] {
         if (const BatchRow* b = current()) {
-            next = nav("090", "104", ret, pad(b->carrier, 8) + pad(b->batch, 12));
+            next = nav("090", "104", ret, padded(b->carrier, 8) + padded(b->batch, 12));
             dlg.end(1);
         }
     });
@@ -311,7 +311,7 @@ std::string CTLD10400(platform::Session& s, std::string_view code, const Process
         const std::string batch =
             claims::CTLD10402(s, p, {.carrier = carrier, .kind = kind, .mode = 0,
                                      .answer = [&] { return includeReleasedInvoices(s); }});
-        next = given(batch) ? nav("105", "104", ret, pad(batch, 12)) : nav("104", "104", ret);
+        next = given(batch) ? nav("105", "104", ret, padded(batch, 12)) : nav("104", "104", ret);
         dlg.end(1);
     }, {.width = 100});
     dlg.button(330, 370, "Exit", [&] { dlg.end(0); });
@@ -406,7 +406,7 @@ std::string CTLD10500(platform::Session& s, std::string_view code, const Process
     });
     dlg.button(260, 80, "Batch Detail", [&] {
         write();
-        next = nav("106", "105", ret, pad(carrier, 8) + pad(batch, 12));
+        next = nav("106", "105", ret, padded(carrier, 8) + padded(batch, 12));
         dlg.end(1);
     }, {.width = 100});
     dlg.button(260, 190, "Process Batch", [&] {
@@ -442,7 +442,7 @@ std::string CTLD10600(platform::Session& s, std::string_view code, const Process
         ownerName = inst ? institutionName(db, p.institution) : CTL00601(db, p.provider);
         invoices.clear();
         std::vector<std::string> patients;
-        scanPrefix(db.get("qdb220"), "QDB22A", pad(carrier, 8) + pad(batch, 12), [&](Table& t) {
+        scanPrefix(db.get("qdb220"), "QDB22A", padded(carrier, 8) + padded(batch, 12), [&](Table& t) {
             invoices.push_back(t.str("QDB22A").substr(20, 10));
             patients.push_back(t.trim("QDB22F"));
             return true;
@@ -467,7 +467,7 @@ std::string CTLD10600(platform::Session& s, std::string_view code, const Process
     dlg.say(25, 10, ownerName, 480);
     gui::Browse& list = dlg.browse(45, 10, 250, 480, rows, {.columns = {{"Patient", 50}}});
     list.setId("Claims");
-    std::string next = nav("105", "106", ret, pad(batch, 12));
+    std::string next = nav("105", "106", ret, padded(batch, 12));
     dlg.button(310, 10, "Select", [&] {
         if (invoices.empty()) return;
         const std::string invoice = invoices[list.current()];
@@ -478,7 +478,7 @@ std::string CTLD10600(platform::Session& s, std::string_view code, const Process
             Table& inv = db.get("qdb120");
             if (findExact(inv, "QDB12A", invoice)) {
                 const std::string patient = trimmed(inv.str("QDB12C").substr(0, 8));
-                scanPrefix(db.get("qdb070", 2), "QDB07B", pad(patient, 8) + "B", [&](Table& t) {
+                scanPrefix(db.get("qdb070", 2), "QDB07B", padded(patient, 8) + "B", [&](Table& t) {
                     if (t.str("QDB07C") != "B") return true;
                     Table& cov = db.get("qdb060");
                     if (findExact(cov, "QDB06A", t.str("QDB07A"))) claimCarrier = cov.trim("QDB06C");
@@ -486,13 +486,13 @@ std::string CTLD10600(platform::Session& s, std::string_view code, const Process
                 });
             }
         }
-        next = nav("139", "106", "106", pad(claimCarrier, 8) + pad(batch, 12) + pad(invoice, 10));
+        next = nav("139", "106", "106", padded(claimCarrier, 8) + padded(batch, 12) + padded(invoice, 10));
         dlg.end(1);
     });
     dlg.button(310, 80, "Add Claim to Batch", [&] {
         const std::string invoice = addClaimToBatch(s, carrier, batch, p);
         if (invoice.empty()) return;
-        next = nav("139", "106", "106", pad(carrier, 8) + pad(batch, 12) + pad(invoice, 10));
+        next = nav("139", "106", "106", padded(carrier, 8) + padded(batch, 12) + padded(invoice, 10));
         dlg.end(1);
     }, {.width = 150});
     dlg.button(310, 240, "Exit", [&] { dlg.end(0); });

@@ -33,7 +33,7 @@ std::vector<ClearingService> services(platform::Session& s) {
     return out;
 }
 
-std::string serviceRow(const ClearingService& c) { return pad(batchDisplay(c.id), 19) + c.name; }
+std::string serviceRow(const ClearingService& c) { return padded(batchDisplay(c.id), 19) + c.name; }
 
 // A text of qdb360 rows edited as one text: notes "G", script "I".
 void textEditor(platform::Session& s, const std::string& title, std::string_view id, char kind,
@@ -84,7 +84,7 @@ void linkSelector(platform::Session& s, std::string_view service) {
         });
         std::vector<std::vector<std::string>> r;
         for (const CarrierRow& c : carriers)
-            r.push_back({pad(c.id, 15) + pad(c.name, 47) + (c.service.empty() ? "  Unassigned" : "  Assigned")});
+            r.push_back({padded(c.id, 15) + padded(c.name, 47) + (c.service.empty() ? "  Unassigned" : "  Assigned")});
         rows.setRows(std::move(r));
     };
     load();
@@ -132,7 +132,7 @@ void assignedCarriers(platform::Session& s, std::string_view service) {
     auto load = [&] {
         carriers = linkedCarriers(s, service);
         std::vector<std::vector<std::string>> r;
-        for (const CarrierRow& c : carriers) r.push_back({pad(c.id, 23) + c.name});
+        for (const CarrierRow& c : carriers) r.push_back({padded(c.id, 23) + c.name});
         rows.setRows(std::move(r));
     };
     load();
@@ -164,7 +164,7 @@ std::pair<std::string, char> firstCarrierRow(platform::Session& s, std::string_v
 // The ids of a code from screen 292: carrier, batch, invoice (blank) and
 // the clearing service in characters 40-47.
 std::string clearingIds(std::string_view carrier, std::string_view batch, std::string_view service) {
-    return pad(carrier, 8) + pad(batch, 12) + std::string(10, ' ') + pad(service, 8);
+    return padded(carrier, 8) + padded(batch, 12) + std::string(10, ' ') + padded(service, 8);
 }
 
 }  // namespace
@@ -176,8 +176,8 @@ void CTLD29101(platform::Session& s, std::string_view id) {
     gui::Kit& kit = *s.kit;
     ClearingService c;
     if (!readClearingService(s, id, c)) return;
-    std::string name = pad(c.name, 48), a1 = pad(c.address1, 48), a2 = pad(c.address2, 48),
-                city = pad(c.city, 32), state = pad(c.state, 2), zip = pad(c.zip, 10), phone = pad(c.phone, 15);
+    std::string name = padded(c.name, 48), a1 = padded(c.address1, 48), a2 = padded(c.address2, 48),
+                city = padded(c.city, 32), state = padded(c.state, 2), zip = padded(c.zip, 10), phone = padded(c.phone, 15);
     gui::Dialog dlg(kit, "Clearing Service Data Editor", 40, 40, 440, 600);
     dlg.say(10, 10, "System ID : " + batchDisplay(c.id), 300);
     dlg.get(35, 10, "Company Name :", name);
@@ -393,7 +393,7 @@ std::string CTLD29200(platform::Session& s, std::string_view code, const Process
                     readClearingService(s, service, c);
                     dlg.say(10, 10, "Clearing Service", 150);
                     dlg.say(10, 170, c.name, 300);
-                    const std::string key = pad(batch, 12) + pad(service, 8);
+                    const std::string key = padded(batch, 12) + padded(service, 8);
                     bool sent = false;
                     {
                         Tables db(s, false);

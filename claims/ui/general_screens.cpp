@@ -26,7 +26,7 @@ struct GeneralRow {
 std::vector<GeneralRow> ownerBatches(platform::Session& s, const std::string& owner) {
     std::vector<GeneralRow> out;
     Tables db(s, false);
-    scanPrefix(db.get("qdb200", 2), "QDB20B", pad(owner, 8), [&](Table& t) {
+    scanPrefix(db.get("qdb200", 2), "QDB20B", padded(owner, 8), [&](Table& t) {
         const std::string st = t.str("QDB20C"), ty = t.str("QDB20E");
         const char status = st.empty() ? ' ' : st[0];
         const char type = ty.empty() ? ' ' : ty[0];
@@ -62,7 +62,7 @@ std::string generalList(platform::Session& s, std::string_view code, const Proce
     std::string next = nav("000", self, ret);
     dlg.button(330, 10, "Select", [&] {
         if (batches.empty()) return;
-        next = nav("047", self, ret, pad(batches[list.current()].batch, 12));
+        next = nav("047", self, ret, padded(batches[list.current()].batch, 12));
         dlg.end(1);
     });
     dlg.button(330, 80, "Create Batch", [&] {
@@ -76,7 +76,7 @@ std::string generalList(platform::Session& s, std::string_view code, const Proce
         list.refresh();
     }, {.width = 100});
     dlg.button(330, 190, "Register", [&] {
-        next = nav("090", self, ret, pad(owner, 8));
+        next = nav("090", self, ret, padded(owner, 8));
         dlg.end(1);
     });
     dlg.button(330, 260, "Exit", [&] { dlg.end(0); });
@@ -151,7 +151,7 @@ std::string CTLD08000(platform::Session& s, std::string_view code, const Process
                            const std::string batch = claims::CTLD10402(
                                s, p, {.carrier = carrier, .kind = 'A', .mode = 0,
                                       .answer = [&] { return includeReleasedInvoices(s); }});
-                           return given(batch) ? nav("105", "080", ret, pad(batch, 12)) : nav("080", "080", ret);
+                           return given(batch) ? nav("105", "080", ret, padded(batch, 12)) : nav("080", "080", ret);
                        });
 }
 

@@ -281,7 +281,7 @@ std::string addClaimToBatch(platform::Session& s, std::string_view carrier, std:
     if (db.append(detail)) {
         detail.put("QDB12A", invoice);
         detail.put("QDB12B", Decimal(1, 0));
-        detail.put("QDB12C", pad(patient, 8) + "A");
+        detail.put("QDB12C", padded(patient, 8) + "A");
         detail.put("QDB12D", provider);
         detail.put("QDB12F", Decimal(0, 2));
         detail.put("QDB12G", today);
@@ -290,7 +290,7 @@ std::string addClaimToBatch(platform::Session& s, std::string_view carrier, std:
     }
     Table& rows = db.get("qdb220");
     if (db.append(rows)) {
-        rows.put("QDB22A", pad(carrier, 8) + pad(batch, 12) + invoice);
+        rows.put("QDB22A", padded(carrier, 8) + padded(batch, 12) + invoice);
         rows.put("QDB22C", "A");
         rows.put("QDB22D", today);
         rows.put("QDB22F", patient);

@@ -12,10 +12,7 @@ namespace {
 
 using platform::rtrimmed;
 
-std::string padr(std::string s, size_t width) {
-    s.resize(width, ' ');
-    return s;
-}
+using platform::padded;
 
 std::string sub(const std::string& s, size_t from, size_t n) {
     return from < s.size() ? s.substr(from, n) : std::string();
@@ -60,11 +57,11 @@ std::string QDB00004(platform::Session& s, std::string_view options, int line,
             lines[0] = rtrimmed(p.str("QDB04D")) + ", " + rtrimmed(p.str("QDB04B")) + " " + p.str("QDB04C") +
                        " (" + db::displayId(rtrimmed(p.str("QDB04A"))) + ")";
             const std::string ssn = p.str("QDB04L");
-            lines[1] = padr(p.str("QDB04E"), 54) + sub(ssn, 0, 3) + "-" + sub(ssn, 3, 2) + "-" + sub(ssn, 5, 4);
+            lines[1] = padded(p.str("QDB04E"), 54) + sub(ssn, 0, 3) + "-" + sub(ssn, 3, 2) + "-" + sub(ssn, 5, 4);
             const std::string city = rtrimmed(p.str("QDB04G")) + ", " + p.str("QDB04H") + " " + p.str("QDB04I");
             const std::string phone = p.str("QDB04K");
             const bool second = !rtrimmed(p.str("QDB04F")).empty();
-            lines[2] = padr(second ? p.str("QDB04F") : city, 54) + "(" + sub(phone, 0, 3) + ") " +
+            lines[2] = padded(second ? p.str("QDB04F") : city, 54) + "(" + sub(phone, 0, 3) + ") " +
                        sub(phone, 3, 3) + "-" + sub(phone, 6, 4);
             lines[3] = second ? city : std::string();
         }
@@ -80,8 +77,8 @@ std::string QDB00004(platform::Session& s, std::string_view options, int line,
         const bool haveCarriers = db::QDBF1001(areas);
         areas.select(5);
         const bool havePreauth = options.starts_with("B") && db::QDBF4302(areas);
-        if (!id.empty() && e.seek(padr(id, 8))) {
-            const std::string person = padr(id, 8);
+        if (!id.empty() && e.seek(padded(id, 8))) {
+            const std::string person = padded(id, 8);
             for (; !e.eof() && found < 3 && e.str("QDB07B").compare(0, 8, person) == 0; e.skip()) {
                 const std::string key = e.str("QDB07B");
                 std::string text = CTLDT0008(sub(key, 8, 1), "C").text;
@@ -95,9 +92,9 @@ std::string QDB00004(platform::Session& s, std::string_view options, int line,
                             if (k.seek(c.str("QDB06C"))) carrier = k.str("QDB10B");
                         }
                     }
-                    text = padr(padr(text, 12) + carrier, 62) + CTLDT0009("B", "C").text;
+                    text = padded(padded(text, 12) + carrier, 62) + CTLDT0009("B", "C").text;
                 }
-                if (found == 0 && havePreauth && activePreauth(*areas.find("qdb430"), padr(id, 8) + coverage))
+                if (found == 0 && havePreauth && activePreauth(*areas.find("qdb430"), padded(id, 8) + coverage))
                     text += " *";
                 lines[4 + found++] = text;
             }
