@@ -477,9 +477,7 @@ AcuResult CTLD38000A(platform::Session& s, const AcuArgs& args) {
     std::vector<std::string> list = args.loadList;
     if (list.empty()) list.emplace_back();
     for (const std::string& entry : list) {
-        std::string name = trimmed(entry);
-        if (name.empty()) name = "zq.acu";
-        else if (name.size() < 4 || name[name.size() - 4] != '.') name += ".acu";
+        const std::string name = definitionFileName(entry, "zq.acu", ".acu");
         AcuResult r = runAcuDefinition(s, args, name, log);
         if (r.batchId != "?") total.batchId = r.batchId;
         total.claims += r.claims;

@@ -83,9 +83,7 @@ BcuResult CTLD35800A(platform::Session& s, const BcuArgs& args) {
     std::vector<std::string> list = args.loadList;
     if (list.empty()) list.emplace_back();
     for (const std::string& entry : list) {
-        std::string name = trimmed(entry);
-        if (name.empty()) name = "zq.bcu";
-        else if (name.size() < 4 || name[name.size() - 4] != '.') name += ".bcu";
+        const std::string name = definitionFileName(entry, "zq.bcu", ".bcu");
         BcuResult r = runBcuDefinition(s, args, name, log);
         if (r.batchId != "?") total.batchId = r.batchId;
         total.claimsPosted += r.claimsPosted;

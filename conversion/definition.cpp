@@ -203,6 +203,13 @@ std::vector<std::string> controlCharLines(unsigned char code, size_t position, s
 
 // ---------------------------------------------------------------- text
 
+std::string definitionFileName(std::string_view entry, std::string_view fallback, std::string_view extension) {
+    std::string name = trimmed(entry);
+    if (name.empty()) return std::string(fallback);
+    if (name.size() < 4 || name[name.size() - 4] != '.') name += extension;
+    return name;
+}
+
 long long leadingNumber(std::string_view s) {
     size_t i = 0;
     while (i < s.size() && s[i] == ' ') ++i;

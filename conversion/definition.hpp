@@ -127,7 +127,11 @@ std::vector<std::string> controlCharLines(unsigned char code, size_t position, s
 
 // ---- small text helpers used by every conversion
 
-using platform::trimmed;  using platform::upperAscii;
+using platform::trimmed;
+using platform::upperAscii;
+// The definition file an entry of a load list names: `fallback` when the
+// entry is blank, the entry with `extension` added when it has none.
+std::string definitionFileName(std::string_view entry, std::string_view fallback, std::string_view extension);
 // A decimal number read from the start of the text (blanks skipped), 0
 // when there is none ("12abc" -> 12).
 long long leadingNumber(std::string_view s);
