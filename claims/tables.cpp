@@ -1,8 +1,5 @@
 #include "claims/tables.hpp"
 
-#include <chrono>
-#include <thread>
-
 #include "database/ids.hpp"
 #include "database/openers.hpp"
 #include "platform/session.hpp"
@@ -14,19 +11,6 @@ bool given(std::string_view id) {
     std::string t = trimmed(id);
     return !t.empty() && t != "?";
 }
-
-namespace {
-
-template <class F>
-bool withWaits(F&& attempt) {
-    for (int i = 0; i < 100; ++i) {
-        if (attempt()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
-}  // namespace
 
 void tableBusy(platform::Session& s, const TableBusy& e) {
     s.messages().alert({"Batch processing stopped:", e.what()});
@@ -47,12 +31,7 @@ platform::Table& Tables::get(std::string_view name, int order) {
     if (it == open_.end()) {
         const database::TableDef& def = database::table(name);
         areas_->select(0);
-        const bool wasErr = s_.netErr;
-        const bool opened =
-            (bulk_ && database::openTable(*areas_, def, 1, platform::OpenMode{false, false})) ||
-            withWaits([&] { return database::openTable(*areas_, def, 1, platform::OpenMode{true, false}); });
-        if (!opened) throw TableBusy(def.file());
-        s_.netErr = wasErr;
+        if (!database::openForRun(s_, *areas_, def, bulk_)) throw TableBusy(def.file());
         it = open_.emplace(std::string(name), &areas_->current()).first;
     }
     platform::Table& t = *it->second;
@@ -66,7 +45,7 @@ bool Tables::lock(platform::Table& t) {
 }
 
 bool Tables::append(platform::Table& t) {
-    if (withWaits([&] { return t.append(); })) {
+    if (database::retryBriefly([&] { return t.append(); })) {
         s_.netErr = false;
         return true;
     }

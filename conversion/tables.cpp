@@ -1,29 +1,11 @@
 #include "conversion/tables.hpp"
 
-#include <chrono>
-#include <thread>
-
 #include "database/ids.hpp"
 #include "database/openers.hpp"
 #include "platform/error.hpp"
 #include "platform/session.hpp"
 
 namespace zq::conversion {
-
-namespace {
-
-// A refusal is another user's lock held for a moment; wait it out for up to
-// two seconds before giving up.
-template <class F>
-bool withWaits(F&& attempt) {
-    for (int i = 0; i < 100; ++i) {
-        if (attempt()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
-}  // namespace
 
 RunTables::RunTables(platform::Session& s, bool bulk)
     : s_(s), bulk_(bulk), areas_(std::make_unique<platform::WorkAreas>(s)) {}
@@ -40,29 +22,21 @@ platform::Table& RunTables::get(std::string_view name, int order) {
     if (it == open_.end()) {
         const database::TableDef& def = database::table(name);
         areas_->select(0);
-        Open o;
-        const bool wasErr = s_.netErr;
-        if (bulk_ && database::openTable(*areas_, def, 1, platform::OpenMode{false, false})) {
-            o.exclusive = true;
-        } else if (!withWaits([&] { return database::openTable(*areas_, def, 1, platform::OpenMode{true, false}); })) {
-            throw LockRefused(def.file(), true);
-        }
-        s_.netErr = wasErr;
-        o.table = &areas_->current();
-        it = open_.emplace(std::string(name), o).first;
+        if (!database::openForRun(s_, *areas_, def, bulk_)) throw LockRefused(def.file(), true);
+        it = open_.emplace(std::string(name), &areas_->current()).first;
     }
-    platform::Table& t = *it->second.table;
+    platform::Table& t = *it->second;
     if (t.order() != order) t.setOrder(order);
     return t;
 }
 
 bool RunTables::exclusive(std::string_view name) const {
     auto it = open_.find(name);
-    return it != open_.end() && it->second.exclusive;
+    return it != open_.end() && !it->second->isShared();
 }
 
 void RunTables::append(platform::Table& t) {
-    if (!withWaits([&] { return t.append(); })) throw LockRefused(t.path().filename().string());
+    if (!database::retryBriefly([&] { return t.append(); })) throw LockRefused(t.path().filename().string());
     s_.netErr = false;
     claimRows_.emplace_back(&t, t.recno());
 }
@@ -86,7 +60,7 @@ std::string RunTables::appendId(platform::Table& t, const database::TableDef& de
         return id;
     }
     std::string id;
-    withWaits([&] {
+    database::retryBriefly([&] {
         id = database::appendNewId(s_, t, def, prefix, digits);
         return !id.empty();
     });
@@ -98,7 +72,7 @@ std::string RunTables::appendId(platform::Table& t, const database::TableDef& de
 }
 
 bool RunTables::lock(platform::Table& t) {
-    if (withWaits([&] { return t.rlock(); })) {
+    if (database::retryBriefly([&] { return t.rlock(); })) {
         s_.netErr = false;
         return true;
     }
@@ -122,7 +96,7 @@ size_t RunTables::rollbackClaim() {
 }
 
 void RunTables::commit() {
-    for (auto& [name, o] : open_) o.table->commit();
+    for (auto& [name, t] : open_) t->commit();
 }
 
 void RunTables::closeAll() {

@@ -86,14 +86,10 @@ public:
     void closeAll();
 
 private:
-    struct Open {
-        platform::Table* table = nullptr;
-        bool exclusive = false;
-    };
     platform::Session& s_;
     bool bulk_;
     std::unique_ptr<platform::WorkAreas> areas_;
-    std::map<std::string, Open, std::less<>> open_;
+    std::map<std::string, platform::Table*, std::less<>> open_;
     std::map<std::string, uint64_t, std::less<>> lastId_;   // table + prefix -> last id handed out
     std::vector<std::pair<platform::Table*, uint32_t>> claimRows_;
 };

@@ -1,5 +1,8 @@
 #include "database/openers.hpp"
 
+#include <chrono>
+#include <thread>
+
 namespace zq::database {
 
 namespace {
@@ -41,6 +44,22 @@ bool openTable(platform::Session& s, const TableDef& t, int order) {
 
 bool openTable(platform::Session& s, std::string_view name, int order) {
     return openTable(s, table(name), order);
+}
+
+bool retryBriefly(const std::function<bool()>& attempt) {
+    for (int i = 0; i < 100; ++i) {
+        if (attempt()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+bool openForRun(platform::Session& s, platform::WorkAreas& areas, const TableDef& t, bool bulk) {
+    const bool wasErr = s.netErr;
+    const bool opened = (bulk && openTable(areas, t, 1, platform::OpenMode{false, false})) ||
+                        retryBriefly([&] { return openTable(areas, t, 1, platform::OpenMode{true, false}); });
+    if (opened) s.netErr = wasErr;
+    return opened;
 }
 
 #define ZQ_DATABASE_DEFINE_OPENER(fn, tbl, idx)                              \

@@ -11,6 +11,7 @@
 // of its orders. Each opener also takes a WorkAreas of its own, for code that
 // must not disturb the caller's work areas.
 #pragma once
+#include <functional>
 #include <string_view>
 #include "database/schema.hpp"
 #include "platform/session.hpp"
@@ -30,6 +31,17 @@ bool openTable(platform::Session& s, std::string_view table, int order);
 // for checks).
 bool openTable(platform::WorkAreas& areas, const TableDef& t, int order,
                platform::OpenMode mode);
+
+// Asks `attempt` again every 20 ms for up to two seconds: a refusal is
+// another user's lock held for a moment. True as soon as it succeeds.
+bool retryBriefly(const std::function<bool()>& attempt);
+
+// Opens `t` in the selected area of `areas` for a run over many rows, all
+// its indexes open, index 1 first. `bulk`: exclusively when nobody else has
+// it open, so that its pages stay cached for the run; otherwise (and always
+// without `bulk`) shared, waiting out a brief refusal. The session's
+// network-error flag is left as it was. False when it could not be opened.
+bool openForRun(platform::Session& s, platform::WorkAreas& areas, const TableDef& t, bool bulk);
 
 // The list of named openers: X(function, table, index).
 #define ZQ_DATABASE_OPENERS(X) \

@@ -3,9 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "database/openers.hpp"
 #include "database/schema.hpp"
@@ -21,15 +19,6 @@ namespace {
 
 constexpr const char* kNoNumber = "000000000";
 constexpr long long kWrap = 100000000;   // eight digits
-
-// A record lock is never waited for by the engine: ask again for a while.
-bool lockRow(platform::Table& t) {
-    for (int attempt = 0; attempt < 100; ++attempt) {   // two seconds
-        if (t.rlock()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
 
 long long digitsValue(std::string_view text) {
     long long n = 0;
@@ -66,7 +55,7 @@ std::string rowCounter(platform::Session& s, const char* table, const char* fiel
         areas.closeAll();
         return kNoNumber;
     }
-    if (!lockRow(t)) {   // re-reads the row once locked
+    if (!database::retryBriefly([&] { return t.rlock(); })) {   // re-reads the row once locked
         if (locked) *locked = false;
         areas.closeAll();
         return kNoNumber;
