@@ -107,7 +107,7 @@ bool fileExists(std::string_view name, const fs::path& base) {
     return fs::exists(resolvePath(name, base), ec);
 }
 
-void writeFileAtomic(const fs::path& target, std::string_view bytes) {
+void writeFileAtomic(const fs::path& target, std::string_view bytes, std::optional<mode_t> wanted) {
     fs::path dir = target.parent_path();
     if (dir.empty()) dir = ".";
     std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
@@ -126,7 +126,9 @@ void writeFileAtomic(const fs::path& target, std::string_view bytes) {
     // mode of the file it replaces).
     struct stat st {};
     mode_t mode;
-    if (::stat(target.c_str(), &st) == 0) {
+    if (wanted) {
+        mode = *wanted;
+    } else if (::stat(target.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
         mode_t um = ::umask(0);

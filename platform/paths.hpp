@@ -1,8 +1,10 @@
 // Windows-style names from settings, command files and tables, resolved to
 // real files on Linux. Every file access of the system goes through here.
 #pragma once
+#include <sys/types.h>
 #include <filesystem>
 #include <string>
+#include <optional>
 #include <string_view>
 
 namespace zq::platform {
@@ -26,8 +28,10 @@ bool isPlainName(std::string_view name);
 bool fileExists(std::string_view name, const fs::path& base);
 
 // Writes `bytes` whole to a temporary file in the target's folder, flushes it
-// and renames it over `target` in one step. Throws Error on failure.
-void writeFileAtomic(const fs::path& target, std::string_view bytes);
+// and renames it over `target` in one step. The file gets `mode` when given
+// (0600: its owner's only), else the mode of the file it replaces, else the
+// usual one. Throws Error on failure.
+void writeFileAtomic(const fs::path& target, std::string_view bytes, std::optional<mode_t> mode = std::nullopt);
 
 // Reads a whole file; throws Error naming the file when it cannot.
 std::string readFile(const fs::path& file);

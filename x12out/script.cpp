@@ -118,41 +118,6 @@ std::vector<std::string> scriptTemplate(platform::Session& s, std::string_view k
     return lines;
 }
 
-void writePrivateFile(const fs::path& file, std::string_view bytes) {
-    fs::path dir = file.parent_path();
-    if (dir.empty()) dir = ".";
-    std::string tmpl = (dir / ("." + file.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());   // created with mode 0600
-    if (fd < 0) throw platform::Error(file.string() + ": cannot be created: " + std::strerror(errno));
-    auto fail = [&](const char* what) {
-        std::string msg = file.string() + ": " + what + ": " + std::strerror(errno);
-        ::close(fd);
-        ::unlink(name.data());
-        throw platform::Error(msg);
-    };
-    ::fchmod(fd, 0600);
-    for (size_t done = 0; done < bytes.size();) {
-        ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            fail("write failed");
-        }
-        done += static_cast<size_t>(w);
-    }
-    if (::fsync(fd) != 0) fail("fsync failed");
-    if (::close(fd) != 0) {
-        ::unlink(name.data());
-        throw platform::Error(file.string() + ": close failed");
-    }
-    if (::rename(name.data(), file.c_str()) != 0) {
-        std::string msg = file.string() + ": rename failed: " + std::strerror(errno);
-        ::unlink(name.data());
-        throw platform::Error(msg);
-    }
-}
-
 fs::path CTLD21300H(platform::Session& s, std::string_view key, const fs::path& scriptFile,
                     std::string_view institution, std::string_view provider, std::string_view batch,
                     std::string_view carrier, const fs::path& sendFile, const fs::path& receiveFile,
@@ -177,7 +142,7 @@ fs::path CTLD21300H(platform::Session& s, std::string_view key, const fs::path& 
     std::string text;
     for (const std::string& l : lines) text += rtrimmed(l) + "\r\n";
     try {
-        writePrivateFile(scriptFile, text);
+        platform::writeFileAtomic(scriptFile, text, 0600);   // it holds the logon and password
     } catch (const std::exception& e) {
         error = std::string("the transmission script cannot be written: ") + e.what();
         return {};

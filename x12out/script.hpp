@@ -57,8 +57,5 @@ void CTLD21300E(platform::Session& s);
 // False when a row could not be locked or appended.
 bool UPD21304(platform::Session& s, std::string_view key, const std::vector<std::string>& lines);
 
-// Writes a file readable and writable by its owner only, whole, replacing
-// it in one step. Throws platform::Error when it cannot be written.
-void writePrivateFile(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace zq::x12out

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "forms/pdf/writer.hpp"
+#include "platform/paths.hpp"
 
 namespace zq::forms {
 
@@ -115,29 +116,11 @@ bool readValueAt(std::string_view data, size_t& pos, PdfValue& out, int depth) {
 bool readValue(std::string_view data, size_t& pos, PdfValue& out) { return readValueAt(data, pos, out, 0); }
 
 void ARRAY2FILE(const std::filesystem::path& file, const std::vector<PdfValue>& values) {
-    std::string bytes = WRITEDATA(PdfValue::array(values));
-    std::filesystem::path dir = file.parent_path();
-    std::string tmpl = ((dir.empty() ? std::filesystem::path(".") : dir) / ("." + file.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) throw PdfError("cannot write " + file.string() + ": " + std::strerror(errno));
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) { ok = false; break; }
-        done += static_cast<size_t>(n);
-    }
-    int err = errno;
-    if (ok && ::fsync(fd) != 0) { ok = false; err = errno; }
-    if (::close(fd) != 0 && ok) { ok = false; err = errno; }
-    if (ok && std::rename(tmpl.c_str(), file.c_str()) != 0) { ok = false; err = errno; }
-    if (!ok) {
-        ::unlink(tmpl.c_str());
-        throw PdfError("cannot write " + file.string() + ": " + std::strerror(err));
+    const std::string bytes = WRITEDATA(PdfValue::array(values));
+    try {
+        platform::writeFileAtomic(file, bytes);
+    } catch (const platform::Error& e) {
+        throw PdfError(std::string("cannot write ") + e.what());
     }
 }
 
