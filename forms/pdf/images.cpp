@@ -10,19 +10,6 @@ namespace zq::forms {
 
 namespace {
 
-std::string readAll(const std::filesystem::path& file) {
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) throw PdfError(file.string() + ": cannot read the image: " + std::strerror(errno));
-    std::string bytes;
-    char buf[8192];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-    bool bad = std::ferror(f);
-    std::fclose(f);
-    if (bad) throw PdfError(file.string() + ": cannot read the image");
-    return bytes;
-}
-
 std::string lowerExtension(const std::filesystem::path& file) {
     std::string ext = file.extension().string();
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -238,8 +225,8 @@ PdfImage parseTiff(const std::string& bytes, const std::string& name) {
 
 PdfImage loadPdfImage(const std::filesystem::path& file) {
     std::string ext = lowerExtension(file);
-    if (ext == ".jpg" || ext == ".jpeg") return parseJpeg(readAll(file), file.string());
-    if (ext == ".tif" || ext == ".tiff") return parseTiff(readAll(file), file.string());
+    if (ext == ".jpg" || ext == ".jpeg") return parseJpeg(readPdfInput(file, "the image"), file.string());
+    if (ext == ".tif" || ext == ".tiff") return parseTiff(readPdfInput(file, "the image"), file.string());
     throw PdfError(file.string() + ": unsupported image type (JPEG .jpg or uncompressed TIFF .tif)");
 }
 

@@ -125,13 +125,7 @@ void ARRAY2FILE(const std::filesystem::path& file, const std::vector<PdfValue>& 
 }
 
 std::vector<PdfValue> FILE2ARRAY(const std::filesystem::path& file) {
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) throw PdfError("cannot read " + file.string() + ": " + std::strerror(errno));
-    std::string data;
-    char buf[8192];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-    std::fclose(f);
+    const std::string data = readPdfInput(file, "the saved values");
 
     std::vector<PdfValue> out;
     size_t pos = 0;

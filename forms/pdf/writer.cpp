@@ -1,4 +1,5 @@
 #include "forms/pdf/writer.hpp"
+#include "platform/paths.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +17,14 @@
 #endif
 
 namespace zq::forms {
+
+std::string readPdfInput(const fs::path& file, std::string_view what) {
+    try {
+        return platform::readFile(file);
+    } catch (const platform::Error& e) {
+        throw PdfError("cannot read " + std::string(what) + ": " + e.what());
+    }
+}
 
 namespace {
 
@@ -239,13 +248,7 @@ void PdfDocument::loadWidths() {
                        "): the PDF writer needs this glyph width table, made at build time "
                        "from the standard font metrics");
     }
-    std::FILE* f = std::fopen(found.c_str(), "rb");
-    if (!f) throw PdfError(found.string() + ": cannot read the glyph width table: " + std::strerror(errno));
-    std::string bytes;
-    char buf[8192];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-    std::fclose(f);
+    const std::string bytes = readPdfInput(found, "the glyph width table");
     if (bytes.size() < 3 * kFamilyBytes || bytes.size() % kFamilyBytes != 0)
         throw PdfError(found.string() + ": damaged glyph width table (" + std::to_string(bytes.size()) +
                        " bytes; expected a multiple of 1792, at least 5376)");

@@ -48,6 +48,10 @@ public:
     using platform::Error::Error;
 };
 
+// The whole of `file`; a PdfError ("cannot read " + `what` + ...) when it
+// cannot be read.
+std::string readPdfInput(const fs::path& file, std::string_view what);
+
 // Text marks.
 inline constexpr char kPdfReverse = '\xFF';
 inline constexpr char kPdfUnderline = '\xFE';
