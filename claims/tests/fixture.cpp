@@ -35,29 +35,7 @@ DataDir::DataDir() {
     session_->setMessages(&sink_);
 }
 
-void DataDir::addRow(const std::string& table, Fields values) {
-    platform::WorkAreas areas(*session_);
-    areas.select(1);
-    const database::TableDef& def = database::table(table);
-    if (!database::openTable(areas, def, 1)) throw std::runtime_error("open " + table);
-    platform::Table& t = areas.current();
-    if (!t.append()) throw std::runtime_error("append " + table);
-    for (const auto& [name, text] : values) {
-        const database::FieldRow* f = def.field(name);
-        if (!f) throw std::runtime_error(std::string("no field ") + name);
-        if (f->type == 'N') {
-            platform::Decimal d;
-            if (!platform::Decimal::parse(text, d)) throw std::runtime_error("not a number: " + text);
-            t.put(name, d);
-        } else if (f->type == 'D') {
-            t.put(name, platform::Date::fromDTOS(text));
-        } else {
-            t.put(name, std::string_view(text));
-        }
-    }
-    t.commit();
-    areas.closeAll();
-}
+void DataDir::addRow(const std::string& table, Fields values) { database::testing::putRow(*session_, table, values); }
 
 std::string DataDir::field(const std::string& table, const std::string& key, const char* name) {
     platform::WorkAreas areas(*session_);

@@ -51,21 +51,7 @@ struct Post : testing::ConvDir {
         return r;
     }
     void addRow(const std::string& table, const std::vector<std::pair<std::string, std::string>>& fields) {
-        platform::WorkAreas areas(s());
-        areas.select(1);
-        ASSERT_TRUE(database::openTable(areas, database::table(table), 1));
-        platform::Table& t = areas.current();
-        ASSERT_TRUE(t.append());
-        for (const auto& [f, v] : fields) {
-            if (t.fields()[static_cast<size_t>(t.fieldIndex(f))].type == 'N') {
-                platform::Decimal d;
-                ASSERT_TRUE(platform::Decimal::parse(v, d));
-                t.put(f, d);
-            } else {
-                t.put(f, v);
-            }
-        }
-        areas.closeAll();
+        database::testing::putRow(s(), table, fields);
     }
 };
 

@@ -8,8 +8,12 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <gtest/gtest.h>
+#include "database/openers.hpp"
+#include "database/schema.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
 #include "platform/session.hpp"
@@ -65,6 +69,38 @@ public:
         return false;
     }
 };
+
+// Appends one row to `table` by field name (shared open, under the append
+// lock). Values are text: numbers as "12.50", dates as "YYYYMMDD". `deleted`:
+// the row is marked deleted. Throws when anything fails.
+template <class Values>
+void putRow(platform::Session& s, std::string_view table, const Values& values, bool deleted = false) {
+    const std::string name(table);
+    const TableDef& def = database::table(name);
+    platform::WorkAreas areas(s);
+    areas.select(1);
+    if (!openTable(areas, def, 1)) throw std::runtime_error(name + ": cannot be opened");
+    platform::Table& t = areas.current();
+    if (!t.append()) throw std::runtime_error(name + ": append refused");
+    for (const auto& [fieldName, value] : values) {
+        const std::string field(fieldName);
+        const std::string text(value);
+        const FieldRow* f = def.field(field);
+        if (!f) throw std::runtime_error(name + ": no field " + field);
+        if (f->type == 'N') {
+            platform::Decimal d;
+            if (!platform::Decimal::parse(text, d)) throw std::runtime_error(name + "." + field + ": not a number: " + text);
+            t.put(field, d);
+        } else if (f->type == 'D') {
+            t.put(field, platform::Date::fromDTOS(text));
+        } else {
+            t.put(field, std::string_view(text));
+        }
+    }
+    if (deleted) t.del();
+    t.commit();
+    areas.closeAll();
+}
 
 // Runs /usr/bin/python3 (with Debian's python3-dbf) on a script; returns its
 // standard output, or a line saying why it failed.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include "database/openers.hpp"
 #include "database/schema.hpp"
+#include "database/tests/fixture.hpp"
 #include "platform/session.hpp"
 
 namespace zq::database::testing {
@@ -17,14 +18,7 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 // Appends one row (shared open, under the append lock).
 inline void addRow(platform::Session& s, const std::string& tableName, const Fields& fields,
                    bool deleted = false) {
-    platform::WorkAreas areas(s);
-    areas.select(1);
-    ASSERT_TRUE(openTable(areas, table(tableName), 1));
-    platform::Table& t = areas.current();
-    ASSERT_TRUE(t.append());
-    for (const auto& [f, v] : fields) t.put(f, v);
-    if (deleted) t.del();
-    t.commit();
+    putRow(s, tableName, fields, deleted);
 }
 
 // The values of `field` (trimmed) of the rows not marked deleted.

@@ -48,27 +48,7 @@ std::string DataDirectory::read(const std::string& name) const {
 
 void DataDirectory::addRow(const std::string& table,
                            std::initializer_list<std::pair<const char*, std::string>> values) {
-    platform::WorkAreas areas(*session_);
-    areas.select(1);
-    const database::TableDef& def = database::table(table);
-    if (!database::openTable(areas, def, 1)) throw std::runtime_error("open " + table);
-    platform::Table& t = areas.current();
-    if (!t.append()) throw std::runtime_error("append " + table);
-    for (const auto& [field, text] : values) {
-        const database::FieldRow* f = def.field(field);
-        if (!f) throw std::runtime_error(std::string("no field ") + field);
-        if (f->type == 'N') {
-            platform::Decimal d;
-            platform::Decimal::parse(text, d);
-            t.put(field, d);
-        } else if (f->type == 'D') {
-            t.put(field, platform::Date::fromDTOS(text));
-        } else {
-            t.put(field, std::string_view(text));
-        }
-    }
-    t.commit();
-    areas.closeAll();
+    database::testing::putRow(*session_, table, values);
 }
 
 }  // namespace zq::translator::testing

@@ -43,28 +43,7 @@ namespace zq::x12out::testing {
 using Fields = std::initializer_list<std::pair<const char*, std::string>>;
 
 // Appends one row; dates as "YYYYMMDD", numbers as text.
-inline void addRow(platform::Session& s, const char* table, Fields fields) {
-    const database::TableDef& def = database::table(table);
-    s.areas().select(1);
-    ASSERT_TRUE(database::openTable(s, def, 1));
-    platform::Table& t = s.areas().current();
-    ASSERT_TRUE(t.append());
-    for (const auto& [name, value] : fields) {
-        const database::FieldRow* f = def.field(name);
-        ASSERT_NE(f, nullptr) << table << "." << name;
-        if (f->type == 'D') {
-            t.put(name, platform::Date::fromDTOS(value));
-        } else if (f->type == 'N') {
-            platform::Decimal d;
-            ASSERT_TRUE(platform::Decimal::parse(value, d)) << value;
-            t.put(name, d);
-        } else {
-            t.put(name, value);
-        }
-    }
-    t.commit();
-    s.areas().close();
-}
+inline void addRow(platform::Session& s, const char* table, Fields fields) { database::testing::putRow(s, table, fields); }
 
 inline std::string padded(std::string s, size_t n) {
     s.resize(n, ' ');
