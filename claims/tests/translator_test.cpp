@@ -5,7 +5,7 @@
 
 #include "claims/tests/fixture.hpp"
 #include "platform/paths.hpp"
-#include "translator/dispatcher.hpp"
+#include "translator/tests/run_command.hpp"
 
 namespace zq::claims {
 namespace {
@@ -64,13 +64,9 @@ TEST(TranslatorRunTest, EveryKindOfBatchReportsItsClaims) {
         }
         platform::writeFileAtomic(d.path() / "run.cmd", "PROCESSDATA=" + kind +
                                                             "\r\nPROVIDER=P0000001\r\nSTATUSLOG=ON\r\nDISPLAY=OFF\r\n");
-        translator::RunRequest req;
-        req.commandFile = "run.cmd";
-        req.keys = translator::readCommandFile(d.s(), "run.cmd");
-        req.display = 'C';
-        translator::RunSteps steps;
-        translator::installSteps(steps);
-        const translator::RunResult r = translator::CTL52000B(d.s(), req, steps, translator::Clock::system());
+        const translator::Clock clock = translator::Clock::system();
+        const translator::RunResult r =
+            translator::testing::runCommandFile(d.s(), "run.cmd", {.display = 'C', .baseDir = "", .clock = &clock});
 
         EXPECT_TRUE(r.unavailable.empty());
         EXPECT_NE(r.text.find(std::string("Claim Count = ") + c.count + "\r\nBatch Amount = " + c.amount + "\r\n"),
@@ -98,10 +94,6 @@ TEST(TranslatorRunTest, ABatchWithoutClaimsIsNotCompiled) {
     d.invoice("I000000010", "P0000010", "P0000001", 'C', {{"0101", "10.00", "1"}}, "10.00");
     platform::writeFileAtomic(d.path() / "run.cmd",
                               "PROCESSDATA=CARRIER\r\nCARRIER=I0000001\r\nCOMPILEX12837=YES\r\nDISPLAY=OFF\r\n");
-    translator::RunRequest req;
-    req.commandFile = "run.cmd";
-    req.keys = translator::readCommandFile(d.s(), "run.cmd");
-    req.display = 'C';
     translator::RunSteps steps;
     translator::installSteps(steps);
     std::vector<std::string> compiled;
@@ -109,7 +101,9 @@ TEST(TranslatorRunTest, ABatchWithoutClaimsIsNotCompiled) {
         compiled.push_back(c.carrier + " " + c.batchId);
         return std::string("213000000") + std::string(25, ' ');
     };
-    const translator::RunResult r = translator::CTL52000B(d.s(), req, steps, translator::Clock::system());
+    const translator::Clock clock = translator::Clock::system();
+    const translator::RunResult r = translator::testing::runCommandFile(
+        d.s(), "run.cmd", {.display = 'C', .baseDir = "", .clock = &clock, .steps = &steps});
     EXPECT_TRUE(compiled.empty());
     EXPECT_EQ(r.batchId, "?");
     EXPECT_NE(r.text.find("Claim Count = 0\r\nBatch Amount = 0.00\r\n"), std::string::npos) << r.text;

@@ -7,8 +7,7 @@
 
 #include "conversion/tests/testing.hpp"
 #include "platform/paths.hpp"
-#include "translator/dispatcher.hpp"
-#include "translator/steps.hpp"
+#include "translator/tests/run_command.hpp"
 #include "x12out/generator.hpp"
 
 namespace zq::conversion {
@@ -21,16 +20,7 @@ struct Dir : testing::ConvDir {
     void TestBody() override {}
     translator::RunResult run(const std::string& commandFile) {
         write("run.cmd", commandFile);
-        translator::RunRequest req;
-        req.commandFile = "run.cmd";
-        req.keys = translator::readCommandFile(s(), "run.cmd");
-        req.baseDir = "/base";
-        req.display = 'C';
-        translator::RunSteps steps;
-        translator::installSteps(steps);
-        static const translator::Clock clock =
-            translator::Clock::fixed(platform::Date::fromYMD(2026, 12, 17), "10:11:12");
-        return translator::CTL52000B(s(), req, steps, clock);
+        return translator::testing::runCommandFile(s(), "run.cmd", {.display = 'C'});
     }
 };
 

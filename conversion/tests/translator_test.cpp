@@ -4,8 +4,7 @@
 
 #include "conversion/tests/testing.hpp"
 #include "platform/paths.hpp"
-#include "translator/dispatcher.hpp"
-#include "translator/steps.hpp"
+#include "translator/tests/run_command.hpp"
 
 namespace zq::conversion {
 namespace {
@@ -21,17 +20,7 @@ struct CommandRun : testing::ConvDir {
     }
     translator::RunResult run(const std::string& commandFile) {
         write("run.cmd", commandFile);
-        translator::RunRequest req;
-        req.commandFile = "run.cmd";
-        req.keys = translator::readCommandFile(s(), "run.cmd");
-        req.baseDir = "/base";
-        const std::string& display = req.keys.get(translator::CommandKey::Display);
-        req.display = display.empty() ? 0 : display[0];
-        translator::RunSteps steps;
-        translator::installSteps(steps);
-        static const translator::Clock clock =
-            translator::Clock::fixed(platform::Date::fromYMD(2026, 12, 17), "10:11:12");
-        return translator::CTL52000B(s(), req, steps, clock);
+        return translator::testing::runCommandFile(s(), "run.cmd");
     }
 };
 

@@ -42,14 +42,7 @@ std::string header(const DataDirectory& d, const std::string& commandLine) {
 RunResult run(DataDirectory& d, const std::string& commandFile, const RunSteps& steps,
               const std::string& text = {}) {
     if (!text.empty()) d.write(commandFile, text);
-    RunRequest req;
-    req.commandFile = commandFile;
-    req.keys = readCommandFile(d.s(), commandFile);
-    req.baseDir = "/base";
-    const std::string& display = req.keys.get(CommandKey::Display);
-    req.display = display.empty() ? 0 : display[0];
-    static const Clock clock = testing::fixedClock();
-    return CTL52000B(d.s(), req, steps, clock);
+    return testing::runCommandFile(d.s(), commandFile, {.steps = &steps});
 }
 
 TEST(DispatcherTest, MissingDatabaseIsTheWholeRunText) {

@@ -15,14 +15,7 @@ using testing::DataDirectory;
 RunResult runPurge(DataDirectory& d, const std::string& purge) {
     d.write("zq.ini", "[SYSTEM]\r\nPURGESYSTEM=" + purge + "\r\n");
     d.write("purge.cmd", "STATUSLOG=ON\r\n");
-    RunRequest req;
-    req.commandFile = "purge.cmd";
-    req.keys = readCommandFile(d.s(), "purge.cmd");
-    req.baseDir = "/base";
-    RunSteps steps;
-    installSteps(steps);
-    static const Clock clock = testing::fixedClock();
-    return CTL52000B(d.s(), req, steps, clock);
+    return testing::runCommandFile(d.s(), "purge.cmd");
 }
 
 uint32_t rows(DataDirectory& d, const char* table) {

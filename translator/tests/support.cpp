@@ -30,8 +30,6 @@ const fs::path& templateDirectory() {
 
 }  // namespace
 
-Clock fixedClock() { return Clock::fixed(platform::Date::fromYMD(2026, 12, 17), "10:11:12"); }
-
 DataDirectory::DataDirectory(bool tables) {
     if (tables) fs::copy(templateDirectory(), dir_.path(), fs::copy_options::recursive);
     session_ = std::make_unique<platform::Session>(dir_.path(), dir_.path());

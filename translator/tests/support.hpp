@@ -11,13 +11,11 @@
 #include "database/tests/fixture.hpp"
 #include "platform/session.hpp"
 #include "translator/run_text.hpp"
+#include "translator/tests/run_command.hpp"
 
 namespace zq::translator::testing {
 
 namespace fs = std::filesystem;
-
-// 12/17/2026 10:11:12.
-Clock fixedClock();
 
 class DataDirectory {
 public:
