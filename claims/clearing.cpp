@@ -8,6 +8,7 @@
 #include "claims/tables.hpp"
 #include "database/openers.hpp"
 #include "platform/session.hpp"
+#include "platform/text.hpp"
 
 namespace zq::claims {
 
@@ -283,44 +284,11 @@ void CTLD29203(platform::Session& s, std::string_view batch) {
 
 // ---------------------------------------------------------------- script
 
-std::string substituteScriptLine(std::string_view line, const ScriptValues& v) {
-    std::string up(line);
-    for (char& c : up)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    // Longer tokens first where one begins another ($SUBID / $SENDFILE ...).
-    const std::array<std::pair<const char*, const std::string*>, 11> tokens = {{
-        {"$#", nullptr},
-        {"$LOGON", &v.logon},
-        {"$PASSWORD", &v.password},
-        {"$QUE", &v.queue},
-        {"$SENDFILE", &v.sendFile},
-        {"$RECEIVEFILE", &v.receiveFile},
-        {"$INSID", &v.insId},
-        {"$SUBID", &v.subId},
-        {"$PHONENUMBER", &v.phoneNumber},
-        {"$EMAIL", &v.email},
-        {"$URL", &v.url},
-    }};
-    size_t at = std::string::npos;
-    const std::pair<const char*, const std::string*>* which = nullptr;
-    for (const auto& t : tokens) {
-        const size_t p = up.find(t.first);
-        if (p < at) {
-            at = p;
-            which = &t;
-        }
-    }
-    if (!which) return up;
-    const std::string before = up.substr(0, at);
-    const std::string rest = up.substr(at + std::string_view(which->first).size());
-    if (!which->second) {
-        if (rest.starts_with("TIME()")) return before + "\"" + v.time + "\"";
-        if (rest.starts_with("DATE()")) return before + "\"" + v.date + "\"";
-        return "$#-Error " + rest;
-    }
-    std::string out = before + "\"" + *which->second + "\"";
-    if (std::string_view(which->first) == "$SENDFILE") out += rest;
-    return out;
+std::optional<std::string> substituteScriptLine(std::string_view line, const ScriptValues& v) {
+    std::string up = platform::upperAscii(line);
+    std::string refused;
+    if (!shell::expandScriptLine(up, v, 0, refused)) return std::nullopt;
+    return up;
 }
 
 }  // namespace zq::claims

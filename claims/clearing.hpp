@@ -6,11 +6,13 @@
 //
 // The clearing-service batch itself is CTLD29207 (claims/gather.hpp).
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/values.hpp"
+#include "shell/script_line.hpp"
 
 namespace zq::platform { class Session; }
 
@@ -78,17 +80,10 @@ void CTLD29203(platform::Session& s, std::string_view batch);
 
 // ---- transmission script
 
-// The values a transmission script's tokens take.
-struct ScriptValues {
-    std::string logon, password, queue, sendFile, receiveFile;
-    std::string insId, subId, phoneNumber, email, url;
-    std::string time, date;
-};
-// One script line as it is sent: upper-cased; at the first token the text
-// before it is kept and the value follows in double quotation marks; the
-// rest of the line is dropped (kept after $SENDFILE). "$#TIME()" and
-// "$#DATE()" give the time and date; any other "$#" token makes the line
-// "$#-Error " followed by the rest.
-std::string substituteScriptLine(std::string_view line, const ScriptValues& v);
+using shell::ScriptValues;
+// One script line as it is sent: upper-cased and scanned from its first
+// character (shell::expandScriptLine). Empty when a value cannot stand
+// between quotes.
+std::optional<std::string> substituteScriptLine(std::string_view line, const ScriptValues& v);
 
 }  // namespace zq::claims

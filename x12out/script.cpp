@@ -25,64 +25,27 @@ namespace {
 
 using platform::upperAscii;
 
-// A value may go between double quotes on one script line.
-bool safeValue(std::string_view v) {
-    for (unsigned char ch : v)
-        if (ch == '"' || ch < 0x20 || ch == 0x7f) return false;
-    return true;
-}
-
 std::string lineNumber(size_t n) {
     std::string t = std::to_string(n);
     return std::string(t.size() < 4 ? 4 - t.size() : 0, ' ') + t;
 }
 
-using platform::rtrimmed;
-
 using platform::padded;
+using platform::rtrimmed;
 
 }  // namespace
 
 bool expandScript(const std::vector<std::string>& lines, const ScriptValues& v, std::vector<std::string>& out,
                   std::string& error) {
-    struct Variable {
-        const char* name;
-        const std::string* value;
-    };
-    const Variable vars[] = {{"$LOGON", &v.logon},       {"$PASSWORD", &v.password},
-                             {"$QUE", &v.que},           {"$SENDFILE", &v.sendFile},
-                             {"$RECEIVEFILE", &v.receiveFile}, {"$INSID", &v.insId},
-                             {"$SUBID", &v.subId},       {"$PHONENUMBER", &v.phone},
-                             {"$EMAIL", &v.email},       {"$URL", &v.url}};
     out.clear();
     for (const std::string& raw : lines) {
+        // Trimmed and upper-cased, scanned from the second character.
         std::string t = upperAscii(trimmed(raw));
-        for (size_t p = 1; p < t.size(); ++p) {
-            std::string_view rest = std::string_view(t).substr(p);
-            if (rest.starts_with("$#")) {
-                std::string_view after = rest.substr(2);
-                if (after.starts_with("TIME()")) t = t.substr(0, p) + "\"" + v.time + "\"";
-                else if (after.starts_with("DATE()")) t = t.substr(0, p) + "\"" + v.date + "\"";
-                else t = "$#-Error " + std::string(after);
-                break;
-            }
-            const Variable* hit = nullptr;
-            for (const Variable& var : vars)
-                if (rest.starts_with(var.name)) {
-                    hit = &var;
-                    break;
-                }
-            if (!hit) continue;
-            if (!safeValue(*hit->value)) {
-                error = std::string("the value of ") + hit->name +
-                        " holds a quote or a control character; the transmission script is not written";
-                out.clear();
-                return false;
-            }
-            std::string line = t.substr(0, p) + "\"" + *hit->value + "\"";
-            if (std::string_view(hit->name) == "$SENDFILE") line += std::string(rest.substr(9));
-            t = std::move(line);
-            break;
+        std::string refused;
+        if (!shell::expandScriptLine(t, v, 1, refused)) {
+            error = "the value of " + refused + " holds a quote or a control character; the transmission script is not written";
+            out.clear();
+            return false;
         }
         out.push_back(std::move(t));
     }
@@ -126,10 +89,10 @@ fs::path CTLD21300H(platform::Session& s, std::string_view key, const fs::path& 
     ScriptValues v;
     v.logon = value(10);
     v.password = value(11);
-    v.que = value(12);
+    v.queue = value(12);
     v.insId = value(4);
     v.subId = value(3);
-    v.phone = value(8);
+    v.phoneNumber = value(8);
     v.email = value(6);
     v.url = value(7);
     v.sendFile = sendFile.string();

@@ -20,13 +20,11 @@
 #include <vector>
 
 #include "platform/session.hpp"
+#include "shell/script_line.hpp"
 
 namespace zq::x12out {
 
-struct ScriptValues {
-    std::string logon, password, que, sendFile, receiveFile, insId, subId, phone, email, url;
-    std::string date, time;   // for $#DATE() and $#TIME()
-};
+using shell::ScriptValues;
 
 // The expanded lines of a template. On a refused value returns false and
 // names the variable in `error` (never the value).

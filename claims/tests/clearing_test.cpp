@@ -210,8 +210,12 @@ TEST(ClearingServiceTest, ScriptTokens) {
         {"echo $#DATE() now", "ECHO \"12/17/2026\""},
         {"echo $#FOO()", "$#-Error FOO()"},
         {"bye", "BYE"},
+        {"$LOGON in column 1", "\"USER1\""},
     };
     for (const auto& c : cases) EXPECT_EQ(substituteScriptLine(c.line, v), c.sent) << c.line;
+    // A value that would end its quotes is refused, not written.
+    v.logon = "USER1\" BYE";
+    EXPECT_EQ(substituteScriptLine("login $LOGON", v), std::nullopt);
 }
 
 }  // namespace
