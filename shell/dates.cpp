@@ -97,6 +97,11 @@ std::string timeText() {
     return twoDigits(tm.tm_hour) + ":" + twoDigits(tm.tm_min) + ":" + twoDigits(tm.tm_sec);
 }
 
+std::string timeDigits() {
+    const std::string t = timeText();
+    return t.substr(0, 2) + t.substr(3, 2);
+}
+
 std::string dateDigits(const Date& d, DateForm form) {
     if (d.empty()) return {};
     const std::string yyyy = fourDigits(d.year()), mm = twoDigits(d.month()), dd = twoDigits(d.day());

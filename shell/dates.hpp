@@ -39,6 +39,8 @@ Date dateFromText(std::string_view text, int epoch);
 Date dateFromText(const platform::Session& s, std::string_view text);
 // The current local time "HH:MM:SS" (the TIME() of run logs and dialogs).
 std::string timeText();
+// The current local time "HHMM" (X12 times).
+std::string timeDigits();
 
 // Digit forms of record formats. Empty date: "" (callers that need
 // "00000000" or blanks say so themselves).

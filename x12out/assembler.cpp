@@ -13,6 +13,7 @@
 #include "x12out/rows.hpp"
 #include "x12out/writer.hpp"
 #include "shell/keyfile.hpp"
+#include "shell/dates.hpp"
 
 namespace zq::x12out {
 
@@ -39,15 +40,6 @@ struct ClaimRow {
     std::string patient;
     std::string provider;   // the invoice's QDB12D
 };
-
-std::string nowHhmm() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02d%02d", tm.tm_hour, tm.tm_min);
-    return buf;
-}
 
 std::vector<ClaimRow> claimRows(platform::Session& s, RowReader& r, const AssemblerCall& a) {
     std::vector<ClaimRow> rows;
@@ -97,7 +89,7 @@ public:
         c_.carrier = a.carrier;
         c_.clearing = a.sw == 2 ? a.clearing : "?";
         if (!a.today.empty()) c_.today = a.today;
-        c_.hhmm = a.hhmm.empty() ? nowHhmm() : a.hhmm;
+        c_.hhmm = a.hhmm.empty() ? shell::timeDigits() : a.hhmm;
         c_.log = a.log;
         reader_.remember(true);
         c_.rows = &reader_;

@@ -1,26 +1,11 @@
 #include "x12out/segment.hpp"
 
-#include <chrono>
-#include <ctime>
-#include <cstdio>
 
+#include "shell/dates.hpp"
 #include "shell/zqini.hpp"
 #include "x12out/rows.hpp"
 
 namespace zq::x12out {
-
-namespace {
-
-std::string nowHhmm() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02d%02d", tm.tm_hour, tm.tm_min);
-    return buf;
-}
-
-}  // namespace
 
 Compile::Compile(platform::Session& session, const ElementConfig& config, const Separators& separators)
     : s(session),
@@ -29,7 +14,7 @@ Compile::Compile(platform::Session& session, const ElementConfig& config, const 
       seps(separators),
       ix12ini(shell::SettingsStrings::defaults().ix12ini),
       today(platform::Date::today()),
-      hhmm(nowHhmm()) {}
+      hhmm(shell::timeDigits()) {}
 
 char Compile::x12Letter(int n) const {
     return n >= 1 && static_cast<size_t>(n) <= ix12ini.size() ? ix12ini[n - 1] : 'A';
