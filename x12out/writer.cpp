@@ -66,32 +66,42 @@ Separators compileSeparators(const ElementTable& elements) {
     return s;
 }
 
-std::string cleanSegment(std::string_view segment, bool raw, const Separators& seps,
-                         const TableList& tables, bool substitute) {
-    // Trailing element separators before each terminator and at the end.
-    std::string t;
-    t.reserve(segment.size());
+namespace {
+
+// Appends `segment` to `out` without the element separators before each
+// terminator and at its end; unless `raw`, every character but a separator
+// upper-cased, or blanked when it may not stand in a segment.
+void appendCleaned(std::string& out, std::string_view segment, bool raw, const Separators& seps) {
+    const size_t start = out.size();
     auto dropTrailing = [&] {
-        while (!t.empty() && t.back() == seps.element) t.pop_back();
+        while (out.size() > start && out.back() == seps.element) out.pop_back();
     };
     for (char c : segment) {
         if (c == seps.segment) dropTrailing();
-        t.push_back(c);
+        out.push_back(c);
     }
     dropTrailing();
-
-    if (!raw) {
-        static const auto kBlank = [] {
-            std::array<bool, 256> b{};
-            for (char c : kBlanked) b[static_cast<unsigned char>(c)] = true;
-            return b;
-        }();
-        for (char& c : t) {
-            if (seps.isSeparator(c)) continue;
-            if (kBlank[static_cast<unsigned char>(c)]) c = ' ';
-            else c = upperChar(c);
-        }
+    if (raw) return;
+    static const auto kBlank = [] {
+        std::array<bool, 256> b{};
+        for (char c : kBlanked) b[static_cast<unsigned char>(c)] = true;
+        return b;
+    }();
+    for (size_t i = start; i < out.size(); ++i) {
+        char& c = out[i];
+        if (seps.isSeparator(c)) continue;
+        if (kBlank[static_cast<unsigned char>(c)]) c = ' ';
+        else c = upperChar(c);
     }
+}
+
+}  // namespace
+
+std::string cleanSegment(std::string_view segment, bool raw, const Separators& seps,
+                         const TableList& tables, bool substitute) {
+    std::string t;
+    t.reserve(segment.size());
+    appendCleaned(t, segment, raw, seps);
 
     if (substitute) {
         for (const ConfigRow& r : tables) {
@@ -141,28 +151,7 @@ void appendCleanSegment(std::string& out, std::string_view segment, bool raw, co
         return;
     }
     // No character substitutions: cleaned straight into `out`.
-    const size_t start = out.size();
-    auto dropTrailing = [&] {
-        while (out.size() > start && out.back() == seps.element) out.pop_back();
-    };
-    for (char c : segment) {
-        if (c == seps.segment) dropTrailing();
-        out.push_back(c);
-    }
-    dropTrailing();
-    if (!raw) {
-        static const auto kBlank = [] {
-            std::array<bool, 256> b{};
-            for (char c : kBlanked) b[static_cast<unsigned char>(c)] = true;
-            return b;
-        }();
-        for (size_t i = start; i < out.size(); ++i) {
-            char& c = out[i];
-            if (seps.isSeparator(c)) continue;
-            if (kBlank[static_cast<unsigned char>(c)]) c = ' ';
-            else c = upperChar(c);
-        }
-    }
+    appendCleaned(out, segment, raw, seps);
 }
 
 SegmentOutput::SegmentOutput(const Separators& seps, const TableList& tables) : seps_(seps), tables_(tables) {
