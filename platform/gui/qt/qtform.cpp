@@ -118,50 +118,43 @@ private:
     std::function<bool(QObject*, QEvent*)> fn_;
 };
 
-class FormDialog : public QDialog {
+// The top-level widget of a form (a dialog or a main window): closing,
+// keys and clicks go to the form.
+template <class Base>
+class FormHost : public Base {
 public:
-    explicit FormDialog(QWidget* parent) : QDialog(parent) {}
+    using Base::Base;
     Form* form = nullptr;
 
 protected:
+    void closeEvent(QCloseEvent* e) override {
+        if (!form || form->closing) return e->accept();
+        e->ignore();
+        form->guarded([this] { form->dialog().requestClose(); });
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (form && form->key(e)) return;
+        Base::keyPressEvent(e);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (form && e->button() == Qt::LeftButton) form->guarded([this] { form->dialog().click(); });
+        Base::mousePressEvent(e);
+    }
+};
+
+class FormDialog : public FormHost<QDialog> {
+public:
+    explicit FormDialog(QWidget* parent) : FormHost<QDialog>(parent) {}
+
+protected:
+    // Escape: a close request like the window's close button.
     void reject() override {
         if (!form || form->closing) return QDialog::reject();
         form->guarded([this] { form->dialog().requestClose(); });
     }
-    void closeEvent(QCloseEvent* e) override {
-        if (!form || form->closing) return e->accept();
-        e->ignore();
-        form->guarded([this] { form->dialog().requestClose(); });
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if (form && form->key(e)) return;
-        QDialog::keyPressEvent(e);
-    }
-    void mousePressEvent(QMouseEvent* e) override {
-        if (form && e->button() == Qt::LeftButton) form->guarded([this] { form->dialog().click(); });
-        QDialog::mousePressEvent(e);
-    }
 };
 
-class FormWindow : public QMainWindow {
-public:
-    Form* form = nullptr;
-
-protected:
-    void closeEvent(QCloseEvent* e) override {
-        if (!form || form->closing) return e->accept();
-        e->ignore();
-        form->guarded([this] { form->dialog().requestClose(); });
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if (form && form->key(e)) return;
-        QMainWindow::keyPressEvent(e);
-    }
-    void mousePressEvent(QMouseEvent* e) override {
-        if (form && e->button() == Qt::LeftButton) form->guarded([this] { form->dialog().click(); });
-        QMainWindow::mousePressEvent(e);
-    }
-};
+using FormWindow = FormHost<QMainWindow>;
 
 // Rows of a Browse, read from its source as the view asks for them.
 class BrowseModel : public QAbstractTableModel {
