@@ -28,18 +28,6 @@ constexpr size_t kMaxClaimLines = 9999;
 constexpr size_t kMaxWorkWidth = 254;
 const std::vector<const ElementRow*> kNoRules;
 
-// Works in the data directory for the run and returns to the caller's.
-class InDirectory {
-public:
-    InDirectory(platform::Session& s, const std::string& dir) : s_(s), old_(s.cwd()) {
-        if (!dir.empty()) s_.setCwd(s_.resolve(dir));
-    }
-    ~InDirectory() { s_.setCwd(old_); }
-private:
-    platform::Session& s_;
-    fs::path old_;
-};
-
 bool isFile(const fs::path& p) {
     std::error_code ec;
     return !p.empty() && fs::is_regular_file(p, ec);
@@ -470,7 +458,8 @@ AcuResult runAcuDefinition(platform::Session& s, const AcuArgs& args, std::strin
 }
 
 AcuResult CTLD38000A(platform::Session& s, const AcuArgs& args) {
-    InDirectory in(s, args.dataDir);
+    // Works in the data directory for the run and returns to the caller's.
+    platform::InDirectory in(s, args.dataDir.empty() ? s.cwd() : s.resolve(args.dataDir));
     ConversionLog log(s, args.progress, args.bulk);
     AcuResult total;
     total.batchId = args.batchId.empty() ? "?" : args.batchId;

@@ -20,18 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Works in the data directory for the run and returns to the caller's.
-class InDirectory {
-public:
-    InDirectory(platform::Session& s, const std::string& dir) : s_(s), old_(s.cwd()) {
-        if (!dir.empty()) s_.setCwd(s_.resolve(dir));
-    }
-    ~InDirectory() { s_.setCwd(old_); }
-private:
-    platform::Session& s_;
-    fs::path old_;
-};
-
 std::string_view providerModeWord(char letter) {
     switch (letter) {
         case 'B': return "ID";
@@ -77,7 +65,8 @@ std::string basicConversionStep(platform::Session& s, const BcuArgs& args) {
 }
 
 BcuResult CTLD35800A(platform::Session& s, const BcuArgs& args) {
-    InDirectory in(s, args.dataDir);
+    // Works in the data directory for the run and returns to the caller's.
+    platform::InDirectory in(s, args.dataDir.empty() ? s.cwd() : s.resolve(args.dataDir));
     ConversionLog log(s, args.display == 'C' ? ProgressLine{} : args.progress, args.bulk);
     BcuResult total;
     std::vector<std::string> list = args.loadList;

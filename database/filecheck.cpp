@@ -9,17 +9,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Works in another directory for the length of a call.
-class InDirectory {
-public:
-    InDirectory(platform::Session& s, const fs::path& dir) : s_(s), saved_(s.cwd()) { s.setCwd(dir); }
-    ~InDirectory() { s_.setCwd(saved_); }
-    InDirectory(const InDirectory&) = delete;
-    InDirectory& operator=(const InDirectory&) = delete;
-private:
-    platform::Session& s_;
-    fs::path saved_;
-};
+using platform::InDirectory;
 
 bool versionTested(std::string_view baseDir) {
     return baseDir.size() > 1 && !baseDir.starts_with("\\\\");

@@ -69,4 +69,18 @@ private:
     std::unique_ptr<WorkAreas> areas_;
 };
 
+// Makes `dir` the session's current directory for its lifetime, then
+// returns to the one before.
+class InDirectory {
+public:
+    InDirectory(Session& s, const fs::path& dir) : s_(s), saved_(s.cwd()) { s.setCwd(dir); }
+    ~InDirectory() { s_.setCwd(saved_); }
+    InDirectory(const InDirectory&) = delete;
+    InDirectory& operator=(const InDirectory&) = delete;
+
+private:
+    Session& s_;
+    fs::path saved_;
+};
+
 }  // namespace zq::platform
