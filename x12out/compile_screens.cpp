@@ -126,12 +126,7 @@ std::string CTLD21300(platform::Session& s, const HeadCall& in, gui::Kit& kit) {
     if (in.runMode == 2) return CTLD21300(s, in);
     HeadCall call = in;
     HeadState h = headState(s, call);
-    if (!h.guard.empty()) {
-        s.messages().alert({h.guard});
-        if (call.failed) call.failed("X12 837 " + h.guard);
-        return "000000000";
-    }
-    if (h.nothingToDo) return EXIT21300(h.code, compileTail(call.hlCounter, call.segmentCounter, call.controlNumber));
+    if (auto done = headWithoutCompile(s, call, h)) return *done;
     return call.runMode == 0 ? interactive(s, call, h, kit) : progress(s, call, h, kit);
 }
 

@@ -549,15 +549,20 @@ WorkerResult compileCall(platform::Session& s, const HeadCall& call, int viewFla
     return w;
 }
 
-std::string CTLD21300(platform::Session& s, const HeadCall& in) {
-    HeadCall call = in;
-    HeadState h = headState(s, call);
+std::optional<std::string> headWithoutCompile(platform::Session& s, const HeadCall& call, const HeadState& h) {
     if (!h.guard.empty()) {
         s.messages().alert({h.guard});
         if (call.failed) call.failed("X12 837 " + h.guard);
         return "000000000";
     }
     if (h.nothingToDo) return EXIT21300(h.code, compileTail(call.hlCounter, call.segmentCounter, call.controlNumber));
+    return std::nullopt;
+}
+
+std::string CTLD21300(platform::Session& s, const HeadCall& in) {
+    HeadCall call = in;
+    HeadState h = headState(s, call);
+    if (auto done = headWithoutCompile(s, call, h)) return *done;
     if (call.runMode == 0) {
         // The interactive dialog is the screen's (x12out/compile_screens.hpp).
         s.messages().alert({"ANSI X12 837", "The compile dialog needs a display."});

@@ -31,6 +31,7 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -104,6 +105,9 @@ struct HeadState {
 // Fills the state and settles the option (a carrier batch's continuation
 // becomes a whole compile).
 HeadState headState(platform::Session& s, HeadCall& call);
+// The head's answer when it compiles nothing: a wrong id (alerted and
+// reported, "000000000") or an opening or closing call. Empty otherwise.
+std::optional<std::string> headWithoutCompile(platform::Session& s, const HeadCall& call, const HeadState& h);
 // "PB-" and the batch number without its leading zeros.
 std::string batchLabel(std::string_view batch);
 // The work copy, the worker and its report (`failed`, "Alert").
