@@ -28,10 +28,7 @@ constexpr size_t kMaxClaimLines = 9999;
 constexpr size_t kMaxWorkWidth = 254;
 const std::vector<const ElementRow*> kNoRules;
 
-bool isFile(const fs::path& p) {
-    std::error_code ec;
-    return !p.empty() && fs::is_regular_file(p, ec);
-}
+using platform::isFile;
 
 bool begins(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 

@@ -44,10 +44,7 @@ std::string_view carrierModeText(char letter) {
     }
 }
 
-bool isFile(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_regular_file(p, ec);
-}
+using platform::isFile;
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The basic conversion's field vocabulary: which claim value a field name
 // stores, and how (dates, phones, names, value-table codes).
 #include "conversion/bcu.hpp"
+#include "platform/text.hpp"
 
 namespace zq::conversion {
 
@@ -283,12 +284,7 @@ const Entry kVocabulary[] = {
 
 constexpr int kVocabularySize = static_cast<int>(std::size(kVocabulary));
 
-bool allDigits(std::string_view s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
+using platform::allDigits;
 
 // "MM/DD/CCYY" from month, day and year texts.
 std::string dateText(std::string_view mm, std::string_view dd, std::string_view yyyy) {

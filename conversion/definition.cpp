@@ -223,10 +223,4 @@ long long leadingNumber(std::string_view s) {
     return neg ? -n : n;
 }
 
-std::string substr1(std::string_view s, size_t from, size_t count) {
-    if (from == 0) from = 1;
-    if (from > s.size()) return {};
-    return std::string(s.substr(from - 1, count));
-}
-
 }  // namespace zq::conversion

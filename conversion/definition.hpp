@@ -135,7 +135,6 @@ std::string definitionFileName(std::string_view entry, std::string_view fallback
 // A decimal number read from the start of the text (blanks skipped), 0
 // when there is none ("12abc" -> 12).
 long long leadingNumber(std::string_view s);
-// SUBSTR(s, from, count), 1-based; "" beyond the end.
-std::string substr1(std::string_view s, size_t from, size_t count);
+using platform::substr1;  // SUBSTR(), counted from 1
 
 }  // namespace zq::conversion

@@ -18,6 +18,7 @@
 #include "shell/dates.hpp"
 #include "shell/tagged.hpp"
 #include "shell/textfile.hpp"
+#include "platform/text.hpp"
 
 namespace zq::database {
 
@@ -25,26 +26,21 @@ namespace {
 
 using platform::Table;
 
-std::string lower(std::string_view v) {
-    std::string out(v);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
+using platform::lowerAscii;
 
 bool isMarker(std::string_view name) {
-    const std::string n = lower(name);
+    const std::string n = lowerAscii(name);
     return n == "archive.xml" || n == "backup.xml" || n == "restored.xml";
 }
 
 std::string extOf(std::string_view name) {
     size_t dot = name.rfind('.');
-    return dot == std::string_view::npos ? std::string() : lower(name.substr(dot));
+    return dot == std::string_view::npos ? std::string() : lowerAscii(name.substr(dot));
 }
 
 std::string stemOf(std::string_view name) {
     size_t dot = name.rfind('.');
-    return lower(name.substr(0, dot));
+    return lowerAscii(name.substr(0, dot));
 }
 
 // ---- copying one file
@@ -253,7 +249,7 @@ std::vector<std::string> databaseFileSet(const fs::path& dir) {
             present.push_back(name);
     }
     std::sort(present.begin(), present.end(),
-              [](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
+              [](const std::string& a, const std::string& b) { return lowerAscii(a) < lowerAscii(b); });
     std::vector<std::string> out;
     std::set<std::string> taken;
     for (const auto& pattern : databaseFilePatterns())
@@ -372,12 +368,12 @@ CopyOutcome restoreDatabase(platform::Session& s, const fs::path& from, const fs
     //    rows the table no longer has: rebuild it over the restored rows
     //    from its own key.
     std::set<std::string> inCopy;
-    for (const auto& n : names) inCopy.insert(lower(n));
+    for (const auto& n : names) inCopy.insert(lowerAscii(n));
     std::map<std::string, std::string> restoredTables;
     for (const auto& n : names)
         if (extOf(n) == ".dbf") restoredTables[stemOf(n)] = n;
     for (const auto& n : databaseFileSet(dataDir)) {
-        if (extOf(n) != ".ntx" || inCopy.count(lower(n))) continue;
+        if (extOf(n) != ".ntx" || inCopy.count(lowerAscii(n))) continue;
         const std::string owner = ownerOf(n, restoredTables);
         if (owner.empty()) continue;
         const fs::path stale = dataDir / n;

@@ -3,6 +3,7 @@
 #include <thread>
 #include <unistd.h>
 #include "platform/error.hpp"
+#include "platform/text.hpp"
 
 namespace zq::database {
 
@@ -23,12 +24,7 @@ int idOrder(platform::Table& t, const TableDef& def) {
     return 0;
 }
 
-bool allDigits(std::string_view s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
+using platform::allDigits;
 
 // The file lock is held only for the few reads and the one append below, so
 // a refusal is waited out briefly instead of failing the caller's add.

@@ -18,12 +18,6 @@ using ast::Op;
 
 namespace {
 
-std::string lower(std::string s) {
-    for (auto& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return s;
-}
-
 struct FnInfo {
     const char* name;
     Fn fn;
@@ -624,7 +618,7 @@ struct Evaluator {
             return Value::chr(w >= s.size() ? s : s.substr(s.size() - w));
         }
         case Fn::Upper: return Value::chr(upperAscii(chr(*k[0], "UPPER")));
-        case Fn::Lower: return Value::chr(lower(chr(*k[0], "LOWER")));
+        case Fn::Lower: return Value::chr(lowerAscii(chr(*k[0], "LOWER")));
         case Fn::Trim: return Value::chr(rtrimmed(chr(*k[0], "TRIM")));
         case Fn::LTrim: return Value::chr(ltrimmed(chr(*k[0], "LTRIM")));
         case Fn::AllTrim: return Value::chr(ltrimmed(rtrimmed(chr(*k[0], "ALLTRIM"))));

@@ -102,6 +102,11 @@ bool isPlainName(std::string_view name) {
     return true;
 }
 
+bool isFile(const fs::path& p) {
+    std::error_code ec;
+    return !p.empty() && fs::is_regular_file(p, ec);
+}
+
 bool fileExists(std::string_view name, const fs::path& base) {
     std::error_code ec;
     return fs::exists(resolvePath(name, base), ec);

@@ -24,6 +24,9 @@ fs::path resolvePath(std::string_view name, const fs::path& base);
 // or data must pass this before they are joined to a folder.
 bool isPlainName(std::string_view name);
 
+// A regular file (false for an empty path or anything else).
+bool isFile(const fs::path& p);
+
 // Case-insensitive existence test through resolvePath.
 bool fileExists(std::string_view name, const fs::path& base);
 

@@ -48,4 +48,31 @@ inline std::string upperAscii(std::string_view s) {
     return r;
 }
 
+// `s` with the letters A-Z lower-cased (other bytes as they are).
+inline std::string lowerAscii(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return r;
+}
+
+// Nothing but blanks (or nothing at all).
+inline bool isBlank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+// At least one character, every one a digit 0-9.
+inline bool allDigits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// SUBSTR(s, from, count): `count` characters from position `from`, counted
+// from 1 (0 counts as 1); "" beyond the end.
+inline std::string substr1(std::string_view s, size_t from, size_t count) {
+    if (from == 0) from = 1;
+    if (from > s.size()) return {};
+    return std::string(s.substr(from - 1, count));
+}
+
 }  // namespace zq::platform

@@ -9,11 +9,7 @@ namespace {
 
 using platform::trimBlanks;
 
-std::string substr1(const std::string& s, size_t from, size_t count) {
-    if (from == 0) from = 1;
-    if (from > s.size()) return {};
-    return s.substr(from - 1, count);
-}
+using platform::substr1;
 
 }  // namespace
 

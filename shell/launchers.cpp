@@ -17,11 +17,7 @@ namespace gui = platform::gui;
 
 namespace {
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+using platform::lowerAscii;
 
 using platform::trimmed;
 
@@ -92,7 +88,7 @@ std::string askFile(platform::Session& s, const char* title, std::string_view na
 }  // namespace
 
 std::optional<fs::path> programFile(const fs::path& dir, std::string_view code) {
-    fs::path p = platform::resolvePath(lower(code), dir);
+    fs::path p = platform::resolvePath(lowerAscii(code), dir);
     std::error_code ec;
     if (fs::is_regular_file(p, ec) && ::access(p.c_str(), X_OK) == 0) return p;
     return std::nullopt;

@@ -178,7 +178,7 @@ std::string CTLD43400(ScreenCall& call) {
     platform::Session& s = call.s;
     const std::string person = call.ids.person;
     if (person == "?" || person.empty()) return call.code;
-    const std::string ret = navPart(call.code, 7, 3);
+    const std::string ret = platform::substr1(call.code, 7, 3);
     std::vector<LedgerRow> rows = ledgerRows(s, person);
 
     // Procedure descriptions, looked up once.

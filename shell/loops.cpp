@@ -7,6 +7,7 @@
 #include "platform/gui/kit.hpp"
 #include "shell/admin.hpp"
 #include "shell/navigation.hpp"
+#include "platform/text.hpp"
 
 namespace zq::shell {
 
@@ -14,10 +15,7 @@ namespace zq::shell {
 
 std::string navNext(std::string_view code) { return code.size() >= 3 ? std::string(code.substr(0, 3)) : std::string(); }
 
-std::string navPart(std::string_view code, size_t from, size_t count) {
-    if (from == 0 || from > code.size()) return {};
-    return std::string(code.substr(from - 1, count));
-}
+using platform::substr1;
 
 void ScreenTable::add(std::string number, ScreenController controller) {
     screens_[std::move(number)] = std::move(controller);
@@ -144,18 +142,18 @@ struct LoopRun {
 };
 
 void applyAfter(LoopRun& run, unsigned rules, std::string& code, NavIds& ids) {
-    if (rules & kTakeBatch) ids.batch = navPart(code, 10, 12);
+    if (rules & kTakeBatch) ids.batch = substr1(code, 10, 12);
     if (rules & (kTakeCarrierBatchInvoice | kTakeCarrierBatch)) {
-        ids.carrier = navPart(code, 10, 8);
-        ids.batch = navPart(code, 18, 12);
+        ids.carrier = substr1(code, 10, 8);
+        ids.batch = substr1(code, 18, 12);
     }
-    if (rules & kTakeCarrierBatchInvoice) ids.invoice = navPart(code, 30, 10);
-    if (rules & kTakeInvoice) ids.invoice = navPart(code, 10, 10);
-    if (rules & kTakeForm) ids.form = navPart(code, 40, 1);
+    if (rules & kTakeCarrierBatchInvoice) ids.invoice = substr1(code, 30, 10);
+    if (rules & kTakeInvoice) ids.invoice = substr1(code, 10, 10);
+    if (rules & kTakeForm) ids.form = substr1(code, 40, 1);
     if (rules & kClearGuarantorCoverage) ids.guarantor.clear(), ids.coverage.clear();
-    if (rules & kTakeCase) ids.caseId = navPart(code, 10, 8);
+    if (rules & kTakeCase) ids.caseId = substr1(code, 10, 8);
     // The clearing service the loop started with stays unless a code names another.
-    if ((rules & kTakeClearing) && code.size() >= 47) ids.clearing = navPart(code, 40, 8);
+    if ((rules & kTakeClearing) && code.size() >= 47) ids.clearing = substr1(code, 40, 8);
     if (rules & kClearBatch) ids.batch.clear();
     if (rules & kClearInvoicePerson) ids.invoice.clear(), ids.person = "?";
     if (rules & kLookUpPerson) {
@@ -163,7 +161,7 @@ void applyAfter(LoopRun& run, unsigned rules, std::string& code, NavIds& ids) {
         ids.person = person.empty() ? "?" : person;
     }
     if ((rules & kKeepInsured) && code.size() >= 27) {
-        ids.insured = navPart(code, 20, 8);
+        ids.insured = substr1(code, 20, 8);
         code.resize(19);
     }
 }
@@ -201,8 +199,8 @@ void runLoop(Admin& a, const LoopDef& def, std::string code, NavIds ids, int dem
         }
         if ((sc->rules & kNeeds17) && code.size() != 17) return;
         if ((sc->rules & kNeeds19) && code.size() != 19) return;
-        if (sc->rules & kNeeds17) ids.guarantor = navPart(code, 10, 8);
-        if (sc->rules & kNeeds19) ids.coverage = navPart(code, 10, 10);
+        if (sc->rules & kNeeds17) ids.guarantor = substr1(code, 10, 8);
+        if (sc->rules & kNeeds19) ids.coverage = substr1(code, 10, 10);
         const ScreenController* controller = a.screens.find(next);
         if (!controller) {
             a.kit().notAvailable("Screen " + next + " of " + def.name);
@@ -253,7 +251,7 @@ void patientLoop(Admin& a, const LoopDef& def, const std::string& start, const s
     if (person.empty()) return;
     ids.person = person;
     std::string code = start;
-    if (lastNameEmpty(a.s, person)) code = "129000" + navPart(start, 7, 3);
+    if (lastNameEmpty(a.s, person)) code = "129000" + substr1(start, 7, 3);
     runLoop(a, def, code, ids, demographicsMode);
 }
 

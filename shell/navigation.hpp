@@ -104,8 +104,6 @@ using OptionScreen = std::function<std::string(Admin&, std::string_view a, std::
 
 // The next screen (characters 1-3; "" when the code is shorter).
 std::string navNext(std::string_view code);
-// SUBSTR(code, from, count), 1-based; "" or shorter beyond the end.
-std::string navPart(std::string_view code, size_t from, size_t count);
 
 // ---- the loops (each ends when its code reaches "000")
 

@@ -44,10 +44,7 @@ bool readAll(const fs::path& p, std::string& out, int& err) {
     return ok;
 }
 
-bool isFile(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_regular_file(p, ec);
-}
+using platform::isFile;
 
 }  // namespace
 

@@ -14,10 +14,7 @@ namespace {
 
 using platform::trimmed;
 
-bool isFile(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_regular_file(p, ec);
-}
+using platform::isFile;
 
 }  // namespace
 

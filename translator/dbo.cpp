@@ -25,11 +25,7 @@ using platform::trimmed;
 
 using platform::rtrimmed;
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
+using platform::lowerAscii;
 
 // VAL(): the number at the start of a text (blanks, sign, digits, point);
 // 0 when there is none.
@@ -222,7 +218,7 @@ struct Column {
 
 // The output's name may not be one of the system's own tables.
 bool systemTableName(const fs::path& file) {
-    const std::string stem = lower(file.stem().string());
+    const std::string stem = lowerAscii(file.stem().string());
     if (stem.starts_with("qdb") || stem.starts_with("vtx")) return true;
     return stem == "fcu" || stem == "bcudata" || stem == "temp";
 }

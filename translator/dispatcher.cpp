@@ -20,10 +20,7 @@ namespace {
 
 using platform::trimmed;
 
-std::string substr1(const std::string& s, size_t from, size_t count) {
-    if (from == 0 || from > s.size()) return {};
-    return s.substr(from - 1, count);
-}
+using platform::substr1;
 
 // A table of the data directory opened in work areas of its own, so the
 // caller's areas stay as they are; closed when the object goes.

@@ -1,6 +1,7 @@
 #include "web/face.hpp"
 
 #include <cctype>
+#include "platform/text.hpp"
 
 namespace zq::web {
 
@@ -24,11 +25,7 @@ const Product* productOf(std::string_view code) {
     return nullptr;
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+using platform::lowerAscii;
 
 }  // namespace
 
@@ -50,7 +47,7 @@ std::unique_ptr<gui::Dialog> ZQSPLASH(gui::Kit& kit, int mode, gui::MainWindow* 
     auto dlg = std::make_unique<gui::Dialog>(kit, number + " " + ZQTITLE(code), 140, 170, 330, 470,
                                              gui::DialogOptions{.centered = true});
     gui::Dialog& d = *dlg;
-    d.image(10, 10, 100, 100, lower(code) + ".png").disable();
+    d.image(10, 10, 100, 100, lowerAscii(code) + ".png").disable();
     auto lines = titleLines(code);
     d.say(14, 125, lines[0], 170).setLook({.size = gui::FontSize::Huge, .bold = true});
     d.say(44, 125, lines[1], 170).setLook({.size = gui::FontSize::Large});

@@ -5,6 +5,7 @@
 #include "shell/dates.hpp"
 #include "x12out/claimrows.hpp"
 #include "x12out/lookups.hpp"
+#include "platform/text.hpp"
 
 namespace zq::x12out {
 
@@ -13,7 +14,7 @@ using platform::Decimal;
 
 namespace {
 
-bool blank(std::string_view v) { return v.find_first_not_of(' ') == std::string_view::npos; }
+using platform::isBlank;
 
 // An 8-character id standing in characters from..from+7 of a field.
 std::string idAt(const Row& row, std::string_view field, size_t from) {
@@ -64,7 +65,7 @@ std::string carrierQualifier(const Compile& c, RowReader& r, bool otherIsOneG) {
 }
 
 Row contractOf(const Compile& c, RowReader& r, std::string_view owner) {
-    if (blank(owner)) return {};
+    if (isBlank(owner)) return {};
     return r.seek("qdb020", 1, std::string(owner) + c.carrier);
 }
 
@@ -74,7 +75,7 @@ std::string placeOfService(RowReader& r, const Row& invoice, const Row& line) {
     std::string code = CTL21303(line.sub("QDB14E", 3, 1));
     if (!line.trim("QDB14S").empty()) code = line.trim("QDB14S");
     std::string site = line.sub("QDB14E", 1, 2);
-    if (!blank(site) && !invoice.trim("QDB12D").empty()) {
+    if (!isBlank(site) && !invoice.trim("QDB12D").empty()) {
         Row facility = r.seek("qdb180", 1, invoice.str("QDB12D") + site);
         if (!facility.trim("QDB18N").empty()) code = facility.trim("QDB18N");
     }
@@ -87,7 +88,7 @@ Row facilityOf(const Compile& c, RowReader& r, const Row& invoice, bool invoiceO
     std::string place;
     if (invoiceOverride && !invoice.trim("QDB12T").empty()) place = invoice.sub("QDB12T", 1, 2);
     else place = lineOf(c, r, invoice.trim("QDB12A"), 1).sub("QDB14E", 1, 2);
-    if (blank(place) || invoice.trim("QDB12D").empty()) return {};
+    if (isBlank(place) || invoice.trim("QDB12D").empty()) return {};
     return r.seek("qdb180", 1, invoice.str("QDB12D") + place);
 }
 
@@ -133,12 +134,12 @@ void putComposite(SegmentBuilder& b, int n, const std::vector<std::string>& part
 
 // Both picks empty when either is blank: a qualifier only beside its value.
 void pairUp(Pick& qualifier, Pick& value) {
-    if (blank(qualifier.text) || blank(value.text)) qualifier.text.clear(), value.text.clear();
+    if (isBlank(qualifier.text) || isBlank(value.text)) qualifier.text.clear(), value.text.clear();
 }
 
 // Payments on file of an invoice (or of one line key).
 std::vector<Row> cashEntries(RowReader& r, std::string_view key) {
-    if (blank(key)) return {};
+    if (isBlank(key)) return {};
     return r.all("qdb150", 1, key);
 }
 
@@ -187,7 +188,7 @@ Decimal filedCharge(const Compile& c, RowReader& r, std::string_view invoice, co
     carrier.resize(8, ' ');
     std::string batch = c.batch;
     batch.resize(12, ' ');
-    if (!blank(c.batch)) {
+    if (!isBlank(c.batch)) {
         for (const Row& filed : r.rows("qdb230", 1, key + carrier + batch))
             if (filed.str("QDB23B") == part) return filed.num("QDB23F").rescaled(2);
     }
@@ -325,7 +326,7 @@ std::string CTL21314A(const Compile& c, std::string_view prefix, int kind, const
     if (f.configured && f.text == "D6" && !d.configured && date.size() == 8)
         d.text = date.substr(2, 6);   // YYMMDD
     // A date segment needs its date, configured or not.
-    if (blank(d.text)) return {};
+    if (isBlank(d.text)) return {};
     if (!forced) {
         const std::string& t = d.text;
         bool fits = false;
@@ -333,7 +334,7 @@ std::string CTL21314A(const Compile& c, std::string_view prefix, int kind, const
         else if (f.text == "DT") fits = t.size() >= 8;
         else if (f.text == "RD8") fits = t.size() >= 17;
         else if (f.text == "D6") fits = t.size() == 6;
-        else if (f.text == "TM") fits = !blank(t);
+        else if (f.text == "TM") fits = !isBlank(t);
         if (!fits) return {};
     }
     b.put(1, q);
@@ -417,7 +418,7 @@ std::string CTL21314E(const Compile& c, std::string_view prefix, int kind, const
         }
         break;
     case 5:
-        write = letterK == "A" || blank(letterK);
+        write = letterK == "A" || isBlank(letterK);
         fromContract(invoice.trim("QDB12E"), false);
         break;
     case 9:
@@ -516,7 +517,7 @@ std::string CTL21314E(const Compile& c, std::string_view prefix, int kind, const
     Pick q = b.pickResolved(1, qualifier);
     Pick v = b.pickResolved(2, value);
     // A reference number needs its qualifier and its value.
-    if (blank(q.text) || blank(v.text)) return {};
+    if (isBlank(q.text) || isBlank(v.text)) return {};
     b.put(1, q);
     b.put(2, v);
     b.resolved(3, "");
@@ -579,7 +580,7 @@ std::string CTL21322A(const Compile& c, std::string_view prefix, const ClaimIds&
     if (!b.on()) return {};
     RowReader r(c.s, c.rows);
     std::string kind = institutionKind(c, r);
-    if (c.institutionBased() && !(kind == "B" || blank(kind))) return {};
+    if (c.institutionBased() && !(kind == "B" || isBlank(kind))) return {};
     for (int n = 1; n <= 4; ++n) {
         std::string code = withoutDots(diagnosisOf(c, r, ids.invoice, n).view("QDB13B"));
         if (code.empty() && !b.configured(n)) continue;   // left out with its separator
@@ -699,7 +700,7 @@ std::string durationSegment(const Compile& c, std::string_view prefix, std::stri
     if (!d.doc || at(d.doc, 1) != "0") return {};
     std::string unit = d.doc.sub("QDB33B", 130, 2);
     b.raw(1, certificationType(d.doc));
-    b.raw(2, blank(unit.substr(0, 1)) || unit.size() < 2 || unit[1] == ' ' ? "MO" : unit);
+    b.raw(2, isBlank(unit.substr(0, 1)) || unit.size() < 2 || unit[1] == ' ' ? "MO" : unit);
     b.raw(3, at(d.doc, 132, 143));
     b.raw(4, "");
     b.raw(5, "");
@@ -751,7 +752,7 @@ std::string CTL21309D(const Compile& c, std::string_view prefix, const ClaimIds&
     std::string type = p == "A" ? "AB" : p == "B" ? "AD" : p == "C" ? "AF" : p == "D" ? "AG" : p == "E" ? "NS" : "";
     Pick report = b.pickRaw(1, "CT");
     Pick transmission = b.pickRaw(2, type);
-    if (blank(transmission.text)) return {};
+    if (isBlank(transmission.text)) return {};
     b.put(1, report);
     b.put(2, transmission);
     for (int n = 3; n <= 9; ++n) b.raw(n, "");
@@ -825,7 +826,7 @@ std::string CTL21309G(const Compile& c, std::string_view prefix, const ClaimIds&
     std::string p1 = at(d.doc, 1);
     std::string category = p1 == "0" ? "09" : p1 == "1" ? "11" : "";
     Pick cat = b.pickRaw(1, category);
-    if (blank(cat.text)) return {};
+    if (isBlank(cat.text)) return {};
     std::vector<std::string> set;
     for (auto [pos, code] : {std::pair{153, "37"}, {147, "38"}, {154, "AL"}, {155, "P1"}, {148, "ZV"}})
         if (at(d.doc, static_cast<size_t>(pos)) == "B") set.push_back(code);
@@ -859,7 +860,7 @@ std::string CTL21309I(const Compile& c, std::string_view prefix, const ClaimIds&
     std::string form = formId(d.doc);
     if (form.empty()) return {};
     std::string answer = at(d.doc, static_cast<size_t>(5 + question));
-    if (blank(answer)) return {};
+    if (isBlank(answer)) return {};
     // A response needs its question number: a question the form does not
     // have is not sent.
     if (!isQuestion(form, question) && !b.configured(1)) return {};
@@ -875,7 +876,7 @@ int CTL21309J(const Compile& c, const ClaimIds& ids) {
     if (formId(d.doc).empty()) return 0;
     int n = 0;
     for (size_t pos = 6; pos <= 29; ++pos)
-        if (!blank(at(d.doc, pos))) ++n;
+        if (!isBlank(at(d.doc, pos))) ++n;
     return n;
 }
 
@@ -1031,7 +1032,7 @@ std::string CTL21314L(const Compile& c, std::string_view prefix, const ClaimIds&
     Pick reason = b.pickRaw(2, "");
     Pick value = b.pickRaw(3, amount);
     // An adjustment needs its group, reason code and amount.
-    if (blank(group.text) || blank(reason.text) || blank(value.text)) return {};
+    if (isBlank(group.text) || isBlank(reason.text) || isBlank(value.text)) return {};
     b.put(1, group);
     b.put(2, reason);
     b.put(3, value);
@@ -1053,7 +1054,7 @@ std::string CTL21314N(const Compile& c, std::string_view prefix, const ClaimIds&
     Pick qualifier = b.pickRaw(2, "N4");
     Pick id = b.pickRaw(3, drug);
     pairUp(qualifier, id);
-    if (blank(id.text)) return {};
+    if (isBlank(id.text)) return {};
     b.put(2, qualifier);
     b.put(3, id);
     for (int n = 4; n <= 9; ++n) b.raw(n, "");

@@ -23,9 +23,9 @@ namespace {
 
 using platform::padded;
 
-bool blank(std::string_view v) { return v.find_first_not_of(' ') == std::string_view::npos; }
+using platform::isBlank;
 
-bool hasClearing(std::string_view clearing) { return !blank(clearing) && clearing != "?"; }
+bool hasClearing(std::string_view clearing) { return !isBlank(clearing) && clearing != "?"; }
 
 char x12Letter(const std::string& ix12ini, int n) {
     return n >= 1 && static_cast<size_t>(n) <= ix12ini.size() ? ix12ini[static_cast<size_t>(n) - 1] : 'A';
@@ -361,8 +361,8 @@ WorkerResult CTLD21300A(platform::Session& s, const HeadCall& call, int viewFlag
     const std::string idText = clearing ? call.clearing : call.carrier;
     // The log of a compile starts with the call that opens its interchange;
     // the continuation and closing calls add to it.
-    const bool fresh = call.option == 0 || (call.option == 1 && blank(call.controlNumber)) ||
-                       (call.option == 1 && sw == 1 && blank(call.controlNumber));
+    const bool fresh = call.option == 0 || (call.option == 1 && isBlank(call.controlNumber)) ||
+                       (call.option == 1 && sw == 1 && isBlank(call.controlNumber));
     CompileLog log(call.dataDir / "x12837.log", call.logSwitch > 0, fresh, "\r\n");
     log.line("X12 837 Log");
     log.line("Start : " + date + " " + shell::timeText());

@@ -3,6 +3,7 @@
 #include "shell/dates.hpp"
 #include "x12out/claimrows.hpp"
 #include "x12out/envelope.hpp"
+#include "platform/text.hpp"
 
 namespace zq::x12out {
 
@@ -20,7 +21,7 @@ struct Party {
     Id id;
 };
 
-bool blank(std::string_view v) { return v.find_first_not_of(' ') == std::string_view::npos; }
+using platform::isBlank;
 
 std::string joined(std::initializer_list<std::string> parts) {
     std::string out;
@@ -54,7 +55,7 @@ std::string facilityPlace(const Compile& c, RowReader& r, const Row& invoice, bo
 Row facilityRow(const Compile& c, RowReader& r, const Row& invoice, bool invoiceOverride) {
     std::string provider = invoice.str("QDB12D");
     std::string place = facilityPlace(c, r, invoice, invoiceOverride);
-    if (blank(provider) || place.empty()) return {};
+    if (isBlank(provider) || place.empty()) return {};
     return r.seek("qdb180", 1, provider + place);
 }
 
@@ -207,7 +208,7 @@ std::string CTL21310(const Compile& c, std::string_view prefix, int kind, const 
         t[kCarrierId] = carrier.trim("QDB10H");
         p.entity = "PR", p.type = "2";
         p.last = carrier.trim("QDB10B");
-        Row contract = blank(carrierId) ? Row() : r.seek("qdb020", 1, owner + carrierId);
+        Row contract = isBlank(carrierId) ? Row() : r.seek("qdb020", 1, owner + carrierId);
         if (contract) {
             if (!carrier.trim("QDB10H").empty()) {
                 p.id = {"PI", carrier.trim("QDB10H")};
@@ -232,7 +233,7 @@ std::string CTL21310(const Compile& c, std::string_view prefix, int kind, const 
     case kReferring:
     case kSupervising: {
         std::string letter = invoice.sub("QDB12K", 1, 1);
-        bool applies = kind == kReferring ? (letter == "A" || blank(letter)) : letter == "B";
+        bool applies = kind == kReferring ? (letter == "A" || isBlank(letter)) : letter == "B";
         Row rs = applies ? r.seek("qdb320", 1, invoice.trim("QDB12E")) : Row();
         p.entity = kind == kReferring ? "DN" : "DQ";
         p.type = "1";
@@ -293,7 +294,7 @@ std::string CTL21310(const Compile& c, std::string_view prefix, int kind, const 
     b.resolved(7, "");
     Pick qualifier = b.pickResolved(8, p.id.qualifier);
     Pick id = b.pickResolved(9, p.id.id);
-    if (blank(qualifier.text) || blank(id.text)) qualifier.text.clear(), id.text.clear();
+    if (isBlank(qualifier.text) || isBlank(id.text)) qualifier.text.clear(), id.text.clear();
     b.put(8, qualifier);
     b.put(9, id);
     return b.finish();
@@ -422,7 +423,7 @@ std::string CTL21310C(const Compile& c, std::string_view prefix, int kind, const
     b.raw(2, name);
     Pick qualifier = b.pickRaw(3, "TE");
     Pick number = b.pickRaw(4, phone);
-    if (blank(qualifier.text) || blank(number.text)) qualifier.text.clear(), number.text.clear();
+    if (isBlank(qualifier.text) || isBlank(number.text)) qualifier.text.clear(), number.text.clear();
     b.put(3, qualifier);
     b.put(4, number);
     b.raw(5, "");
@@ -462,7 +463,7 @@ std::string CTL21310D(const Compile& c, std::string_view prefix, int kind, const
     b.raw(1, code);
     Pick q = b.pickRaw(2, qualifier);
     Pick t = b.pickRaw(3, taxonomy);
-    if (blank(q.text) || blank(t.text)) q.text.clear(), t.text.clear();
+    if (isBlank(q.text) || isBlank(t.text)) q.text.clear(), t.text.clear();
     b.put(2, q);
     b.put(3, t);
     return b.finish();
@@ -572,7 +573,7 @@ std::string CTL21310G(const Compile& c, std::string_view prefix, int kind, const
     std::string g = person.sub("QDB04N", 1, 1);
     Pick format = b.pickRaw(1, "D8");
     Pick date = b.pickRaw(2, shell::dateDigits(born, shell::DateForm::CCYYMMDD));
-    if (blank(format.text) || blank(date.text)) format.text.clear(), date.text.clear();
+    if (isBlank(format.text) || isBlank(date.text)) format.text.clear(), date.text.clear();
     b.put(1, format);
     b.put(2, date);
     b.raw(3, g == "A" ? "U" : g == "B" ? "M" : g == "C" ? "F" : "");

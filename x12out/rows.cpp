@@ -10,12 +10,6 @@
 
 namespace zq::x12out {
 
-std::string substr1(std::string_view s, size_t from, size_t count) {
-    if (from == 0) from = 1;
-    if (from > s.size()) return {};
-    return std::string(s.substr(from - 1, count));
-}
-
 std::shared_ptr<const RowLayout> RowLayout::of(const platform::Table& t) {
     auto layout = std::make_shared<RowLayout>();
     size_t offset = 0;

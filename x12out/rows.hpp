@@ -158,8 +158,6 @@ private:
     std::unique_ptr<State> state_;
 };
 
-using platform::trimmed;  // `s` without blanks at either end
-// Characters from..from+count-1 (1-based) of `s`, "" beyond its end.
-std::string substr1(std::string_view s, size_t from, size_t count);
+using platform::trimmed;  using platform::substr1;  // SUBSTR(), counted from 1
 
 }  // namespace zq::x12out

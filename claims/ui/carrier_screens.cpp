@@ -326,7 +326,7 @@ std::string CTLD10500(platform::Session& s, std::string_view code, const Process
     s.areas().closeAll();
     gui::Kit& kit = *s.kit;
     const std::string ret = returnScreen(code, "104");
-    const std::string batch = trimmed(navPart(code, 10, 12));
+    const std::string batch = trimmed(substr1(code, 10, 12));
     if (batch.size() < 12) {
         kit.message("Module Error", "Error Code: CTLDW105 PBSID=LEN : " + std::string(code));
         return "000000000";
@@ -429,8 +429,8 @@ std::string CTLD10600(platform::Session& s, std::string_view code, const Process
     s.areas().closeAll();
     gui::Kit& kit = *s.kit;
     const std::string ret = returnScreen(code, "104");
-    const std::string carrier = trimmed(navPart(code, 10, 8));
-    const std::string batch = trimmed(navPart(code, 18, 12));
+    const std::string carrier = trimmed(substr1(code, 10, 8));
+    const std::string batch = trimmed(substr1(code, 18, 12));
     const bool inst = given(p.institution);
 
     std::vector<std::string> invoices;

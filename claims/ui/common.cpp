@@ -1,20 +1,17 @@
 #include "claims/ui/common.hpp"
 
 #include "codes/tables/codetables.hpp"
+#include "platform/text.hpp"
 
 namespace zq::claims::ui::detail {
 
-std::string navPart(std::string_view code, size_t from, size_t count) {
-    if (from == 0 || from > code.size()) return {};
-    return std::string(code.substr(from - 1, count));
-}
 
 std::string nav(std::string_view next, std::string_view self, std::string_view ret, std::string_view ids) {
     return std::string(next) + std::string(self) + std::string(ret) + std::string(ids);
 }
 
 std::string returnScreen(std::string_view code, std::string_view fallback) {
-    std::string r = navPart(code, 7, 3);
+    std::string r = substr1(code, 7, 3);
     return r.size() == 3 ? r : std::string(fallback);
 }
 

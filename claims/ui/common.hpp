@@ -6,13 +6,13 @@
 
 #include "platform/gui/kit.hpp"
 #include "platform/session.hpp"
+#include "platform/text.hpp"
 
 namespace zq::claims::ui::detail {
 
 namespace gui = platform::gui;
 
-// SUBSTR(code, from, count), 1-based; shorter or empty beyond the end.
-std::string navPart(std::string_view code, size_t from, size_t count);
+using platform::substr1;   // SUBSTR() of a navigation code
 // next (3) + this screen (3) + return screen (3) + ids.
 std::string nav(std::string_view next, std::string_view self, std::string_view ret, std::string_view ids = {});
 // The return screen of a code (characters 7-9), `fallback` when absent.
