@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include "platform/text.hpp"
+#include "platform/values.hpp"
 
 namespace zq::platform::gui {
 namespace {
@@ -86,13 +87,6 @@ std::string formatNumber(int64_t units, int scale, int width, int dec) {
     if (neg && mag != 0) digits.insert(0, "-");
     if (static_cast<int>(digits.size()) > width) return {};
     return std::string(static_cast<size_t>(width) - digits.size(), ' ') + digits;
-}
-
-bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int daysIn(int y, int m) {
-    static const int d[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && leap(y) ? 29 : d[m - 1];
 }
 
 bool twoDigits(std::string_view s, size_t pos, int& out) {
@@ -209,7 +203,7 @@ std::string Picture::display(std::string_view stored, size_t freeWidth) const {
             int hi = 0, lo = 0;
             if (twoDigits(stored, 0, hi) && twoDigits(stored, 2, lo)) y = hi * 100 + lo;
         }
-        if (y == 0 || m < 1 || m > 12 || d < 1 || d > daysIn(y, m)) return out;
+        if (platform::Date::fromYMD(y, m, d).empty()) return out;
         char buf[16];
         if (century_) std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", m, d, y);
         else std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", m, d, y % 100);
@@ -351,7 +345,7 @@ bool Picture::storeDate(std::string_view shown, std::string& stored, std::string
         y = epoch_ / 100 * 100 + yy;
         if (y < epoch_) y += 100;
     }
-    if (!ok || y < 1 || m < 1 || m > 12 || d < 1 || d > daysIn(y, m)) {
+    if (!ok || platform::Date::fromYMD(y, m, d).empty()) {
         if (error) *error = "Invalid date";
         return false;
     }
