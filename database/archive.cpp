@@ -190,9 +190,6 @@ std::string stagedName(const std::string& name) {
     return "~rst-" + std::to_string(::getpid()) + "-" + name + ".tmp";
 }
 
-std::string dateNow(platform::Session& s) {
-    return shell::dateText(s, platform::Date::today());
-}
 
 void writeTagged(const fs::path& file, const std::string& text) {
     platform::writeFileAtomic(file, text);
@@ -506,7 +503,7 @@ ArchiveOutcome CTL43600D(platform::Session& s, const fs::path& dataDir, const fs
         return out;
     }
     writeTagged(folder / "archive.xml",
-                shell::VTX_0001B(dateNow(s), "DATE") + shell::VTX_0001B(shell::timeText(), "TIME"));
+                shell::VTX_0001B(shell::todayText(s), "DATE") + shell::VTX_0001B(shell::timeText(), "TIME"));
     out.id = id;
     out.ok = true;
     return out;
@@ -550,7 +547,7 @@ ArchiveOutcome CTL43600L(platform::Session& s, const fs::path& dataDir, std::str
         s.messages().alert(c.problems);
         return out;
     }
-    writeTagged(folder / "restored.xml", shell::VTX_0001B(dateNow(s), "DATE") +
+    writeTagged(folder / "restored.xml", shell::VTX_0001B(shell::todayText(s), "DATE") +
                                              shell::VTX_0001B(shell::timeText(), "TIME") +
                                              shell::VTX_0001B(id, "ARCHIVE ID"));
     out.id = id;

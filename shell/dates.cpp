@@ -90,6 +90,8 @@ Date dateFromText(const platform::Session& s, std::string_view text) {
     return dateFromText(text, s.sw.epoch);
 }
 
+std::string todayText(const platform::Session& s) { return dateText(s, Date::today()); }
+
 std::string timeText() {
     std::time_t t = std::time(nullptr);
     std::tm tm{};

@@ -32,6 +32,8 @@ using platform::Date;
 // DTOC by the session: MM/DD/YY or MM/DD/YYYY by its century switch;
 // blanks when empty.
 std::string dateText(const platform::Session& s, const Date& d);
+// Today as dateText() writes it.
+std::string todayText(const platform::Session& s);
 // CTOD: "MM/DD/YY" or "MM/DD/YYYY" (cut by position: month 1-2, day 4-5,
 // year from 7), a two-digit year placed in the hundred years starting at
 // `epoch` (1900: 1900-1999; 2001: 2001-2100). Empty or invalid: empty.

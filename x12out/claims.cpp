@@ -17,11 +17,6 @@ namespace {
 using platform::isBlank;
 
 // An 8-character id standing in characters from..from+7 of a field.
-std::string idAt(const Row& row, std::string_view field, size_t from) {
-    std::string id = trimmed(row.sub(field, from, 8));
-    return id.size() == 8 ? id : std::string();
-}
-
 // CCYYMMDD.
 std::string d8(const Date& d) {
     if (d.empty()) return {};

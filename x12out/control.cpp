@@ -31,7 +31,6 @@ char x12Letter(const std::string& ix12ini, int n) {
     return n >= 1 && static_cast<size_t>(n) <= ix12ini.size() ? ix12ini[static_cast<size_t>(n) - 1] : 'A';
 }
 
-std::string dateNow(platform::Session& s) { return shell::dateText(s, platform::Date::today()); }
 
 // The compile log of one call, written in one step at its end.
 class CompileLog {
@@ -330,7 +329,7 @@ void CTLD21300G(platform::Session& s, const HeadCall& call, const fs::path& data
         CTL21337(s, call.batch, call.carrier);
     if (s.messages().yesNo("File Archival Subsystem", "Post trasmission to archive?", false))
         database::fileArchiveAppend(s, call.dataDir, dataFile.string(),
-                                    "X12 837 Batch:" + call.batch + " Carrier:" + call.carrier + " " + dateNow(s) +
+                                    "X12 837 Batch:" + call.batch + " Carrier:" + call.carrier + " " + shell::todayText(s) +
                                         " " + shell::timeText());
 }
 

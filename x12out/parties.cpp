@@ -34,11 +34,6 @@ std::string joined(std::initializer_list<std::string> parts) {
 }
 
 // An 8-character id standing in characters from..from+7 of a field.
-std::string idAt(const Row& row, std::string_view field, size_t from) {
-    std::string id = trimmed(row.sub(field, from, 8));
-    return id.size() == 8 ? id : std::string();
-}
-
 // The referring source named by a line's QDB14K: characters 1-8, else 41-48.
 std::string lineOrderingId(const Row& line) {
     std::string id = idAt(line, "QDB14K", 1);

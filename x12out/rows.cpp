@@ -482,4 +482,9 @@ size_t RowReader::remembered() const {
     return state_ ? state_->cache.size() : 0;
 }
 
+std::string idAt(const Row& row, std::string_view field, size_t from) {
+    std::string id = trimmed(row.sub(field, from, 8));
+    return id.size() == 8 ? id : std::string();
+}
+
 }  // namespace zq::x12out

@@ -158,6 +158,10 @@ private:
     std::unique_ptr<State> state_;
 };
 
-using platform::trimmed;  using platform::substr1;  // SUBSTR(), counted from 1
+using platform::substr1;  // SUBSTR(), counted from 1
+using platform::trimmed;
+// The 8-character id at `from` (1-based) of `field`; "" when those
+// characters do not hold a whole id.
+std::string idAt(const Row& row, std::string_view field, size_t from);
 
 }  // namespace zq::x12out
