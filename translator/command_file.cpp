@@ -97,6 +97,15 @@ std::string valueOf(const shell::KeyLine& line, const CommandKeyDef& def) {
     return {};
 }
 
+// The value with the letters the line was written with.
+std::string writtenOf(const shell::KeyLine& line, const CommandKeyDef& def, const std::string& value) {
+    switch (def.rule) {
+        case R::Text: return line.afterText(def.text);
+        case R::RunProgram: return line.afterText("RUN=");
+        default: return value;
+    }
+}
+
 // Whether a line that starts with the key gives it a value at all.
 bool counts(const shell::KeyLine& line, const CommandKeyDef& def) {
     if (def.rule == R::ListEntry) return line.size() > def.text.size();
@@ -119,7 +128,9 @@ CommandValues readCommandValues(const shell::KeyFile& file) {
                 v.loadList.push_back(valueOf(line, def));
             } else if (!taken[static_cast<size_t>(def.key)]) {
                 taken[static_cast<size_t>(def.key)] = true;
-                v.set(def.key, valueOf(line, def));
+                std::string value = valueOf(line, def);
+                std::string asWritten = writtenOf(line, def, value);
+                v.set(def.key, std::move(value), std::move(asWritten));
             }
             break;
         }

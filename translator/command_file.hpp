@@ -63,7 +63,15 @@ public:
     std::vector<std::string> loadList;   // LOADBCU= / LOADACU= entries in file order
 
     const std::string& get(CommandKey k) const { return values_[static_cast<size_t>(k)]; }
-    void set(CommandKey k, std::string v) { values_[static_cast<size_t>(k)] = std::move(v); }
+    // The value with the letters of the command file: the same as get() for
+    // keys that keep case and for the switch and letter keys.
+    const std::string& written(CommandKey k) const { return written_[static_cast<size_t>(k)]; }
+    // Sets both forms; a test or caller that has only one form gives it once.
+    void set(CommandKey k, std::string v) { set(k, v, v); }
+    void set(CommandKey k, std::string upper, std::string asWritten) {
+        values_[static_cast<size_t>(k)] = std::move(upper);
+        written_[static_cast<size_t>(k)] = std::move(asWritten);
+    }
     // The key's value is the letter "B" (a YES or ON switch that is on, or
     // that letter of a conversion or processing key).
     bool is(CommandKey k, char letter) const {
@@ -73,6 +81,7 @@ public:
 
 private:
     std::array<std::string, kCommandKeyCount> values_{};
+    std::array<std::string, kCommandKeyCount> written_{};
 };
 
 // Reads every key of a command file (a name as the system writes it,

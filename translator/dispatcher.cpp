@@ -163,7 +163,7 @@ RunResult Run::go() {
 
     ctx_.settings = shell::buildSettings(ctx_.dataDir, req_.settings, "I0000001");
 
-    const std::string run = keys().get(K::Run);
+    const std::string run = keys().written(K::Run);
     if (!run.empty()) runCommandLine(s_, run);
 
     auto take = [](std::string& into, const std::string& v) {
@@ -173,8 +173,8 @@ RunResult Run::go() {
     take(ctx_.institution, keys().get(K::Institution));
     take(ctx_.carrier, keys().get(K::Carrier));
     take(ctx_.secondaryCarrier, keys().get(K::SecondaryCarrier));
-    format_ = keys().get(K::Format);
-    document_ = keys().get(K::Document);
+    format_ = keys().written(K::Format);
+    document_ = keys().written(K::Document);
     take(ctx_.clearingServiceId, keys().get(K::ClearingService));
 
     removeFile(s_.resolve("suspend.log"));
@@ -557,7 +557,7 @@ void Run::afterRun() {
         else
             unavailable("X12SCAN");
     }
-    const std::string destination = trimmed(keys().get(K::DestinationFile));
+    const std::string destination = trimmed(keys().written(K::DestinationFile));
     if (!destination.empty()) {
         for (const char* name : {"I0000001.tcf", "CS000001.tcf"}) {
             if (!platform::fileExists(name, s_.cwd())) continue;

@@ -62,12 +62,12 @@ struct JobControl {
 
     void start() {
         if (!wanted()) return;
-        const std::string name = trimmed(keys.get(K::JobControlFile));
+        const std::string name = trimmed(keys.written(K::JobControlFile));
         if (name.empty()) {
             s.messages().alert({"JOBCONTROL=ON without JOBCONTROLFILE=: no job-control record written."});
             return;
         }
-        const std::string dir = trimmed(keys.get(K::JobControlDirectory));
+        const std::string dir = trimmed(keys.written(K::JobControlDirectory));
         const fs::path folder = dir.empty() ? s.cwd() : platform::resolvePath(dir, s.cwd());
         file = platform::resolvePath(name, folder);
         write("RUNNING");

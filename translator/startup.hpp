@@ -23,7 +23,10 @@
 //   <COMMAND>..</COMMAND><STATUS>RUNNING</STATUS><DIRECTORY>..</DIRECTORY>
 //   <PATH>..</PATH><JOB#>..</JOB#><DATE>MM/DD/YYYY</DATE><TIME>HH:MM:SS</TIME>
 // STATUS becomes COMPLETE after a completed ICON or OFF run, and FAILED
-// after a run that did not complete or ended on a fatal error.
+// after a run that did not complete or ended on a fatal error. A dialog
+// mode shown in its dialog leaves RUNNING (the user's "Continue" ends it);
+// a dialog mode without a display runs as OFF, so its record too ends
+// COMPLETE or FAILED, never RUNNING.
 #pragma once
 #include <array>
 #include <exception>

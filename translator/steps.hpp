@@ -160,7 +160,9 @@ struct RunSteps {
     // Database output export (zq.dbo) of ctx.batchId.
     std::function<void(const StepContext&)> databaseExport;
     // After the run: FORMAT (operand "source,destination,type"), DOCUMENT
-    // (target directory, "" for the data directory), X12SCAN.
+    // (target directory, "" for the data directory), X12SCAN. The operand
+    // and the directory come as the command file wrote them, so a file they
+    // create keeps those letters; the output type is compared upper-cased.
     std::function<void(const StepContext&, const std::string& operand)> format;
     std::function<void(const StepContext&, const std::string& directory)> document;
     std::function<void(const StepContext&)> x12Scan;

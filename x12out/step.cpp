@@ -35,8 +35,8 @@ HeadCall headCall(const translator::StepContext& c, const translator::X12Call& c
     h.workFile = call.lastArgument;
     h.controlNumber = call.controlNumber;
     h.logSwitch = call.logSwitch;
-    h.outPath = c.keys.get(CommandKey::OutPath);
-    h.outFile = c.keys.get(CommandKey::OutFile);
+    h.outPath = c.keys.written(CommandKey::OutPath);
+    h.outFile = c.keys.written(CommandKey::OutFile);
     h.comm = c.comm;
     h.failed = c.failed;
     return h;

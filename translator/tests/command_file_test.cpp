@@ -76,6 +76,19 @@ TEST(CommandFileTest, KeysAndTheirValues) {
         EXPECT_EQ(v.get(c.key), c.value) << c.file;
         EXPECT_EQ(CTL52000A(c.key, v), c.value) << c.file;
     }
+    // Every value also as written: files the run creates and the RUN=
+    // program's arguments keep the user's letters.
+    const KeyCase written[] = {
+        {"jobcontrolfile=Job.xml\n", K::JobControlFile, "Job.xml"},
+        {"JOBCONTROLDIRECTORY=/Jobs\n", K::JobControlDirectory, "/Jobs"},
+        {"DESTINATIONFILE=out/Copy.tcf\n", K::DestinationFile, "out/Copy.tcf"},
+        {"OUTFILE=batch.x12\n", K::OutFile, "batch.x12"},
+        {"FORMAT a.tcf,b.htm,html\n", K::Format, " a.tcf,b.htm,html"},
+        {"RUN=/bin/cp a.xml Snap\n", K::Run, "/bin/cp a.xml Snap"},
+        {"provider=P0000abc\n", K::Provider, "P0000abc"},
+        {"COMPILEX12837=yes\n", K::CompileX12837, "B"},
+    };
+    for (const KeyCase& c : written) EXPECT_EQ(parse(c.file).written(c.key), c.value) << c.file;
     // A value beyond column 256 is lost.
     CommandValues longLine = parse("DIRECTORY=" + std::string(250, 'd') + "XYZ\n");
     EXPECT_EQ(longLine.get(K::Directory), std::string(246, 'd'));

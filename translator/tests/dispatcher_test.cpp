@@ -104,7 +104,7 @@ struct Recorder {
         steps.basicConversion = [this](const StepContext& c, char letter) {
             calls.push_back(std::string("bcu ") + letter + " " + c.institution + " " + c.provider + " " +
                             c.batchId + " ran-first:" +
-                            (platform::fileExists("RAN.FLAG", c.dataDir) ? "yes" : "no"));
+                            (std::filesystem::exists(c.dataDir / "ran.flag") ? "yes" : "no"));
             return std::string("PB0000000007");
         };
         steps.carrierBatch = [this](const StepContext& c, const CarrierBatchCall& call) {
@@ -273,7 +273,7 @@ TEST(DispatcherTest, AfterTheRunStepsAndDestinationCopy) {
     RunResult r = run(d, "after.cmd", steps,
                       "STATUSLOG=ON\r\nFORMAT a.tcf,b.htm,HTML\r\nDOCUMENT .\r\nX12SCAN=YES\r\n"
                       "DESTINATIONFILE=" + d.path().string() + "/sent/copy.tcf\r\n");
-    EXPECT_EQ(formatOperand, " A.TCF,B.HTM,HTML");
+    EXPECT_EQ(formatOperand, " a.tcf,b.htm,HTML");
     EXPECT_EQ(r.unavailable, (std::vector<std::string>{"DOCUMENT", "X12SCAN"}));
     // Lines added after status.log was first written reach it as well.
     EXPECT_EQ(d.read("status.log"), r.text);
@@ -282,7 +282,8 @@ TEST(DispatcherTest, AfterTheRunStepsAndDestinationCopy) {
     EXPECT_NE(r.text.find("Alert : DESTINATIONFILE copy failed."), std::string::npos);
     std::filesystem::create_directories(d.file("sent"));
     run(d, "after.cmd", steps);
-    EXPECT_EQ(d.read("sent/COPY.TCF"), "ISA*...~");
+    EXPECT_EQ(d.read("sent/copy.tcf"), "ISA*...~");
+    EXPECT_FALSE(d.exists("sent/COPY.TCF"));
 }
 
 TEST(DispatcherTest, SuspendLogAndInvoiceCounts) {

@@ -76,7 +76,7 @@ TEST(StartupTest, JobControlRunningThenComplete) {
     installSteps(steps);
     std::string duringRun;
     steps.databaseExport = [&](const StepContext& c) {
-        duringRun = platform::readFile(platform::resolvePath("jobs/JOB.XML", c.dataDir));
+        duringRun = platform::readFile(platform::resolvePath("jobs/job.xml", c.dataDir));
     };
     Program p(d);
     p.o.steps = &steps;
@@ -88,7 +88,9 @@ TEST(StartupTest, JobControlRunningThenComplete) {
     EXPECT_EQ(duringRun,
               "<COMMAND>job.cmd</COMMAND><STATUS>RUNNING</STATUS><DIRECTORY>.</DIRECTORY>"
               "<PATH>/IN</PATH><JOB#>17</JOB#><DATE>12/17/2026</DATE><TIME>10:11:12</TIME>");
-    EXPECT_EQ(status(d.read("jobs/JOB.XML")), "COMPLETE");
+    // The file keeps the name as the command file wrote it.
+    EXPECT_EQ(status(d.read("jobs/job.xml")), "COMPLETE");
+    EXPECT_FALSE(d.exists("jobs/JOB.XML"));
     EXPECT_EQ(p.out.str(), "");
     EXPECT_EQ(p.err.str(), "");
 }
@@ -98,7 +100,7 @@ TEST(StartupTest, FailedRunsExitWithOneAndSaySo) {
     DataDirectory empty(false);
     Program p(empty);
     EXPECT_EQ(p.run("run.cmd", "DISPLAY=OFF\r\nJOBCONTROL=ON\r\nJOBCONTROLFILE=job.xml\r\nSTATUSLOG=ON\r\n"), 1);
-    EXPECT_EQ(status(empty.read("JOB.XML")), "FAILED");
+    EXPECT_EQ(status(empty.read("job.xml")), "FAILED");
     EXPECT_EQ(empty.read("status.log"), "Error Database Not Present 12/17/2026  10:11:12\r\n");
     EXPECT_NE(p.err.str().find("no database"), std::string::npos);
 
@@ -114,7 +116,7 @@ TEST(StartupTest, FailedRunsExitWithOneAndSaySo) {
     DataDirectory e;
     Program r(e);
     EXPECT_EQ(r.run("x.cmd", "DISPLAY=OFF\r\nCOMPILENSF=YES\r\nJOBCONTROL=ON\r\nJOBCONTROLFILE=j\r\n"), 1);
-    EXPECT_EQ(status(e.read("J")), "FAILED");
+    EXPECT_EQ(status(e.read("j")), "FAILED");
     EXPECT_NE(r.err.str().find("NSF Compile not available"), std::string::npos);
 
     // A fatal error: Error.log, exit code 1, the job-control record says so.
@@ -124,7 +126,7 @@ TEST(StartupTest, FailedRunsExitWithOneAndSaySo) {
     Program t(f);
     t.o.steps = &steps;
     EXPECT_EQ(t.run("f.cmd", "DISPLAY=OFF\r\nDATABASECOMPILE=YES\r\nJOBCONTROL=ON\r\nJOBCONTROLFILE=j\r\n"), 1);
-    EXPECT_EQ(status(f.read("J")), "FAILED");
+    EXPECT_EQ(status(f.read("j")), "FAILED");
     const std::string log = f.read("Error.log");
     EXPECT_EQ(log.substr(0, 29), "Tarn Software Error Handler\r\n");
     EXPECT_NE(log.find("   Path and name: /opt/zq/zqk4m520 ("), std::string::npos);
@@ -142,7 +144,7 @@ TEST(StartupTest, DialogModesWithoutADisplayRunAsOff) {
               std::string::npos)
         << text;
     EXPECT_EQ(p.out.str(), text);
-    EXPECT_EQ(status(d.read("J")), "COMPLETE");
+    EXPECT_EQ(status(d.read("j")), "COMPLETE");
 
     // Messages given before the run (here by the job control) reach the run text.
     EXPECT_EQ(p.run("n.cmd", "DISPLAY=OFF\r\nSTATUSLOG=ON\r\nJOBCONTROL=ON\r\n"), 0);
@@ -171,7 +173,7 @@ TEST(StartupTest, DialogShowsTheRunTextAndWaitsForContinue) {
     EXPECT_EQ(shown, d.read("status.log"));
     EXPECT_NE(shown.find("Command File used : d.cmd\r\n"), std::string::npos);
     // The dialog path leaves the record at RUNNING.
-    EXPECT_EQ(status(d.read("J")), "RUNNING");
+    EXPECT_EQ(status(d.read("j")), "RUNNING");
     EXPECT_EQ(p.out.str(), "");
 }
 
