@@ -54,8 +54,9 @@ long gatherCarrierClaims(Tables& db, const Processing& p, std::string_view batch
         if (patient.empty()) continue;
         const std::optional<ClaimFiler::Enrolled> e = f.enrolledAt(patient, order, carrier);
         if (!e) continue;
-        // The claim goes into the batch only when its status can be set.
-        if (!f.setInvoiceStatus(invoice, patient, to, 0, 0)) continue;
+        // The batch-claim row first, then the claim's status: a claim whose
+        // row is refused keeps its status and is gathered by a later batch;
+        // one whose status cannot be set leaves the batch again.
         Table& rows = db.get("qdb220");
         if (!db.append(rows)) continue;
         rows.put("QDB22A", tail + padded(invoice, 10));
@@ -63,6 +64,12 @@ long gatherCarrierClaims(Tables& db, const Processing& p, std::string_view batch
         rows.put("QDB22C", "A");
         rows.put("QDB22D", today);
         rows.put("QDB22F", patient);
+        if (!f.setInvoiceStatus(invoice, patient, to, 0, 0)) {
+            rows.del();
+            db.done(rows);
+            continue;
+        }
+        db.done(rows);
         ++n;
         if (p.status) p.say("Claims Included : " + std::to_string(n));
     }

@@ -6,6 +6,8 @@
 #include "claims/batch.hpp"
 #include "claims/carrier.hpp"
 #include "claims/tests/fixture.hpp"
+#include "database/openers.hpp"
+#include "platform/session.hpp"
 
 namespace zq::claims {
 namespace {
@@ -199,6 +201,44 @@ TEST(CarrierBatchTest, BalanceCheckAsksAboutCountAndAmountEach) {
                    .enteredAmount = platform::Decimal(10000, 2)});
     EXPECT_EQ(d.sink().questions, 1);
     EXPECT_EQ(t.filed, 1);
+}
+
+// Another user holds the batch-claim table (its append is refused after the
+// wait) or the claim's status row: the claim is not gathered, keeps its
+// status "C" and goes into the next batch once the table is free.
+TEST(CarrierBatchTest, ClaimNotGatheredWhileAnotherUserHoldsItsRows) {
+    struct Held {
+        const char* table;
+        const char* row;   // "" for the whole table
+    };
+    for (const Held& held : {Held{"qdb220", ""}, Held{"qdb110", "I000000010"}}) {
+        SCOPED_TRACE(held.table);
+        DataDir d;
+        d.carrier(kCarrier, "ACME", "DCF");
+        d.selfPay("P0000010", "C000000010", kCarrier, "I000000010");
+        std::string first;
+        {
+            platform::WorkAreas other(d.s());
+            other.select(1);
+            ASSERT_TRUE(database::openTable(other, database::table(held.table), 1));
+            platform::Table& t = other.current();
+            ASSERT_TRUE(*held.row ? t.seek(held.row) && t.rlock() : t.flock());
+            long gathered = -1;
+            first = CTLD10402(d.s(), d.processing(), {.carrier = kCarrier, .mode = 2}, &gathered);
+            ASSERT_EQ(first, "PB0000000001");
+            EXPECT_EQ(gathered, 0);
+            other.closeAll();
+        }
+        EXPECT_EQ(d.field("qdb110", "I000000010", "QDB11B"), "C");
+        EXPECT_EQ(d.field("qdb120", "I000000010", "QDB12C"), "P0000010C");
+        EXPECT_EQ(d.field("qdb220", kCarrier + first, "QDB22A"), "<none>");
+
+        long gathered = 0;
+        const std::string next = CTLD10402(d.s(), d.processing(), {.carrier = kCarrier, .mode = 2}, &gathered);
+        EXPECT_EQ(gathered, 1);
+        EXPECT_EQ(d.field("qdb110", "I000000010", "QDB11B"), "A");
+        EXPECT_EQ(d.rows("qdb220", {"QDB22A"}), std::vector<std::string>{kCarrier + next + "I000000010"});
+    }
 }
 
 TEST(CarrierBatchTest, SecondaryBatch) {
