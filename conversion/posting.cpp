@@ -183,6 +183,7 @@ PostOutcome Posting::postClaim(Claim& c, long record) {
     patientLooked_ = false;
     patientFound_.reset();
     newPersons_.clear();
+    activations_.clear();
     balance_ = Decimal(0, 2);
     ids_.institution = run_.institutionId;
     ids_.provider = run_.providerId;
@@ -271,6 +272,7 @@ PostOutcome Posting::postClaim(Claim& c, long record) {
                 patientAndClaim(c);
                 break;
         }
+        activateEnrollments();
         db_.beginClaim();
         ++posted_;
         return PostOutcome::Posted;

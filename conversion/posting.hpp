@@ -218,6 +218,7 @@ private:
     void addProcedure(std::string_view code, const platform::Decimal& amount);
     void addNote(std::string_view owner, std::string_view text, bool onlyWhenMissing);
     std::string primaryCarrier(std::string_view patient);
+    void activateEnrollments();
     void addCodeWhenMissing(std::string_view table, std::string_view field, std::string_view code,
                             const std::vector<std::pair<const char*, std::string>>& more = {});
     platform::Date dateOf(std::string_view text) const;
@@ -240,6 +241,15 @@ private:
     // Persons added by the current claim: no row on file can name them yet,
     // so their relation, coverage and enrollment rows need no look-up.
     std::set<std::string> newPersons_;
+    // Coverages of the current claim to make the patient's active one in
+    // their order (patient id, order letter, coverage id): set once the
+    // claim's rows are all in.
+    struct Activation {
+        std::string patient;
+        char order;
+        std::string coverage;
+    };
+    std::vector<Activation> activations_;
     bool isNew(std::string_view person) const { return newPersons_.count(std::string(person)) > 0; }
     platform::Decimal balance_;    // of the invoice being posted
     int64_t modifierUnits_ = 0;    // of the line being posted

@@ -190,6 +190,9 @@ std::string Posting::addCoverage(const Claim& c, std::string_view person, std::s
         en.put("QDB07C", "B");
         if (rules_.member == Member::Basic) en.put("QDB07D", c[V::MEDICALRECORDNUMBER]);
     }
+    // A returning patient may come with another carrier (or policy) than
+    // before: this claim's coverage becomes the active one of its order.
+    if (!isNew(patient)) activations_.push_back({std::string(patient), order, coverage});
     if (rules_.member == Member::Nested) {
         const std::string owner = ids_.institution != "?" ? ids_.institution : ids_.provider;
         Table& e = db_.get("qdb420", 1);
@@ -669,6 +672,14 @@ void Posting::diagnoses(const Claim& c) {
         db_.append(t);
         t.put("QDB13A", ids_.invoice + two(i + 1));
         t.put("QDB13B", code);
+        // QDB13E is the one-character related-to letter (code table 0016,
+        // "A" Not Sure). The X12 member writes "A". The other members write
+        // the provider id there as they always did; the field keeps only its
+        // first character, so what is stored is "P". No related-to letter
+        // is "P": the CMS-1500 boxes 10a-c and the NSF claim record read it
+        // as related to no employment, auto or other accident (these
+        // sources carry no related-to value), and the claim screen shows
+        // no choice for it until the user picks one.
         t.put("QDB13E", m == Member::X12 ? std::string("A") : ids_.provider);
         t.put("QDB13G", "C");
         if (i == 0 && m != Member::X12) {
@@ -833,18 +844,56 @@ std::string Posting::primaryCarrier(std::string_view patient) {
     if (primaryKnown_) return primaryCarrier_;
     primaryKnown_ = true;
     primaryCarrier_.clear();
-    if (isNew(patient)) {
-        // its only primary enrollment is the one this claim made
-        if (!ids_.coverage.empty() && ids_.coverage != "?") primaryCarrier_ = ids_.carrier;
+    // The claim's own primary coverage is the patient's active primary one
+    // (a returning patient's earlier coverage is set not active with it).
+    if (!ids_.coverage.empty() && ids_.coverage != "?") {
+        primaryCarrier_ = ids_.carrier;
         return primaryCarrier_;
     }
+    if (isNew(patient)) return primaryCarrier_;
     Table& en = db_.get("qdb070", 2);
     std::string coverage;
-    if (findBy(en, "QDB07B", std::string(patient) + "B")) coverage = en.trim("QDB07A");
+    if (findBy(en, "QDB07B", std::string(patient) + "B", [](Table& x) { return x.str("QDB07C") == "B"; }))
+        coverage = en.trim("QDB07A");
     if (coverage.empty()) return primaryCarrier_;
     Table& cov = db_.get("qdb060", 1);
     if (findBy(cov, "QDB06A", coverage)) primaryCarrier_ = cov.trim("QDB06C");
     return primaryCarrier_;
+}
+
+// A returning patient's claim names the coverage it is billed to: that
+// enrollment is made active, and the patient's other active enrollments of
+// the same order are set "C" (Not Active), so that the batch run finds the
+// claim's own carrier. The earlier coverages stay on file. Done once the
+// claim's rows are all in, so a claim taken back changes nothing; a refused
+// record lock skips that one update and says so.
+void Posting::activateEnrollments() {
+    for (const Activation& a : activations_) {
+        Table& en = db_.get("qdb070", 2);
+        const std::string key = padded(a.patient, 8) + a.order;
+        std::vector<std::pair<uint32_t, char>> changes;
+        if (en.seek(key)) {
+            for (; !en.eof() && en.str("QDB07B") == key; en.skip()) {
+                if (en.deleted()) continue;
+                const bool mine = en.trim("QDB07A") == a.coverage;
+                const bool active = en.str("QDB07C") == "B";
+                if (mine != active) changes.emplace_back(en.recno(), mine ? 'B' : 'C');
+            }
+        }
+        for (auto [recno, status] : changes) {
+            en.go(recno);
+            const std::string coverage = en.trim("QDB07A");
+            if (!db_.lock(en)) {
+                log_.problem(where() + "  Enrollment " + coverage + " of patient " + a.patient +
+                             " not updated: locked by another user");
+                continue;
+            }
+            en.put("QDB07C", std::string(1, status));
+            en.commit();
+            log_("** Coverage " + coverage + " of " + a.patient + (status == 'C' ? " Not Active" : " Active"));
+        }
+    }
+    activations_.clear();
 }
 
 void Posting::modifiers(const ClaimLine& line, std::string_view lineKey) {

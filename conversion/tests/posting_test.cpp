@@ -2,7 +2,9 @@
 // how the four conversions differ.
 #include <gtest/gtest.h>
 
+#include "claims/carrier.hpp"
 #include "conversion/posting.hpp"
+#include "shell/zqini.hpp"
 #include "conversion/tests/testing.hpp"
 
 namespace zq::conversion {
@@ -151,6 +153,55 @@ TEST_F(Post, ModifiersAndBalance) {
     EXPECT_EQ(rows("qdb160", {"QDB16B", "QDB16C"}), (std::vector<std::string>{"25BI0000001|3"}));
     // (10 tenths + 3 tenths) x 100.00
     EXPECT_EQ(rows("qdb120", {"QDB12F"}), (std::vector<std::string>{"130.00"}));
+}
+
+// A patient found again whose carrier has changed: the batch run of the new
+// carrier files the claim; the earlier coverage stays on file, not active,
+// and is taken up again when the patient returns to it.
+TEST_F(Post, ReturningPatientWithANewCarrier) {
+    claims::Processing proc;
+    proc.provider = "P0000001";
+    proc.iprocini = shell::SettingsStrings::defaults().iprocini;
+    proc.isysini = shell::SettingsStrings::defaults().isysini;
+    struct Visit {
+        const char* carrierName;
+        const char* insId;
+        const char* date;
+        const char* carrier;    // the carrier posted or found
+        const char* coverage;   // the claim's coverage
+    } visits[] = {
+        {"ACME", "X1", "01/15/2024", "I0000001", "C000000001"},
+        {"BETA CARE", "B7", "02/20/2024", "I0000002", "C000000002"},
+        {"ACME", "X1", "03/11/2024", "I0000001", "C000000001"},
+    };
+    int n = 0;
+    for (const Visit& v : visits) {
+        SCOPED_TRACE(v.date);
+        std::string batch;
+        {
+            Posting p(s(), *log, rules(), run());
+            batch = p.createBatch();
+            Claim c = claim();
+            c[V::CARRIERNAME] = v.carrierName;
+            c[V::INSID] = v.insId;
+            c.line(1)[L::PRODOSF] = v.date;
+            ASSERT_EQ(p.postClaim(c, ++n), PostOutcome::Posted);
+            EXPECT_EQ(p.lastIds().patient, "P0000001");
+            EXPECT_EQ(p.lastIds().carrier, v.carrier);
+            EXPECT_EQ(p.lastIds().coverage, v.coverage);
+            p.close();
+        }
+        const claims::RunTotals t = claims::CTLD10501(s(), proc, {.batch = batch, .carrier = v.carrier});
+        EXPECT_EQ(t.filed, 1);
+        EXPECT_EQ(t.suspended, 0);
+        EXPECT_EQ(rows("qdb110", {"QDB11B"}).back(), "D");
+    }
+    EXPECT_EQ(rows("qdb060", {"QDB06A", "QDB06C", "QDB06D"}),
+              (std::vector<std::string>{"C000000001|I0000001|X1", "C000000002|I0000002|B7"}));
+    EXPECT_EQ(rows("qdb070", {"QDB07A", "QDB07B", "QDB07C"}),
+              (std::vector<std::string>{"C000000001|P0000001B|B", "C000000002|P0000001B|C"}));
+    EXPECT_TRUE(contains(log->captured(), "** Coverage C000000001 of P0000001 Not Active"));
+    EXPECT_TRUE(contains(log->captured(), "** Coverage C000000001 of P0000001 Active"));
 }
 
 TEST_F(Post, FacilityStep) {
