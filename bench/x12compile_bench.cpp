@@ -10,12 +10,16 @@
 // providers, a carrier with its contract, patients (every fourth a
 // dependent), coverages, enrollments, invoices with diagnoses and lines,
 // and the batch rows (batch, batch-carrier, batch-claim and batch-line
-// rows). Target: at least 20,000 claims/s and linear scaling.
+// rows). Target: at least 20,000 claims/s and linear scaling, counted on
+// the claims the compile wrote (the CLM segments of its file).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -153,8 +157,30 @@ double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 struct Result {
     double secs = 0;
     uintmax_t bytes = 0;
+    long claims = 0;   // CLM segments in the file written
     bool ok = true;
 };
+
+// The claims an interchange holds: its CLM segments, with the element
+// separator and segment terminator its ISA gives (characters 4 and 106).
+long countClaims(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string x12((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (x12.size() < 106 || !x12.starts_with("ISA")) return 0;
+    const char element = x12[3];
+    const char terminator = x12[105];
+    const std::string tag = std::string("CLM") + element;
+    long n = 0;
+    size_t start = 0;
+    while (start < x12.size()) {
+        size_t end = x12.find(terminator, start);
+        if (end == std::string::npos) end = x12.size();
+        size_t from = x12.find_first_not_of("\r\n", start);
+        if (from != std::string::npos && from < end && x12.compare(from, tag.size(), tag) == 0) ++n;
+        start = end + 1;
+    }
+    return n;
+}
 
 Result compile(platform::Session& s, const fs::path& dir, const std::string& batch, const std::string& outFile) {
     x12out::HeadCall h;
@@ -178,6 +204,7 @@ Result compile(platform::Session& s, const fs::path& dir, const std::string& bat
     r.secs = seconds(t0, t1);
     std::error_code ec;
     r.bytes = fs::file_size(dir / outFile, ec);
+    r.claims = countClaims(dir / outFile);
     return r;
 }
 
@@ -224,17 +251,24 @@ int main(int argc, char** argv) {
     Result r1 = compile(s, dir, "PB0000000002", "small.x12");
     Result r2 = compile(s, dir, "PB0000000001", "large.x12");
     if (!r1.ok || !r2.ok) return 1;
-    const double perSmall = r1.secs / static_cast<double>(small);
-    const double perLarge = r2.secs / static_cast<double>(large);
-    std::printf("  %7ld claims: %7.2f s  %9.0f claims/s  %6.1f MB/s  (%.1f MB)\n", small, r1.secs,
-                static_cast<double>(small) / r1.secs, static_cast<double>(r1.bytes) / 1e6 / r1.secs,
-                static_cast<double>(r1.bytes) / 1e6);
-    std::printf("  %7ld claims: %7.2f s  %9.0f claims/s  %6.1f MB/s  (%.1f MB)\n", large, r2.secs,
-                static_cast<double>(large) / r2.secs, static_cast<double>(r2.bytes) / 1e6 / r2.secs,
-                static_cast<double>(r2.bytes) / 1e6);
-    std::printf("  time per claim, %ld vs %ld claims: ratio %.2f (1.00 is linear)\n", large, small, perLarge / perSmall);
+    // The rates count the claims written (CLM segments), not those asked for.
+    const double perSmall = r1.secs / static_cast<double>(std::max(r1.claims, 1L));
+    const double perLarge = r2.secs / static_cast<double>(std::max(r2.claims, 1L));
+    auto line = [](long asked, const Result& r) {
+        std::printf("  %7ld claims written of %ld: %7.2f s  %9.0f claims/s  %6.1f MB/s  (%.1f MB)\n", r.claims, asked,
+                    r.secs, static_cast<double>(r.claims) / r.secs, static_cast<double>(r.bytes) / 1e6 / r.secs,
+                    static_cast<double>(r.bytes) / 1e6);
+    };
+    line(small, r1);
+    line(large, r2);
+    const bool complete = r1.claims == small && r2.claims == large;
+    if (!complete) std::printf("  the compile wrote fewer or more claims than the batches hold\n");
+    std::printf("  time per claim, %ld vs %ld claims: ratio %.2f (1.00 is linear)\n", r2.claims, r1.claims,
+                perLarge / perSmall);
     std::printf("  target: >= 20000 claims/s and linear scaling: %s\n",
-                static_cast<double>(large) / r2.secs >= 20000 && perLarge / perSmall < 1.25 ? "met" : "NOT met");
+                complete && static_cast<double>(r2.claims) / r2.secs >= 20000 && perLarge / perSmall < 1.25
+                    ? "met"
+                    : "NOT met");
     if (!keep) fs::remove_all(dir);
     return 0;
 }

@@ -291,7 +291,16 @@ int main(int argc, char** argv) {
                     "run scripts/setup.sh); only our figures follow\n");
     std::printf("%-8s %9s | %9s %9s %6s | %9s %9s | %9s %s\n", "file", "size MB", "ours MB/s",
                 "peak MB", "x size", "npm MB/s", "peak MB", "speed-up", "");
-    bool allMet = true;
+    // Each target is met, missed, or not measured (its peer did not run):
+    // a target whose peer did not run is never reported as met.
+    enum class Target { Met, Missed, NotMeasured };
+    auto word = [](Target t) { return t == Target::Met ? "met" : t == Target::Missed ? "NOT met" : "not measured"; };
+    auto worst = [](Target a, Target b) {
+        if (a == Target::Missed || b == Target::Missed) return Target::Missed;
+        if (a == Target::NotMeasured || b == Target::NotMeasured) return Target::NotMeasured;
+        return Target::Met;
+    };
+    Target speedAll = Target::Met, memoryAll = Target::Met;
     for (const File& f : files) {
         fs::path p = dir / f.name;
         std::size_t bytes = f.write(p, mb << 20);
@@ -307,28 +316,31 @@ int main(int argc, char** argv) {
         }
         double ours = sizeMb / best.seconds;
         double peakMb = double(best.peakKb) / 1024;
-        bool met = peakMb < 3 * sizeMb;
+        const Target memory = peakMb < 3 * sizeMb ? Target::Met : Target::Missed;
+        Target speed = Target::NotMeasured;
         std::printf("%-8s %9.1f | %9.1f %9.1f %6.2f |", f.name, sizeMb, ours, peakMb, peakMb / sizeMb);
         if (npm) {
             Run n = spawn({"node", (tools / "x12dump.js").string(), "--count", p.string()});
             if (!n.ok) {
-                std::printf(" npm parser %s\n", n.note.c_str());
-                allMet = false;
-                continue;
+                std::printf(" npm parser %s;", n.note.c_str());
+            } else {
+                double theirs = sizeMb / n.seconds;
+                double ratio = ours / theirs;
+                speed = ratio >= 20 ? Target::Met : Target::Missed;
+                std::printf(" %9.1f %9.1f | %8.1fx %s", theirs, double(n.peakKb) / 1024, ratio,
+                            n.segments == best.segments ? "" : "(segment counts differ!)");
+                if (n.segments != best.segments) speed = Target::Missed;
             }
-            double theirs = sizeMb / n.seconds;
-            double ratio = ours / theirs;
-            met = met && ratio >= 20;
-            std::printf(" %9.1f %9.1f | %8.1fx %s", theirs, double(n.peakKb) / 1024, ratio,
-                        n.segments == best.segments ? "" : "(segment counts differ!)");
-            if (n.segments != best.segments) met = false;
+        } else {
+            std::printf(" %9s %9s | %9s", "-", "-", "-");
         }
-        std::printf(" %s\n", met ? "targets met" : "TARGET MISSED");
-        allMet = allMet && met;
+        std::printf(" speed-up %s, memory %s\n", word(speed), word(memory));
+        speedAll = worst(speedAll, speed);
+        memoryAll = worst(memoryAll, memory);
         std::fflush(stdout);
     }
-    std::printf("targets: speed-up >= 20x the npm parser, peak memory < 3x the file size: %s\n",
-                allMet ? "met" : "NOT met");
+    std::printf("targets: speed-up >= 20x the npm parser: %s; peak memory < 3x the file size: %s\n",
+                word(speedAll), word(memoryAll));
     if (!keep) {
         std::error_code ec;
         if (ownDir) fs::remove_all(dir, ec);

@@ -372,11 +372,12 @@ TEST_F(BuilderTest, WholeInterchangeIsWellFormed) {
     RowReader shared(s);
     k.rows = &shared;
     EXPECT_EQ(interchange(k), x12);
-    // The independent parser reads it as we do.
+    // The independent parser reads it as we do (checked at the end).
+    testing::PeerCheck p;
     {
         database::testing::TempDir dir;
         platform::writeFileAtomic(dir.path() / "whole.x12", x12);
-        testing::PeerCheck p = testing::peerCheck(dir.path() / "whole.x12");
+        p = testing::peerCheck(dir.path() / "whole.x12");
         if (p.ran) {
             EXPECT_EQ(p.status, 0) << p.text();
             EXPECT_EQ(p.with("ISA "), std::vector<std::string>{"ISA 000000042 IEA 000000042 GROUPS 1 1"});
@@ -425,6 +426,7 @@ TEST_F(BuilderTest, WholeInterchangeIsWellFormed) {
     // The patient who is his own subscriber has no patient level.
     EXPECT_EQ(std::count_if(e.begin(), e.end(), [](const auto& s) { return s[0] == "PAT"; }), 1);
     EXPECT_EQ(std::count_if(e.begin(), e.end(), [](const auto& s) { return s[0] == "HL"; }), 4);
+    if (!p.ran) ZQ_PEER_DID_NOT_RUN(p.missing);
 }
 
 }  // namespace

@@ -49,7 +49,9 @@ protected:
     }
 
     // Every interchange the test left behind goes through the independent
-    // parser, whatever the test itself looked at.
+    // parser, whatever the test itself looked at. When the parser could not
+    // read one, the test ends skipped (failed where peers are required)
+    // after all its own checks.
     void TearDown() override {
         session.reset();
         for (const auto& e : fs::directory_iterator(dir.path())) {
@@ -57,11 +59,9 @@ protected:
             if (ext != ".tcf" && ext != ".837" && ext != ".x12") continue;
             if (fs::file_size(e.path()) == 0) continue;
             if (std::find(checked.begin(), checked.end(), e.path().string()) != checked.end()) continue;
-            PeerCheck p = peerCheck(e.path());
-            if (p.ran) {
-                EXPECT_EQ(p.status, 0) << e.path() << "\n" << p.text();
-            }
+            check(e.path());
         }
+        if (!peerMissing_.empty()) ZQ_PEER_DID_NOT_RUN(peerMissing_);
     }
 
 public:
@@ -92,15 +92,19 @@ protected:
         return h;
     }
 
-    // The independent check of one file; must hold.
+    // The independent check of one file; must hold. A check that could not
+    // run is remembered for TearDown.
     PeerCheck check(const fs::path& f) {
         checked.push_back(f.string());
         PeerCheck p = peerCheck(f);
         if (p.ran) {
             EXPECT_EQ(p.status, 0) << f << "\n" << p.text();
+        } else {
+            peerMissing_ = p.missing;
         }
         return p;
     }
+    std::string peerMissing_;
 
     // The segments of an interchange (terminator "~", no line breaks).
     std::vector<std::string> segments(const std::string& name) const {

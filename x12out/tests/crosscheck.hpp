@@ -3,6 +3,11 @@
 // ISA13 = IEA02, GS06 = GE02, ST02 = SE02, SE01 against the segments of
 // the set, GE01 and IEA01 against what they close, HL ids unique with
 // earlier parents, and CLM02 against the sum of the claim's line charges.
+//
+// Without node or the parser (scripts/setup.sh installs both) a test that
+// wrote an interchange ends skipped, with the reason, after its own checks;
+// with ZQ_REQUIRE_PEERS set (scripts/test.sh, the CI run, sets it after the
+// setup) it fails instead, so a missing peer never passes unnoticed.
 #pragma once
 #include <fcntl.h>
 #include <spawn.h>
@@ -23,18 +28,41 @@ namespace fs = std::filesystem;
 
 inline fs::path testTools() { return fs::path(ZQ_SOURCE_DIR) / "tools" / "test-tools"; }
 
-inline bool nodeAvailable() {
+// Why the independent parser cannot run; "" when it can.
+inline std::string peerMissing() {
     const char* path = std::getenv("PATH");
     std::stringstream dirs(path ? path : "");
     bool node = false;
     for (std::string d; std::getline(dirs, d, ':');)
         if (!d.empty() && ::access((fs::path(d) / "node").c_str(), X_OK) == 0) node = true;
-    return node && fs::exists(testTools() / "node_modules" / "x12-parser");
+    if (!node) return "node is not on PATH; the independent X12 check did not run (scripts/setup.sh installs it)";
+    if (!fs::exists(testTools() / "node_modules" / "x12-parser"))
+        return "tools/test-tools/node_modules/x12-parser is missing; the independent X12 check did not run "
+               "(scripts/setup.sh installs it)";
+    return {};
 }
+
+inline bool nodeAvailable() { return peerMissing().empty(); }
+
+// Peers must run (ZQ_REQUIRE_PEERS set and not "0").
+inline bool peersRequired() {
+    const char* v = std::getenv("ZQ_REQUIRE_PEERS");
+    return v && *v && std::string(v) != "0";
+}
+
+// Ends the test (or its TearDown) whose interchange the parser could not
+// read: failed where the peers are required, else skipped; the reason
+// shows either way.
+#define ZQ_PEER_DID_NOT_RUN(reason)                                        \
+    do {                                                                   \
+        if (::zq::x12out::testing::peersRequired()) GTEST_FAIL() << (reason); \
+        GTEST_SKIP() << (reason);                                          \
+    } while (0)
 
 // What the independent parser found in one file.
 struct PeerCheck {
     bool ran = false;             // node and the parser are there
+    std::string missing;          // why not, when it did not run
     int status = -1;              // 0: every check held
     std::vector<std::string> lines;
     // Lines beginning with `prefix` ("ISA ", "ST ", "CLM ").
@@ -53,7 +81,8 @@ struct PeerCheck {
 
 inline PeerCheck peerCheck(const fs::path& file) {
     PeerCheck r;
-    if (!nodeAvailable()) return r;
+    r.missing = peerMissing();
+    if (!r.missing.empty()) return r;
     r.ran = true;
     int fds[2];
     if (::pipe(fds) != 0) return r;
