@@ -66,6 +66,17 @@ TEST_F(StepTest, TypicalRequestFromTheBatchOn) {
     EXPECT_TRUE(fs::exists(file("FA000001.arc")));
 }
 
+// OUTPATH= and OUTFILE= name the interchange as the command file writes
+// them (an existing folder is found whatever its case).
+TEST_F(StepTest, OutputFileKeepsTheLettersOfTheCommandFile) {
+    fs::create_directory(file("Out"));
+    write("request.cmd", read("request.cmd") + "OUTPATH=out\r\nOUTFILE=Claims.x12\r\n");
+    EXPECT_EQ(run(), 0) << err.str();
+    EXPECT_TRUE(fs::exists(file("Out/Claims.x12")));
+    EXPECT_FALSE(fs::exists(file("Out/CLAIMS.X12")));
+    check(file("Out/Claims.x12"));
+}
+
 // No zq.cfg: the run text says so and the run fails; no data file.
 TEST_F(StepTest, MissingConfigurationFailsTheRun) {
     fs::remove(file("zq.cfg"));
