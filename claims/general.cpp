@@ -94,19 +94,27 @@ static RunTotals runGeneralBatch(platform::Session& s, const Processing& p, char
             std::string zip;
             Table& persons = db.get("qdb040");
             if (findExact(persons, "QDB04A", payer.guarantor)) zip = persons.trim("QDB04I");
-            if (!f.setInvoiceStatus(invoice, inv->patient, 'H', reason::None, 'A')) {
+            // The statement row first, then the status: an invoice whose
+            // row is refused stays released for a later run, and one whose
+            // status cannot be set takes its row back.
+            Table& st = db.get("qdb240");
+            if (!db.append(st)) {
                 ++t.skipped;
                 continue;
             }
-            Table& st = db.get("qdb240");
-            if (db.append(st)) {
-                st.put("QDB24A", padded(batch, 12) + padded(zip, 9) + padded(inv->patient, 8));
-                st.put("QDB24B", payer.guarantor);
-                st.put("QDB24C", "A");
-                st.put("QDB24D", Date::today());
-                st.put("QDB24E", inv->balance);
-                st.put("QDB24F", invoice);
+            st.put("QDB24A", padded(batch, 12) + padded(zip, 9) + padded(inv->patient, 8));
+            st.put("QDB24B", payer.guarantor);
+            st.put("QDB24C", "A");
+            st.put("QDB24D", Date::today());
+            st.put("QDB24E", inv->balance);
+            st.put("QDB24F", invoice);
+            if (!f.setInvoiceStatus(invoice, inv->patient, 'H', reason::None, 'A')) {
+                st.del();
+                db.done(st);
+                ++t.skipped;
+                continue;
             }
+            db.done(st);
             history(db, invoice, 'H');
             ++t.statements;
             continue;

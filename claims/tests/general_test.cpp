@@ -4,6 +4,8 @@
 
 #include "claims/general.hpp"
 #include "claims/tests/fixture.hpp"
+#include "database/openers.hpp"
+#include "platform/session.hpp"
 
 namespace zq::claims {
 namespace {
@@ -58,6 +60,29 @@ TEST(GeneralBatchTest, FilesBillsAndSuspends) {
     EXPECT_EQ(d.rows("qdb210", {"QDB21A"}), std::vector<std::string>{b + "I0000001J"});
     EXPECT_EQ(d.field("qdb250", "I000000020", "QDB25B"), "H");
     EXPECT_EQ(d.rows("qdb250", {"QDB25A"}).size(), 6u);
+}
+
+// Another user holds the statement table: the patient's invoice gets no
+// statement and stays released for the next run, not "H" without one.
+TEST(GeneralBatchTest, StatementRefusedLeavesTheInvoiceReleased) {
+    DataDir d;
+    d.person("P0000020", {{"QDB04I", "62704"}});
+    d.relation("P0000020", "P0000020", 'B');
+    d.invoice("I000000020", "P0000020", "P0000001", 'C', {{"0101", "30.00", "1"}}, "30.00");
+    {
+        platform::WorkAreas other(d.s());
+        other.select(1);
+        ASSERT_TRUE(database::openTable(other, database::table("qdb240"), 1));
+        ASSERT_TRUE(other.current().flock());
+        const RunTotals t = generalBatch(d.s(), d.processing(), 'A');
+        EXPECT_EQ(t.statements, 0);
+        EXPECT_EQ(t.skipped, 1);
+        other.closeAll();
+    }
+    EXPECT_EQ(d.field("qdb110", "I000000020", "QDB11B"), "C");
+    EXPECT_TRUE(d.rows("qdb240", {"QDB24A"}).empty());
+    EXPECT_EQ(generalBatch(d.s(), d.processing(), 'A').statements, 1);
+    EXPECT_EQ(d.field("qdb110", "I000000020", "QDB11B"), "H");
 }
 
 TEST(GeneralBatchTest, StatusFromWhatWasDone) {
