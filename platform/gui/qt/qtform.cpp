@@ -236,13 +236,24 @@ Form::Form(QtKit& kit, Dialog& d, QWidget* top, QWidget* canvas)
     : kit_(kit), d_(d), top_(top), canvas_(canvas), scale_(kit.scale()) {
     if (auto* fd = dynamic_cast<FormDialog*>(top)) fd->form = this;
     if (auto* fw = dynamic_cast<FormWindow*>(top)) fw->form = this;
+    // Deleted by Qt along with a parent: the controls lose their widgets.
+    gone_ = QObject::connect(top, &QObject::destroyed, [this] {
+        closing = true;
+        for (auto& c : d_.controls()) c->peerData = nullptr;
+        for (auto& t : d_.timers()) t->peerData = nullptr;
+    });
 }
 
 Form::~Form() {
     closing = true;
+    QObject::disconnect(gone_);
     for (auto& c : d_.controls()) c->peerData = nullptr;
     for (auto& t : d_.timers()) t->peerData = nullptr;
-    delete top_;
+    if (top_) {
+        if (auto* fd = dynamic_cast<FormDialog*>(top_.data())) fd->form = nullptr;
+        if (auto* fw = dynamic_cast<FormWindow*>(top_.data())) fw->form = nullptr;
+        delete top_.data();
+    }
 }
 
 QWidget* Form::widgetOf(const Control& c) const {
@@ -281,7 +292,7 @@ void Form::build() {
     QSize size(static_cast<int>(std::lround((b.right - b.left) * scale_)),
                static_cast<int>(std::lround((b.bottom - b.top) * scale_)));
     canvas_->setMinimumSize(size);
-    if (dynamic_cast<FormDialog*>(top_)) top_->setFixedSize(size);
+    if (dynamic_cast<FormDialog*>(top_.data())) top_->setFixedSize(size);
     if (!d_.options().closable) top_->setWindowFlag(Qt::WindowCloseButtonHint, false);
     if (d_.options().bg) {
         QPalette pal = canvas_->palette();
@@ -292,7 +303,7 @@ void Form::build() {
     for (auto& c : d_.controls()) create(*c);
     for (auto& t : d_.timers()) timerChanged(*t);
     if (auto* w = dynamic_cast<MainWindow*>(&d_)) {
-        auto* mw = static_cast<QMainWindow*>(top_);
+        auto* mw = static_cast<QMainWindow*>(top_.data());
         for (auto& it : w->menuBar().items()) {
             if (it.separator) continue;
             QMenu* m = mw->menuBar()->addMenu(toQ(it.text));
@@ -331,8 +342,8 @@ void Form::buildMenu(QMenu* menu, Menu& m) {
 
 void Form::barChanged() {
     auto* w = dynamic_cast<MainWindow*>(&d_);
-    if (!w) return;
-    auto* mw = static_cast<QMainWindow*>(top_);
+    if (!w || !top_) return;
+    auto* mw = static_cast<QMainWindow*>(top_.data());
     if (!bar_) {
         bar_ = mw->addToolBar("Buttons");
         bar_->setMovable(false);
@@ -360,8 +371,8 @@ void Form::barChanged() {
 
 void Form::messageChanged() {
     auto* w = dynamic_cast<MainWindow*>(&d_);
-    if (!w) return;
-    QStatusBar* sb = static_cast<QMainWindow*>(top_)->statusBar();
+    if (!w || !top_) return;
+    QStatusBar* sb = static_cast<QMainWindow*>(top_.data())->statusBar();
     for (QLabel* l : sb->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
         sb->removeWidget(l);
         l->deleteLater();
@@ -553,6 +564,7 @@ void Form::create(Control& c) {
 }
 
 void Form::changed(Control& c) {
+    if (!top_) return;
     if (!c.peerData) {
         create(c);
         return;
@@ -718,6 +730,7 @@ bool Form::commitEdits() {
 }
 
 void Form::timerChanged(Timer& t) {
+    if (!top_) return;
     auto* qt = static_cast<QTimer*>(t.peerData);
     if (!qt) {
         qt = new QTimer(top_);
@@ -732,6 +745,7 @@ void Form::timerChanged(Timer& t) {
 }
 
 void Form::titleChanged() {
+    if (!top_) return;
     top_->setWindowTitle(toQ(d_.title()));
 }
 
@@ -740,10 +754,11 @@ void Form::ended() {
     for (auto& t : d_.timers())
         if (auto* qt = static_cast<QTimer*>(t->peerData)) qt->stop();
     if (loop) loop->quit();
+    if (!top_) return;
     if (modeless) {
         top_->hide();
         d_.setRunning(false);
-    } else if (auto* dlg = dynamic_cast<QDialog*>(top_)) {
+    } else if (auto* dlg = dynamic_cast<QDialog*>(top_.data())) {
         dlg->done(d_.result());
     }
 }
@@ -751,7 +766,8 @@ void Form::ended() {
 void Form::abort() {
     closing = true;
     if (loop) loop->quit();
-    else if (auto* dlg = dynamic_cast<QDialog*>(top_); dlg && !modeless) dlg->done(0);
+    else if (!top_) return;
+    else if (auto* dlg = dynamic_cast<QDialog*>(top_.data()); dlg && !modeless) dlg->done(0);
 }
 
 // Factories for the kit (which keeps the dialog classes out of its file).

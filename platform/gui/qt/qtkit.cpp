@@ -90,7 +90,7 @@ QWidget* QtKit::widgetOf(const Control& c) const {
 
 QWidget* QtKit::activeWindow() const {
     for (auto it = forms_.rbegin(); it != forms_.rend(); ++it)
-        if ((*it)->top()->isVisible() && !(*it)->closing) return (*it)->top();
+        if ((*it)->top() && (*it)->top()->isVisible() && !(*it)->closing) return (*it)->top();
     return nullptr;
 }
 
@@ -143,7 +143,19 @@ void QtKit::forget(Dialog& d) {
     d.attach(nullptr);
     if (auto* w = dynamic_cast<MainWindow*>(&d)) w->attachWindow(nullptr);
     d.setRunning(false);
-    if (it != forms_.end()) forms_.erase(it);
+    if (it == forms_.end()) return;
+    // Windows opened over this one (a splash over the main window) outlive
+    // it: they are handed to its parent rather than deleted with it.
+    if (QWidget* top = (*it)->top())
+        for (const auto& f : forms_) {
+            if (f == *it || !f->top()) continue;
+            for (QWidget* p = f->top()->parentWidget(); p; p = p->parentWidget())
+                if (p == top) {
+                    f->top()->setParent(top->parentWidget(), f->top()->windowFlags());
+                    break;
+                }
+        }
+    forms_.erase(it);
 }
 
 int QtKit::runModal(Dialog& d) {
@@ -197,7 +209,7 @@ int QtKit::runWindow(MainWindow& w, WindowState state) {
 
 bool QtKit::saveImage(Dialog& d, const std::string& file) {
     Form* f = formOf(d);
-    if (!f) return false;
+    if (!f || !f->top()) return false;
     QPixmap pm = f->top()->grab();
     // The format follows the file's extension (PNG when it has none).
     QString name = toQ(file);

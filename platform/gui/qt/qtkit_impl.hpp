@@ -2,6 +2,7 @@
 // for a dialog. Nothing outside platform/gui/qt includes this.
 #pragma once
 #include <QFont>
+#include <QPointer>
 #include <QString>
 #include <exception>
 #include <functional>
@@ -31,7 +32,7 @@ public:
     ~Form() override;
 
     Dialog& dialog() const { return d_; }
-    QWidget* top() const { return top_; }
+    QWidget* top() const { return top_.data(); }
     double scale() const { return scale_; }
     void build();
     QWidget* widgetOf(const Control& c) const;
@@ -67,8 +68,11 @@ private:
 
     QtKit& kit_;
     Dialog& d_;
-    QWidget* top_;
-    QWidget* canvas_;
+    // The widgets may go before the form does (a parent window deleted
+    // with its children); the pointers then read null.
+    QPointer<QWidget> top_;
+    QPointer<QWidget> canvas_;
+    QMetaObject::Connection gone_;
     double scale_;
     bool syncing_ = false;
     std::vector<Get*> dirty_;
