@@ -411,7 +411,7 @@ Get& Dialog::get(int row, int col, std::string label, std::string& value, Pictur
     auto* g = new Get(*this, row, entryCol, std::move(label), value, std::move(pic), std::move(opts));
     size_t chars = g->chars() ? g->chars() : 20;
     g->width_ = static_cast<int>(chars) * cw + 10;
-    g->height_ = fontHeight(opts_.font) + 10;
+    g->height_ = fontHeight(opts_.font) + 6;   // fields 20 units apart never meet
     return add(std::unique_ptr<Get>(g));
 }
 
@@ -442,7 +442,7 @@ Combo& Dialog::combo(int row, int col, std::string label, std::string& value,
     for (const auto& i : items) longest = std::max(longest, trimmed(i).size());
     int w = width > 0 ? width : static_cast<int>(longest) * cw + 30;
     auto* c = new Combo(*this, row, entryCol, std::move(label), value, std::move(items), w);
-    c->height_ = fontHeight(opts_.font) + 10;
+    c->height_ = fontHeight(opts_.font) + 6;
     return add(std::unique_ptr<Combo>(c));
 }
 

@@ -233,7 +233,8 @@ Key keyOf(QKeyEvent* e) {
 // ---- Form
 
 Form::Form(QtKit& kit, Dialog& d, QWidget* top, QWidget* canvas)
-    : kit_(kit), d_(d), top_(top), canvas_(canvas), scale_(kit.scale()) {
+    : kit_(kit), d_(d), top_(top), canvas_(canvas),
+      scale_(dynamic_cast<MainWindow*>(&d) ? kit.scale() : kit.scaleFor(d.box())) {
     if (auto* fd = dynamic_cast<FormDialog*>(top)) fd->form = this;
     if (auto* fw = dynamic_cast<FormWindow*>(top)) fw->form = this;
     // Deleted by Qt along with a parent: the controls lose their widgets.
@@ -261,11 +262,48 @@ QWidget* Form::widgetOf(const Control& c) const {
 }
 
 QFont Form::font(const Control& c) const {
-    QFont f("Courier New");
-    f.setStyleHint(QFont::Monospace);
-    f.setPixelSize(std::max(6, static_cast<int>(std::lround(fontHeight(c.fontSize()) * scale_))));
-    f.setBold(c.look().bold);
-    return f;
+    return kit_.gridFont(c.fontSize(), c.look().bold, scale_);
+}
+
+void Form::alignLabelledEntries() {
+    struct Rect { int top, left, bottom, right; };
+    auto rectOf = [](const Control& c, int dx) {
+        return Rect{c.row(), c.col() + dx, c.row() + c.height(), c.col() + dx + c.width()};
+    };
+    auto meets = [](const Rect& a, const Rect& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    // A label is added just before its entry.
+    std::map<int, std::vector<std::pair<const Say*, const Control*>>> columns;
+    const auto& cs = d_.controls();
+    for (size_t i = 0; i + 1 < cs.size(); ++i) {
+        if (cs[i]->kind() != Control::Kind::Say || !static_cast<const Say&>(*cs[i]).isLabel()) continue;
+        const Control* entry = cs[i + 1].get();
+        if (entry->kind() != Control::Kind::Get && entry->kind() != Control::Kind::Combo) continue;
+        columns[cs[i]->col()].emplace_back(static_cast<const Say*>(cs[i].get()), entry);
+    }
+    const int width = d_.box().right - d_.box().left;
+    for (const auto& [col, pairs] : columns) {
+        if (pairs.size() < 2) continue;
+        int at = 0;
+        for (const auto& p : pairs) at = std::max(at, p.second->col());
+        std::map<const Control*, int> moves;
+        bool fits = true;
+        for (const auto& p : pairs) {
+            int dx = at - p.second->col();
+            if (!dx) continue;
+            Rect r = rectOf(*p.second, dx);
+            if (!dynamic_cast<MainWindow*>(&d_) && r.right > width) fits = false;
+            for (const auto& other : cs) {
+                if (other.get() == p.second || other.get() == p.first) continue;
+                bool inGroup = false;
+                for (const auto& q : pairs) inGroup |= other.get() == q.first || other.get() == q.second;
+                if (!inGroup && meets(r, rectOf(*other, 0))) fits = false;
+            }
+            moves[p.second] = dx;
+        }
+        if (fits) shift_.insert(moves.begin(), moves.end());
+    }
 }
 
 void Form::guarded(const std::function<void()>& fn) {
@@ -291,8 +329,11 @@ void Form::build() {
     const Box& b = d_.box();
     QSize size(static_cast<int>(std::lround((b.right - b.left) * scale_)),
                static_cast<int>(std::lround((b.bottom - b.top) * scale_)));
-    canvas_->setMinimumSize(size);
-    if (dynamic_cast<FormDialog*>(top_.data())) top_->setFixedSize(size);
+    const bool window = dynamic_cast<MainWindow*>(&d_) != nullptr;
+    if (!window) {
+        canvas_->setMinimumSize(size);
+        top_->setFixedSize(size);
+    }
     if (!d_.options().closable) top_->setWindowFlag(Qt::WindowCloseButtonHint, false);
     if (d_.options().bg) {
         QPalette pal = canvas_->palette();
@@ -300,6 +341,7 @@ void Form::build() {
         canvas_->setPalette(pal);
         canvas_->setAutoFillBackground(true);
     }
+    alignLabelledEntries();
     for (auto& c : d_.controls()) create(*c);
     for (auto& t : d_.timers()) timerChanged(*t);
     if (auto* w = dynamic_cast<MainWindow*>(&d_)) {
@@ -312,7 +354,21 @@ void Form::build() {
         barChanged();
         messageChanged();
         w->attachWindow(this);
-        mw->adjustSize();
+        // As wide as the menu and the button bar need (the controls of the
+        // window keep their room), never wider or taller than the screen;
+        // the user may resize it.
+        QSize controls(0, 0);
+        for (auto& c : d_.controls())
+            controls = controls.expandedTo(QSize(static_cast<int>(std::lround((c->col() + c->width()) * scale_)),
+                                                 static_cast<int>(std::lround((c->row() + c->height()) * scale_))));
+        canvas_->setMinimumSize(controls);
+        const QRect avail = kit_.available();
+        int wide = std::max({mw->menuBar()->sizeHint().width(), bar_ && bar_->isVisibleTo(mw) ? bar_->sizeHint().width() : 0,
+                             controls.width(), size.width() / 2});
+        int high = mw->menuBar()->sizeHint().height() + (bar_ && !w->barButtons().empty() ? bar_->sizeHint().height() : 0) +
+                   std::max(size.height(), controls.height()) + mw->statusBar()->sizeHint().height();
+        mw->setMinimumSize(std::min(mw->minimumSizeHint().width(), avail.width()), 0);
+        mw->resize(std::min(wide, avail.width()), std::min(high, avail.height()));
     }
 }
 
@@ -356,8 +412,23 @@ void Form::barChanged() {
         auto* tb = new QToolButton(bar_);
         tb->setFixedSize(side, side);
         QString img = kit_.imagePath(bb.image);
-        if (!img.isEmpty()) tb->setIcon(QIcon(img));
-        else tb->setText(toQ(bb.text.substr(0, 3)));
+        if (!img.isEmpty()) {
+            tb->setIcon(QIcon(img));
+        } else {
+            // Without its picture a button shows the first word of its text
+            // in a font small enough for the word to fit.
+            QString word = toQ(trimmed(bb.text)).section(' ', 0, 0);
+            QFont f = tb->font();
+            const int room = side - 8;
+            int px = std::max(7, side / 3);
+            for (; px > 7; --px) {
+                f.setPixelSize(px);
+                if (QFontMetrics(f).horizontalAdvance(word) <= room) break;
+            }
+            f.setPixelSize(px);
+            tb->setFont(f);
+            tb->setText(QFontMetrics(f).elidedText(word, Qt::ElideRight, room));
+        }
         tb->setToolTip(toQ(bb.text));
         tb->setStatusTip(toQ(bb.message.empty() ? bb.text : bb.message));
         std::string text = bb.text;
@@ -394,7 +465,9 @@ void Form::messageChanged() {
 }
 
 void Form::place(Control& c, QWidget* w) {
-    w->setGeometry(static_cast<int>(std::lround(c.col() * scale_)), static_cast<int>(std::lround(c.row() * scale_)),
+    auto moved = shift_.find(&c);
+    const int col = c.col() + (moved == shift_.end() ? 0 : moved->second);
+    w->setGeometry(static_cast<int>(std::lround(col * scale_)), static_cast<int>(std::lround(c.row() * scale_)),
                    static_cast<int>(std::lround(c.width() * scale_)), static_cast<int>(std::lround(c.height() * scale_)));
 }
 
