@@ -164,6 +164,7 @@ void Button::setCaption(std::string caption) {
 
 bool Button::press() {
     if (!visible() || !enabled()) return false;
+    dialog().kit().noteChoice(trimmed(caption_).empty() ? opts_.tooltip : trimmed(caption_));
     if (action_) action_();
     return true;
 }
@@ -661,6 +662,7 @@ int MainWindow::runWindow(WindowState state) {
 bool MainWindow::choose(std::string_view menuPath) {
     Menu::Item* it = menu_.find(menuPath);
     if (!it || it->sub || !it->enabled) return false;
+    kit().noteChoice(it->text);
     if (!it->available) kit().notAvailable(it->text);
     else if (it->action) it->action();
     return true;
@@ -671,6 +673,7 @@ bool MainWindow::pressBar(std::string_view text) {
     for (size_t i = 0; i < bar_.size(); ++i) {
         if (nameKey(bar_[i].text) != key) continue;
         auto action = bar_[i].action;   // the action may rebuild the bar
+        kit().noteChoice(trimmed(bar_[i].text));
         if (action) action();
         return true;
     }

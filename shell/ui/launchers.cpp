@@ -85,6 +85,14 @@ std::string askFile(platform::Session& s, const char* title, std::string_view na
     return run ? trimmed(file) : std::string();
 }
 
+// A program that is not there: the box names it, where it was looked for
+// and what decides that place.
+void reportMissing(Admin& a, const char* title, std::string_view what, std::string_view code, const fs::path& dir,
+                   std::string_view where) {
+    a.kit().message(title, std::string(what) + " " + lowerAscii(code) + " was not found in " + dir.string() + " (" +
+                               std::string(where) + ").");
+}
+
 }  // namespace
 
 std::optional<fs::path> programFile(const fs::path& dir, std::string_view code) {
@@ -151,7 +159,8 @@ void ZQ_520(Admin& a, const std::string& commandFile) {
     }
     if (name.empty()) return;
     auto launch = translatorLaunch(a, name);
-    if (!launch) return;
+    if (!launch) return reportMissing(a, "Run Command Translation", "The translator", a.translatorCode, a.baseDir,
+                                      "it is looked for in the program directory");
     ZQRUNWAIT(a.s, *launch);
 }
 
@@ -160,21 +169,24 @@ void ZQ_540(Admin& a) {
     std::string name = CTLD51002(a.s, "", a.dataDir);
     if (name.empty()) return;
     auto launch = communicationsLaunch(a, communicationsScriptFile(name, a.dataDir));
-    if (!launch) return;
+    if (!launch) return reportMissing(a, "Data Communications", "The communications program", "ZQK4M540", a.baseDir,
+                                      "it is looked for in the program directory");
     ZQRUNWAIT(a.s, *launch);
 }
 
 void ZQ_560(Admin& a, const fs::path& parserDir, std::string_view parserCode) {
     a.s.areas().closeAll();
     auto launch = parserLaunch(a, parserDir, parserCode);
-    if (!launch) return;
+    if (!launch) return reportMissing(a, "X12 Parser", "The X12 parser", parserCode, parserDir,
+                                      "the folder is DATADIR of base.cfg");
     ZQRUNWAIT(a.s, *launch);
 }
 
 void ZQ_COMM(Admin& a, const std::string& script) {
     a.s.areas().closeAll();
     auto launch = communicationsLaunch(a, script);
-    if (!launch) return;
+    if (!launch) return reportMissing(a, "Data Communications", "The communications program", "ZQK4M540", a.baseDir,
+                                      "it is looked for in the program directory");
     ZQRUNWAIT(a.s, *launch);
 }
 

@@ -181,6 +181,8 @@ void runLoop(Admin& a, const LoopDef& def, std::string code, NavIds ids, int dem
     auto step = a.trail.enter(def.name);
     LoopRun run{a, def, demographicsMode};
     const CompileValues compileValues;
+    std::string previous;                 // the code the last screen was called with
+    int unasked = 0;                      // screens not in this version asked for without a choice
     for (;;) {
         const std::string next = navNext(code);
         if (next == "000") return;
@@ -203,8 +205,14 @@ void runLoop(Admin& a, const LoopDef& def, std::string code, NavIds ids, int dem
         if (sc->rules & kNeeds19) ids.coverage = substr1(code, 10, 10);
         const ScreenController* controller = a.screens.find(next);
         if (!controller) {
-            a.kit().notAvailable("Screen " + next + " of " + def.name);
-            return;
+            // Named as the user asked for it (the button or menu item); the
+            // screen it was asked from opens again with the same ids. A
+            // screen that asks again by itself ends the loop.
+            const std::string what = platform::trimmed(a.kit().lastChoice());
+            a.kit().notAvailable(what.empty() ? "This function" : what);
+            if (previous.empty() || (what.empty() && ++unasked > 1)) return;
+            code = previous;
+            continue;
         }
         ScreenCall call{a, a.s, def.name, code, ids};
         if (sc->rules & kDemographicsMode) call.mode = run.demographicsMode;
@@ -214,6 +222,8 @@ void runLoop(Admin& a, const LoopDef& def, std::string code, NavIds ids, int dem
             code = clearingCompile(run, *controller, call);
             continue;
         }
+        a.kit().noteChoice({});
+        previous = code;
         code = (*controller)(call);
         applyAfter(run, sc->rules, code, ids);
     }
@@ -225,7 +235,8 @@ void runLoop(Admin& a, const LoopDef& def, std::string code, NavIds ids, int dem
 std::string choosePatient(Admin& a, std::string_view loop, const std::string& hint, NavIds& ids) {
     const ScreenController* picker = a.screens.find("028");
     if (!picker) {
-        a.kit().notAvailable("The patient picker \"Select Patient\"");
+        const std::string what = platform::trimmed(a.kit().lastChoice());
+        a.kit().notAvailable(what.empty() ? "Select Patient" : what);
         return {};
     }
     ids.person = hint;

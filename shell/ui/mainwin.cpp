@@ -245,7 +245,9 @@ void BUILDBAR(Admin& a, gui::MainWindow& window) {
         } else if (b.text.starts_with("View ")) {
             fn = [admin, b] {
                 auto r = gui::openDocument(admin->s.resolve(b.arg).string(), admin->programs.textEditors);
-                if (!r.started) admin->kit().message("View TCF File", b.arg + " cannot be shown: " + r.error);
+                if (!r.started)
+                    admin->kit().message("View TCF File", b.arg + " cannot be shown: " + r.error +
+                                                              " (the viewer is TEXTEDITOR= in programs.ini).");
             };
         } else if (b.text == "X12 Parser") {
             fn = [admin, b] { ZQ_560(*admin, platform::resolvePath(b.arg, admin->s.cwd())); };

@@ -389,6 +389,7 @@ void Form::buildMenu(QMenu* menu, Menu& m) {
         QObject::connect(a, &QAction::triggered, a, [this, item] {
             guarded([&] {
                 if (!item->enabled) return;
+                kit_.noteChoice(item->text);
                 if (!item->available) kit_.notAvailable(item->text);
                 else if (item->action) item->action();
             });

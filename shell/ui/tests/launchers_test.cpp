@@ -112,9 +112,23 @@ TEST_F(Launchers, CommunicationsProgramAndParserGetTheirArgumentLists) {
     ZQ_560(f.a(), parser);
     EXPECT_EQ(out(parser, "zqk4m560"), lines({parser.string(), data.string()}));
     f.kit.expectFinished();
+}
 
-    // A program file that is not there: nothing happens.
-    ZQ_560(f.a(), f.d.dir.path());
+// A program file that is not there: the box names the program, where it was
+// looked for and what says so; nothing is started.
+TEST_F(Launchers, AMissingProgramIsNamedWithItsSetting) {
+    gui::Script script;
+    script.expectMessage("The communications program zqk4m540 was not found in " + base.string() +
+                         " (it is looked for in the program directory).")
+        .expectMessage("The X12 parser zqk4m560 was not found in " + data.string() + " (the folder is DATADIR of base.cfg).")
+        .answer("Yes", "Run TEST?")
+        .expectMessage("The translator zqk4m520 was not found in " + base.string() +
+                       " (it is looked for in the program directory).");
+    f.play(script);
+    ZQ_COMM(f.a());
+    ZQ_560(f.a(), data);
+    ZQ_520(f.a(), "TEST");
+    f.kit.expectFinished();
 }
 
 TEST_F(Launchers, WinExecDoesNotWait) {

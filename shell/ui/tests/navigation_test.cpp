@@ -96,8 +96,9 @@ TEST_F(Loops, BatchLoopsFollowTheCodesAndKeepTheIds) {
         {"carrier batches: 999 is an error", CBATCH510, {{"104", {"999104104"}}}, {"104 104000104"}, {"999 error"}},
         {"carrier batches: a screen it does not know", CBATCH510, {{"104", {"777104104"}}}, {"104 104000104"},
          {"Error Code: CBATCH710 : 777104104"}},
-        {"carrier batches: a screen nobody registered yet", CBATCH510, {{"104", {"125104104"}}}, {"104 104000104"},
-         {"Screen 125 of CBATCH510 is not available in this version."}},
+        {"carrier batches: a screen nobody registered yet; the screen asked from opens again", CBATCH510,
+         {{"104", {"125104104", "125104104", "125104104"}}}, {"104 104000104", "104 104000104"},
+         {"This function is not available in this version.", "This function is not available in this version."}},
         {"general batches start at 080 with an institution; 047 takes carrier and batch", GBATCH510,
          {{"080", {"047080080"}}, {"047", {"059047080I0000005" + kBatch}}, {"059", {"000059080"}}},
          {"080 080000080 [|||?]", "047 047080080 [|||?]", "059 059047080I0000005" + kBatch + " [I0000005|" + kBatch + "||?]"},
@@ -190,6 +191,31 @@ TEST_F(Loops, ClearingServiceLoopTakesTheFirstServiceAndItsFormat) {
     f.play(script);
     CSBATCH510(f.a());
     EXPECT_EQ(stubs.trace, c.expected);
+    f.kit.expectFinished();
+}
+
+// A button whose screen is not in this version says so by its caption and
+// leaves the user on the screen it was pressed on.
+TEST_F(Loops, AButtonForAScreenNotInThisVersionKeepsItsScreen) {
+    Admin& a = f.a();
+    a.screens = ScreenTable{};
+    int shown = 0;
+    a.screens.add("104", [&shown](ScreenCall& c) {
+        ++shown;
+        std::string next = "000104104";
+        gui::Dialog dlg(c.s.kit ? *c.s.kit : c.app.kit(), "Carrier Batch List", 10, 10, 300, 500);
+        dlg.button(250, 10, "Register", [&] { next = "068104104"; dlg.end(1); });
+        dlg.button(250, 120, "Exit", [&] { dlg.end(0); });
+        dlg.run();
+        return next;
+    });
+    gui::Script script;
+    script.expectDialog("Carrier Batch List").press("Register")
+        .expectMessage("Register is not available in this version.")
+        .expectDialog("Carrier Batch List").press("Exit");
+    f.play(script);
+    CBATCH510(a);
+    EXPECT_EQ(shown, 2);
     f.kit.expectFinished();
 }
 
