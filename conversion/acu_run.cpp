@@ -7,7 +7,7 @@
 #include <set>
 
 #include "conversion/acu.hpp"
-#include "conversion/progress_dialog.hpp"
+#include "conversion/ui/progress_dialog.hpp"
 #include "platform/dbf.hpp"
 #include "platform/error.hpp"
 #include "platform/gui/dialog.hpp"

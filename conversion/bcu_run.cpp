@@ -7,7 +7,7 @@
 #include "conversion/bcu.hpp"
 #include "conversion/bcu_sources.hpp"
 #include "conversion/odbc.hpp"
-#include "conversion/progress_dialog.hpp"
+#include "conversion/ui/progress_dialog.hpp"
 #include "platform/error.hpp"
 #include "platform/gui/dialog.hpp"
 #include "platform/gui/kit.hpp"

@@ -563,7 +563,7 @@ std::string CTLD21300(platform::Session& s, const HeadCall& in) {
     HeadState h = headState(s, call);
     if (auto done = headWithoutCompile(s, call, h)) return *done;
     if (call.runMode == 0) {
-        // The interactive dialog is the screen's (x12out/compile_screens.hpp).
+        // The interactive dialog is the screen's (x12out/ui/compile_screens.hpp).
         s.messages().alert({"ANSI X12 837", "The compile dialog needs a display."});
         return EXIT21300(h.code, std::string(16, ' '));
     }

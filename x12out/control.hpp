@@ -87,7 +87,7 @@ std::string EXIT21300(std::string_view code, std::string_view tail);
 
 // The head: guards, work copy, by run mode the worker (modes 1 and 2 run
 // without a window here; the dialogs of modes 0 and 1 are in
-// x12out/compile_screens.hpp) and the navigation result.
+// x12out/ui/compile_screens.hpp) and the navigation result.
 std::string CTLD21300(platform::Session& s, const HeadCall& call);
 
 // What the head works out before it compiles.

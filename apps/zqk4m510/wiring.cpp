@@ -1,12 +1,12 @@
 #include "apps/zqk4m510/wiring.hpp"
 
 #include "claims/ui/screens.hpp"
-#include "database/archive_screens.hpp"
-#include "database/purge_screens.hpp"
-#include "shell/launchers.hpp"
-#include "shell/mainwin.hpp"
-#include "x12out/cfg_editor.hpp"
-#include "x12out/compile_screens.hpp"
+#include "database/ui/archive_screens.hpp"
+#include "database/ui/purge_screens.hpp"
+#include "shell/ui/launchers.hpp"
+#include "shell/ui/mainwin.hpp"
+#include "x12out/ui/cfg_editor.hpp"
+#include "x12out/ui/compile_screens.hpp"
 
 namespace zq::apps {
 

@@ -5,7 +5,7 @@
 #include "database/filecheck.hpp"
 #include "database/tests/fixture.hpp"
 #include "platform/gui/scripted.hpp"
-#include "shell/mainwin.hpp"
+#include "shell/ui/mainwin.hpp"
 
 namespace {
 
