@@ -79,6 +79,12 @@ private:
         return false;
     }
 
+public:
+    // The joined file's name, for messages.
+    std::string targetName() const { return target().filename().string(); }
+
+private:
+
     std::string type_;
     fs::path folder_;
     std::string base_;
@@ -181,6 +187,11 @@ private:
         }
         result_.failed = true;
     }
+    // A join that failed is an error of the batch text.
+    void joinFailed() {
+        result_.failed = true;
+        result_.text += "<ERROR> " + result_.errors.back() + "\r\n";
+    }
     std::string rawView(SegmentArray& a, int mode);
     std::string dispatch(SegmentArray& a, ItemIndex& index);
     std::string viewWith(const SetViewerEntry& e, SegmentArray& a, ItemIndex& index);
@@ -282,18 +293,20 @@ void Viewer::perSets(SegmentArray& a, const std::string& base) {
         params_[3] = joinParts(kept);
     }
     Joiner joiner(type, outputFolder(), base, true, has(options, "HO"), csvHeader(a), true);
+    const SetPlaces places = setPlaces(a);
+    const fs::path folder = outputFolder();
     for (std::size_t m = 1; m <= sets; ++m) {
-        SegmentArray set = CTL39424A(m, a);
+        SegmentArray set = CTL39424A(m, a, places);
         const std::string st01 = CTL39400AB(set, 1, 1, "ST");
         ItemIndex idx = CTL39400C(set, st01.starts_with("835") ? ItemKind::Set
                                        : st01.starts_with("837") ? ItemKind::Interchange : ItemKind::File);
         params_[4] = type == "ODBC" ? base : base + "_ST" + std::to_string(m);
         result_.text += dispatch(set, idx);
-        if (perSetJoin) joiner.add(outputFolder() / outputName(params_));
+        if (perSetJoin) joiner.add(folder / outputName(params_));
     }
     params_[3] = savedOptions;
     params_[4] = base;
-    if (perSetJoin && !joiner.finish(s_, meter_, result_.errors)) result_.failed = true;
+    if (perSetJoin && !joiner.finish(s_, meter_, result_.errors)) joinFailed();
 }
 
 void Viewer::selectionLoop(SegmentArray& a) {
@@ -320,7 +333,7 @@ void Viewer::selectionLoop(SegmentArray& a) {
                 if (join) joiner.add(outputFolder() / outputName(params_));
             }
             params_[4] = base;
-            if (join && !joiner.finish(s_, meter_, result_.errors)) result_.failed = true;
+            if (join && !joiner.finish(s_, meter_, result_.errors)) joinFailed();
             return;
         }
         for (;;) {

@@ -208,6 +208,7 @@ TEST(ViewerJoins, XmlCsvAndMergeOff) {
     EXPECT_TRUE(r.failed);
     ASSERT_FALSE(r.errors.empty());
     EXPECT_TRUE(r.errors.back().starts_with("Error CSV Multi ST Create")) << r.errors.back();
+    EXPECT_NE(r.text.find("<ERROR> Error CSV Multi ST Create"), std::string::npos);
     EXPECT_TRUE(exists("F_ST1.csv") && exists("F_ST3.csv"));
     EXPECT_NE(e.logText().find("Error CSV Multi ST Create"), std::string::npos);
 }

@@ -97,6 +97,12 @@ std::string CTL394PRTQ(platform::Session& s, const std::string& name) {
     return written;
 }
 
+std::string CTL39400Q(gui::Kit& kit, int first, const std::string& mask) {
+    if (first != 0) return "";
+    auto f = kit.pickFile({.title = "Select 997 File", .mask = mask.empty() ? "*.*" : mask});
+    return f ? *f : std::string();
+}
+
 // ---- segment and element screens
 
 void CTLD39402(gui::Kit& kit, std::string_view segmentId, std::size_t element, std::string_view value) {

@@ -54,6 +54,10 @@ std::string CTL394GOTO(gui::Kit& kit, const std::string& number);
 // nothing was written.
 std::string CTL394PRTQ(platform::Session& s, const std::string& name);
 
+// CTL39400Q: the file picker "Select 997 File" when `first` is 0; "" for
+// any other first argument or when nothing was chosen.
+std::string CTL39400Q(gui::Kit& kit, int first, const std::string& mask);
+
 // CTLD39401: the segment element browse of segment `pos`.
 void CTLD39401(gui::Kit& kit, const SegmentArray& a, std::size_t pos);
 // CTLD39402: one element's value.
