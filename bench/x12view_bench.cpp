@@ -8,8 +8,9 @@
 //    Target: the formatting at least 50% of the loader's MB/s.
 // 2. Walks the selection loop of a one-interchange file of 1,000 and of
 //    10,000 small 837 sets, each set handed to a viewer that does nothing;
-//    prints the times and their ratio. Target: 10 times the sets in at most
+//    prints the best of five times and their ratio. Target: 10 times the sets in at most
 //    11 times the time.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -116,20 +117,30 @@ int main(int argc, char** argv) {
         ++calls;
         return std::string();
     };
-    double times[2] = {0, 0};
+    double times[2] = {0, 0}, loads[2] = {0, 0};
     const long counts[2] = {1000, 10000};
     for (int k = 0; k < 2; ++k) {
         const fs::path file = dir / ("SETS" + std::to_string(counts[k]) + ".X12");
         writeSets(file, counts[k]);
-        calls = 0;
-        auto a = Clock::now();
-        zq::x12in::CTLD39400(s, {.file = file.string(), .mode = 109, .params = {"ODBC", file.string(), "", "", "B"}},
-                             &viewers);
-        auto b = Clock::now();
-        times[k] = seconds(a, b);
-        std::printf("%ld sets: %.3f s (%ld viewer calls)\n", counts[k], times[k], calls);
+        // The best of five runs: the times are short enough for noise to
+        // matter. The loader's share is timed on its own as well.
+        times[k] = loads[k] = 1e9;
+        for (int run = 0; run < 5; ++run) {
+            calls = 0;
+            auto a = Clock::now();
+            zq::x12in::CTLD39400(
+                s, {.file = file.string(), .mode = 109, .params = {"ODBC", file.string(), "", "", "B"}}, &viewers);
+            auto b = Clock::now();
+            { zq::x12in::LoadResult r = zq::x12in::loadFile(file); }
+            auto c = Clock::now();
+            times[k] = std::min(times[k], seconds(a, b));
+            loads[k] = std::min(loads[k], seconds(b, c));
+        }
+        std::printf("%ld sets: %.4f s in all, %.4f s of it loading (%ld viewer calls)\n", counts[k], times[k],
+                    loads[k], calls);
     }
-    std::printf("10x the sets / time ratio: %.2f (target <= 11)\n", times[1] / times[0]);
+    std::printf("10x the sets / time ratio: %.2f in all, %.2f for the walk without the load (target <= 11)\n",
+                times[1] / times[0], (times[1] - loads[1]) / (times[0] - loads[0]));
     if (!keep) fs::remove_all(dir);
     return 0;
 }

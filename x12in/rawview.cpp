@@ -143,11 +143,17 @@ void appendView2(std::string& out, const SegmentArray& a, std::size_t i, bool is
     if (isaFirst && n <= 2) {
         out.append(7, ' ');
     } else {
+        // STR(n, 6): the digits right-aligned in six places.
         char buf[24];
-        const int len = std::snprintf(buf, sizeof buf, "%6zu", isaFirst ? n - 2 : n);
-        out.append(buf, static_cast<std::size_t>(len));
+        std::size_t v = isaFirst ? n - 2 : n, at = sizeof buf;
+        do {
+            buf[--at] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v);
+        while (sizeof buf - at < 6) buf[--at] = ' ';
+        out.append(buf + at, sizeof buf - at);
     }
-    out += "> - ";
+    out.append("> - ", 4);
 }
 
 }  // namespace

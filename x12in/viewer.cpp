@@ -48,6 +48,14 @@ bool has(const std::vector<std::string>& v, std::string_view x) { return std::fi
 
 enum class MultiSet { Ask = 0, Settled = 1, OneByOne = 2 };
 
+// The number of ISA (or ST) segments, as CTL39400AA counts them, from the
+// kinds the loader gave (the segment texts are not read again).
+std::size_t count(const SegmentArray& a, SegKind kind) {
+    std::size_t n = 0;
+    for (const auto& e : a.entries()) n += static_cast<SegKind>(e.kind()) == kind;
+    return n;
+}
+
 // The joined output of a batch run that made one output per set or per
 // interchange. Pieces are read when the run ends and the joined file is
 // written whole in one step; a piece is erased only after that.
@@ -263,7 +271,7 @@ std::string Viewer::viewWith(const SetViewerEntry& e, SegmentArray& a, ItemIndex
 
 std::string Viewer::dispatch(SegmentArray& a, ItemIndex& index) {
     const SetViewerEntry* e = viewers_.find(CTL39400AB(a, 1, 1, "ST"));
-    if (!e) return rawText_ ? rawView(a, call_.mode) : std::string();
+    if (!e) return rawText_ ? rawView(a, call_.mode) : std::string();   // moved out by the caller
     return viewWith(*e, a, index);
 }
 
@@ -278,7 +286,7 @@ fs::path Viewer::outputFolder() const {
 }
 
 void Viewer::perSets(SegmentArray& a, const std::string& base) {
-    const std::size_t sets = CTL39400AA("ST", a);
+    const std::size_t sets = count(a, SegKind::ST);
     const std::string type = partType();
     const bool perSetJoin = joins() && !(settings_.mergeStOff == 1 && type != "835") && type != "ODBC";
     const std::string savedOptions = params_[3];
@@ -311,8 +319,8 @@ void Viewer::perSets(SegmentArray& a, const std::string& base) {
 
 void Viewer::selectionLoop(SegmentArray& a) {
     const std::string base = params_[4];
-    const std::size_t interchanges = CTL39400AA("ISA", a);
-    const std::size_t sets = CTL39400AA("ST", a);
+    const std::size_t interchanges = count(a, SegKind::ISA);
+    const std::size_t sets = count(a, SegKind::ST);
     if (interchanges > 1) {
         if (batch()) {
             const std::string type = partType();
@@ -323,7 +331,7 @@ void Viewer::selectionLoop(SegmentArray& a) {
                 SegmentArray cut = CTL39405A(n, a);
                 const std::string name = base + "_ISA" + std::to_string(n);
                 params_[4] = name;
-                if (CTL39400AA("ST", cut) > 1 && state_ != MultiSet::Settled) {
+                if (count(cut, SegKind::ST) > 1 && state_ != MultiSet::Settled) {
                     perSets(cut, name);
                     params_[4] = name;
                 } else {
@@ -340,7 +348,7 @@ void Viewer::selectionLoop(SegmentArray& a) {
             const std::size_t n = ui::CTLD39405(*s_.kit, a, [&] { rawView(a, call_.mode); }, {});
             if (n == 0) return;
             SegmentArray cut = CTL39405A(n, a);
-            if (CTL39400AA("ST", cut) > 1) {
+            if (count(cut, SegKind::ST) > 1) {
                 for (;;) {
                     const std::size_t m = ui::CTLD39424(*s_.kit, cut, [&] { rawView(cut, call_.mode); });
                     if (m == 0) break;
@@ -446,20 +454,23 @@ ViewerResult Viewer::run() {
     }
     checks_ = CTL39400T(s_);
     SegmentArray whole = std::move(load.segments);
-    SegmentArray a = whole;
-    version_ = CTL39400AB(a, 1, 4, "ISA");
+    SegmentArray merged;
+    SegmentArray* selection = &whole;
+    version_ = CTL39400AB(whole, 1, 4, "ISA");
 
     // 9: several sets in one interchange.
-    if (CTL39400AA("ISA", a) == 1 && CTL39400AA("ST", a) > 1) {
+    if (count(whole, SegKind::ISA) == 1 && count(whole, SegKind::ST) > 1) {
         bool individual = false;
         if (state_ == MultiSet::Ask)
             individual = s_.messages().yesNo(" Multiple Set Batch File.",
                                              "Would you like to see the individual batchs?", false);
         if (!individual && state_ != MultiSet::OneByOne) {
-            a = CTL39400AH(a);
+            merged = CTL39400AH(whole);
+            selection = &merged;
             state_ = MultiSet::Settled;
         }
     }
+    SegmentArray& a = *selection;
 
     // 10: the formatting modes.
     if (call_.mode >= 100 && call_.mode <= 104) {
@@ -472,16 +483,18 @@ ViewerResult Viewer::run() {
         if (rawText_) {
             const MultiSet saved = state_;
             state_ = MultiSet::Ask;
-            result_.text += rawView(whole, call_.mode);
+            std::string raw = rawView(whole, call_.mode);
+            if (result_.text.empty()) result_.text = std::move(raw);
+            else result_.text += raw;
             state_ = saved;
         }
         meter_.CTL394MTRB();
-        return result_;
+        return std::move(result_);
     }
 
     // 11: the selection loop.
     selectionLoop(a);
-    return result_;
+    return std::move(result_);
 }
 
 }  // namespace
