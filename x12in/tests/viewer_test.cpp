@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "forms/pdf/writer.hpp"
+#include "platform/dbf.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
 #include "platform/session.hpp"
@@ -213,6 +214,45 @@ TEST(ViewerJoins, XmlCsvAndMergeOff) {
     EXPECT_NE(e.logText().find("Error CSV Multi ST Create"), std::string::npos);
 }
 
+// DBF: the first table copied, the others appended ("a_" before a name that
+// begins with a digit); 835: the outputs appended in order.
+TEST(ViewerJoins, DbfAnd835) {
+    Env e;
+    e.dir.write("THREE.X12", fx::join(threeSet837()));
+    std::vector<Seen> seen;
+    const SetViewers dbf = recording(seen, [](SetView& sv) {
+        const std::string file = (sv.s.resolve(".") / outputName(sv.params)).string();
+        zq::platform::createTable(sv.s, file, {{"CLAIM", 'C', 12, 0}});
+        auto t = zq::platform::openTable(sv.s, file, {.shared = false});
+        t->append();
+        t->put("CLAIM", sv.params[4]);
+    });
+    ViewerResult r = CTLD39400(e.s, {.file = "THREE.X12", .mode = 109, .params = {"DBF", "THREE.X12", "", "", "9X"}}, &dbf);
+    EXPECT_FALSE(r.failed) << e.logText();
+    ASSERT_TRUE(std::filesystem::exists(e.dir.path / "a_9X.dbf"));
+    EXPECT_FALSE(std::filesystem::exists(e.dir.path / "a_9X_ST2.dbf"));
+    {
+        auto t = zq::platform::openTable(e.s, (e.dir.path / "a_9X.dbf").string());
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->recCount(), 3u);
+        t->go(3);
+        EXPECT_EQ(t->str("CLAIM"), "9X_ST3      ");
+    }
+
+    SetViewers remit = SetViewers::standard();
+    remit.entry("835")->view = [](SetView& sv) {
+        zq::platform::writeFileAtomic(sv.s.resolve(".") / outputName(sv.params), sv.params[4] + "\r\n");
+        return std::string();
+    };
+    e.dir.write("REMIT.X12", fx::join(fx::interchange(3, {fx::set("835", "1", fx::body835(1)),
+                                                          fx::set("835", "2", fx::body835(2))})));
+    e.dir.write("zq.ini", "[X12PARSER]\r\nMERGEST=OFF\r\n");   // the 835 join does not depend on it
+    r = CTLD39400(e.s, {.file = "REMIT.X12", .mode = 109, .params = {"835", "REMIT.X12", "", "", "R"}}, &remit);
+    EXPECT_FALSE(r.failed);
+    EXPECT_EQ(zq::platform::readFile(e.dir.path / "R.835"), "R_ST1\r\nR_ST2\r\n");
+    EXPECT_FALSE(std::filesystem::exists(e.dir.path / "R_ST1.835"));
+}
+
 // Mode 103 writes the raw view into the open PDF document, one page per 60
 // lines; pdftotext reads it back.
 TEST(ViewerFormat, PdfThroughTheWriter) {
@@ -228,6 +268,9 @@ TEST(ViewerFormat, PdfThroughTheWriter) {
     pdf.close();
     const auto pdftotext = zq::platform::findProgram("pdftotext");
     ASSERT_FALSE(pdftotext.empty());
+    const auto qpdf = zq::platform::findProgram("qpdf");
+    ASSERT_FALSE(qpdf.empty());
+    EXPECT_EQ(zq::platform::runProgram(qpdf, {"--check", "raw.pdf"}, e.dir.path, true).exitCode, 0);
     zq::platform::runProgram(pdftotext, {"-layout", "raw.pdf", "raw.txt"}, e.dir.path, true);
     const std::string text = zq::platform::readFile(e.dir.path / "raw.txt");
     EXPECT_NE(text.find("> - NTE*LINE1"), std::string::npos);
