@@ -430,10 +430,14 @@ ViewerResult Viewer::run() {
         }
         if (s_.messages().yesNo(" Load Non Standard file into the text editor.",
                                 "Do you wish to use the text editor?", false)) {
+            // The text-editor setting (the desktop's handler when none
+            // starts); when nothing can show it, the ISA is looked for.
             const auto r = platform::gui::openDocument(path.string(), call_.textEditors);
-            if (!r.started) s_.messages().alert({name + " cannot be shown: " + r.error});
-            result_.text = msg;
-            return result_;
+            if (r.started) {
+                result_.text = msg;
+                return result_;
+            }
+            s_.messages().alert({name + " cannot be shown: " + r.error});
         }
         searchIsa = true;
         result_.failed = false;

@@ -86,8 +86,8 @@ void CTLD45000(Console& c) {
     std::array<gui::Say*, 16> says{};
     for (std::size_t i = 0; i < says.size(); ++i) {
         says[i] = &dlg.say(10 + static_cast<int>(i) * 26, 10, p.lines[i], 600);
-        says[i]->setLook({.size = gui::FontSize::Medium, .bold = true, .fg = gui::colors::white,
-                          .bg = gui::colors::blue});
+        says[i]->setLook({.size = gui::FontSize::Medium, .bold = true, .fg = gui::colors::blue,
+                          .bg = gui::colors::white});
         says[i]->setId("Line " + std::to_string(i + 1));
     }
     auto refresh = [&] {
