@@ -8,10 +8,11 @@
 //    Target: the formatting at least 50% of the loader's MB/s.
 // 2. Walks the selection loop of a one-interchange file of 1,000 and of
 //    10,000 small 837 sets, each set handed to a viewer that does nothing;
-//    prints the best of five times and their ratio. Target: 10 times the sets in at most
+//    prints the best of five CPU times and their ratio. Target: 10 times the sets in at most
 //    11 times the time.
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,14 @@ void writeSets(const fs::path& file, long sets) {
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
+// CPU time of this process: short runs on a busy machine are timed by what
+// they used, not by how long they waited for a processor.
+double cpu() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,19 +131,19 @@ int main(int argc, char** argv) {
     for (int k = 0; k < 2; ++k) {
         const fs::path file = dir / ("SETS" + std::to_string(counts[k]) + ".X12");
         writeSets(file, counts[k]);
-        // The best of five runs: the times are short enough for noise to
-        // matter. The loader's share is timed on its own as well.
+        // The best of five runs in CPU time: the times are short enough for
+        // noise to matter. The loader's share is timed on its own as well.
         times[k] = loads[k] = 1e9;
         for (int run = 0; run < 5; ++run) {
             calls = 0;
-            auto a = Clock::now();
+            const double a = cpu();
             zq::x12in::CTLD39400(
                 s, {.file = file.string(), .mode = 109, .params = {"ODBC", file.string(), "", "", "B"}}, &viewers);
-            auto b = Clock::now();
+            const double b = cpu();
             { zq::x12in::LoadResult r = zq::x12in::loadFile(file); }
-            auto c = Clock::now();
-            times[k] = std::min(times[k], seconds(a, b));
-            loads[k] = std::min(loads[k], seconds(b, c));
+            const double c = cpu();
+            times[k] = std::min(times[k], b - a);
+            loads[k] = std::min(loads[k], c - b);
         }
         std::printf("%ld sets: %.4f s in all, %.4f s of it loading (%ld viewer calls)\n", counts[k], times[k],
                     loads[k], calls);
