@@ -87,12 +87,6 @@ private:
         return false;
     }
 
-public:
-    // The joined file's name, for messages.
-    std::string targetName() const { return target().filename().string(); }
-
-private:
-
     std::string type_;
     fs::path folder_;
     std::string base_;
@@ -106,13 +100,12 @@ private:
 bool Joiner::finish(platform::Session& s, ui::ProgressMeter& meter, std::vector<std::string>& errors) {
     if (pieces_.empty()) return true;
     const fs::path out = target();
-    const std::string label = type_ == "XML" ? "XML" : type_ == "CSV" ? "CSV" : type_;
+    const std::string& label = type_;
     std::string joined;
     if (type_ == "DBF") {
         // The first table copied, the others appended, then put in place.
         const fs::path temp = out.parent_path() / (".join_" + out.filename().string());
         try {
-            std::error_code ec;
             fs::copy_file(pieces_.front(), temp, fs::copy_options::overwrite_existing);
             {
                 auto t = platform::openTable(s, temp.string(), {.shared = false});
@@ -282,7 +275,7 @@ fs::path Viewer::outputFolder() const {
         std::error_code ec;
         if (fs::is_directory(p, ec)) return p;
     }
-    return call_.baseFolder.empty() ? s_.cwd() : call_.baseFolder;
+    return s_.cwd();   // the base folder: run() works in it
 }
 
 void Viewer::perSets(SegmentArray& a, const std::string& base) {
