@@ -198,6 +198,7 @@ SegmentArray CTL39424A(std::size_t n, const SegmentArray& a, const SetPlaces& pl
         return false;
     };
     std::int32_t item = 0;
+    out.entries().reserve(take.size());
     for (std::size_t i : take) {
         if (i >= st && i <= last && starts(i)) ++item;
         out.copyEntry(a, i);
