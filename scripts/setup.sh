@@ -19,6 +19,7 @@ PACKAGES=(
   # independent peers used by the tests
   python3 python3-dbf
   qpdf poppler-utils
+  unrtf libxml2-utils
   xauth xvfb
 )
 

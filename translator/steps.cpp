@@ -7,6 +7,9 @@
 #include "conversion/acu.hpp"
 #include "conversion/bcu.hpp"
 #include "database/purge.hpp"
+#include "platform/paths.hpp"
+#include "platform/text.hpp"
+#include "translator/console.hpp"
 #include "translator/dbo.hpp"
 #include "x12out/step.hpp"
 
@@ -46,6 +49,32 @@ ProcessResult carrierBatch(const StepContext& c, const CarrierBatchCall& call) {
     return result(claims::CTLD10501(c.s, p, {.batch = batch, .carrier = call.carrier}));
 }
 
+// FORMAT after the run: the source in INPATH=, the output in OUTPATH= (the
+// data directory when they are not given). What went wrong goes to the run
+// text and fails the run.
+void formatStep(const StepContext& c, const std::string& operand) {
+    using K = CommandKey;
+    auto folder = [&](K key) {
+        const std::string dir = platform::trimmed(c.keys.get(key));
+        return dir.empty() ? c.dataDir : platform::resolvePath(dir, c.dataDir);
+    };
+    const ConsoleFormat f = CTL45000D(c.s, operand, c.lineEnding, c.dataDir, folder(K::InPath), folder(K::OutPath),
+                                      Clock::system());
+    if (!f.result.failed) return;
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= f.output.size()) {
+        const std::size_t end = f.output.find(c.lineEnding, start);
+        lines.push_back(f.output.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + c.lineEnding.size();
+    }
+    c.s.messages().alert(lines);
+    if (c.failed)
+        c.failed("FORMAT " + platform::trimmed(operand) + ": " +
+                 (f.result.errors.empty() ? f.result.status : f.result.errors.front()));
+}
+
 }  // namespace
 
 int x12Index(int transaction) {
@@ -78,6 +107,7 @@ void installSteps(RunSteps& steps) {
                   .progress = c.status});
     };
     steps.carrierBatch = carrierBatch;
+    steps.format = formatStep;
     steps.releaseBatch = [](const StepContext& c) { return result(claims::releaseBatch(c.s, processing(c), c.carrier)); };
     steps.clearingServiceBatch = [](const StepContext& c) {
         return result(claims::CTLD29207(c.s, processing(c), c.clearingServiceId, 0));

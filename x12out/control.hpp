@@ -71,6 +71,9 @@ struct HeadCall {
     std::string outPath;                    // OUTPATH=
     std::string outFile;                    // OUTFILE=
     CommLauncher comm;                      // ZQ_COMM; empty: nothing is started
+    // Opens a compiled file in the X12 file viewer ("View" of the screens);
+    // empty: not available in this version.
+    std::function<void(const std::filesystem::path&)> viewer;
     // A failure of the call (see above); may be empty.
     std::function<void(const std::string&)> failed;
     // The screens' meter (0-100, after each claim group) and status line.

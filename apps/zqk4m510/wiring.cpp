@@ -5,6 +5,10 @@
 #include "database/ui/purge_screens.hpp"
 #include "shell/ui/launchers.hpp"
 #include "shell/ui/mainwin.hpp"
+#include "translator/console.hpp"
+#include "translator/ui/prompt.hpp"
+#include "x12in/ui/screens.hpp"
+#include "x12in/viewer.hpp"
 #include "x12out/ui/cfg_editor.hpp"
 #include "x12out/ui/compile_screens.hpp"
 
@@ -22,6 +26,16 @@ namespace zq::apps {
 //   };
 // Anything not registered says that it is not available in this version.
 namespace {
+
+// The X12 file viewer on a file (mode 1), or asking for one (mode 2).
+void viewX12(shell::Admin& a, const std::string& file, int mode) {
+    x12in::ViewerCall call;
+    call.file = file;
+    call.folder = a.dataDir.string();
+    call.mode = mode;
+    call.textEditors = a.programs.textEditors;
+    x12in::CTLD39400(a.s, call);
+}
 
 // The batch screens' owner, settings and clearing service.
 claims::Processing processing(const shell::ScreenCall& c) {
@@ -60,6 +74,7 @@ std::string compileX12837(shell::ScreenCall& c) {
         h.outFile = c.compile->outFile;
     }
     h.runMode = 0;
+    h.viewer = [&a = c.app](const std::filesystem::path& file) { viewX12(a, file.string(), 1); };
     h.option = 1;
     shell::Admin& a = c.app;
     h.comm = [&a](const std::string&, const std::string&, const std::string&, const std::string&,
@@ -101,7 +116,24 @@ void wireScreens(shell::Admin& admin) {
         database::ui::CTLD43600(a.s, a.dataDir, p);
     });
     admin.actions.add("Utilities/File Archival Sub System", [](shell::Admin& a, const std::string&) {
-        database::ui::CTLD40900(a.s, a.dataDir);
+        database::ui::CTLD40900(a.s, a.dataDir, [&a](const std::filesystem::path& file) { viewX12(a, file.string(), 1); });
+    });
+
+    // The X12 file viewer: the menu asks for a file, a "View ... TCF File"
+    // button of the bar hands its file; "Paste and Load Viewer" views what
+    // was pasted.
+    admin.actions.add("Utilities/X12 File Viewer", [](shell::Admin& a, const std::string& file) {
+        viewX12(a, file, 2);
+    });
+    admin.actions.add("Utilities/Paste and Load Viewer", [](shell::Admin& a, const std::string&) {
+        const std::string pasted = x12in::ui::CTL394PRTQ(a.s, "X12PASTE");
+        viewX12(a, pasted, pasted.empty() ? 2 : 1);
+    });
+    admin.actions.add("Functions/Command Line Prompt", [](shell::Admin& a, const std::string&) {
+        translator::Console c{a.s};
+        c.settings = a.settings;
+        c.programCode = a.programCode;
+        translator::ui::CTLD45000(c);
     });
 }
 

@@ -86,7 +86,11 @@ std::string interactive(platform::Session& s, const HeadCall& call, const HeadSt
     dlg.button(row2, 160, "View", [&] {
         WorkerResult w = runWorker(s, call, kit, meter, statusLine, 1);
         tail = w.tail;
-        kit.message("ANSI X12 837", "The X12 viewer is not available in this version.");
+        std::error_code ec;
+        if (!call.viewer)
+            kit.message("ANSI X12 837", "The X12 viewer is not available in this version.");
+        else if (w.ok && !w.dataFile.empty() && std::filesystem::is_regular_file(w.dataFile, ec))
+            call.viewer(w.dataFile);
         result = EXIT21300(h.code, tail);
         dlg.end(1);
     }, {.width = 120});

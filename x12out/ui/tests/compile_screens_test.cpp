@@ -50,6 +50,27 @@ TEST_F(CompileScreens, CompileTransmitMarkAndArchive) {
     EXPECT_EQ(read("FA000001.arc"), read("I0000123.tcf"));
 }
 
+// "View" compiles the batch without transmitting it and opens the file in
+// the X12 file viewer; without a viewer it says that it is not available.
+TEST_F(CompileScreens, ViewOpensTheCompiledFile) {
+    HeadCall h = head();
+    h.runMode = 0;
+    h.navigation = "104106000";
+    std::vector<fs::path> viewed;
+    h.viewer = [&](const fs::path& f) { viewed.push_back(f); };
+    gui::Script script;
+    script.expectDialog("ANSI X12 837").press("View");
+    withKit(script, [&](gui::Kit& kit) { return CTLD21300(s(), h, kit); });
+    ASSERT_EQ(viewed.size(), 1u);
+    EXPECT_EQ(viewed[0].filename(), "I0000123.tcf");
+    EXPECT_TRUE(fs::exists(viewed[0]));
+
+    h.viewer = nullptr;
+    gui::Script without;
+    without.expectDialog("ANSI X12 837").press("View").expectMessage("The X12 viewer is not available in this version.");
+    withKit(without, [&](gui::Kit& kit) { return CTLD21300(s(), h, kit); });
+}
+
 TEST_F(CompileScreens, OtherScreensAndPurge) {
     struct Case {
         const char* batch;
