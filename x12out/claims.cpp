@@ -306,15 +306,12 @@ std::string CTL21314A(const Compile& c, std::string_view prefix, int kind, const
         break;
     }
     case 3:
-        // The admission date; no hour is on file, so none is written. A
-        // 5010 institutional claim gives it as date and hour (DT), the hour
-        // being the Part's fixed "1130"; a professional claim as D8.
+        // The admission date; no hour is on file, so none is written: D8,
+        // which both 5010 guides take. A 5010 institutional claim without
+        // one on the diagnosis takes its case's admission date.
         qualifier = "435";
         date = d8(diagnosis.date("QDB13L"));
-        if (institutional5010(c, r)) {
-            if (date.empty()) date = d8(caseOf(r, invoice).date("QDB39E"));
-            if (!date.empty()) format = "DT", date += "1130";
-        }
+        if (date.empty() && institutional5010(c, r)) date = d8(caseOf(r, invoice).date("QDB39E"));
         break;
     case 4:
         // 5010 institutional: the discharge hour is DTP*096 in TM form
