@@ -154,6 +154,8 @@ private:
     int claims_ = 0;
     int sets_ = 0;
     int lastMeter_ = -1;
+    bool billingChecked_ = false;
+    bool billingHasId_ = true;
 };
 
 ClaimIds Assembler::idsOf(const ClaimRow* row, const std::string& billingOwner) const {
@@ -450,7 +452,16 @@ std::string Assembler::guideProblem(const ClaimRow& row) {
                     {"AL.", kPayer, "payer"}};
     for (const auto& p : required) {
         if (!on(p.prefix, "NM1")) continue;
+        // The billing provider is the compile's own: asked once.
+        if (p.kind == kBillingProvider && billingChecked_) {
+            if (billingHasId_) continue;
+            return claim + "NM109 (" + p.prefix + "NM1): the " + p.party + " has no id";
+        }
         const std::string nm1 = CTL21310(c_, p.prefix, p.kind, ids);
+        if (p.kind == kBillingProvider) {
+            billingChecked_ = true;
+            billingHasId_ = nm1.empty() || !isBlank(elementOf(nm1, c_.seps, 9));
+        }
         if (!nm1.empty() && isBlank(elementOf(nm1, c_.seps, 9)))
             return claim + "NM109 (" + p.prefix + "NM1): the " + p.party + " has no id";
     }
