@@ -1049,7 +1049,9 @@ std::string CTL21314M(const Compile& c, std::string_view prefix, const ClaimIds&
     else putComposite(b, 2, d.composite);
     b.raw(3, amountText(lineCharge(c, r, ids.invoice, ids.line)));
     b.raw(4, d.line.sub("QDB14O", 1, 1) == "B" ? "DA" : "UN");
-    b.raw(5, unitsText(d.line.num("QDB14I")));
+    // The units as SV104 takes them: QDB14R when set (a line billed as one
+    // unit of its whole charge keeps its units there), else QDB14I.
+    b.raw(5, unitsOf(d.line));
     return b.finish();
 }
 
