@@ -117,7 +117,6 @@ private:
     std::vector<ClaimLine> rows_;
     int lineNo_ = 0;
     bool tooManyLines_ = false;
-    std::string unevenCharge_;   // a line whose charge its units do not divide
     size_t claimStart_ = SIZE_MAX;
 
     std::string hl_;
@@ -150,7 +149,6 @@ void Walker::dropClaim() {
     rows_.clear();
     lineNo_ = 0;
     tooManyLines_ = false;
-    unevenCharge_.clear();
     claimStart_ = SIZE_MAX;
 }
 
@@ -211,19 +209,26 @@ void Walker::completeLine() {
             row[c] = current_[c];
         // Institutional lines name no diagnosis: they go under the first.
         if (!row[L::PROCODE].empty() && row[L::PRODXPOINTER].empty()) row[L::PRODXPOINTER] = "1";
-        // The 837 gives the line's charge; the invoice keeps the fee of one
-        // unit, which the units multiply back to the charge.
+        // The 837 gives the line's charge (SV102, SV203); the invoice keeps
+        // the fee of one unit, which the units multiply back to the charge.
+        // A charge its units do not divide in whole cents (100.00 for 3
+        // units) is kept whole: the line bills one unit of the charge, and
+        // its units stay in QDB14R (which the 837 writes as SV104), so the
+        // billed total comes back exactly.
+        row[L::WHOLECHARGE].clear();
         platform::Decimal charge, units;
         if (!row[L::PROAMT].empty() && platform::Decimal::parse(row[L::PROAMT], charge) &&
             platform::Decimal::parse(row[L::PROUNIT], units) && units.rescaled(0) == units &&
             units > platform::Decimal(1, 0)) {
             const platform::Decimal fee = charge.div(units, 2);
-            row[L::PROAMT] = fee.str();
-            // A fee rounded to the cent would bill another amount than the
-            // claim's: such a claim is refused whole.
-            if (fee.mul(units, 2) != charge.rescaled(2) && unevenCharge_.empty())
-                unevenCharge_ = "line " + std::to_string(lineNo_) + ": the charge " + charge.rescaled(2).str() +
-                                " does not divide into " + units.rescaled(0).str() + " units of whole cents";
+            if (fee.mul(units, 2) == charge.rescaled(2)) {
+                row[L::PROAMT] = fee.str();
+            } else {
+                row[L::WHOLECHARGE] = "Y";
+                log_.problem("Line " + std::to_string(lineNo_) + ": the charge " + charge.rescaled(2).str() +
+                     " does not divide into " + units.rescaled(0).str() +
+                     " units of whole cents: posted as one unit of the whole charge, the units kept");
+            }
         }
     }
     for (L c : {L::PRODOSF, L::PRODOST, L::PROCODE, L::PROMODA, L::PROMODB, L::PROMODC, L::PRODXPOINTER, L::PROAMT,
@@ -246,9 +251,6 @@ void Walker::endClaim(size_t pos) {
                           : std::string("it lies outside any transaction set")) +
                      ".");
         ++result_.claimsRefused;
-    } else if (!unevenCharge_.empty()) {
-        log_.problem(where + "  claim " + std::to_string(result_.claims) + " not posted: " + unevenCharge_ + ".");
-        ++result_.claimsRejected;
     } else if (tooManyLines_) {
         log_.problem(where + "  claim " + std::to_string(result_.claims) + " not posted: more than " +
                      std::to_string(kMaxClaimLines) + " service lines.");

@@ -178,7 +178,9 @@ std::filesystem::path CTL21300G(platform::Session& s, std::string_view batch, st
 
 // CTL21337: marks the batch-carrier row, the batch-claim rows and their
 // claim-line rows as transmitted ("B", today), each under its own lock.
-void CTL21337(platform::Session& s, std::string_view batch, std::string_view carrier);
+// The invoices in `heldBack` (claims the compile held back) stay unmarked.
+void CTL21337(platform::Session& s, std::string_view batch, std::string_view carrier,
+              const std::vector<std::string>& heldBack = {});
 
 // CTL21336 / CTLD21300B: deletes, under a file lock of qdb370, every queue
 // row of batch + carrier. False when the lock was refused (nothing deleted).
@@ -194,7 +196,8 @@ bool CTL21300I(int mode, const std::filesystem::path& file, std::string_view tex
 // CTLD21300G: the after-transmission questions: "Has the batch been
 // successfully transmited?" marks the rows, "Post trasmission to archive?"
 // archives the data file.
-void CTLD21300G(platform::Session& s, const HeadCall& call, const std::filesystem::path& dataFile);
+void CTLD21300G(platform::Session& s, const HeadCall& call, const std::filesystem::path& dataFile,
+                const std::vector<std::string>& heldBack = {});
 
 // Whether a communications program is there to start: zq.ini's
 // DATACOMMUNICATIONS= program, else zqk4m550 in the base directory.

@@ -56,7 +56,11 @@ std::string interactive(platform::Session& s, const HeadCall& call, const HeadSt
     auto transmit = [&] {
         WorkerResult w = runWorker(s, call, kit, meter, statusLine, 0);
         tail = w.tail;
-        if (w.ok) CTLD21300G(s, call, w.dataFile);
+        if (w.ok) {
+            std::vector<std::string> held;
+            for (const auto& h : w.assembly.heldBack) held.push_back(h.invoice);
+            CTLD21300G(s, call, w.dataFile, held);
+        }
         result = EXIT21300(h.code, tail);
         dlg.end(1);
     };
