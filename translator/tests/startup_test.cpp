@@ -117,6 +117,16 @@ TEST(StartupTest, FailedRunsExitWithOneAndSaySo) {
     EXPECT_EQ(status(e.read("J")), "FAILED");
     EXPECT_NE(r.err.str().find("NSF Compile not available"), std::string::npos);
 
+    // An export asked for with no zq.dbo writes nothing: a failed step.
+    DataDirectory g;
+    Program u(g);
+    EXPECT_EQ(u.run("g.cmd", "DISPLAY=OFF\r\nDBOCOMPILE=YES\r\nJOBCONTROL=ON\r\nJOBCONTROLFILE=j\r\n"
+                             "STATUSLOG=ON\r\n"), 1);
+    EXPECT_EQ(status(g.read("J")), "FAILED");
+    EXPECT_NE(g.read("status.log").find("Alert : Create Database File Error :"), std::string::npos);
+    EXPECT_NE(u.err.str().find("Database Compile: the output table was not written"), std::string::npos)
+        << u.err.str();
+
     // A fatal error: Error.log, exit code 1, the job-control record says so.
     DataDirectory f;
     RunSteps steps;
