@@ -127,6 +127,16 @@ TEST(StartupTest, FailedRunsExitWithOneAndSaySo) {
     EXPECT_NE(u.err.str().find("Database Compile: the output table was not written"), std::string::npos)
         << u.err.str();
 
+    // Conversions that cannot read what they are asked to.
+    for (const char* key : {"CONVERTBCU=CARRIER", "CONVERTACU=CARRIER"}) {
+        DataDirectory h;
+        Program v(h);
+        EXPECT_EQ(v.run("h.cmd", std::string("DISPLAY=OFF\r\n") + key + "\r\nJOBCONTROL=ON\r\nJOBCONTROLFILE=j\r\n"), 1)
+            << key;
+        EXPECT_EQ(status(h.read("J")), "FAILED") << key;
+        EXPECT_NE(v.err.str().find(" not found;"), std::string::npos) << v.err.str();
+    }
+
     // A fatal error: Error.log, exit code 1, the job-control record says so.
     DataDirectory f;
     RunSteps steps;
