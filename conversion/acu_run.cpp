@@ -345,7 +345,11 @@ AcuResult runDefinition(platform::Session& s, const AcuArgs& args, std::string_v
     log("ACU File = " + s.resolve(definition).string());
     const Definition wide = Definition::load(s, definition, 255);
     const Definition narrow = Definition::load(s, definition, 80);
-    if (!wide.found()) log.problem("ACU Mapping File : " + s.resolve(definition).string() + " Not Found.");
+    const std::string what = "X12 837 Conversion " + std::string(definition);
+    if (!wide.found()) {
+        log.problem("ACU Mapping File : " + s.resolve(definition).string() + " Not Found.");
+        result.failures.push_back(what + " not found");
+    }
     const AcuConfig cfg = readAcuConfig(wide, narrow);
     log("Segment Definition Loaded : " + std::to_string(CTL38002A(cfg.sets)) + " records.");
     if (cfg.setsCut) log.problem("Segment Definition : only the first 100 SEGMENTSET= rows are read.");
@@ -365,10 +369,12 @@ AcuResult runDefinition(platform::Session& s, const AcuArgs& args, std::string_v
             from = end == std::string::npos ? structure.size() : end + 2;
         }
         log.problem("Configuration Mapping Error : -1 - " + firstLoop);
+        if (result.failures.empty()) result.failures.push_back(what + ": structure error");
         return result;
     }
     if (mapping != 0) {
         log.problem("Configuration Mapping Error : 1 - " + firstLoop);
+        result.failures.push_back(what + ": mapping error");
         return result;
     }
     log("Configuration Mapping Loaded.");
@@ -409,6 +415,7 @@ AcuResult runDefinition(platform::Session& s, const AcuArgs& args, std::string_v
     if (cfg.parser()) {
         log.problem("Conversion Type PARSER is not available in this version; " + std::string(definition) +
                     " is not converted.");
+        result.failures.push_back(what + ": PARSER not available in this version");
         return result;
     }
     for (const x12in::Problem& p : src.problems()) {
@@ -429,6 +436,8 @@ AcuResult runDefinition(platform::Session& s, const AcuArgs& args, std::string_v
     run.institutionId = args.institutionId.empty() ? "?" : args.institutionId;
     run.providerId = args.providerId.empty() ? "?" : args.providerId;
     run.bulk = args.bulk;
+    if ((!src.present() || !src.x12()) && result.failures.empty())
+        result.failures.push_back(what + ": source " + (src.present() ? "is not an X12 file" : "not found"));
     Posting post(s, log, acuPostingRules(cfg), run);
     result.batchId = post.createBatch();
     if (count > 0) {
@@ -438,6 +447,13 @@ AcuResult runDefinition(platform::Session& s, const AcuArgs& args, std::string_v
         Walker(args, cfg, log, post, src, walk, result).run();
     }
     post.close();
+    if (post.stopped()) result.failures.push_back(what + " stopped at claim " + std::to_string(result.claims));
+    if (post.lockedOut() > 0)
+        result.failures.push_back(what + ": " + std::to_string(post.lockedOut()) +
+                                  " claims not posted, a table stayed locked");
+    if (result.claimsRefused > 0)
+        result.failures.push_back(what + ": " + std::to_string(result.claimsRefused) +
+                                  " claims refused, their transaction set did not load whole");
     log("ACU Claims Posted : " + std::to_string(result.claimsPosted));
     const int notPosted = result.claimsRejected + result.claimsRefused;
     if (notPosted > 0) log.problem("ACU Claims Not Posted : " + std::to_string(notPosted));
@@ -452,7 +468,9 @@ AcuResult runAcuDefinition(platform::Session& s, const AcuArgs& args, std::strin
         return runDefinition(s, args, definition, log);
     } catch (const LockRefused& e) {
         log.problem("ACU stopped: " + std::string(e.what()) + ".");
-        return AcuResult{};
+        AcuResult r;
+        r.failures.push_back("X12 837 Conversion " + std::string(definition) + " stopped: " + e.what());
+        return r;
     }
 }
 
@@ -473,6 +491,7 @@ AcuResult CTLD38000A(platform::Session& s, const AcuArgs& args) {
         total.claimsRejected += r.claimsRejected;
         total.claimsDuplicate += r.claimsDuplicate;
         total.claimsRefused += r.claimsRefused;
+        total.failures.insert(total.failures.end(), r.failures.begin(), r.failures.end());
     }
     log("ACU Complete.");
     total.runText = log.runText();
@@ -487,6 +506,8 @@ AcuResult CTLD38000(platform::Session& s, const AcuArgs& args) {
 std::string acuConversionStep(platform::Session& s, const AcuArgs& args) {
     AcuResult r = CTLD38000(s, args);
     for (const std::string& line : r.runText) s.messages().message(kTitle, line);
+    if (args.failed)
+        for (const std::string& f : r.failures) args.failed(f);
     return r.batchId;
 }
 

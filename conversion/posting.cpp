@@ -284,6 +284,7 @@ PostOutcome Posting::postClaim(Claim& c, long record) {
         size_t n = db_.rollbackClaim();
         forget();
         stopped_ = e.opening();
+        if (!stopped_) ++lockedOut_;
         log_.problem(where + "  not posted: " + e.what() + "; " + std::to_string(n) + " rows taken back.");
         return PostOutcome::Rejected;
     } catch (const platform::NumericOverflow& e) {

@@ -379,7 +379,7 @@ int CTL443(size_t done, size_t total) {
     return static_cast<int>(done * 100 / total);
 }
 
-void CTLD44300A(platform::Session& s, const fs::path& dataDir, std::string_view batchId,
+bool CTLD44300A(platform::Session& s, const fs::path& dataDir, std::string_view batchId,
                 const std::function<void(int)>& meter) {
     const fs::path definition = platform::resolvePath("zq.dbo", dataDir);
     const shell::KeyFile fieldLines = shell::KeyFile::load(definition, 80);
@@ -390,7 +390,7 @@ void CTLD44300A(platform::Session& s, const fs::path& dataDir, std::string_view 
 
     if (trimmed(dataFile).empty()) {
         s.messages().alert({"Create Database File Error :" + dataFile});
-        return;
+        return false;
     }
     // The columns: "FIELD" + suffix, the type letter, the width (10 when it
     // is not above 0), held to what the table format takes.
@@ -423,18 +423,18 @@ void CTLD44300A(platform::Session& s, const fs::path& dataDir, std::string_view 
     }
     if (columns.empty()) {
         s.messages().alert({"Field Configuration Empty Error"});
-        return;
+        return false;
     }
     const fs::path output = platform::resolvePath(trimmed(dataFile), dataDir);
     if (!inside(output, dataDir)) {
         s.messages().alert({"Create Database File Error :" + dataFile,
                             "The output table must be in the data directory."});
-        return;
+        return false;
     }
     if (systemTableName(output)) {
         s.messages().alert({"Create Database File Error :" + dataFile,
                             "The output may not replace a table of the system."});
-        return;
+        return false;
     }
 
     std::vector<platform::FieldDef> layout;
@@ -442,14 +442,14 @@ void CTLD44300A(platform::Session& s, const fs::path& dataDir, std::string_view 
     platform::createTable(s, output.string(), layout);
 
     const std::vector<std::string> keys = batchLineKeys(s, batchId);
-    if (keys.empty()) return;
+    if (keys.empty()) return true;
     Lookups db(s);
     platform::OpenMode exclusive;
     exclusive.shared = false;
     std::unique_ptr<platform::Table> out = platform::openTable(s, output.string(), exclusive);
     if (!out) {
         s.messages().alert({"Create Database File Error :" + dataFile});
-        return;
+        return false;
     }
     std::vector<int> at;
     for (const Column& c : columns) at.push_back(out->fieldIndex(c.def.name));
@@ -473,6 +473,7 @@ void CTLD44300A(platform::Session& s, const fs::path& dataDir, std::string_view 
         if (meter && (done != CTL443(i, keys.size()) || i + 1 == keys.size())) meter(done);
     }
     out->close();
+    return true;
 }
 
 std::string CTLD44300(const StepContext& ctx, int mode, std::string_view navigation) {
@@ -482,7 +483,8 @@ std::string CTLD44300(const StepContext& ctx, int mode, std::string_view navigat
     platform::Session& s = ctx.s;
     if (ctx.status) ctx.status("Ready ");
     if (!s.kit) {
-        if (mode == 1) CTLD44300A(s, ctx.dataDir, ctx.batchId);
+        if (mode == 1 && !CTLD44300A(s, ctx.dataDir, ctx.batchId) && ctx.failed)
+            ctx.failed("Database Compile: the output table was not written");
         return result;
     }
     using namespace platform::gui;
@@ -490,14 +492,16 @@ std::string CTLD44300(const StepContext& ctx, int mode, std::string_view navigat
         Dialog dlg(*s.kit, "Database Output", 10, 10, 110, 330);
         Meter& meter = dlg.meter(40, 20, 280);
         dlg.say(15, 20, " Status : Ready ");
+        bool written = false;
         dlg.onInit([&] {
-            CTLD44300A(s, ctx.dataDir, ctx.batchId, [&](int p) {
+            written = CTLD44300A(s, ctx.dataDir, ctx.batchId, [&](int p) {
                 meter.set(p);
                 s.kit->pump();
             });
             dlg.end(0);
         });
         dlg.run();
+        if (!written && ctx.failed) ctx.failed("Database Compile: the output table was not written");
     } else {
         Dialog dlg(*s.kit, "Database Output", 10, 10, 200, 400);
         dlg.say(15, 20, "  Batch : " + ctx.batchId);

@@ -30,6 +30,7 @@ claims::Processing processing(const StepContext& c) {
     p.isysini = c.settings.isysini;
     p.bulk = true;
     p.status = c.status;
+    p.failed = c.failed;
     return p;
 }
 
@@ -95,7 +96,7 @@ void installSteps(RunSteps& steps) {
                   .institutionId = c.institution, .sysini = c.settings.isysini, .display = c.display ? c.display : 'A',
                   .inPath = c.keys.get(K::InPath), .inFile = c.keys.get(K::InFile), .platform = c.keys.get(K::Platform),
                   .jobControl = c.keys.get(K::JobControl), .userPath = c.keys.get(K::UserPath),
-                  .loadList = c.keys.loadList, .progress = c.status});
+                  .loadList = c.keys.loadList, .progress = c.status, .failed = c.failed});
     };
     steps.x12Conversion = [](const StepContext& c, char) {
         using K = CommandKey;
@@ -104,7 +105,7 @@ void installSteps(RunSteps& steps) {
                   .institutionId = c.institution, .sysini = c.settings.isysini, .display = c.display ? c.display : 'A',
                   .inPath = c.keys.get(K::InPath), .inFile = c.keys.get(K::InFile),
                   .jobControl = c.keys.get(K::JobControl), .loadList = c.keys.loadList, .batchId = c.batchId,
-                  .progress = c.status});
+                  .progress = c.status, .failed = c.failed});
     };
     steps.carrierBatch = carrierBatch;
     steps.format = formatStep;
