@@ -283,6 +283,9 @@ CURL* easy(const Endpoint& e, Responses* r) {
     if (!e.passive) curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
     if (!e.user.empty()) curl_easy_setopt(c, CURLOPT_USERNAME, e.user.c_str());
     if (!e.password.empty() || !e.user.empty()) curl_easy_setopt(c, CURLOPT_PASSWORD, e.password.c_str());
+    // Nothing goes to the standard output: callers that want the data set
+    // their own writer.
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, +[](char*, size_t s, size_t n, void*) { return s * n; });
     if (r) {
         curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Responses::header);
         curl_easy_setopt(c, CURLOPT_HEADERDATA, r);
