@@ -62,15 +62,6 @@ struct Output {
     }
 };
 
-int32_t fillOut(char* out, const std::string& v) {
-    if (!out) return -3;
-    const size_t cap = std::strlen(out);
-    if (v.size() > cap) return -3;
-    std::memcpy(out, v.data(), v.size());
-    std::memset(out + v.size(), ' ', cap - v.size());
-    return 1;
-}
-
 }  // namespace
 
 extern "C" {
@@ -144,47 +135,8 @@ int32_t DesecureFile(const char* input, const char* output, const char* passPhra
     return out.commit() ? 1 : -3;
 }
 
-int32_t SecureString(const char* text, char* out, const char* passPhrase) {
-    if (!ready() || !text || !passPhrase || !*passPhrase) return -1;
-    const size_t n = std::strlen(text);
-    std::vector<unsigned char> blob(kSalt + crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + n);
-    unsigned char* salt = blob.data();
-    unsigned char* nonce = salt + kSalt;
-    randombytes_buf(salt, kSalt);
-    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    unsigned char key[crypto_secretbox_KEYBYTES];
-    if (!deriveKey(key, sizeof key, passPhrase, salt)) return -1;
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(text), n, nonce,
-                          key);
-    sodium_memzero(key, sizeof key);
-    std::string b64(sodium_base64_ENCODED_LEN(blob.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(b64.data(), b64.size(), blob.data(), blob.size(), sodium_base64_VARIANT_ORIGINAL);
-    b64.resize(std::strlen(b64.c_str()));
-    return fillOut(out, b64);
-}
+int32_t SecureString(const char*, const char*) { return -1; }
 
-int32_t DesecureString(const char* text, char* out, const char* passPhrase) {
-    if (!ready() || !text || !passPhrase || !*passPhrase) return -1;
-    std::string in(text);
-    while (!in.empty() && in.back() == ' ') in.pop_back();
-    std::vector<unsigned char> blob(in.size());
-    size_t len = 0;
-    if (sodium_base642bin(blob.data(), blob.size(), in.c_str(), in.size(), nullptr, &len, nullptr,
-                          sodium_base64_VARIANT_ORIGINAL) != 0 ||
-        len < kSalt + crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
-        return -4;
-    const unsigned char* salt = blob.data();
-    const unsigned char* nonce = salt + kSalt;
-    const unsigned char* sealed = nonce + crypto_secretbox_NONCEBYTES;
-    const size_t sealedLen = len - kSalt - crypto_secretbox_NONCEBYTES;
-    unsigned char key[crypto_secretbox_KEYBYTES];
-    if (!deriveKey(key, sizeof key, passPhrase, salt)) return -1;
-    std::string plain(sealedLen - crypto_secretbox_MACBYTES, '\0');
-    const int rc = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), sealed, sealedLen, nonce,
-                                              key);
-    sodium_memzero(key, sizeof key);
-    if (rc != 0) return -4;
-    return fillOut(out, plain);
-}
+int32_t DesecureString(const char*, const char*) { return -1; }
 
 }  // extern "C"

@@ -21,11 +21,10 @@ extern "C" {
 
 CRYPT_API int32_t SecureFile(const char* input, const char* output, const char* passPhrase);
 CRYPT_API int32_t DesecureFile(const char* input, const char* output, const char* passPhrase);
-// A string is enciphered into `out` (a buffer of blanks, at least 4/3 of
-// the text's length plus 100) as base64 text; DesecureString writes the
-// text back. Both need the pass phrase.
-CRYPT_API int32_t SecureString(const char* text, char* out, const char* passPhrase);
-CRYPT_API int32_t DesecureString(const char* text, char* out, const char* passPhrase);
+// The string cipher's two texts carry no pass phrase and no room for the
+// longer enciphered text, so it is not offered: both give -1.
+CRYPT_API int32_t SecureString(const char* text, const char* other);
+CRYPT_API int32_t DesecureString(const char* text, const char* other);
 
 #ifdef __cplusplus
 }

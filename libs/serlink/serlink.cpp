@@ -352,10 +352,14 @@ int32_t PtlGetc(int32_t n) {
     return ::read(fd, &c, 1) == 1 ? c : -1;
 }
 
-int32_t PtlRead(int32_t n, char* buffer, int32_t count) {
+int32_t PtlRead(int32_t n, char* buffer) {
+    return buffer ? PtlReadN(n, buffer, static_cast<int32_t>(std::strlen(buffer))) : -1;
+}
+
+int32_t PtlReadN(int32_t n, char* buffer, int32_t count) {
     const int fd = serialFd(n);
-    if (fd < 0 || !buffer) return -1;
-    if (count <= 0) count = static_cast<int32_t>(std::strlen(buffer));
+    if (fd < 0 || !buffer || count < 0) return -1;
+    if (count == 0) return 0;
     ssize_t r = ::read(fd, buffer, static_cast<size_t>(count));
     return r > 0 ? static_cast<int32_t>(r) : 0;
 }

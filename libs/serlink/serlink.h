@@ -46,7 +46,8 @@ SERLINK_API int32_t PtlPutc(int32_t port, int32_t byte);
 SERLINK_API int32_t PtlWrite(int32_t port, const char* bytes, int32_t count);
 SERLINK_API int32_t PtlGetc(int32_t port);                    // a byte, -1 none waiting
 SERLINK_API int32_t PtlStatus(int32_t port);                  // bytes waiting
-SERLINK_API int32_t PtlRead(int32_t port, char* buffer, int32_t count);   // count 0: the buffer's length
+SERLINK_API int32_t PtlRead(int32_t port, char* buffer);                  // up to the buffer's length
+SERLINK_API int32_t PtlReadN(int32_t port, char* buffer, int32_t count);
 
 // ---- port records
 SERLINK_API int32_t PtlPortOpen(int32_t port);
