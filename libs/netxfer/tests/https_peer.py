@@ -8,7 +8,7 @@ added to the line.
 
   https_peer.py FOLDER [--plain]
 
-GET  /files/NAME     the file FOLDER/files/NAME, 404 when missing
+GET  /files/NAME     the file FOLDER/files/NAME, 404 when missing (also /login/NAME)
 GET  /status/CODE    answers CODE (401, 404, 500 ...) with a short body
 PUT  /files/NAME     stores the body as FOLDER/files/NAME, 201
 PUT  /status/CODE    reads the body and answers CODE
@@ -55,7 +55,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(body)
 
     def _name(self):
-        name = self.path.split("?", 1)[0][len("/files/"):]
+        name = self.path.split("?", 1)[0][len("/files/"):]   # "/login/" is as long
         if not name or "/" in name or name.startswith("."):
             return None
         return os.path.join(self.files, name)
@@ -73,7 +73,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.path.startswith("/status/"):
             self._answer(int(self.path[8:11]), b"status page\n")
             return
-        name = self._name() if self.path.startswith("/files/") else None
+        name = self._name() if self.path.startswith(("/files/", "/login/")) else None
         if not name or not os.path.isfile(name):
             self._answer(404, b"not found\n")
             return
