@@ -269,7 +269,7 @@ CURL* easy(const Endpoint& e, Responses* r) {
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 120L);
-    curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 512L * 1024);
+    curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 128L * 1024);
     curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp,http,https");
     curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
@@ -356,7 +356,19 @@ struct CopyState {
     PtlProgressBlock* progress = nullptr;
     int fd = -1;              // local file
     bool aborted = false;
+    long long written = 0;    // bytes written to the local file
+    long long flushed = 0;    // of which the disk has been asked to write
 };
+
+// Starts the disk's writing of what arrived every few megabytes, so that
+// the sync before the rename has little left to wait for.
+void startWriteback(CopyState& s) {
+    constexpr long long kStep = 8ll << 20;
+    if (s.written - s.flushed >= kStep) {
+        ::sync_file_range(s.fd, s.flushed, s.written - s.flushed, SYNC_FILE_RANGE_WRITE);
+        s.flushed = s.written;
+    }
+}
 
 size_t writeLocal(char* data, size_t size, size_t n, void* self) {
     auto* s = static_cast<CopyState*>(self);
@@ -374,6 +386,8 @@ size_t writeLocal(char* data, size_t size, size_t n, void* self) {
         }
         done += static_cast<size_t>(w);
     }
+    s->written += static_cast<long long>(len);
+    startWriteback(*s);
     if (s->progress) {
         s->progress->bytes += static_cast<long long>(len);
         s->progress->packets = static_cast<int>(s->progress->bytes / kBlock);
