@@ -126,6 +126,8 @@ TEST_F(CrashReportTest, AFailedStepSaysTheReportWasNotSent) {
         {"no address", [](CrashReportSettings& c) { c.addressPath = "/login/none.xml"; }, "the address query failed"},
         {"wrong host certificate", [&](CrashReportSettings& c) { c.host = web->host(1); }, "cannot be reached"},
         {"no settings", [](CrashReportSettings& c) { c.passPhrase.clear(); }, "are not set"},
+        // A copy still running at the time-out is 10002: failed, never sent.
+        {"time-out", [](CrashReportSettings& c) { c.timeout = std::chrono::seconds(0); }, "(10002)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

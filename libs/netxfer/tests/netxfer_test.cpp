@@ -232,7 +232,8 @@ TEST_F(FtpTest, BadInputGivesThePartsCodesAndALogLine) {
 class HttpsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        peer = std::make_unique<Peer>(peerScript("https_peer.py"), std::vector<std::string>{web.path().string()});
+        peer = std::make_unique<Peer>(peerScript("https_peer.py"),
+                                      std::vector<std::string>{web.path().string(), "--plain"});
         // The test authority, trusted through the library's settings file.
         writeAll(web.path() / "netxfer.ini", "[HTTPS]\r\nCAFILE=" + (web.path() / "ca.pem").string() + "\r\n");
         ::setenv("ZQ_NETXFER_INI", (web.path() / "netxfer.ini").c_str(), 1);
@@ -310,8 +311,16 @@ TEST_F(HttpsTest, CertificateAndHostAreAlwaysChecked) {
     EXPECT_NE(readAll(log).find("HTTPS SITE Open Failure - Last Error: 60"), std::string::npos) << readAll(log);
     EXPECT_EQ(libs->v("ZQX06900CU", {128, (local.path() / "x").string(), "/files/x"}), -1);
     EXPECT_FALSE(fs::exists(local.path() / "x"));
-    // The name the certificate does not carry for the good server either.
+    // The other name the certificate carries.
     EXPECT_EQ(libs->v("ZQX06900CV", {128, "localhost:" + std::to_string(peer->port(0))}), 1);
+    // Plain HTTP to the TLS port fails; to a plain server it works.
+    writeAll(web.path() / "files" / "plain.txt", "plain");
+    EXPECT_EQ(libs->v("ZQX06900CF", {128, peer->host(2)}), 1);
+    ASSERT_EQ(libs->v("ZQX06900CO", {128, (local.path() / "plain.txt").string(), "/files/plain.txt"}), 1);
+    EXPECT_EQ(libs->wait(), kTransferred);
+    EXPECT_EQ(readAll(local.path() / "plain.txt"), "plain");
+    // An HTTPS copy on a plain connection is refused.
+    EXPECT_EQ(libs->v("ZQX06900CU", {128, (local.path() / "y").string(), "/files/plain.txt"}), -1);
 }
 
 TEST(DialTest, NeverDialsAndSaysSo) {
