@@ -48,11 +48,12 @@ struct Entry {
     std::string name;
     long long size = 0;
     bool directory = false;
+    std::string time;         // as the server gives it
 };
 
 // What a connection needs, copied out of the context for a worker thread.
 struct Endpoint {
-    std::string agent, host, user, password, caFile;
+    std::string agent, host, user, password, caFile, proxy;
     int ftpPort = 21, httpPort = 80, httpsPort = 443;
     bool passive = false, https = false;
 };
@@ -71,6 +72,11 @@ struct Context {
     std::vector<Entry> listing;
     size_t listPos = 0;
     FILE* openFile = nullptr;                 // a remote file opened for reading, fetched whole
+    FILE* writeFile = nullptr;                // a remote file opened for writing, sent on close
+    std::string writePath;                    // its remote path (absolute for FTP)
+    bool writeAscii = false, writeHttp = false;
+    std::string proxy, hostIp;
+    Entry last;                               // the entry last looked up
     int httpLastError = 0, httpLastStep = 0;
     std::atomic<bool> run{false};
     std::vector<std::thread> threads;
@@ -95,6 +101,7 @@ struct Library {
             for (std::thread& th : t)
                 if (th.joinable()) th.join();
             if (c.openFile) std::fclose(c.openFile);
+            if (c.writeFile) std::fclose(c.writeFile);
         }
         curl_global_cleanup();
     }
@@ -281,6 +288,7 @@ CURL* easy(const Endpoint& e, Responses* r) {
         curl_easy_setopt(c, CURLOPT_CAINFO, e.caFile.c_str());
     }
     if (!e.passive) curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
+    if (!e.proxy.empty()) curl_easy_setopt(c, CURLOPT_PROXY, e.proxy.c_str());
     if (!e.user.empty()) curl_easy_setopt(c, CURLOPT_USERNAME, e.user.c_str());
     if (!e.password.empty() || !e.user.empty()) curl_easy_setopt(c, CURLOPT_PASSWORD, e.password.c_str());
     // Nothing goes to the standard output: callers that want the data set
@@ -303,6 +311,7 @@ Endpoint ftpEndpoint(Context& c) {
     e.ftpPort = c.ftpPort;
     e.passive = c.passive;
     e.caFile = lib().caFile;
+    e.proxy = c.proxy;
     return e;
 }
 
@@ -316,6 +325,7 @@ Endpoint httpEndpoint(Context& c) {
     e.httpsPort = c.httpsPort;
     e.https = c.https;
     e.caFile = lib().caFile;
+    e.proxy = c.proxy;
     return e;
 }
 
@@ -573,6 +583,8 @@ bool listDirectory(int32_t port, Context& c, std::vector<Entry>& out) {
                 en.directory = facts.find("type=dir") != std::string::npos;
                 const size_t sz = facts.find("size=");
                 if (sz != std::string::npos) en.size = std::atoll(facts.c_str() + sz + 5);
+                const size_t mod = facts.find("modify=");
+                if (mod != std::string::npos) en.time = facts.substr(mod + 7, facts.find(';', mod) - mod - 7);
             } else {
                 // "-rw-r--r--   1 owner group   1234 Dec 17 07:11 name"
                 size_t pos = 0;
@@ -582,6 +594,7 @@ bool listDirectory(int32_t port, Context& c, std::vector<Entry>& out) {
                     while (pos < line.size() && line[pos] == ' ') ++pos;
                     ++field;
                     if (field == 4) en.size = std::atoll(line.c_str() + pos);
+                    if (field == 5) en.time = line.substr(pos, 12);
                 }
                 if (field < 8 || pos >= line.size()) continue;
                 en.name = line.substr(pos);
@@ -1269,6 +1282,8 @@ constexpr int32_t kConnectionLan = 2;
 
 extern "C" {
 
+static int32_t sendWritten(int32_t port, Context* c);
+
 // ---- sessions
 
 int32_t PtlINET_Open(int32_t port, const char* logFile, int32_t mode) {
@@ -1287,6 +1302,10 @@ int32_t PtlINET_Open(int32_t port, const char* logFile, int32_t mode) {
         wipe(c->httpPassword);
         if (c->openFile) std::fclose(c->openFile);
         c->openFile = nullptr;
+        if (c->writeFile) std::fclose(c->writeFile);
+        c->writeFile = nullptr;
+        c->proxy.clear();
+        c->hostIp.clear();
         c->agent = "Microsoft Internet Explorer";
         c->ftpHost.clear();
         c->httpHost.clear();
@@ -1561,7 +1580,13 @@ int32_t PtlINET_FTPOpenFileForRead(int32_t port, const char* name) {
 
 int32_t PtlINET_FTPReadFile(int32_t port, char* buffer, int32_t size) { return readOpen(port, buffer, size); }
 
-int32_t PtlINET_FTPFileClose(int32_t port) { return closeOpen(port); }
+int32_t PtlINET_FTPFileClose(int32_t port) {
+    Context* c = context(port);
+    if (!c) return -2;
+    const int32_t sent = sendWritten(port, c);
+    closeOpen(port);
+    return sent < 0 ? -1 : 1;
+}
 
 int32_t PtlINET_FTPFileExist(int32_t port, const char* name) {
     Context* c = context(port);
@@ -1592,25 +1617,9 @@ int32_t PtlINET_FTPCopyFileFromSiteASCII(int32_t port, const char* remote, const
     return ftpDownload(port, remote, local, true);
 }
 
-// Batch upload of the files a wildcard names, each under its own name.
-int32_t PtlINET_FTPCopyFileToSiteBatch(int32_t port, const char* files, int32_t type) {
-    Context* c = context(port);
-    if (!c) return -2;
-    if (type != 100 && type != 101) {
-        logf(port, "send type invalid: %d", type);
-        return -3;
-    }
-    const int count = PtlMakeFileList(port, files ? files : "");
-    if (count <= 0) {
-        logf(port, "PtlGetFile( ) returned NULL");
-        return -4;
-    }
-    std::vector<std::string> list;
-    for (int i = 1; i <= count; ++i) {
-        std::string name(1024, ' ');
-        if (PtlGetFile(port, i, name.data()) == 1) list.push_back(trimmed(name));
-    }
-    PtlFreeFileList(port);
+// Uploads `list` one file after the other on one thread, each under its
+// own name; 10005 when all went, 10004 at the first that did not.
+static int32_t batchUpload(int32_t port, Context* c, const std::vector<std::string>& list, int32_t type) {
     Endpoint e;
     std::string dir;
     {
@@ -1652,6 +1661,53 @@ int32_t PtlINET_FTPCopyFileToSiteBatch(int32_t port, const char* files, int32_t 
         c->run = false;
     });
     return 1;
+}
+
+// Batch upload of the files a wildcard names, each under its own name.
+int32_t PtlINET_FTPCopyFileToSiteBatch(int32_t port, const char* files, int32_t type) {
+    Context* c = context(port);
+    if (!c) return -2;
+    if (type != 100 && type != 101) {
+        logf(port, "send type invalid: %d", type);
+        return -3;
+    }
+    const int count = PtlMakeFileList(port, files ? files : "");
+    if (count <= 0) {
+        logf(port, "PtlGetFile( ) returned NULL");
+        return -4;
+    }
+    std::vector<std::string> list;
+    for (int i = 1; i <= count; ++i) {
+        std::string name(1024, ' ');
+        if (PtlGetFile(port, i, name.data()) == 1) list.push_back(trimmed(name));
+    }
+    PtlFreeFileList(port);
+    return batchUpload(port, c, list, type);
+}
+
+// Batch upload of a list of local files separated by ";" or line ends.
+int32_t PtlINET_FTPCopyFileToSiteList(int32_t port, const char* files, int32_t type) {
+    Context* c = context(port);
+    if (!c) return -2;
+    if (type != 100 && type != 101) {
+        logf(port, "send type invalid: %d", type);
+        return -3;
+    }
+    std::vector<std::string> list;
+    std::string item;
+    for (const char ch : text(files) + ";") {
+        if (ch == ';' || ch == '\n' || ch == '\r') {
+            if (!trimmed(item).empty()) list.push_back(trimmed(item));
+            item.clear();
+        } else {
+            item += ch;
+        }
+    }
+    if (list.empty()) {
+        logf(port, "PtlGetFile( ) returned NULL");
+        return -4;
+    }
+    return batchUpload(port, c, list, type);
 }
 
 // Batch download of the port's remote batch list into `localDir`. Only
@@ -1872,7 +1928,13 @@ int32_t PtlINET_HTTPS_DeleteFile(int32_t port, const char* path) { return httpDe
 int32_t PtlINET_HTTPOpenFileForRead(int32_t port, const char* path) { return httpOpenForRead(port, path, false); }
 int32_t PtlINET_HTTPSOpenFileForRead(int32_t port, const char* path) { return httpOpenForRead(port, path, true); }
 int32_t PtlINET_HTTPReadFile(int32_t port, char* buffer, int32_t size) { return readOpen(port, buffer, size); }
-int32_t PtlINET_HTTPFileClose(int32_t port, const char*) { return closeOpen(port); }
+int32_t PtlINET_HTTPFileClose(int32_t port, const char*) {
+    Context* c = context(port);
+    if (!c) return -2;
+    const int32_t sent = sendWritten(port, c);
+    closeOpen(port);
+    return sent < 0 ? -1 : 1;
+}
 
 int32_t PtlINET_HTTP_SetLastError(int32_t port, int32_t code, int32_t step) {
     Context* c = context(port);
@@ -1895,6 +1957,282 @@ int32_t PtlINET_HTTP_GetLastErrorFunction(int32_t port, const char*) {
     if (!c) return -2;
     std::lock_guard<std::mutex> g(c->m);
     return c->httpLastStep;
+}
+
+
+// ---- more sessions and FTP
+
+int32_t PtlINET_Open_Proxy(int32_t port, const char* proxy, const char* logFile) {
+    Context* c = context(port);
+    if (!c) return -2;
+    const std::string p = trimmed(text(proxy));
+    if (!validHost(p)) return -1;
+    const int32_t r = PtlINET_Open(port, logFile, 0);
+    if (r != 1) return r;
+    PtlSetPortDebugTag(port, "Lumen FTP - PROXY");
+    std::lock_guard<std::mutex> g(c->m);
+    c->proxy = p;
+    return 1;
+}
+
+int32_t PtlINET_Set_HOSTIP(int32_t port, const char* address) {
+    Context* c = context(port);
+    if (!c) return -2;
+    std::lock_guard<std::mutex> g(c->m);
+    c->hostIp = trimmed(text(address));
+    return 1;
+}
+
+int32_t PtlINET_FTP_Refresh(int32_t port) {
+    Context* c = context(port);
+    if (!c) return -2;
+    std::string host, dir;
+    bool passive;
+    {
+        std::lock_guard<std::mutex> g(c->m);
+        host = c->ftpHost;
+        dir = c->cwd;
+        passive = c->passive;
+        c->ftpConnected = false;
+    }
+    if (ftpConnect(port, host.c_str(), passive) != 1) {
+        logf(port, "FTP site did not open");
+        return -5;
+    }
+    if (dir != "/" && PtlINET_FTP_SetCurrentDirectory(port, dir.c_str()) != 1) {
+        logf(port, "FTP site did not change directories properly");
+        return -6;
+    }
+    return 1;
+}
+
+int32_t PtlINET_FTPFileAttributes(int32_t port, const char* name) {
+    Context* c = context(port);
+    if (!c) return -2;
+    std::vector<Entry> list;
+    if (!listDirectory(port, *c, list) || list.empty()) {
+        logf(port, "FTPFileAttribute: No files found");
+        return -1;
+    }
+    const std::string wanted = text(name);
+    for (const Entry& e : list) {
+        if (e.name.size() == wanted.size() &&
+            std::equal(e.name.begin(), e.name.end(), wanted.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+            })) {
+            std::lock_guard<std::mutex> g(c->m);
+            c->last = e;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int32_t PtlINET_FTP_LastFileAttributes(int32_t port, char* attributes, char* size, char* time) {
+    Context* c = context(port);
+    if (!c) return -2;
+    std::lock_guard<std::mutex> g(c->m);
+    fill(attributes, c->last.directory ? "16" : "128");
+    fill(size, std::to_string(c->last.size));
+    fill(time, c->last.time);
+    return 1;
+}
+
+// Whole-file get into the current directory under the remote file's name,
+// up to five attempts two seconds apart.
+static int32_t ftpGetWhole(int32_t port, const char* remote, bool ascii) {
+    Context* c = context(port);
+    if (!c) return -2;
+    Endpoint e;
+    std::string abs;
+    {
+        std::lock_guard<std::mutex> g(c->m);
+        if (!c->ftpConnected) return -1;
+        e = ftpEndpoint(*c);
+        abs = joinRemote(c->cwd, text(remote));
+    }
+    const std::string target = fs::path(text(remote)).filename().string();
+    if (!plainName(target)) {
+        logf(port, "FTP GetFile refused name (not a plain file name): %s", text(remote).c_str());
+        return -1;
+    }
+    PtlProgressBlock* p = PtlProgress(port);
+    PtlResetProgress(port);
+    for (int attempt = 1; attempt <= kOpenAttempts; ++attempt) {
+        std::string temp;
+        const int fd = makeTemp(target, temp);
+        if (fd < 0) {
+            p->lastError = 104;
+            return -1;
+        }
+        CopyState s{port, nullptr, p, fd};
+        Responses r;
+        CURL* h = easy(e, &r);
+        CURLcode rc = CURLE_OUT_OF_MEMORY;
+        if (h) {
+            const std::string url = ftpUrl(e, abs);
+            curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
+            curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &writeLocal);
+            curl_easy_setopt(h, CURLOPT_WRITEDATA, &s);
+            rc = curl_easy_perform(h);
+            curl_easy_cleanup(h);
+        }
+        if (rc == CURLE_OK && finishTemp(fd, temp, target)) return 1;
+        if (rc != CURLE_OK) dropTemp(fd, temp);
+        storeResponse(*c, r, rc);
+        p->errors += 1;
+        p->lastError = 101;
+        logf(port, "FTP GetFile FAILED - Last Error: %d; TEXT: %s", static_cast<int>(rc), responseOf(*c).c_str());
+        if (attempt < kOpenAttempts) {
+            logf(port, "Trying to open again");
+            std::this_thread::sleep_for(kRetryPause);
+        }
+    }
+    return -1;
+}
+
+// Whole-file put under the local file's name, up to five attempts.
+static int32_t ftpPutWhole(int32_t port, const char* local, bool ascii) {
+    Context* c = context(port);
+    if (!c) return -2;
+    Endpoint e;
+    std::string abs;
+    {
+        std::lock_guard<std::mutex> g(c->m);
+        if (!c->ftpConnected) return -1;
+        e = ftpEndpoint(*c);
+        abs = joinRemote(c->cwd, fs::path(text(local)).filename().string());
+    }
+    PtlProgressBlock* p = PtlProgress(port);
+    PtlResetProgress(port);
+    joinWorkers(*c);
+    for (int attempt = 1; attempt <= kOpenAttempts; ++attempt) {
+        const int fd = openLocalForUpload(port, p, text(local));
+        if (fd < 0) return -1;
+        c->run = true;
+        const int code = ftpUploadNow(port, c, p, e, abs, fd, ascii);
+        c->run = false;
+        if (code == PTL_TRANSFERRED) return 1;
+        if (code == PTL_ABORTED) return -1;
+        if (attempt < kOpenAttempts) {
+            logf(port, "Trying to open again");
+            std::this_thread::sleep_for(kRetryPause);
+        }
+    }
+    return -1;
+}
+
+int32_t PtlINET_FTP_GetFile(int32_t port, const char* remote) { return ftpGetWhole(port, remote, false); }
+int32_t PtlINET_FTP_GetFileASCII(int32_t port, const char* remote) { return ftpGetWhole(port, remote, true); }
+int32_t PtlINET_FTP_PutFile(int32_t port, const char* local) { return ftpPutWhole(port, local, false); }
+int32_t PtlINET_FTP_PutFileASCII(int32_t port, const char* local) { return ftpPutWhole(port, local, true); }
+
+// A remote file opened for writing collects what is written and is sent
+// whole when it is closed.
+static int32_t openForWrite(int32_t port, const std::string& path, bool http, bool https, bool ascii) {
+    Context* c = context(port);
+    if (!c) return -2;
+    std::lock_guard<std::mutex> g(c->m);
+    if (http ? (!c->httpConnected || c->https != https) : !c->ftpConnected) return -1;
+    if (c->writeFile) std::fclose(c->writeFile);
+    c->writeFile = std::tmpfile();
+    if (!c->writeFile) return -1;
+    c->writePath = http ? path : joinRemote(c->cwd, path);
+    c->writeHttp = http;
+    c->writeAscii = ascii;
+    return 1;
+}
+
+static int32_t writeOpen(int32_t port, const char* buffer, int32_t size, bool http) {
+    Context* c = context(port);
+    if (!c) return -2;
+    std::lock_guard<std::mutex> g(c->m);
+    if (!c->writeFile || c->writeHttp != http || !buffer || size < 0) {
+        if (http) {
+            c->httpLastError = -1;
+            c->httpLastStep = kHttpStepWrite;
+        }
+        return -1;
+    }
+    if (std::fwrite(buffer, 1, static_cast<size_t>(size), c->writeFile) != static_cast<size_t>(size)) return -1;
+    if (PtlProgressBlock* p = PtlProgress(port)) p->bytes += size;
+    return size;
+}
+
+// Sends a file opened for writing; 1 when the server took it whole.
+static int32_t sendWritten(int32_t port, Context* c) {
+    FILE* f;
+    std::string path;
+    bool http, ascii;
+    Endpoint e;
+    {
+        std::lock_guard<std::mutex> g(c->m);
+        f = c->writeFile;
+        c->writeFile = nullptr;
+        path = c->writePath;
+        http = c->writeHttp;
+        ascii = c->writeAscii;
+        e = http ? httpEndpoint(*c) : ftpEndpoint(*c);
+    }
+    if (!f) return 0;
+    std::fflush(f);
+    const int fd = ::dup(::fileno(f));
+    std::fclose(f);
+    if (fd < 0) return -1;
+    ::lseek(fd, 0, SEEK_SET);
+    PtlProgressBlock* p = PtlProgress(port);
+    c->run = true;
+    int code;
+    if (http) {
+        code = httpUploadNow(port, c, p, e, httpUrl(e, path), fd);
+    } else {
+        code = ftpUploadNow(port, c, p, e, path, fd, ascii);
+    }
+    c->run = false;
+    return code == PTL_TRANSFERRED ? 1 : -1;
+}
+
+int32_t PtlINET_FTPOpenFileForWrite(int32_t port, const char* name) {
+    return openForWrite(port, text(name), false, false, false);
+}
+int32_t PtlINET_FTPOpenFileForWriteASCII(int32_t port, const char* name) {
+    return openForWrite(port, text(name), false, false, true);
+}
+int32_t PtlINET_FTPOpenFileForReadASCII(int32_t port, const char* name) { return PtlINET_FTPOpenFileForRead(port, name); }
+int32_t PtlINET_FTPWriteFile(int32_t port, const char* buffer, int32_t size) {
+    return writeOpen(port, buffer, size, false);
+}
+
+int32_t PtlINET_HTTPOpenFileForWrite(int32_t port, const char* path) {
+    return openForWrite(port, text(path), true, false, false);
+}
+int32_t PtlINET_HTTPSOpenFileForWrite(int32_t port, const char* path) {
+    return openForWrite(port, text(path), true, true, false);
+}
+int32_t PtlINET_HTTPWriteFile(int32_t port, const char* buffer, int32_t size) {
+    return writeOpen(port, buffer, size, true);
+}
+
+int32_t PtlINET_HTTP_Refresh(int32_t port) {
+    Context* c = context(port);
+    if (!c) return -2;
+    std::string host;
+    bool https;
+    {
+        std::lock_guard<std::mutex> g(c->m);
+        host = c->httpHost;
+        https = c->https;
+        if (c->openFile) std::fclose(c->openFile);
+        c->openFile = nullptr;
+        c->httpConnected = false;
+    }
+    if (httpConnect(port, host.c_str(), https) != 1) {
+        logf(port, "HTTP site did not properly connect");
+        return -5;
+    }
+    logf(port, "REFRESH HTTP - Completed");
+    return 1;
 }
 
 }  // extern "C"

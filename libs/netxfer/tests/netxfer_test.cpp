@@ -199,6 +199,53 @@ TEST_F(FtpTest, BatchDownloadTakesPlainNamesOnly) {
     EXPECT_EQ(libs.wait(), kBatchComplete);
 }
 
+TEST_F(FtpTest, WholeFilesOpenFilesAndRefresh) {
+    // Open, write and close: the file is sent on the close.
+    using Text = int32_t(int32_t, const char*);
+    ASSERT_EQ(libs.fn<Text>("PtlINET_FTPOpenFileForWrite")(128, "written.txt"), 1);
+    auto write = libs.fn<int32_t(int32_t, const char*, int32_t)>("PtlINET_FTPWriteFile");
+    EXPECT_EQ(write(128, "first ", 6), 6);
+    EXPECT_EQ(write(128, "second", 6), 6);
+    EXPECT_FALSE(fs::exists(root.path() / "written.txt"));
+    EXPECT_EQ(libs.fn<int32_t(int32_t)>("PtlINET_FTPFileClose")(128), 1);
+    EXPECT_EQ(readAll(root.path() / "written.txt"), "first second");
+
+    // Open for reading through either wrapper, read in pieces.
+    for (const char* wrapper : {"ZQX06900BZ", "ZQX06900CA"}) {
+        ASSERT_EQ(libs.v(wrapper, {128, "written.txt"}), 1);
+        std::string buf(5, ' '), got;
+        for (int n; (n = libs.v("ZQX06900BW", {128, &buf, 5})) > 0;) got += buf.substr(0, static_cast<size_t>(n));
+        EXPECT_EQ(got, "first second");
+        libs.fn<int32_t(int32_t)>("PtlINET_FTPFileClose")(128);
+    }
+    EXPECT_EQ(libs.v("ZQX06900BZ", {128, "absent.txt"}), -1);
+
+    // Whole-file get and put in the current directory.
+    const fs::path old = fs::current_path();
+    fs::current_path(local.path());
+    EXPECT_EQ(libs.fn<Text>("PtlINET_FTP_GetFile")(128, "written.txt"), 1);
+    writeAll(local.path() / "put.txt", "put whole");
+    EXPECT_EQ(libs.fn<Text>("PtlINET_FTP_PutFile")(128, (local.path() / "put.txt").c_str()), 1);
+    EXPECT_EQ(libs.fn<Text>("PtlINET_FTP_GetFile")(128, ".."), -1);
+    fs::current_path(old);
+    EXPECT_EQ(readAll(local.path() / "written.txt"), "first second");
+    EXPECT_EQ(readAll(root.path() / "put.txt"), "put whole");
+
+    // Attributes of one entry, and a refresh that returns to the folder.
+    EXPECT_EQ(libs.fn<Text>("PtlINET_FTPFileAttributes")(128, "PUT.TXT"), 1);
+    std::string attr(4, ' '), size(8, ' '), time(14, ' ');
+    libs.fn<int32_t(int32_t, char*, char*, char*)>("PtlINET_FTP_LastFileAttributes")(128, attr.data(), size.data(),
+                                                                                   time.data());
+    EXPECT_EQ(size, "9       ");
+    EXPECT_EQ(time.substr(0, 2), "20");
+    EXPECT_EQ(libs.fn<Text>("PtlINET_FTPFileAttributes")(128, "nothing"), 0);
+    ASSERT_EQ(libs.v("ZQX06900DD", {128, "hostile"}), 1);
+    EXPECT_EQ(libs.fn<int32_t(int32_t)>("PtlINET_FTP_Refresh")(128), 1);
+    std::string dir(20, ' ');
+    libs.v("ZQX06900DE", {128, &dir});
+    EXPECT_EQ(dir.substr(0, 8), "/hostile");
+}
+
 TEST_F(FtpTest, BadInputGivesThePartsCodesAndALogLine) {
     for (int port : {0, 257}) {
         EXPECT_EQ(libs.v("ZQX06900BN", {port, "x.log", 0}), -2);
@@ -296,6 +343,16 @@ TEST_F(HttpsTest, PutCountsAsSentOnlyOnTwoHundreds) {
     EXPECT_EQ(readAll(web.path() / "files" / "report.zqz"), report);
     EXPECT_TRUE(fs::exists(web.path() / "files" / "empty.zqz"));
     EXPECT_EQ(fs::file_size(web.path() / "files" / "empty.zqz"), 0u);
+    // A file opened for writing is put when it is closed; a refusal is -1.
+    auto openWrite = libs->fn<int32_t(int32_t, const char*)>("PtlINET_HTTPSOpenFileForWrite");
+    auto write = libs->fn<int32_t(int32_t, const char*, int32_t)>("PtlINET_HTTPWriteFile");
+    ASSERT_EQ(openWrite(128, "/files/streamed.txt"), 1);
+    EXPECT_EQ(write(128, "streamed", 8), 8);
+    EXPECT_EQ(libs->v("ZQX06900CM", {128, 0}), 1);
+    EXPECT_EQ(readAll(web.path() / "files" / "streamed.txt"), "streamed");
+    ASSERT_EQ(openWrite(128, "/status/500"), 1);
+    write(128, "x", 1);
+    EXPECT_EQ(libs->v("ZQX06900CM", {128, 0}), -1);
     const std::string text = readAll(log);
     EXPECT_NE(text.find("Failed to send after 3 retries - Aborting"), std::string::npos);
     EXPECT_NE(text.find("Internet PUT file FAILED - return code: 500"), std::string::npos);
