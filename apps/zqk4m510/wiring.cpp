@@ -1,6 +1,7 @@
 #include "apps/zqk4m510/wiring.hpp"
 
 #include "claims/ui/screens.hpp"
+#include "comms/crash_report.hpp"
 #include "database/ui/archive_screens.hpp"
 #include "database/ui/purge_screens.hpp"
 #include "shell/ui/launchers.hpp"
@@ -90,6 +91,9 @@ bool soloPractice(const shell::Admin& a) {
 }  // namespace
 
 void wireScreens(shell::Admin& admin) {
+    // The crash report is sent with the transfer libraries beside the program.
+    admin.sendReport = comms::crashReportSender(admin.s, admin.baseDir);
+
     // The batch screens of the carrier, general and clearing-service loops.
     admin.screens.add("104", [](shell::ScreenCall& c) { return claims::ui::CTLD10400(c.s, c.code, processing(c)); });
     admin.screens.add("105", [](shell::ScreenCall& c) { return claims::ui::CTLD10500(c.s, c.code, processing(c)); });

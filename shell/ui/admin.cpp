@@ -68,6 +68,7 @@ ProgramInfo Admin::programInfo() const {
     p.code = programCode;
     p.version = version;
     p.transferLibraries = transferLibraries;
+    p.sendReport = sendReport;
     p.editors = programs.textEditors;
     return p;
 }

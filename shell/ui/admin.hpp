@@ -90,6 +90,7 @@ struct Admin {
     std::string institutionId = "?";      // "I0000001" for an institution system
     bool supportOnline = false;           // zq.ini SUPPORT=ONLINE
     bool transferLibraries = false;       // serlink and netxfer present at start
+    ReportSender sendReport;              // the crash report's sender; empty: not configured
     bool archiveOn = false;               // working on an archive database
     ProgramSettings programs;
 
