@@ -2,6 +2,7 @@
 
 #include "claims/ui/screens.hpp"
 #include "codes/ui/codeset_screens.hpp"
+#include "codes/ui/modifier_screens.hpp"
 #include "database/archive_screens.hpp"
 #include "database/purge_screens.hpp"
 #include "shell/launchers.hpp"
@@ -109,6 +110,8 @@ void wireScreens(shell::Admin& admin) {
     admin.actions.add("Files/Revenue Codes", [](shell::Admin& a, const std::string&) {
         codes::ui::CTLD31600(a.s, 1, a.dataDir.string());
     });
+    admin.actions.add("Files/Modifier Codes",
+                      [](shell::Admin& a, const std::string&) { codes::ui::CTLD04000(a.s, 1); });
 
     admin.actions.add("Editors/ZQ.CFG Editor", [](shell::Admin& a, const std::string&) {
         x12out::CTLD39100(a.s, a.programs.textEditors);
