@@ -1,6 +1,7 @@
 #include "apps/zqk4m510/wiring.hpp"
 
 #include "claims/ui/screens.hpp"
+#include "codes/ui/benefit_screens.hpp"
 #include "codes/ui/codeset_screens.hpp"
 #include "codes/ui/modifier_screens.hpp"
 #include "database/archive_screens.hpp"
@@ -112,6 +113,9 @@ void wireScreens(shell::Admin& admin) {
     });
     admin.actions.add("Files/Modifier Codes",
                       [](shell::Admin& a, const std::string&) { codes::ui::CTLD04000(a.s, 1); });
+    admin.actions.add("Files/Benefit Tables", [](shell::Admin& a, const std::string&) {
+        codes::ui::CTLD26200(a.s, a.dataDir.string());
+    });
 
     admin.actions.add("Editors/ZQ.CFG Editor", [](shell::Admin& a, const std::string&) {
         x12out::CTLD39100(a.s, a.programs.textEditors);
