@@ -1,6 +1,7 @@
 #include "codes/ui/codeset_screens.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #include "codes/tables/codetables.hpp"
 #include "database/openers.hpp"
@@ -89,8 +90,10 @@ void browseCodes(platform::Session& s, const CodeSet& m, int order, const std::s
         return std::vector<std::string>{r.str(m.codeField) + "  " + r.str(m.descField)};
     });
     gui::Dialog dlg(kit, title, 20, 20, 460, 620);
-    gui::Browse& list = dlg.browse(10, 10, 330, 580, rows, {.columns = {{"Code       Description"}}});
-    auto edit = [&] {
+    std::function<void()> edit;
+    gui::Browse& list = dlg.browse(10, 10, 330, 580, rows,
+                                   {.columns = {{"Code       Description"}}, .onActivate = [&] { edit(); }});
+    edit = [&] {
         if (list.empty()) return;
         list.setCurrent(list.current());
         editCode(s, m, rowFromTable(t, m));

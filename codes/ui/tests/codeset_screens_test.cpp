@@ -63,7 +63,9 @@ TEST_F(Screens, DiagnosisBrowseAddsEditsExportsAndImports) {
         .expectRow(1, "250.00  DIABETES MELLITUS").pick("HYPERTENSION").press("Select")
         .expectDialog("Diagnosis Code Editor").expectValue("Diagnosis Code", "401.9 ")
         .set("Diagnosis Description", "ESSENTIAL HYPERTENSION").press("Save")
-        .expectRow(2, "401.9   ESSENTIAL HYPERTENSION").press("Exit");
+        .expectRow(2, "401.9   ESSENTIAL HYPERTENSION")
+        .activate(1).expectDialog("Diagnosis Code Editor").expectValue("Diagnosis Code", "250.00").press("Exit")
+        .press("Exit");
     kit.play(again);
     CTLD02500(d.s(), 1, dir);
     CTLD02500(d.s(), 1, dir);
