@@ -110,14 +110,15 @@ void browseCodes(platform::Session& s, const CodeSet& m, int order, const std::s
         editCode(s, m, r);
         list.refresh();
     }, {.width = 80});
+    // The browse closes before an import or export, so that the table is
+    // free for the import's own open.
+    enum class Then { Nothing, Import, Export } then = Then::Nothing;
     dlg.button(row, 240, "Import Codes", [&] {
-        areas.closeAll();
-        importCodesDialog(s, m, directory);
+        then = Then::Import;
         dlg.end(1);
     }, {.width = 100});
     dlg.button(row, 350, "Export Codes", [&] {
-        areas.closeAll();
-        exportCodesDialog(s, m, directory);
+        then = Then::Export;
         dlg.end(1);
     }, {.width = 100});
     if (m.descriptionOrder) {
@@ -126,6 +127,8 @@ void browseCodes(platform::Session& s, const CodeSet& m, int order, const std::s
     }
     dlg.run();
     areas.closeAll();
+    if (then == Then::Import) importCodesDialog(s, m, directory);
+    if (then == Then::Export) exportCodesDialog(s, m, directory);
 }
 
 }  // namespace
@@ -194,7 +197,9 @@ std::optional<Exchange> chooseExchange(platform::Session& s, bool import) {
     std::optional<Exchange> chosen;
     int row = 10;
     for (Exchange t : {Exchange::Blocked, Exchange::Delimited, Exchange::Xml, Exchange::Dbf}) {
-        dlg.button(row, 10, std::string(exchangeWords(t)), [&, t] {
+        // The chooser says "Blocked" where the dialog titles say "Block".
+        const std::string caption = t == Exchange::Blocked ? "Blocked Sequential ASCII" : std::string(exchangeWords(t));
+        dlg.button(row, 10, caption, [&, t] {
             chosen = t;
             dlg.end(1);
         }, {.width = 230});
