@@ -1,6 +1,9 @@
 #include "apps/zqk4m510/wiring.hpp"
 
 #include "claims/ui/screens.hpp"
+#include "codes/ui/benefit_screens.hpp"
+#include "codes/ui/codeset_screens.hpp"
+#include "codes/ui/modifier_screens.hpp"
 #include "comms/crash_report.hpp"
 #include "database/ui/archive_screens.hpp"
 #include "database/ui/purge_screens.hpp"
@@ -107,6 +110,31 @@ void wireScreens(shell::Admin& admin) {
     admin.screens.add("213", compileX12837);
     admin.actions.add("Files/Clearing Service",
                       [](shell::Admin& a, const std::string&) { claims::ui::CTLD29100(a.s, soloPractice(a)); });
+
+    // The code databases.
+    admin.actions.add("Files/Diagnosis Codes", [](shell::Admin& a, const std::string&) {
+        codes::ui::CTLD02500(a.s, 1, a.dataDir.string());
+    });
+    admin.actions.add("Files/Procedure Codes", [](shell::Admin& a, const std::string&) {
+        codes::ui::CTLD02600(a.s, 1, a.dataDir.string(), 1);
+    });
+    admin.actions.add("Files/Condition Codes", [](shell::Admin& a, const std::string&) {
+        codes::ui::CTLD31300(a.s, 1, a.dataDir.string());
+    });
+    admin.actions.add("Files/Occurrence Codes", [](shell::Admin& a, const std::string&) {
+        codes::ui::CTLD31400(a.s, 1, a.dataDir.string());
+    });
+    admin.actions.add("Files/Value Codes", [](shell::Admin& a, const std::string&) {
+        codes::ui::CTLD31500(a.s, 1, a.dataDir.string());
+    });
+    admin.actions.add("Files/Revenue Codes", [](shell::Admin& a, const std::string&) {
+        codes::ui::CTLD31600(a.s, 1, a.dataDir.string());
+    });
+    admin.actions.add("Files/Modifier Codes",
+                      [](shell::Admin& a, const std::string&) { codes::ui::CTLD04000(a.s, 1); });
+    admin.actions.add("Files/Benefit Tables", [](shell::Admin& a, const std::string&) {
+        codes::ui::CTLD26200(a.s, a.dataDir.string());
+    });
 
     admin.actions.add("Editors/ZQ.CFG Editor", [](shell::Admin& a, const std::string&) {
         x12out::CTLD39100(a.s, a.programs.textEditors);

@@ -135,3 +135,28 @@ TEST(Wiring, X12ViewerAndPromptOpenFromTheMenuAndBar) {
     EXPECT_TRUE(std::filesystem::exists(d.dir.path() / "X12PASTE.tmp"));
     d.s().setMessages(nullptr);
 }
+
+TEST(Wiring, FilesMenuOpensTheCodeAndReferenceScreens) {
+    zq::database::testing::DataDir d;
+    ASSERT_TRUE(zq::database::createDataDirectory(d.s(), d.dir.path(), "ZQK4M510", ""));
+    gui::Script script;
+    for (const char* title : {"Diagnosis Code Data", "Procedure Code Data", "Condition Code Data",
+                              "Occurrence Code Data", "Value Code Data", "Revenue Code Data",
+                              "Modifier Code Data", "Benefit Table Maintenance"})
+        script.expectDialog(title).press("Exit");
+    gui::ScriptedKit kit(script);
+    d.s().kit = &kit;
+    d.s().setMessages(&kit);
+    zq::shell::Admin admin(d.s());
+    admin.dataDir = d.dir.path();
+    zq::shell::registerShellActions(admin);
+    zq::apps::wireScreens(admin);
+    gui::MainWindow win(kit, "Main", gui::Box::cells(10, 10, 18, 95));
+    zq::shell::BUILDMENU(admin, win);
+    for (const char* item : {"Files/Diagnosis Codes", "Files/Procedure Codes", "Files/Condition Codes",
+                             "Files/Occurrence Codes", "Files/Value Codes", "Files/Revenue Codes",
+                             "Files/Modifier Codes", "Files/Benefit Tables"})
+        ASSERT_TRUE(win.choose(item)) << item;
+    kit.expectFinished();
+    d.s().setMessages(nullptr);
+}
