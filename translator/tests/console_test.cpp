@@ -92,7 +92,7 @@ TEST(ConsoleCommands, FormatAndRunInTheDataDirectory) {
     out = runTypedLine(c, "RUN job.cmd");
     EXPECT_NE(out.find("Command File = job.cmd"), std::string::npos);
     EXPECT_TRUE(d.exists("status.log"));
-    EXPECT_TRUE(d.exists("JOB.HTM"));
+    EXPECT_TRUE(d.exists("job.htm"));
     out = runTypedLine(c, "RUN nothing.cmd");
     EXPECT_NE(out.find("nothing.cmd Command File Not Found"), std::string::npos) << out;
 }

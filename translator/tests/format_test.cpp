@@ -128,11 +128,11 @@ TEST(FormatStep, InTheRun) {
                            "\r\nFORMAT po.x12,po.htm,HTML\r\n");
     RunResult r = zq::translator::testing::runCommandFile(d.s(), "fmt.cmd");
     EXPECT_TRUE(r.completed()) << r.text;
-    EXPECT_TRUE(d.exists("out/PO.HTM"));
+    EXPECT_TRUE(d.exists("out/po.htm"));
 
     d.write("gone.cmd", "FORMAT gone.x12,gone.txt,TXT\r\n");
     r = zq::translator::testing::runCommandFile(d.s(), "gone.cmd");
     EXPECT_FALSE(r.completed());
-    EXPECT_NE(r.text.find("GONE.X12 Source File Not Present."), std::string::npos) << r.text;
-    EXPECT_FALSE(d.exists("GONE.TXT"));
+    EXPECT_NE(r.text.find("gone.x12 Source File Not Present."), std::string::npos) << r.text;
+    EXPECT_FALSE(d.exists("gone.txt"));
 }

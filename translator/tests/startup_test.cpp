@@ -124,7 +124,7 @@ TEST(StartupTest, FailedRunsExitWithOneAndSaySo) {
     Program u(g);
     EXPECT_EQ(u.run("g.cmd", "DISPLAY=OFF\r\nDBOCOMPILE=YES\r\nJOBCONTROL=ON\r\nJOBCONTROLFILE=j\r\n"
                              "STATUSLOG=ON\r\n"), 1);
-    EXPECT_EQ(status(g.read("J")), "FAILED");
+    EXPECT_EQ(status(g.read("j")), "FAILED");
     EXPECT_NE(g.read("status.log").find("Alert : Create Database File Error :"), std::string::npos);
     EXPECT_NE(u.err.str().find("Database Compile: the output table was not written"), std::string::npos)
         << u.err.str();
@@ -135,7 +135,7 @@ TEST(StartupTest, FailedRunsExitWithOneAndSaySo) {
         Program v(h);
         EXPECT_EQ(v.run("h.cmd", std::string("DISPLAY=OFF\r\n") + key + "\r\nJOBCONTROL=ON\r\nJOBCONTROLFILE=j\r\n"), 1)
             << key;
-        EXPECT_EQ(status(h.read("J")), "FAILED") << key;
+        EXPECT_EQ(status(h.read("j")), "FAILED") << key;
         EXPECT_NE(v.err.str().find(" not found;"), std::string::npos) << v.err.str();
     }
 

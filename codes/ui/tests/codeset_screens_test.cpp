@@ -31,7 +31,7 @@ TEST_F(Screens, DiagnosisBrowseAddsEditsExportsAndImports) {
     script.expectDialog("Diagnosis Code Data").expectRows(0).press("Add Code")
         .expectDialog("Diagnosis Code Editor")
         .set("Diagnosis Code", "250.00").set("Diagnosis Description", "DIABETES & CO").press("Save")
-        .expectRows(1).expectRow(1, "250.00  DIABETES & CO")
+        .expectRows(1).expectRow(1, "250.00   DIABETES & CO")
         .press("Add Code")
         .expectDialog("Diagnosis Code Editor")
         .set("Diagnosis Code", "250.00").press("Save")
@@ -60,10 +60,10 @@ TEST_F(Screens, DiagnosisBrowseAddsEditsExportsAndImports) {
         .set("File Name", d.file("new.seq").string()).press("Continue")
         .expectMessage("Import Complete")
         .expectDialog("Diagnosis Code Data").expectRows(2).press("Sort by Description")
-        .expectRow(1, "250.00  DIABETES MELLITUS").pick("HYPERTENSION").press("Select")
+        .expectRow(1, "250.00   DIABETES MELLITUS").pick("HYPERTENSION").press("Select")
         .expectDialog("Diagnosis Code Editor").expectValue("Diagnosis Code", "401.9 ")
         .set("Diagnosis Description", "ESSENTIAL HYPERTENSION").press("Save")
-        .expectRow(2, "401.9   ESSENTIAL HYPERTENSION")
+        .expectRow(2, "401.9    ESSENTIAL HYPERTENSION")
         .activate(1).expectDialog("Diagnosis Code Editor").expectValue("Diagnosis Code", "250.00").press("Exit")
         .press("Exit");
     kit.play(again);
