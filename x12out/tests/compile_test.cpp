@@ -550,3 +550,23 @@ TEST_F(CompileTest, InstitutionalClaimUnderThe5010Guide) {
 
 }  // namespace
 }  // namespace zq::x12out
+
+namespace zq::x12out {
+namespace {
+
+// A 4010 group keeps every 4010-era value: the fixture's carrier batch under
+// the generated 4010 professional section is byte for byte the interchange
+// the compiler wrote before the 5010 rules came in.
+TEST_F(CompileTest, FourOTenInterchangeIsUnchanged) {
+    write("zq.cfg", generatedConfiguration(1, 2, kVersion4010, false, "03/04/25", "09:15:00"));
+    CTLD21300(s(), head());
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    const std::string written = read("I0000123.tcf");
+    const fs::path golden = fs::path(ZQ_SOURCE_DIR) / "x12out" / "tests" / "golden" / "carrier4010.tcf";
+    if (const char* out = std::getenv("ZQ_WRITE_GOLDEN")) platform::writeFileAtomic(fs::path(out), written);
+    ASSERT_TRUE(fs::exists(golden));
+    EXPECT_EQ(written, platform::readFile(golden));
+}
+
+}  // namespace
+}  // namespace zq::x12out
