@@ -520,6 +520,19 @@ void update(platform::Session& s, const char* table, const std::string& key,
     areas.closeAll();
 }
 
+// A claim whose subscriber has no member id (a required NM109) is held back
+// with the segment and element named; the rest of the batch compiles.
+TEST_F(CompileTest, ClaimWithoutARequiredIdIsHeldBack) {
+    update(s(), "qdb060", "C000000004", {{"QDB06D", ""}});
+    CTLD21300(s(), head());
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    const std::vector<std::string> segs = segments("I0000123.tcf");
+    EXPECT_EQ(countOf(segs, "CLM*"), 2);
+    EXPECT_NE(read("x12837.log").find("Claim I000000600 held back: NM109 (AE.NM1): the subscriber has no id"),
+              std::string::npos)
+        << read("x12837.log");
+}
+
 // An institutional batch under the generated 5010 institutional section:
 // the claim of a hospital case (revenue code and procedure, case codes,
 // patient status) is written as the 837I guide has it.
