@@ -91,6 +91,7 @@ private:
     };
 
     void hierarchy(size_t pos);
+    void setEnds();
     void store(const ElementRow& rule, const std::string& value);
     void completeLine();
     void endClaim(size_t pos);
@@ -118,6 +119,8 @@ private:
     int lineNo_ = 0;
     bool tooManyLines_ = false;
     size_t claimStart_ = SIZE_MAX;
+    size_t setAt_ = SIZE_MAX;    // the ST of the set at hand
+    long setClaims_ = 0;         // claims counted before it
 
     std::string hl_;
     std::map<std::string, std::string> parents_;
@@ -159,6 +162,9 @@ void Walker::hierarchy(size_t pos) {
     const x12in::SegmentArray& a = src_.segments();
     const std::string_view id = a.id(pos);
     if (id == "ST") {
+        setEnds();
+        setClaims_ = result_.claims;
+        setAt_ = pos;
         dropClaim();
         dropValues([](const Owner& o) { return !o.hl.empty(); });
         parents_.clear();
@@ -176,6 +182,14 @@ void Walker::hierarchy(size_t pos) {
         parents_[self] = parent;
         hl_ = self;
     }
+}
+
+// The set that began at setAt_ ends: one that gave no claim says so.
+void Walker::setEnds() {
+    if (setAt_ == SIZE_MAX || result_.claims != setClaims_) return;
+    const x12in::SetSpan* set = src_.envelope().setAt(setAt_);
+    std::string name = set ? "transaction set " + set->id + " " + set->control : std::string("a transaction set");
+    log_.problem(file_ + " Record : " + std::to_string(setAt_ + 1) + "  " + name + " holds no claim: nothing posted from it.");
 }
 
 void Walker::store(const ElementRow& rule, const std::string& value) {
@@ -326,6 +340,7 @@ void Walker::run() {
         // The claim ends after its last line detail.
         if (detail && st.hasNext && !nextDetail && !nextLine) endClaim(n);
     }
+    if (!stop_) setEnds();
 }
 
 std::string_view carrierModeText(char letter) {

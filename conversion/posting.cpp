@@ -105,6 +105,12 @@ std::vector<std::string> Posting::validate(const Claim& c) const {
     // (7, an ICD-10-CM code without its dot).
     const size_t dxWidth = static_cast<size_t>(database::table("qdb130").field("QDB13B")->len);
     for (V v : {V::DX1, V::DX2, V::DX3, V::DX4, V::PRINCIPLEDX, V::ADMITDX}) code(valueName(v), c[v], dxWidth);
+    // An X12 837 claim makes its invoice from the lines up to the first
+    // without a procedure code: with none (revenue-code-only institutional
+    // lines) there would be no invoice, so the claim is not posted at all.
+    if (rules_.member == Member::X12 && (c.lines.empty() || c.lines.front()[L::PROCODE].empty()))
+        out.push_back("no service line with a procedure code (HCPCS/CPT): an invoice needs one; "
+                      "revenue-code-only lines have no place in the invoice tables");
     for (size_t i = 0; i < std::size(c.otherDx); ++i) code("OTHERDX" + std::to_string(i + 1), c.otherDx[i], dxWidth);
     for (size_t i = 0; i < c.lines.size(); ++i) {
         const ClaimLine& l = c.lines[i];

@@ -156,6 +156,7 @@ private:
     int lastMeter_ = -1;
     bool billingChecked_ = false;
     bool billingHasId_ = true;
+    bool billingTaxId_ = true;
 };
 
 ClaimIds Assembler::idsOf(const ClaimRow* row, const std::string& billingOwner) const {
@@ -454,14 +455,19 @@ std::string Assembler::guideProblem(const ClaimRow& row) {
         if (!on(p.prefix, "NM1")) continue;
         // The billing provider is the compile's own: asked once.
         if (p.kind == kBillingProvider && billingChecked_) {
-            if (billingHasId_) continue;
-            return claim + "NM109 (" + p.prefix + "NM1): the " + p.party + " has no id";
+            if (!billingHasId_) return claim + "NM109 (" + p.prefix + "NM1): the " + p.party + " has no id";
+            if (!billingTaxId_) return claim + "REF02 (AC.REF): the billing provider has no tax id";
+            continue;
         }
         const std::string nm1 = CTL21310(c_, p.prefix, p.kind, ids);
         if (p.kind == kBillingProvider) {
             billingChecked_ = true;
             billingHasId_ = nm1.empty() || !isBlank(elementOf(nm1, c_.seps, 9));
+            // The billing provider's tax id (REF*EI / REF*SY) is required too.
+            billingTaxId_ = !on("AC.", "REF") || !CTL21314E(c_, "AC.", 4, ids).empty();
         }
+        if (p.kind == kBillingProvider && !billingTaxId_)
+            return claim + "REF02 (AC.REF): the billing provider has no tax id";
         if (!nm1.empty() && isBlank(elementOf(nm1, c_.seps, 9)))
             return claim + "NM109 (" + p.prefix + "NM1): the " + p.party + " has no id";
     }

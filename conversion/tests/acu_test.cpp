@@ -320,6 +320,45 @@ TEST_F(AcuRun, LinesPointersAndModifiers) {
         << ::testing::PrintToString(r.runText);
 }
 
+// What the X12 837 conversion reads is posted or said not to be: a set
+// without a claim, and a claim whose lines carry only revenue codes (no
+// invoice could hold it), are named in the run text; neither counts as
+// posted.
+TEST_F(AcuRun, SetsAndClaimsThatPostNothingSaySo) {
+    const fx::Segs good = claimBody("GOOD", {"CLM*A1*10***11:B:1", "HI*ABK:J069", "LX*1", "SV1*HC:99213*10*UN*1***1",
+                                             "DTP*472*D8*20240115"});
+    const fx::Segs empty = claimBody("NOCLAIM", {});
+    const fx::Segs revenue = claimBody("REVENUE", {"CLM*A3*80***13:A:1", "HI*ABK:J069", "LX*1", "SV2*0450**80*UN*1",
+                                                   "DTP*472*D8*20240115"});
+    write("claims.837", fx::join(fx::interchange(22, {fx::set("837", "0001", good), fx::set("837", "0002", empty),
+                                                      fx::set("837", "0003", revenue)}),
+                                 "\r\n"));
+    AcuResult r = run();
+    EXPECT_EQ(r.claimsPosted, 1) << ::testing::PrintToString(r.runText);
+    EXPECT_EQ(r.claimsRejected, 1);
+    EXPECT_TRUE(contains(r.runText, "transaction set 837 0002 holds no claim: nothing posted from it."))
+        << ::testing::PrintToString(r.runText);
+    EXPECT_TRUE(contains(r.runText, "no service line with a procedure code")) << ::testing::PrintToString(r.runText);
+    EXPECT_FALSE(contains(r.runText, "transaction set 837 0001 holds no claim"));
+    EXPECT_EQ(rows("qdb040", {"QDB04D"}), Rows{"GOOD"});
+}
+
+// ICD-10-CM codes of 7 characters are posted whole, into the invoice's
+// diagnoses and the diagnosis master; a longer code is refused by name.
+TEST_F(AcuRun, SevenCharacterDiagnosisCodes) {
+    write("claims.837",
+          file837({claimBody("FRACTURE", {"CLM*A1*10***11:B:1", "HI*ABK:S72001A*ABF:W010XXA", "LX*1",
+                                           "SV1*HC:99213*10*UN*1***1:2", "DTP*472*D8*20240115"}),
+                   claimBody("TOOLONG", {"CLM*A2*10***11:B:1", "HI*ABK:S72001AX", "LX*1",
+                                         "SV1*HC:99213*10*UN*1***1", "DTP*472*D8*20240115"})}));
+    AcuResult r = run();
+    EXPECT_EQ(r.claimsPosted, 1) << ::testing::PrintToString(r.runText);
+    EXPECT_EQ(rows("qdb130", {"QDB13B"}), (Rows{"S72001A", "W010XXA"}));
+    EXPECT_EQ(rows("qdb080", {"QDB08A"}), (Rows{"S72001A", "W010XXA"}));
+    EXPECT_TRUE(contains(r.runText, "DX1 = S72001AX: longer than the 7 characters the code field holds"))
+        << ::testing::PrintToString(r.runText);
+}
+
 TEST_F(AcuRun, PatientWithoutRelationHasNoCoverage) {
     fx::Segs body = claimBody("PARENT", {"HL*3*2*23*0", "PAT*99", "NM1*QC*1*KID*AMY", "DMG*D8*20150101*F",
                                          "CLM*A1*10***11:B:1", "HI*ABK:J069", "LX*1", "SV1*HC:99213*10*UN*1***1",

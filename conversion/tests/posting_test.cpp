@@ -1,3 +1,4 @@
+#include <algorithm>
 // The claim posting with claims made in the test: the rules of the steps and
 // how the four conversions differ.
 #include <gtest/gtest.h>
@@ -263,9 +264,15 @@ TEST_F(Post, X12MemberDifferences) {
     EXPECT_EQ(p.lastIds().facilityCode, "01A");
     Claim noLines = claim("BROWN");
     noLines.lines.clear();
-    ASSERT_EQ(p.postClaim(noLines, 2), PostOutcome::Posted);
-    EXPECT_EQ(p.lastIds().invoice, "") << "no line, no invoice";
+    // No line with a procedure code, no invoice: the claim is not counted
+    // as posted, and says why.
+    ASSERT_EQ(p.postClaim(noLines, 2), PostOutcome::Rejected);
+    const std::vector<std::string>& said = log->runText();
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const std::string& l) {
+        return l.find("no service line with a procedure code") != std::string::npos;
+    })) << ::testing::PrintToString(said);
     p.close();
+    EXPECT_EQ(rows("qdb040", {"QDB04D"}).size(), 1u) << "nothing of the refused claim is on file";
     EXPECT_EQ(rows("qdb040", {"QDB04D", "QDB04B"}).front(), "JONES|AMY") << "the patient takes the insured's name";
     EXPECT_EQ(rows("qdb110", {"QDB11B"}), (std::vector<std::string>{"E"}));
     EXPECT_EQ(rows("qdb120", {"QDB12C", "QDB12T"}), (std::vector<std::string>{"P0000001E|01A"}));

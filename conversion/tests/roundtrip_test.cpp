@@ -31,13 +31,14 @@ TEST(RoundTrip, CompiledBatchConvertsBackIntoTheSameClaims) {
     for (const char* f : {"zq.bcu", "claims.txt"}) a.write(f, platform::readFile(examples / f));
     a.addProvider("P0000001", "WELBY", "MARCUS");
     {
-        // A 5010 billing provider is named by its NPI.
+        // A 5010 billing provider is named by its NPI and has its tax id.
         platform::WorkAreas areas(a.s());
         areas.select(1);
         ASSERT_TRUE(database::openTable(areas, database::table("qdb010"), 1));
         platform::Table& t = areas.current();
         ASSERT_TRUE(t.seek("P0000001") && t.rlock());
         t.put("QDB01V", "1234567893");
+        t.put("QDB01K", "371234567");
         t.commit();
         areas.closeAll();
     }

@@ -58,6 +58,13 @@ protected:
             const std::string ext = e.path().extension().string();
             if (ext != ".tcf" && ext != ".837" && ext != ".x12") continue;
             if (fs::file_size(e.path()) == 0) continue;
+            // A 5010 interchange follows its implementation guide.
+            if (platform::readFile(e.path()).find("*005010X22") != std::string::npos) {
+                PeerCheck g = peerCheck(e.path(), "x12guide5010.js");
+                if (g.ran) {
+                    EXPECT_EQ(g.status, 0) << e.path() << "\n" << g.text();
+                }
+            }
             if (std::find(checked.begin(), checked.end(), e.path().string()) != checked.end()) continue;
             check(e.path());
         }

@@ -503,3 +503,83 @@ TEST_F(CompileTest, ClaimOverTheGuidesLineLimitIsHeldBack) {
 
 }  // namespace
 }  // namespace zq::x12out
+
+namespace zq::x12out {
+namespace {
+
+// Sets fields of the row `key` of a table in the test's own data directory.
+void update(platform::Session& s, const char* table, const std::string& key,
+            std::initializer_list<std::pair<const char*, std::string>> values) {
+    platform::WorkAreas areas(s);
+    areas.select(1);
+    ASSERT_TRUE(database::openTable(areas, database::table(table), 1));
+    platform::Table& t = areas.current();
+    ASSERT_TRUE(t.seek(key) && t.rlock()) << table << " " << key;
+    for (const auto& [field, value] : values) t.put(field, value);
+    t.commit();
+    areas.closeAll();
+}
+
+// A claim whose subscriber has no member id (a required NM109) is held back
+// with the segment and element named; the rest of the batch compiles.
+TEST_F(CompileTest, ClaimWithoutARequiredIdIsHeldBack) {
+    update(s(), "qdb060", "C000000004", {{"QDB06D", ""}});
+    CTLD21300(s(), head());
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    const std::vector<std::string> segs = segments("I0000123.tcf");
+    EXPECT_EQ(countOf(segs, "CLM*"), 2);
+    EXPECT_NE(read("x12837.log").find("Claim I000000600 held back: NM109 (AE.NM1): the subscriber has no id"),
+              std::string::npos)
+        << read("x12837.log");
+}
+
+// An institutional batch under the generated 5010 institutional section:
+// the claim of a hospital case (revenue code and procedure, case codes,
+// patient status) is written as the 837I guide has it.
+TEST_F(CompileTest, InstitutionalClaimUnderThe5010Guide) {
+    write("zq.cfg", generatedConfiguration(1, 5, kVersion5010, false, "03/04/25", "09:15:00"));
+    update(s(), "qdb260", "I0000002",
+           {{"QDB26C", "7 COUNTY RD"}, {"QDB26E", "SPRINGFIELD"}, {"QDB26F", "IL"}, {"QDB26G", "62703"},
+            {"QDB26L", "444555666"}, {"QDB26M", "282N00000X"}, {"QDB26O", "1497758544"}});
+    testing::addRow(s(), "qdb020", {{"QDB02A", "I0000002I0000124"}, {"QDB02B", "INST-MCR-2"}, {"QDB02D", "A"},
+                                    {"QDB02E", "COUNTYSUB"}, {"QDB02K", "COUNTY BILLING"}, {"QDB02T", "MCRRCV"},
+                                    {"QDB02U", "00501"}});
+    HeadCall h = head();
+    h.institution = "I0000002";
+    h.batch = "PB0000000124";
+    h.carrier = "I0000124";
+    CTLD21300(s(), h);
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    const std::vector<std::string> segs = segments("I0000124.tcf");
+    auto has = [&](const std::string& seg) { return std::find(segs.begin(), segs.end(), seg) != segs.end(); };
+    for (const char* seg : {"GS*HC*COUNTYSUB*MCRRCV*20250304*0915*000000124*X*005010X223A2",
+                            "ST*837*000000124*005010X223A2", "NM1*85*2*COUNTY HOSPITAL*****XX*1497758544",
+                            "REF*EI*444555666", "CLM*P0000012*500***13>A>7**A*Y*Y", "CL1*1*7*01", "HI*ABK>25000",
+                            "HI*ABF>4019*ABF>V700", "DTP*096*TM*1645", "DTP*434*RD8*20250101-20250105",
+                            "SV2*0450*HC>99284*500*DA*1"})
+        EXPECT_TRUE(has(seg)) << seg;
+    EXPECT_EQ(countOf(segs, "REF*87"), 0);
+}
+
+}  // namespace
+}  // namespace zq::x12out
+
+namespace zq::x12out {
+namespace {
+
+// A 4010 group keeps every 4010-era value: the fixture's carrier batch under
+// the generated 4010 professional section is byte for byte the interchange
+// the compiler wrote before the 5010 rules came in.
+TEST_F(CompileTest, FourOTenInterchangeIsUnchanged) {
+    write("zq.cfg", generatedConfiguration(1, 2, kVersion4010, false, "03/04/25", "09:15:00"));
+    CTLD21300(s(), head());
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    const std::string written = read("I0000123.tcf");
+    const fs::path golden = fs::path(ZQ_SOURCE_DIR) / "x12out" / "tests" / "golden" / "carrier4010.tcf";
+    if (const char* out = std::getenv("ZQ_WRITE_GOLDEN")) platform::writeFileAtomic(fs::path(out), written);
+    ASSERT_TRUE(fs::exists(golden));
+    EXPECT_EQ(written, platform::readFile(golden));
+}
+
+}  // namespace
+}  // namespace zq::x12out

@@ -79,7 +79,9 @@ struct PeerCheck {
     }
 };
 
-inline PeerCheck peerCheck(const fs::path& file) {
+// `script`: x12check.js (envelopes, counts, balancing) or x12guide5010.js
+// (the rules of the 5010 implementation guides).
+inline PeerCheck peerCheck(const fs::path& file, const char* script = "x12check.js") {
     PeerCheck r;
     r.missing = peerMissing();
     if (!r.missing.empty()) return r;
@@ -90,7 +92,7 @@ inline PeerCheck peerCheck(const fs::path& file) {
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
     posix_spawn_file_actions_addclose(&fa, fds[0]);
-    std::vector<std::string> args = {"node", (testTools() / "x12check.js").string(), file.string()};
+    std::vector<std::string> args = {"node", (testTools() / script).string(), file.string()};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

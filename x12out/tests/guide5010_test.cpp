@@ -6,12 +6,16 @@
 #include "x12out/claims.hpp"
 #include "x12out/generator.hpp"
 #include "x12out/parties.hpp"
+#include "x12out/tests/crosscheck.hpp"
 #include "x12out/tests/fixture.hpp"
+#include "database/tests/fixture.hpp"
+#include "platform/paths.hpp"
 
 namespace zq::x12out {
 namespace {
 
 using testing::BuilderTest;
+namespace fs = std::filesystem;
 
 std::string on(const std::string& name, int n, const std::string& values = "") {
     std::string out = name + "=ON\r\n";
@@ -127,6 +131,32 @@ TEST_F(BuilderTest, RevenueCodeOnlyLineHasNoProcedure) {
     k.institution = "I0000002";
     k.guide = "005010X223A2";
     EXPECT_EQ(CTL21314M(k, "AH.", line(kHospital, 1)), "SV2*0450*HC>99284*500*DA*1~");
+}
+
+// The guide check the compile tests rely on finds the 4010-era values a
+// 5010 interchange must not carry.
+TEST(GuideCheck, FindsWhatThe5010GuideRefuses) {
+    if (!testing::nodeAvailable()) GTEST_SKIP() << "node or tools/test-tools/node_modules/x12-parser is missing";
+    database::testing::TempDir dir;
+    const std::string body =
+        "ISA*00*          *00*          *ZZ*S              *ZZ*R              *250304*0915*^*00501*000000001*1*T*>~"
+        "GS*HC*S*R*20250304*0915*1*X*005010X222A1~ST*837*0001*005010X222A1~BHT*0019*00*1*20250304*0915*CH~"
+        "REF*87*004010X098A1~NM1*41*2*SUB*****46*S~NM1*40*2*RCV*****46*R~HL*1**20*1~"
+        "NM1*85*2*CLINIC*****24*987654321~N3*1 MAIN ST~N4*SPRINGFIELD*IL*62701~REF*G2*PROV-1~"
+        "NM1*87*2*CLINIC*****XX*1234567893~HL*2*1*22*1~SBR*P**GRP******CI~NM1*IL*1*DOE*JOHN****MI*M1~"
+        "NM1*PR*2*ACME*****PI*P1~HL*3*2*23*0~PAT*19~NM1*QC*1*DOE*JANE****MI*M1~"
+        "CLM*A1*10***11>B>1*Y*A*Y*Y*B~AMT*C5*10~HI*ABK>J069*BF>R05~LX*1~SV1*HC>99213*10*UN*1*11**1~"
+        "DTP*472*D8*20250301~SE*24*0001~GE*1*1~IEA*1*000000001~";
+    const fs::path file = dir.path() / "bad.837";
+    platform::writeFileAtomic(file, body);
+    testing::PeerCheck g = testing::peerCheck(file, "x12guide5010.js");
+    ASSERT_TRUE(g.ran);
+    EXPECT_EQ(g.status, 1);
+    for (const char* fault : {"REF*87 in the header is not used in 5010", "billing provider NM108 24 is not XX",
+                              "REF*G2 has no place in 2010AA", "NM103 is not used in the pay-to loop",
+                              "NM108 is not used for the patient", "CLM10 B is no patient signature source code",
+                              "AMT*C5 is not used in 5010", "ICD-9 and ICD-10 qualifiers mixed"})
+        EXPECT_NE(g.text().find(fault), std::string::npos) << fault << "\n" << g.text();
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Checks an 837 file against the 5010 implementation guides with
+# tools/test-tools/x12guide5010.js (read by the npm x12-parser the setup
+# script installs). Without node or the parser: skipped (exit 77) on a
+# developer's machine, a failure under CI.
+#   scripts/x12guide-check.sh FILE
+set -uo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+file="${1:?usage: scripts/x12guide-check.sh FILE}"
+if ! command -v node >/dev/null || [ ! -d "$top/tools/test-tools/node_modules/x12-parser" ]; then
+  echo "x12guide-check: node or tools/test-tools/node_modules/x12-parser is missing (scripts/setup.sh installs them)"
+  [ -n "${CI:-}" ] && exit 1
+  exit 77
+fi
+if [ ! -s "$file" ]; then
+  echo "x12guide-check: $file is missing or empty"
+  exit 1
+fi
+exec node "$top/tools/test-tools/x12guide5010.js" "$file"
