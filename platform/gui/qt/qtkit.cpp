@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -59,6 +60,23 @@ QString faceOf(const std::string& face) {
 }
 
 }  // namespace
+
+// The window and field that had the keyboard before a child dialog, a box or
+// a picker opened get it back when it closes.
+class ReturnFocus {
+public:
+    explicit ReturnFocus(QWidget* parent) : window_(parent), field_(QApplication::focusWidget()) {}
+    ~ReturnFocus() {
+        if (!window_ || !window_->isVisible()) return;
+        window_->activateWindow();
+        window_->raise();
+        if (field_ && field_->window() == window_.data()) field_->setFocus(Qt::OtherFocusReason);
+    }
+
+private:
+    QPointer<QWidget> window_;
+    QPointer<QWidget> field_;
+};
 
 QtKit::QtKit(int& argc, char** argv, QtKitOptions options) : options_(std::move(options)) {
     if (!displayAvailable()) throw Error("no display to show windows on");
@@ -205,6 +223,7 @@ void QtKit::forget(Dialog& d) {
 
 int QtKit::runModal(Dialog& d) {
     rethrow();
+    ReturnFocus back(activeWindow());
     auto* dlg = static_cast<QDialog*>(newFormDialog(activeWindow()));
     dlg->setModal(true);
     Form* f = open(d, dlg, dlg);
@@ -286,6 +305,7 @@ void fitTitle(QMessageBox& box, const QString& title, const QString& text, const
 }  // namespace
 
 void QtKit::alert(const std::vector<std::string>& lines) {
+    ReturnFocus back(activeWindow());
     std::string text;
     for (const auto& l : lines) text += (text.empty() ? "" : "\n") + l;
     QMessageBox box(QMessageBox::Warning, "Alert", toQ(text), QMessageBox::Ok, activeWindow());
@@ -293,12 +313,14 @@ void QtKit::alert(const std::vector<std::string>& lines) {
 }
 
 void QtKit::message(const std::string& title, const std::string& text) {
+    ReturnFocus back(activeWindow());
     QMessageBox box(QMessageBox::Information, QString(), QString(), QMessageBox::Ok, activeWindow());
     fitTitle(box, toQ(title), toQ(text), "Message");
     box.exec();
 }
 
 bool QtKit::yesNo(const std::string& title, const std::string& text, bool) {
+    ReturnFocus back(activeWindow());
     QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No, activeWindow());
     fitTitle(box, toQ(title), toQ(text), "Question");
     box.setDefaultButton(QMessageBox::Yes);
@@ -308,6 +330,7 @@ bool QtKit::yesNo(const std::string& title, const std::string& text, bool) {
 // ---- pickers
 
 std::optional<std::string> QtKit::pickFile(const FileQuery& q) {
+    ReturnFocus back(activeWindow());
     QString folder = toQ(q.folder);
     if (!q.name.empty()) folder = folder.isEmpty() ? toQ(q.name) : QDir(folder).filePath(toQ(q.name));
     QString path = q.save ? QFileDialog::getSaveFileName(activeWindow(), toQ(q.title), folder, filterOf(q.mask))
@@ -317,6 +340,7 @@ std::optional<std::string> QtKit::pickFile(const FileQuery& q) {
 }
 
 std::optional<std::string> QtKit::pickFolder(const std::string& title, const std::string& start) {
+    ReturnFocus back(activeWindow());
     QString path = QFileDialog::getExistingDirectory(activeWindow(), toQ(title), toQ(start));
     if (path.isEmpty()) return std::nullopt;
     return fromQ(path);
