@@ -412,7 +412,7 @@ template <class T> T& Dialog::add(std::unique_ptr<T> c) {
 Say& Dialog::say(int row, int col, std::string text, int width) {
     int cw = charWidth(opts_.font);
     int w = width > 0 ? width : static_cast<int>(std::max<size_t>(text.size(), 1)) * cw;
-    int h = fontHeight(opts_.font) + 4;
+    int h = fontHeight(opts_.font) + 2;   // lines 15 units apart never meet
     return add(std::unique_ptr<Say>(new Say(*this, row, col, std::move(text), w, h)));
 }
 
