@@ -75,7 +75,7 @@ std::vector<BatchRow> carrierBatches(platform::Session& s, const std::string& ow
 
 // "Batch Type": A primary, B secondary, C review request; 0 for none.
 char carrierBatchKind(platform::Session& s) {
-    gui::Dialog dlg(*s.kit, "Batch Type", 150, 180, 330, 460);
+    gui::Dialog dlg(*s.kit, "Batch Type", 150, 140, 330, 500);
     char kind = 0;
     int row = 15;
     for (const auto& [caption, letter] : {std::pair<const char*, char>{"Primary Insurance Claims", 'A'},
@@ -85,10 +85,10 @@ char carrierBatchKind(platform::Session& s) {
         dlg.button(row, 20, caption, [&dlg, &kind, l] {
             kind = l;
             dlg.end(1);
-        }, {.width = 240});
+        }, {.width = 330});
         row += 35;
     }
-    dlg.button(row, 20, "Exit", [&] { dlg.end(0); }, {.width = 240});
+    dlg.button(row, 20, "Exit", [&] { dlg.end(0); }, {.width = 330});
     dlg.run();
     return kind;
 }
