@@ -1,6 +1,7 @@
 // The layout check: every screen the administration program can reach (its
 // main window, the menu's actions, the screen table of the loops and the
-// option screens, as the program wires them) is opened on the Qt backend,
+// option screens, as the program wires them) and the translator's run-text
+// dialog are opened on the Qt backend,
 // offscreen, at 1280 x 1024, 1366 x 768 and 1920 x 1080. Each dialog is
 // measured as it first shows and then closed:
 //   - a widget lies outside its dialog, or two widgets overlap;
@@ -38,6 +39,7 @@
 #include "shell/ui/mainwin.hpp"
 #include "shell/ui/navigation.hpp"
 #include "shell/ui/systype.hpp"
+#include "translator/startup.hpp"
 
 namespace zq {
 namespace {
@@ -283,6 +285,15 @@ TEST_P(Layout, EveryScreenFitsItsDialogAndTheScreen) {
             admin.changeDir(data);
             EXPECT_NO_THROW(screen(admin, "", "", std::string(200, ' ')));
         }
+        // The translator's run-text dialog (DISPLAY=DIALOG), as the
+        // translator shows it before a run.
+        checker.where = "translator, DISPLAY=DIALOG";
+        std::ofstream(data / "LAYOUT.CMD") << "DISPLAY=DIALOG\r\n";
+        admin.changeDir(data);
+        translator::StartOptions options;
+        options.startDir = data;
+        options.programDir = prog;
+        EXPECT_NO_THROW(translator::CTLD52000(s, "LAYOUT.CMD", admin.settings, prog.string(), kit.get(), options));
         qtKit.dialogShown = nullptr;
         qtKit.boxShown = nullptr;
         s.areas().closeAll();
