@@ -2,8 +2,9 @@
 // main window, the menu's actions, the screen table of the loops and the
 // option screens, as the program wires them) and the translator's run-text
 // dialog are opened on the Qt backend,
-// offscreen, at 1280 x 1024, 1366 x 768 and 1920 x 1080. Each dialog is
-// measured as it first shows and then closed:
+// offscreen, at 1280 x 1024, 1366 x 768 and 1920 x 1080, and at 1280 x 1024
+// with two device pixels to the pixel (the same layout, pictured at twice
+// the pixels). Each dialog is measured as it first shows and then closed:
 //   - a widget lies outside its dialog, or two widgets overlap;
 //   - a caption or value does not fit its widget by the font's metrics;
 //   - a window leaves the available screen area;
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -48,10 +50,15 @@ namespace fs = std::filesystem;
 namespace gui = platform::gui;
 
 struct Screen {
-    int width, height;
+    int width, height;                    // the available area in logical pixels
+    int dpr = 1;                          // device pixels per logical pixel
+
+    std::string name() const {
+        return std::to_string(width) + "x" + std::to_string(height) + (dpr > 1 ? "_dpr" + std::to_string(dpr) : "");
+    }
 };
 
-void PrintTo(const Screen& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+void PrintTo(const Screen& s, std::ostream* os) { *os << s.name(); }
 
 struct Finding {
     int badness;                          // pixels out of place
@@ -61,7 +68,7 @@ struct Finding {
 // Measures dialogs and boxes as the kit shows them.
 class Checker {
 public:
-    explicit Checker(fs::path pictures) : pictures_(std::move(pictures)) { fs::create_directories(pictures_); }
+    Checker(fs::path pictures, int dpr) : pictures_(std::move(pictures)), dpr_(dpr) { fs::create_directories(pictures_); }
 
     std::string where;                    // the menu item or screen being opened
 
@@ -75,6 +82,11 @@ public:
             for (char c : d.title().empty() ? std::string("untitled") : d.title())
                 file += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
             d.saveImage((pictures_ / (file + ".png")).string());
+            // The same layout at the display's pixel ratio.
+            const QPixmap shot = top->grab();
+            if (shot.width() != top->width() * dpr_ || shot.height() != top->height() * dpr_)
+                add(1, name + ": its picture is " + std::to_string(shot.width()) + "x" + std::to_string(shot.height()) +
+                           " device pixels for " + text(top->rect()) + " at a pixel ratio of " + std::to_string(dpr_));
         }
         // The window on the screen.
         const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
@@ -199,6 +211,7 @@ private:
     }
 
     fs::path pictures_;
+    int dpr_;
     std::set<std::string> seen_, known_;
     std::vector<Finding> findings_;
     int dialogs_ = 0, boxes_ = 0;
@@ -208,11 +221,12 @@ class Layout : public testing::TestWithParam<Screen> {};
 
 TEST_P(Layout, EveryScreenFitsItsDialogAndTheScreen) {
     const Screen screen = GetParam();
-    const std::string size = std::to_string(screen.width) + "x" + std::to_string(screen.height);
+    const std::string size = screen.name();
     database::testing::TempDir tmp;
     const fs::path config = tmp.path() / "screen.json";
     std::ofstream(config) << "{\"screens\": [{\"name\": \"layout\", \"x\": 0, \"y\": 0, \"width\": " << screen.width
-                          << ", \"height\": " << screen.height << ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}";
+                          << ", \"height\": " << screen.height << ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": "
+                          << screen.dpr << "}]}";
     setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.string()).c_str(), 1);
     static int argc = 1;
     static char name[] = "zqk4m510_layout_tests";
@@ -238,7 +252,7 @@ TEST_P(Layout, EveryScreenFitsItsDialogAndTheScreen) {
     }
     for (const char* f : {"NIGHTLY.CMD", "zq.ini", "status.log", "command.log", "zq.cfg"}) std::ofstream(data / f) << "\r\n";
 
-    Checker checker(fs::current_path() / ("layout-" + size));
+    Checker checker(fs::current_path() / ("layout-" + size), screen.dpr);
     {
         platform::Session s(prog, data);
         s.kit = kit.get();
@@ -312,10 +326,9 @@ TEST_P(Layout, EveryScreenFitsItsDialogAndTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AdminQt, Layout,
-                         testing::Values(Screen{1280, 1024}, Screen{1366, 768}, Screen{1920, 1080}),
-                         [](const testing::TestParamInfo<Screen>& i) {
-                             return std::to_string(i.param.width) + "x" + std::to_string(i.param.height);
-                         });
+                         testing::Values(Screen{1280, 1024}, Screen{1366, 768}, Screen{1920, 1080},
+                                         Screen{1280, 1024, 2}),
+                         [](const testing::TestParamInfo<Screen>& i) { return i.param.name(); });
 
 }  // namespace
 }  // namespace zq
