@@ -75,7 +75,7 @@ std::vector<BatchRow> carrierBatches(platform::Session& s, const std::string& ow
 
 // "Batch Type": A primary, B secondary, C review request; 0 for none.
 char carrierBatchKind(platform::Session& s) {
-    gui::Dialog dlg(*s.kit, "Batch Type", 150, 180, 330, 460);
+    gui::Dialog dlg(*s.kit, "Batch Type", 150, 140, 330, 500);
     char kind = 0;
     int row = 15;
     for (const auto& [caption, letter] : {std::pair<const char*, char>{"Primary Insurance Claims", 'A'},
@@ -85,10 +85,10 @@ char carrierBatchKind(platform::Session& s) {
         dlg.button(row, 20, caption, [&dlg, &kind, l] {
             kind = l;
             dlg.end(1);
-        }, {.width = 240});
+        }, {.width = 330});
         row += 35;
     }
-    dlg.button(row, 20, "Exit", [&] { dlg.end(0); }, {.width = 240});
+    dlg.button(row, 20, "Exit", [&] { dlg.end(0); }, {.width = 330});
     dlg.run();
     return kind;
 }
@@ -291,19 +291,19 @@ std::string CTLD10400(platform::Session& s, std::string_view code, const Process
         next = nav(out, "104", ret, padded(b->carrier, 8) + padded(b->batch, 12));
         dlg.end(1);
     });
-    dlg.button(330, 80, "Batch Listing", [&] {
+    dlg.button(330, 84, "Batch Listing", [&] {
         if (const BatchRow* b = current()) {
             next = nav("068", "104", ret, padded(b->carrier, 8) + padded(b->batch, 12));
             dlg.end(1);
         }
     }, {.width = 100});
-    dlg.button(330, 190, "Register", [&] {
+    dlg.button(330, 214, "Register", [&] {
         if (const BatchRow* b = current()) {
             next = nav("090", "104", ret, padded(b->carrier, 8) + padded(b->batch, 12));
             dlg.end(1);
         }
     });
-    dlg.button(330, 260, "Create Batch", [&] {
+    dlg.button(330, 304, "Create Batch", [&] {
         const char kind = carrierBatchKind(s);
         if (!kind) return;
         const std::string carrier = selectCarrier(s, "BBE");
@@ -314,7 +314,7 @@ std::string CTLD10400(platform::Session& s, std::string_view code, const Process
         next = given(batch) ? nav("105", "104", ret, padded(batch, 12)) : nav("104", "104", ret);
         dlg.end(1);
     }, {.width = 100});
-    dlg.button(330, 370, "Exit", [&] { dlg.end(0); });
+    dlg.button(330, 426, "Exit", [&] { dlg.end(0); });
     dlg.run();
     s.areas().closeAll();
     return next;

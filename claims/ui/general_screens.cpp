@@ -65,7 +65,7 @@ std::string generalList(platform::Session& s, std::string_view code, const Proce
         next = nav("047", self, ret, padded(batches[list.current()].batch, 12));
         dlg.end(1);
     });
-    dlg.button(330, 80, "Create Batch", [&] {
+    dlg.button(330, 84, "Create Batch", [&] {
         const std::string r = create(ret);
         if (!r.empty()) {
             next = r;
@@ -75,11 +75,11 @@ std::string generalList(platform::Session& s, std::string_view code, const Proce
         load();
         list.refresh();
     }, {.width = 100});
-    dlg.button(330, 190, "Register", [&] {
+    dlg.button(330, 206, "Register", [&] {
         next = nav("090", self, ret, padded(owner, 8));
         dlg.end(1);
     });
-    dlg.button(330, 260, "Exit", [&] { dlg.end(0); });
+    dlg.button(330, 296, "Exit", [&] { dlg.end(0); });
     dlg.run();
     s.areas().closeAll();
     return next;

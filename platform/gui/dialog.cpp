@@ -283,7 +283,22 @@ bool Browse::setCurrent(size_t index) {
 
 bool Browse::activate() {
     if (!enabled() || !visible()) return false;
-    if (opts_.onActivate) opts_.onActivate();
+    if (opts_.onActivate) {
+        opts_.onActivate();
+        return true;
+    }
+    if (empty()) return true;
+    Button* select = nullptr;
+    for (const auto& c : dialog().controls()) {
+        if (c->kind() != Control::Kind::Button || !c->visible() || !c->enabled()) continue;
+        auto* b = static_cast<Button*>(c.get());
+        if (nameKey(b->caption()) == "Select") {
+            select = b;
+            break;
+        }
+        if (!select && b->options().isDefault) select = b;
+    }
+    if (select) select->press();
     return true;
 }
 
@@ -397,7 +412,7 @@ template <class T> T& Dialog::add(std::unique_ptr<T> c) {
 Say& Dialog::say(int row, int col, std::string text, int width) {
     int cw = charWidth(opts_.font);
     int w = width > 0 ? width : static_cast<int>(std::max<size_t>(text.size(), 1)) * cw;
-    int h = fontHeight(opts_.font) + 4;
+    int h = fontHeight(opts_.font) + 2;   // lines 15 units apart never meet
     return add(std::unique_ptr<Say>(new Say(*this, row, col, std::move(text), w, h)));
 }
 
@@ -534,9 +549,20 @@ bool Dialog::requestClose() {
     return true;
 }
 
+bool Dialog::escape() {
+    if (!opts_.closable) return false;
+    for (const char* name : {"Exit", "Cancel", "Close", "Quit"})
+        for (const auto& c : controls_) {
+            if (c->kind() != Control::Kind::Button || !c->visible() || !c->enabled()) continue;
+            auto* b = static_cast<Button*>(c.get());
+            if (nameKey(b->caption()) == name) return b->press();
+        }
+    return requestClose();
+}
+
 bool Dialog::key(const Key& k) {
     if (onKey_ && onKey_(k)) return true;
-    if (k.code == Key::Escape) return requestClose();
+    if (k.code == Key::Escape) return escape();
     return false;
 }
 

@@ -300,7 +300,10 @@ public:
     bool empty() const { return rowCount() == 0; }
     // Moves the current row (runs onChange); false when out of range.
     bool setCurrent(size_t index);
-    bool activate();                      // runs onActivate on the current row
+    // Enter or a double click on the current row: runs onActivate, or
+    // presses the dialog's select button ("Select", else its default
+    // button) when the list has no handler of its own.
+    bool activate();
     bool seek(std::string_view key, bool soft = false);
     void goTop();
     void goBottom();
@@ -479,6 +482,10 @@ public:
     void runInit();
     void click();
     bool requestClose();                  // close box: runs onClose, ends when allowed
+    // Escape: presses the dialog's exit or cancel button ("Exit", "Cancel",
+    // "Close", "Quit") where it has one shown and enabled, else closes it
+    // as the close box does. Nothing when the dialog may not be closed.
+    bool escape();
     bool key(const Key& k);
     bool hasKeyHandler() const { return static_cast<bool>(onKey_); }
 

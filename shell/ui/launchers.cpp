@@ -67,7 +67,7 @@ std::string askFile(platform::Session& s, const char* title, std::string_view na
     std::string file(name);
     file.resize(std::max<size_t>(file.size(), 48), ' ');
     bool run = false;
-    gui::Dialog dlg(*s.kit, title, 150, 120, 260, 520);
+    gui::Dialog dlg(*s.kit, title, 150, 50, 260, 590);
     dlg.get(20, 10, "Command File:", file, {}, {.width = 48});
     dlg.button(60, 20, "Browse", [&] {
         auto picked = s.kit->pickFile({.title = pickTitle, .mask = mask, .folder = dir.string()});

@@ -26,6 +26,13 @@ const ScreenController* ScreenTable::find(std::string_view number) const {
     return it == screens_.end() || !it->second ? nullptr : &it->second;
 }
 
+std::vector<std::string> ScreenTable::numbers() const {
+    std::vector<std::string> out;
+    for (const auto& [number, controller] : screens_)
+        if (controller) out.push_back(number);
+    return out;
+}
+
 namespace {
 
 // What a loop does around one screen.

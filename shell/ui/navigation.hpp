@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace zq::platform { class Session; }
@@ -88,6 +89,8 @@ public:
     void add(std::string number, ScreenController controller);
     const ScreenController* find(std::string_view number) const;
     bool has(std::string_view number) const { return find(number) != nullptr; }
+    // The registered screen numbers, in order.
+    std::vector<std::string> numbers() const;
 
 private:
     std::map<std::string, ScreenController, std::less<>> screens_;

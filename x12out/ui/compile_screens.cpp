@@ -43,7 +43,7 @@ std::string interactive(platform::Session& s, const HeadCall& call, const HeadSt
     const std::string status =
         h.queued ? "Ready to retransmit file\r" + h.file.string() : std::string("Ready to compile and transmit");
 
-    gui::Dialog dlg(kit, "ANSI X12 837", 40, 40, 420, 600);
+    gui::Dialog dlg(kit, "ANSI X12 837", 40, 10, 420, 630);
     dlg.say(15, 20, "  Batch : " + h.label, 500);
     dlg.say(35, 20, (h.clearing ? "Clearing Service : " : "Carrier : ") + h.name, 500);
     gui::Say& statusLine = dlg.say(55, 20, " Status : " + status, 520);
@@ -70,23 +70,23 @@ std::string interactive(platform::Session& s, const HeadCall& call, const HeadSt
     };
     const int row1 = 200, row2 = 240, row3 = 280;
     if (!h.queued) {
-        dlg.button(row1, 20, "Compile and Transmit X12 837 Batch", transmit, {.width = 260});
+        dlg.button(row1, 20, "Compile and Transmit X12 837 Batch", transmit, {.width = 288});
         dlg.button(row2, 20, "Create 276", [&] { elsewhere("437", padded(call.carrier, 8) + call.batch + std::string(10, ' ')); },
                    {.width = 120});
     } else {
-        dlg.button(row1, 20, "Retransmit X12 837 Batch", transmit, {.width = 260});
+        dlg.button(row1, 20, "Retransmit X12 837 Batch", transmit, {.width = 288});
         dlg.button(row2, 20, "Purge", [&] {
             CTL21336(s, call.institution, call.provider, call.batch, id);
             elsewhere("213", blankTail);
         }, {.width = 120});
     }
-    dlg.button(row1, 300, "Print CMS-1500", [&] { elsewhere("059", padded(call.carrier, 8) + call.batch + std::string(10, ' ')); },
-               {.width = 120});
-    dlg.button(row1, 440, "Update as Complete", [&] {
+    dlg.button(row1, 316, "Print CMS-1500", [&] { elsewhere("059", padded(call.carrier, 8) + call.batch + std::string(10, ' ')); },
+               {.width = 128});
+    dlg.button(row1, 452, "Update as Complete", [&] {
         CTLD21300G(s, call, h.file);
         result = EXIT21300(h.code, tail);
         dlg.end(1);
-    }, {.width = 140});
+    }, {.width = 160});
     dlg.button(row2, 160, "View", [&] {
         WorkerResult w = runWorker(s, call, kit, meter, statusLine, 1);
         tail = w.tail;

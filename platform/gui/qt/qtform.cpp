@@ -147,10 +147,10 @@ public:
     explicit FormDialog(QWidget* parent) : FormHost<QDialog>(parent) {}
 
 protected:
-    // Escape: a close request like the window's close button.
+    // Escape: what the dialog's exit or cancel button does.
     void reject() override {
         if (!form || form->closing) return QDialog::reject();
-        form->guarded([this] { form->dialog().requestClose(); });
+        form->guarded([this] { form->dialog().escape(); });
     }
 };
 
@@ -344,6 +344,14 @@ void Form::build() {
     alignLabelledEntries();
     for (auto& c : d_.controls()) create(*c);
     for (auto& t : d_.timers()) timerChanged(*t);
+    // Tab follows the reading order: down the rows, along each row.
+    std::vector<const Control*> order;
+    for (auto& c : d_.controls())
+        if (QWidget* w = widgetOf(*c); w && w->focusPolicy() & Qt::TabFocus) order.push_back(c.get());
+    std::stable_sort(order.begin(), order.end(), [](const Control* a, const Control* b) {
+        return a->row() != b->row() ? a->row() < b->row() : a->col() < b->col();
+    });
+    for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(widgetOf(*order[i - 1]), widgetOf(*order[i]));
     if (auto* w = dynamic_cast<MainWindow*>(&d_)) {
         auto* mw = static_cast<QMainWindow*>(top_.data());
         for (auto& it : w->menuBar().items()) {
@@ -604,13 +612,23 @@ void Form::create(Control& c) {
                              guarded([&] { bp->setCurrent(static_cast<size_t>(now.row())); });
                              syncing_ = false;
                          });
-        QObject::connect(view, &QAbstractItemView::activated, view, [this, bp](const QModelIndex& idx) {
+        // A double click or Enter on a row: the list's own handler or the
+        // dialog's select button (never also the dialog's default button).
+        auto activate = [this, bp](const QModelIndex& idx) {
             guarded([&] {
                 if (idx.isValid() && idx.row() != static_cast<int>(bp->current()))
                     bp->setCurrent(static_cast<size_t>(idx.row()));
-                bp->activate();
+                if (commitEdits()) bp->activate();
             });
-        });
+        };
+        QObject::connect(view, &QAbstractItemView::doubleClicked, view, activate);
+        view->installEventFilter(new Filter(view, [view, activate](QObject*, QEvent* e) {
+            if (e->type() != QEvent::KeyPress) return false;
+            const int k = static_cast<QKeyEvent*>(e)->key();
+            if (k != Qt::Key_Return && k != Qt::Key_Enter) return false;
+            if (view->currentIndex().isValid()) activate(view->currentIndex());
+            return true;
+        }));
         w = view;
         break;
     }

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -59,6 +60,23 @@ QString faceOf(const std::string& face) {
 }
 
 }  // namespace
+
+// The window and field that had the keyboard before a child dialog, a box or
+// a picker opened get it back when it closes.
+class ReturnFocus {
+public:
+    explicit ReturnFocus(QWidget* parent) : window_(parent), field_(QApplication::focusWidget()) {}
+    ~ReturnFocus() {
+        if (!window_ || !window_->isVisible()) return;
+        window_->activateWindow();
+        window_->raise();
+        if (field_ && field_->window() == window_.data()) field_->setFocus(Qt::OtherFocusReason);
+    }
+
+private:
+    QPointer<QWidget> window_;
+    QPointer<QWidget> field_;
+};
 
 QtKit::QtKit(int& argc, char** argv, QtKitOptions options) : options_(std::move(options)) {
     if (!displayAvailable()) throw Error("no display to show windows on");
@@ -141,6 +159,12 @@ QString QtKit::imagePath(const std::string& name) const {
     return {};
 }
 
+// A form is on the screen: the probe looks first, then its start-up block runs.
+void QtKit::shown(Form& f) {
+    if (dialogShown) f.guarded([&] { dialogShown(f); });
+    if (!f.dialog().ended()) f.guarded([&] { f.dialog().runInit(); });
+}
+
 void QtKit::fault(std::exception_ptr e) {
     if (!pending_) pending_ = e;
     for (auto it = forms_.rbegin(); it != forms_.rend(); ++it)
@@ -205,10 +229,11 @@ void QtKit::forget(Dialog& d) {
 
 int QtKit::runModal(Dialog& d) {
     rethrow();
+    ReturnFocus back(activeWindow());
     auto* dlg = static_cast<QDialog*>(newFormDialog(activeWindow()));
     dlg->setModal(true);
     Form* f = open(d, dlg, dlg);
-    QTimer::singleShot(0, dlg, [f] { f->guarded([f] { f->dialog().runInit(); }); });
+    QTimer::singleShot(0, dlg, [this, f] { shown(*f); });
     int rc = d.result();
     if (!d.ended()) {
         dlg->exec();
@@ -226,7 +251,7 @@ void QtKit::showModeless(Dialog& d) {
     Form* f = open(d, dlg, dlg);
     f->modeless = true;
     dlg->show();
-    QTimer::singleShot(0, dlg, [f] { f->guarded([f] { f->dialog().runInit(); }); });
+    QTimer::singleShot(0, dlg, [this, f] { shown(*f); });
     pump();
 }
 
@@ -243,7 +268,7 @@ int QtKit::runWindow(MainWindow& w, WindowState state) {
     case WindowState::Maximized: mw->showMaximized(); break;
     default: mw->show(); break;
     }
-    QTimer::singleShot(0, mw, [f] { f->guarded([f] { f->dialog().runInit(); }); });
+    QTimer::singleShot(0, mw, [this, f] { shown(*f); });
     if (!w.ended()) loop.exec();
     f->loop = nullptr;
     int rc = w.result();
@@ -286,28 +311,36 @@ void fitTitle(QMessageBox& box, const QString& title, const QString& text, const
 }  // namespace
 
 void QtKit::alert(const std::vector<std::string>& lines) {
+    ReturnFocus back(activeWindow());
     std::string text;
     for (const auto& l : lines) text += (text.empty() ? "" : "\n") + l;
     QMessageBox box(QMessageBox::Warning, "Alert", toQ(text), QMessageBox::Ok, activeWindow());
-    box.exec();
+    if (boxShown) boxShown(box);
+    else box.exec();
 }
 
 void QtKit::message(const std::string& title, const std::string& text) {
+    ReturnFocus back(activeWindow());
     QMessageBox box(QMessageBox::Information, QString(), QString(), QMessageBox::Ok, activeWindow());
     fitTitle(box, toQ(title), toQ(text), "Message");
-    box.exec();
+    if (boxShown) boxShown(box);
+    else box.exec();
 }
 
 bool QtKit::yesNo(const std::string& title, const std::string& text, bool) {
+    ReturnFocus back(activeWindow());
     QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No, activeWindow());
     fitTitle(box, toQ(title), toQ(text), "Question");
     box.setDefaultButton(QMessageBox::Yes);
+    if (boxShown) return boxShown(box);
     return box.exec() == QMessageBox::Yes;
 }
 
 // ---- pickers
 
 std::optional<std::string> QtKit::pickFile(const FileQuery& q) {
+    if (dialogShown) return std::nullopt;
+    ReturnFocus back(activeWindow());
     QString folder = toQ(q.folder);
     if (!q.name.empty()) folder = folder.isEmpty() ? toQ(q.name) : QDir(folder).filePath(toQ(q.name));
     QString path = q.save ? QFileDialog::getSaveFileName(activeWindow(), toQ(q.title), folder, filterOf(q.mask))
@@ -317,6 +350,8 @@ std::optional<std::string> QtKit::pickFile(const FileQuery& q) {
 }
 
 std::optional<std::string> QtKit::pickFolder(const std::string& title, const std::string& start) {
+    if (dialogShown) return std::nullopt;
+    ReturnFocus back(activeWindow());
     QString path = QFileDialog::getExistingDirectory(activeWindow(), toQ(title), toQ(start));
     if (path.isEmpty()) return std::nullopt;
     return fromQ(path);
@@ -344,6 +379,7 @@ PrinterInfo QtKit::printerInfo() {
 
 bool QtKit::printerSetup() {
     printerInfo();
+    if (dialogShown) return false;
     QPrintDialog dlg(printer_.get(), activeWindow());
     return dlg.exec() == QDialog::Accepted;
 }
@@ -406,6 +442,7 @@ bool QtKit::finishPrint(PrintedJob& job) {
     QPrinter& p = *printer_;
     p.setDocName(toQ(job.job.title));
     if (job.job.preview) {
+        if (dialogShown) return true;
         QPrintPreviewDialog dlg(&p, activeWindow());
         dlg.setWindowTitle(toQ(job.job.title));
         QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,

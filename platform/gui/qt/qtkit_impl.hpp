@@ -15,6 +15,7 @@
 class QApplication;
 class QEventLoop;
 class QKeyEvent;
+class QMessageBox;
 class QMenu;
 class QPrinter;
 class QToolBar;
@@ -137,9 +138,18 @@ public:
     // Replays a recorded job onto a printer (or a preview's printer).
     static void replay(QPrinter& printer, const PrintedJob& job);
 
+    // A layout probe (the layout check): every dialog and window is handed
+    // to `dialogShown` once it is on the screen, before its start-up block
+    // (the probe usually ends it); every box to `boxShown` instead of
+    // waiting for a person (its answer is the box's); pickers and print
+    // previews answer as cancelled.
+    std::function<void(Form&)> dialogShown;
+    std::function<bool(QMessageBox&)> boxShown;
+
 private:
     bool finishPrint(PrintedJob& job);
     Form* open(Dialog& d, QWidget* top, QWidget* canvas);
+    void shown(Form& f);
     void rethrow();
 
     QtKitOptions options_;

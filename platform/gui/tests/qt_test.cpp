@@ -153,6 +153,64 @@ TEST_F(QtKitTest, KeysAndClicksReachTheVariablesThroughThePictures) {
     EXPECT_EQ(opened, 2);
 }
 
+// A list without a handler of its own: Enter and a double click do what
+// "Select" does; Tab goes down the rows in reading order; Escape does what
+// "Exit" does; the keyboard comes back to the list when a child dialog closes.
+TEST_F(QtKitTest, KeyboardSelectsTabsEscapesAndComesBack) {
+    RowsSource rows = RowsSource::lines({"first", "second", "third"});
+    std::string first(10, ' '), second(10, ' ');
+    std::vector<std::string> selected;
+    int exits = 0;
+    bool focusBack = false, enterOnly = false;
+    std::vector<std::string> tabs;
+
+    Dialog dlg(kit(), "Pick One", 20, 20, 320, 500);
+    // Added out of reading order on purpose.
+    Get& lower = dlg.get(40, 10, "Second:", second);
+    Get& upper = dlg.get(10, 10, "First:", first);
+    Browse& list = dlg.browse(70, 10, 100, 400, rows);
+    dlg.button(200, 10, "Select", [&] { selected.push_back(rows.row(rows.current())[0]); });
+    dlg.button(200, 120, "Save", [&] { selected.push_back("save"); }, {.isDefault = true});
+    dlg.button(200, 230, "Exit", [&] { ++exits; dlg.end(5); });
+    dlg.onInit([&] {
+        EndOnExit done{dlg, 1};
+        auto* view = widget<QTableView>(list);
+        ASSERT_TRUE(view);
+        QWidget* top = kit().formOf(dlg)->top();
+        top->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+        QRect third = view->visualRect(view->model()->index(2, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, third.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, third.center());
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(1, 0));
+        QTest::keyClick(view, Qt::Key_Return);
+        enterOnly = selected.size() == 2;   // the default "Save" stays unpressed
+
+        widget<QLineEdit>(upper)->setFocus();
+        for (int i = 0; i < 3; ++i) {
+            QWidget* now = QApplication::focusWidget();
+            ASSERT_TRUE(now);
+            tabs.push_back(now == widget<QWidget>(upper) ? "First" : now == widget<QWidget>(lower) ? "Second"
+                           : now == view ? "list" : "other");
+            QTest::keyClick(now, Qt::Key_Tab);
+        }
+
+        view->setFocus();
+        Dialog child(kit(), "Child", 60, 60, 200, 300);
+        child.onInit([&] { child.end(0); });
+        child.run();
+        focusBack = QTest::qWaitForWindowActive(top) && QApplication::focusWidget() == view;
+        QTest::keyClick(view, Qt::Key_Escape);
+    });
+    EXPECT_EQ(dlg.run(), 5);
+    EXPECT_EQ(selected, (std::vector<std::string>{"third", "second"}));
+    EXPECT_TRUE(enterOnly);
+    EXPECT_EQ(tabs, (std::vector<std::string>{"First", "Second", "list"}));
+    EXPECT_TRUE(focusBack);
+    EXPECT_EQ(exits, 1);
+}
+
 TEST_F(QtKitTest, AnErrorInAnActionLeavesTheDialogAndReachesTheCaller) {
     Dialog dlg(kit(), "Failing", 20, 20, 200, 300);
     Button& b = dlg.button(10, 10, "Run", [] { throw std::runtime_error("table damaged"); });

@@ -1,0 +1,334 @@
+// The layout check: every screen the administration program can reach (its
+// main window, the menu's actions, the screen table of the loops and the
+// option screens, as the program wires them) and the translator's run-text
+// dialog are opened on the Qt backend,
+// offscreen, at 1280 x 1024, 1366 x 768 and 1920 x 1080, and at 1280 x 1024
+// with two device pixels to the pixel (the same layout, pictured at twice
+// the pixels). Each dialog is measured as it first shows and then closed:
+//   - a widget lies outside its dialog, or two widgets overlap;
+//   - a caption or value does not fit its widget by the font's metrics;
+//   - a window leaves the available screen area;
+//   - a box's title does not fit its title bar.
+// A picture of every dialog is left in the test's build folder
+// (layout-<width>x<height>/<title>.png). On failure the worst offenders are
+// printed, largest first.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "apps/zqk4m510/wiring.hpp"
+#include "database/filecheck.hpp"
+#include "database/tests/fixture.hpp"
+#include "platform/gui/qt/qtkit_impl.hpp"
+#include "shell/ui/mainwin.hpp"
+#include "shell/ui/navigation.hpp"
+#include "shell/ui/systype.hpp"
+#include "translator/startup.hpp"
+
+namespace zq {
+namespace {
+
+namespace fs = std::filesystem;
+namespace gui = platform::gui;
+
+struct Screen {
+    int width, height;                    // the available area in logical pixels
+    int dpr = 1;                          // device pixels per logical pixel
+
+    std::string name() const {
+        return std::to_string(width) + "x" + std::to_string(height) + (dpr > 1 ? "_dpr" + std::to_string(dpr) : "");
+    }
+};
+
+void PrintTo(const Screen& s, std::ostream* os) { *os << s.name(); }
+
+struct Finding {
+    int badness;                          // pixels out of place
+    std::string text;
+};
+
+// Measures dialogs and boxes as the kit shows them.
+class Checker {
+public:
+    Checker(fs::path pictures, int dpr) : pictures_(std::move(pictures)), dpr_(dpr) { fs::create_directories(pictures_); }
+
+    std::string where;                    // the menu item or screen being opened
+
+    void dialog(gui::qt::Form& f) {
+        gui::Dialog& d = f.dialog();
+        QWidget* top = f.top();
+        ++dialogs_;
+        const std::string name = "\"" + d.title() + "\" (" + where + ")";
+        if (seen_.insert(d.title()).second) {
+            std::string file;
+            for (char c : d.title().empty() ? std::string("untitled") : d.title())
+                file += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+            d.saveImage((pictures_ / (file + ".png")).string());
+            // The same layout at the display's pixel ratio.
+            const QPixmap shot = top->grab();
+            if (shot.width() != top->width() * dpr_ || shot.height() != top->height() * dpr_)
+                add(1, name + ": its picture is " + std::to_string(shot.width()) + "x" + std::to_string(shot.height()) +
+                           " device pixels for " + text(top->rect()) + " at a pixel ratio of " + std::to_string(dpr_));
+        }
+        // The window on the screen.
+        const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect frame = top->frameGeometry();
+        if (!avail.contains(frame)) {
+            QRect in = avail.intersected(frame);
+            add(frame.width() * frame.height() - in.width() * in.height() > 0 ? std::max(frame.width() - in.width(), frame.height() - in.height()) : 1,
+                name + ": the window " + text(frame) + " leaves the screen " + text(avail));
+        }
+        // Its widgets.
+        QWidget* canvas = dynamic_cast<gui::MainWindow*>(&d) ? nullptr : top;
+        struct Placed {
+            const gui::Control* c;
+            QWidget* w;
+            QRect r;
+        };
+        std::vector<Placed> placed;
+        for (const auto& c : d.controls()) {
+            QWidget* w = f.widgetOf(*c);
+            if (!w || !c->visible() || !w->isVisibleTo(top)) continue;
+            placed.push_back({c.get(), w, w->geometry()});
+            const std::string what = name + ": " + describe(*c);
+            if (canvas && !canvas->rect().contains(w->geometry())) {
+                QRect in = canvas->rect().intersected(w->geometry());
+                add(std::max({w->geometry().width() - in.width(), w->geometry().height() - in.height(), 1}),
+                    what + " lies outside its dialog (" + text(w->geometry()) + " in " + text(canvas->rect()) + ")");
+            }
+            fits(*c, w, what);
+        }
+        for (size_t i = 0; i < placed.size(); ++i)
+            for (size_t j = i + 1; j < placed.size(); ++j) {
+                QRect both = placed[i].r.intersected(placed[j].r);
+                if (both.width() <= 1 || both.height() <= 1) continue;
+                add(std::min(both.width(), both.height()), name + ": " + describe(*placed[i].c) + " and " +
+                                                                describe(*placed[j].c) + " overlap by " + text(both));
+            }
+        d.end(d.closeResult());
+    }
+
+    bool box(QMessageBox& b) {
+        ++boxes_;
+        b.adjustSize();
+        const int room = b.sizeHint().width() - 120;
+        const int need = QFontMetrics(QApplication::font()).horizontalAdvance(b.windowTitle());
+        if (need > room)
+            add(need - room, "the box \"" + b.windowTitle().toStdString() + "\" (" + where + "): its title does not fit");
+        return false;   // "No" to every question: nothing is changed or started
+    }
+
+    int dialogs() const { return dialogs_; }
+    int boxes() const { return boxes_; }
+    std::vector<Finding> findings() const {
+        std::vector<Finding> out(findings_.begin(), findings_.end());
+        std::stable_sort(out.begin(), out.end(), [](const Finding& a, const Finding& b) { return a.badness > b.badness; });
+        return out;
+    }
+
+private:
+    static std::string text(const QRect& r) {
+        return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" + std::to_string(r.x()) + "+" +
+               std::to_string(r.y());
+    }
+
+    static std::string describe(const gui::Control& c) {
+        switch (c.kind()) {
+        case gui::Control::Kind::Say: return "text \"" + static_cast<const gui::Say&>(c).text() + "\"";
+        case gui::Control::Kind::Get: return "field \"" + static_cast<const gui::Get&>(c).label() + "\"";
+        case gui::Control::Kind::Button: {
+            const auto& b = static_cast<const gui::Button&>(c);
+            return "button \"" + (b.caption().empty() ? b.options().tooltip : b.caption()) + "\"";
+        }
+        case gui::Control::Kind::Combo: return "list \"" + static_cast<const gui::Combo&>(c).label() + "\"";
+        case gui::Control::Kind::Check: return "check box \"" + static_cast<const gui::Check&>(c).label() + "\"";
+        default: return "a control at " + std::to_string(c.row()) + "," + std::to_string(c.col());
+        }
+    }
+
+    // The text of a widget against its room, by the metrics of its font.
+    void fits(const gui::Control& c, QWidget* w, const std::string& what) {
+        QFontMetrics fm(w->font());
+        int needW = 0, needH = fm.height();
+        QString shown;
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            if (!l->pixmap().isNull() || l->text().isEmpty()) return;
+            shown = l->text();
+            for (const QString& line : shown.split('\n')) needW = std::max(needW, fm.horizontalAdvance(line));
+            needH = fm.height() * static_cast<int>(shown.count('\n') + 1);
+            check(needW, l->contentsRect().width(), needH, l->contentsRect().height(), what, shown);
+        } else if (auto* b = qobject_cast<QPushButton*>(w)) {
+            if (b->text().isEmpty()) return;
+            const int margin = b->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b);
+            needW = fm.horizontalAdvance(b->text()) + 2 * margin;
+            if (!b->icon().isNull()) needW += b->iconSize().width() + 4;
+            check(needW, b->width(), fm.height() + 4, b->height(), what, b->text());
+        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            const auto& g = static_cast<const gui::Get&>(c);
+            // Room for the whole value the field can hold.
+            QString full = e->inputMask().isEmpty() ? QString(static_cast<int>(std::max<size_t>(g.chars(), 1)), QChar('W'))
+                                                    : e->displayText();
+            needW = fm.horizontalAdvance(full) + 8;
+            check(needW, e->width(), fm.height() + 4, e->height(), what, "its value");
+        } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+            for (int i = 0; i < cb->count(); ++i) needW = std::max(needW, fm.horizontalAdvance(cb->itemText(i)));
+            needW += cb->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, cb) + 12;
+            check(needW, cb->width(), fm.height() + 4, cb->height(), what, "its longest item");
+        } else if (auto* ck = qobject_cast<QCheckBox*>(w)) {
+            check(ck->sizeHint().width(), ck->width(), fm.height(), ck->height(), what, ck->text());
+        }
+    }
+
+    void check(int needW, int haveW, int needH, int haveH, const std::string& what, const QString& of) {
+        if (needW > haveW)
+            add(needW - haveW, what + ": \"" + of.toStdString() + "\" needs " + std::to_string(needW) + " pixels across, has " +
+                                   std::to_string(haveW));
+        if (needH > haveH)
+            add(needH - haveH, what + ": \"" + of.toStdString() + "\" needs " + std::to_string(needH) + " pixels down, has " +
+                                   std::to_string(haveH));
+    }
+
+    void add(int badness, std::string text) {
+        if (known_.insert(text).second) findings_.push_back({badness, std::move(text)});
+    }
+
+    fs::path pictures_;
+    int dpr_;
+    std::set<std::string> seen_, known_;
+    std::vector<Finding> findings_;
+    int dialogs_ = 0, boxes_ = 0;
+};
+
+class Layout : public testing::TestWithParam<Screen> {};
+
+TEST_P(Layout, EveryScreenFitsItsDialogAndTheScreen) {
+    const Screen screen = GetParam();
+    const std::string size = screen.name();
+    database::testing::TempDir tmp;
+    const fs::path config = tmp.path() / "screen.json";
+    std::ofstream(config) << "{\"screens\": [{\"name\": \"layout\", \"x\": 0, \"y\": 0, \"width\": " << screen.width
+                          << ", \"height\": " << screen.height << ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": "
+                          << screen.dpr << "}]}";
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.string()).c_str(), 1);
+    static int argc = 1;
+    static char name[] = "zqk4m510_layout_tests";
+    static char* argv[] = {name, nullptr};
+    std::unique_ptr<gui::Kit> kit;
+    try {
+        kit = gui::makeQtKit(argc, argv, {.imageFolder = ZQ_SOURCE_DIR "/apps/zqk4m510/images"});
+    } catch (const std::exception& e) {
+        GTEST_SKIP() << "no offscreen Qt platform: " << e.what();
+    }
+    auto& qtKit = static_cast<gui::qt::QtKit&>(*kit);
+    ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), QSize(screen.width, screen.height));
+
+    // A complete solo-provider data directory with the files the bar shows buttons for.
+    const fs::path prog = tmp.path() / "prog", data = tmp.path() / "data";
+    fs::create_directories(prog);
+    {
+        platform::Session setup(prog, prog);
+        for (const fs::path& dir : {prog, data})
+            ASSERT_TRUE(database::createDataDirectory(setup, dir, "ZQK4M510", shell::SettingsStrings::defaults().isysini));
+        platform::Session inData(prog, data);
+        shell::PROV21700(inData, "P0000001");
+    }
+    for (const char* f : {"NIGHTLY.CMD", "zq.ini", "status.log", "command.log", "zq.cfg"}) std::ofstream(data / f) << "\r\n";
+
+    Checker checker(fs::current_path() / ("layout-" + size), screen.dpr);
+    {
+        platform::Session s(prog, data);
+        s.kit = kit.get();
+        s.setMessages(kit.get());
+        shell::Admin admin(s);
+        shell::registerShellActions(admin);
+        apps::wireScreens(admin);
+        admin.baseDir = prog;
+        admin.dataDir = data;
+        admin.settings = shell::startSettings(s);
+        admin.providerId = "P0000001";
+        qtKit.dialogShown = [&](gui::qt::Form& f) { checker.dialog(f); };
+        qtKit.boxShown = [&](QMessageBox& b) { return checker.box(b); };
+
+        // The main window with its menu and bar.
+        checker.where = "main window";
+        auto window = shell::makeMainWindow(admin);
+        window->runWindow(gui::WindowState::Normal);
+
+        // Every menu item's action (those that end the program or start
+        // other programs are left out: they show nothing of their own).
+        const std::set<std::string> skip = {"Exit/Quit Application", "Help/Documentation (web page)",
+                                            "Help/Product Support"};
+        std::set<std::string> done;
+        for (const shell::MenuRow& row : shell::menuRows()) {
+            const std::string action = row.actionName();
+            if (skip.count(action) || !admin.actions.has(action) || !done.insert(action).second) continue;
+            checker.where = action;
+            SCOPED_TRACE(action);
+            admin.changeDir(data);
+            EXPECT_NO_THROW(admin.run(action, row.arg));
+        }
+        // The screens of the loops, one by one, and the option screens.
+        for (const std::string& number : admin.screens.numbers()) {
+            checker.where = "screen " + number;
+            SCOPED_TRACE(checker.where);
+            admin.changeDir(data);
+            shell::NavIds ids;
+            shell::ScreenCall call{admin, s, "CBATCH510", number + "000" + number, ids};
+            EXPECT_NO_THROW((*admin.screens.find(number))(call));
+        }
+        for (const auto& [letter, screen] : admin.options) {
+            checker.where = std::string("option screen ") + letter;
+            admin.changeDir(data);
+            EXPECT_NO_THROW(screen(admin, "", "", std::string(200, ' ')));
+        }
+        // The translator's run-text dialog (DISPLAY=DIALOG), as the
+        // translator shows it before a run.
+        checker.where = "translator, DISPLAY=DIALOG";
+        std::ofstream(data / "LAYOUT.CMD") << "DISPLAY=DIALOG\r\n";
+        admin.changeDir(data);
+        translator::StartOptions options;
+        options.startDir = data;
+        options.programDir = prog;
+        EXPECT_NO_THROW(translator::CTLD52000(s, "LAYOUT.CMD", admin.settings, prog.string(), kit.get(), options));
+        qtKit.dialogShown = nullptr;
+        qtKit.boxShown = nullptr;
+        s.areas().closeAll();
+        s.setMessages(nullptr);
+    }
+    std::printf("%s: %d dialogs and %d boxes measured\n", size.c_str(), checker.dialogs(), checker.boxes());
+    EXPECT_GT(checker.dialogs(), 10);
+    const auto findings = checker.findings();
+    std::string worst;
+    for (size_t i = 0; i < findings.size() && i < 40; ++i)
+        worst += "  " + std::to_string(findings[i].badness) + " px  " + findings[i].text + "\n";
+    EXPECT_TRUE(findings.empty()) << findings.size() << " layout faults at " << size << " in " << checker.dialogs()
+                                  << " dialogs and " << checker.boxes() << " boxes; the worst:\n"
+                                  << worst;
+    kit.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(AdminQt, Layout,
+                         testing::Values(Screen{1280, 1024}, Screen{1366, 768}, Screen{1920, 1080},
+                                         Screen{1280, 1024, 2}),
+                         [](const testing::TestParamInfo<Screen>& i) { return i.param.name(); });
+
+}  // namespace
+}  // namespace zq
