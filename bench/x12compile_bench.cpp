@@ -4,7 +4,12 @@
 // same data directory; prints claims/s, MB/s and the ratio of the time per
 // claim of the large batch to that of the small one (1.0 is linear).
 //
-//   x12compile_bench [--claims N] [--small N] [--dir FOLDER] [--keep]
+//   x12compile_bench [--claims N] [--small N] [--dir FOLDER] [--keep] [--directory N]
+//
+// Then the small batch alone in a data directory of its own, and the same
+// batch in a data directory of N claims (1,000,000 unless --directory;
+// 0 leaves this out): the compile must cost what its batch costs, not what
+// the directory holds (target: within 1.3x), and write the same bytes.
 //
 // The data directory is made fresh and filled directly in the tables:
 // providers, a carrier with its contract, patients (every fourth a
@@ -184,7 +189,7 @@ Result compile(platform::Session& s, const fs::path& dir, const std::string& bat
 }  // namespace
 
 int main(int argc, char** argv) {
-    long large = 100000, small = 10000;
+    long large = 100000, small = 10000, directory = 1000000;
     fs::path dir;
     bool keep = false;
     for (int i = 1; i < argc; ++i) {
@@ -193,8 +198,9 @@ int main(int argc, char** argv) {
         else if (a == "--small" && i + 1 < argc) small = std::atol(argv[++i]);
         else if (a == "--dir" && i + 1 < argc) dir = argv[++i];
         else if (a == "--keep") keep = true;
+        else if (a == "--directory" && i + 1 < argc) directory = std::atol(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: x12compile_bench [--claims N] [--small N] [--dir FOLDER] [--keep]\n");
+            std::fprintf(stderr, "usage: x12compile_bench [--claims N] [--small N] [--dir FOLDER] [--keep] [--directory N]\n");
             return 2;
         }
     }
@@ -236,5 +242,44 @@ int main(int argc, char** argv) {
     std::printf("  target: >= 20000 claims/s and linear scaling: %s\n",
                 static_cast<double>(large) / r2.secs >= 20000 && perLarge / perSmall < 1.25 ? "met" : "NOT met");
     if (!keep) fs::remove_all(dir);
+    if (directory > small) {
+        // The same batch, alone and among `directory` claims.
+        double best[2] = {1e9, 1e9};
+        std::string bytes[2];
+        const long sizes[2] = {small, directory};
+        for (int k = 0; k < 2; ++k) {
+            const fs::path d = dir.string() + (k == 0 ? "-alone" : "-among");
+            fs::remove_all(d);
+            fs::create_directories(d);
+            platform::Session ds(d, d);
+            ds.sw.deletedHidden = true;
+            ds.sw.century = true;
+            ds.sw.epoch = 2001;
+            if (!database::createDataDirectory(ds, d, "ZQK4M520", "")) return 1;
+            platform::writeFileAtomic(d / "zq.cfg", x12out::generatedConfiguration(1, 2, x12out::kVersion5010, false,
+                                                                                  "03/04/25", "09:15:00"));
+            std::printf("  a data directory of %ld claims ...\n", sizes[k]);
+            std::fflush(stdout);
+            auto g0 = std::chrono::steady_clock::now();
+            ds.sw.exclusive = true;
+            std::vector<Batch> fill = {{"PB0000000003", small, 1}};
+            if (k == 1) fill.push_back({"PB0000000004", directory - small, small + 1});
+            fillBatches(ds, fill);
+            ds.sw.exclusive = false;
+            ds.areas().closeAll();
+            std::printf("    filled in %.1f s\n", seconds(g0, std::chrono::steady_clock::now()));
+            for (int round = 0; round < 2; ++round) {
+                Result r = compile(ds, d, "PB0000000003", "same.x12");
+                if (!r.ok) return 1;
+                best[k] = std::min(best[k], r.secs);
+            }
+            bytes[k] = platform::readFile(d / "same.x12");
+            if (!keep) fs::remove_all(d);
+        }
+        const double ratio = best[1] / best[0];
+        std::printf("  %ld claims among %ld: %.2f s; alone: %.2f s; ratio %.2f (target <= 1.3: %s); output %s\n", small,
+                    directory, best[1], best[0], ratio, ratio <= 1.3 ? "met" : "NOT met",
+                    bytes[0] == bytes[1] ? "the same" : "DIFFERS");
+    }
     return 0;
 }
