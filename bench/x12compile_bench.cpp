@@ -16,7 +16,10 @@
 // dependent), coverages, enrollments, invoices with diagnoses and lines,
 // and the batch rows (batch, batch-carrier, batch-claim and batch-line
 // rows). Target: at least 20,000 claims/s and linear scaling.
+#include <unistd.h>
+
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -172,6 +175,9 @@ Result compile(platform::Session& s, const fs::path& dir, const std::string& bat
     h.runMode = 2;
     h.option = 1;
     h.outFile = outFile;
+    // One date and time for every compile, so that outputs compare.
+    h.today = platform::Date::fromYMD(2025, 3, 4);
+    h.hhmm = "0915";
     Result r;
     h.failed = [&](const std::string& why) {
         std::fprintf(stderr, "compile failed: %s\n", why.c_str());
@@ -243,15 +249,19 @@ int main(int argc, char** argv) {
                 static_cast<double>(large) / r2.secs >= 20000 && perLarge / perSmall < 1.25 ? "met" : "NOT met");
     if (!keep) fs::remove_all(dir);
     if (directory > small) {
-        // The same batch, alone and among `directory` claims.
-        double best[2] = {1e9, 1e9};
-        std::string bytes[2];
+        // The same batch, alone and among `directory` claims: both data
+        // directories filled first (and written out), then compiled in
+        // turn, the best of three each.
         const long sizes[2] = {small, directory};
+        fs::path dirs[2];
+        std::vector<std::unique_ptr<platform::Session>> sessions;
         for (int k = 0; k < 2; ++k) {
             const fs::path d = dir.string() + (k == 0 ? "-alone" : "-among");
+            dirs[k] = d;
             fs::remove_all(d);
             fs::create_directories(d);
-            platform::Session ds(d, d);
+            sessions.push_back(std::make_unique<platform::Session>(d, d));
+            platform::Session& ds = *sessions.back();
             ds.sw.deletedHidden = true;
             ds.sw.century = true;
             ds.sw.epoch = 2001;
@@ -268,18 +278,23 @@ int main(int argc, char** argv) {
             ds.sw.exclusive = false;
             ds.areas().closeAll();
             std::printf("    filled in %.1f s\n", seconds(g0, std::chrono::steady_clock::now()));
-            for (int round = 0; round < 2; ++round) {
-                Result r = compile(ds, d, "PB0000000003", "same.x12");
+        }
+        ::sync();
+        double best[2] = {1e9, 1e9};
+        for (int round = 0; round < 3; ++round) {
+            for (int k = 0; k < 2; ++k) {
+                Result r = compile(*sessions[static_cast<size_t>(k)], dirs[k], "PB0000000003", "same.x12");
                 if (!r.ok) return 1;
                 best[k] = std::min(best[k], r.secs);
             }
-            bytes[k] = platform::readFile(d / "same.x12");
-            if (!keep) fs::remove_all(d);
+        }
+        const bool same = platform::readFile(dirs[0] / "same.x12") == platform::readFile(dirs[1] / "same.x12");
+        if (!keep) {
+            for (const fs::path& d : dirs) fs::remove_all(d);
         }
         const double ratio = best[1] / best[0];
         std::printf("  %ld claims among %ld: %.2f s; alone: %.2f s; ratio %.2f (target <= 1.3: %s); output %s\n", small,
-                    directory, best[1], best[0], ratio, ratio <= 1.3 ? "met" : "NOT met",
-                    bytes[0] == bytes[1] ? "the same" : "DIFFERS");
+                    directory, best[1], best[0], ratio, ratio <= 1.3 ? "met" : "NOT met", same ? "the same" : "DIFFERS");
     }
     return 0;
 }

@@ -109,6 +109,7 @@ void Table::Impl::indexNames() {
     while (size < fields.size() * 2) size *= 2;
     nameSlots.assign(size, -1);
     names.assign(fields.size(), PackedName{});
+    nameMemo.fill(NameMemo{});
     for (size_t f = 0; f < fields.size(); ++f) {
         PackedName k;
         if (!packName(fields[f].name, k)) continue;  // never: names are at most 11 bytes
@@ -125,14 +126,32 @@ void Table::Impl::indexNames() {
 }
 
 int Table::Impl::findName(std::string_view n) const {
+    // The same text at the same place as before: the answer then.
+    NameMemo* memo = nullptr;
+    if (n.size() <= sizeof(NameMemo::bytes)) {
+        memo = &nameMemo[(reinterpret_cast<uintptr_t>(n.data()) >> 3 ^ n.size() * 7) % nameMemo.size()];
+        if (memo->at == n.data() && memo->len == n.size() && std::memcmp(memo->bytes, n.data(), n.size()) == 0)
+            return memo->field;
+    }
     PackedName k;
     if (nameSlots.empty() || !packName(n, k)) return -1;
     const size_t mask = nameSlots.size() - 1;
+    int found = -1;
     for (size_t i = nameHash(k) & mask;; i = (i + 1) & mask) {
         const int f = nameSlots[i];
-        if (f < 0) return -1;
-        if (names[static_cast<size_t>(f)] == k) return f;
+        if (f < 0) break;
+        if (names[static_cast<size_t>(f)] == k) {
+            found = f;
+            break;
+        }
     }
+    if (memo) {
+        memo->at = n.data();
+        memo->len = static_cast<uint32_t>(n.size());
+        std::memcpy(memo->bytes, n.data(), n.size());
+        memo->field = found;
+    }
+    return found;
 }
 
 void Table::Impl::checkIndex(int i) const {
