@@ -181,6 +181,8 @@ void Table::Impl::refreshCount() {
 // read with pread until the file has grown enough to be worth a new map.
 // (Truncation, the one hazard of a mapping, needs an exclusive open, which
 // our "in use" lock keeps out; our own pack and zap unmap first.)
+constexpr size_t kMapWindow = 16u << 20;
+
 void Table::Impl::unmap() {
     if (map) ::munmap(const_cast<char*>(map), mapLen);
     map = nullptr;
@@ -214,6 +216,14 @@ void Table::Impl::readRecord(uint32_t r, char* dst) {
     }
     if (at + recLen <= mapLen) {
         std::memcpy(dst, map + at, recLen);
+        // Shared opens (the long unattended runs over large tables) let
+        // the pages they read go after every few MB: they stay in the page
+        // cache and come back from it when read again, so such a run does
+        // not hold every page it ever read.
+        if (shared && (mapRead += recLen) >= kMapWindow) {
+            ::madvise(const_cast<char*>(map), mapLen, MADV_DONTNEED);
+            mapRead = 0;
+        }
         return;
     }
     detail::preadAll(fd, dst, recLen, static_cast<off_t>(at), path);

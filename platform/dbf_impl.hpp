@@ -97,6 +97,7 @@ struct Table::Impl {
 
     const char* map = nullptr;
     size_t mapLen = 0;
+    size_t mapRead = 0;  // record bytes read through the mapping since its pages were last let go
     bool headerDirty = false;
 
     // Exclusive opens hold the newest records written back and write them
