@@ -216,11 +216,12 @@ void Table::Impl::readRecord(uint32_t r, char* dst) {
     }
     if (at + recLen <= mapLen) {
         std::memcpy(dst, map + at, recLen);
-        // Shared opens (the long unattended runs over large tables) let
-        // the pages they read go after every few MB: they stay in the page
+        // Shared opens of large tables (the long unattended runs) let the
+        // pages they read go after every few MB: they stay in the page
         // cache and come back from it when read again, so such a run does
-        // not hold every page it ever read.
-        if (shared && (mapRead += recLen) >= kMapWindow) {
+        // not hold every page it ever read. A table smaller than that keeps
+        // its pages.
+        if (shared && mapLen > kMapWindow && (mapRead += recLen) >= kMapWindow) {
             ::madvise(const_cast<char*>(map), mapLen, MADV_DONTNEED);
             mapRead = 0;
         }
