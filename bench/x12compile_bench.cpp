@@ -4,7 +4,12 @@
 // same data directory; prints claims/s, MB/s and the ratio of the time per
 // claim of the large batch to that of the small one (1.0 is linear).
 //
-//   x12compile_bench [--claims N] [--small N] [--dir FOLDER] [--keep]
+//   x12compile_bench [--claims N] [--small N] [--dir FOLDER] [--keep] [--directory N]
+//
+// Then the small batch alone in a data directory of its own, and the same
+// batch in a data directory of N claims (1,000,000 unless --directory;
+// 0 leaves this out): the compile must cost what its batch costs, not what
+// the directory holds (target: within 1.3x), and write the same bytes.
 //
 // The data directory is made fresh and filled directly in the tables:
 // providers, a carrier with its contract, patients (every fourth a
@@ -12,8 +17,11 @@
 // and the batch rows (batch, batch-carrier, batch-claim and batch-line
 // rows). Target: at least 20,000 claims/s and linear scaling, counted on
 // the claims the compile wrote (the CLM segments of its file).
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -193,6 +201,9 @@ Result compile(platform::Session& s, const fs::path& dir, const std::string& bat
     h.runMode = 2;
     h.option = 1;
     h.outFile = outFile;
+    // One date and time for every compile, so that outputs compare.
+    h.today = platform::Date::fromYMD(2025, 3, 4);
+    h.hhmm = "0915";
     Result r;
     h.failed = [&](const std::string& why) {
         std::fprintf(stderr, "compile failed: %s\n", why.c_str());
@@ -211,7 +222,7 @@ Result compile(platform::Session& s, const fs::path& dir, const std::string& bat
 }  // namespace
 
 int main(int argc, char** argv) {
-    long large = 100000, small = 10000;
+    long large = 100000, small = 10000, directory = 1000000;
     fs::path dir;
     bool keep = false;
     for (int i = 1; i < argc; ++i) {
@@ -220,8 +231,9 @@ int main(int argc, char** argv) {
         else if (a == "--small" && i + 1 < argc) small = std::atol(argv[++i]);
         else if (a == "--dir" && i + 1 < argc) dir = argv[++i];
         else if (a == "--keep") keep = true;
+        else if (a == "--directory" && i + 1 < argc) directory = std::atol(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: x12compile_bench [--claims N] [--small N] [--dir FOLDER] [--keep]\n");
+            std::fprintf(stderr, "usage: x12compile_bench [--claims N] [--small N] [--dir FOLDER] [--keep] [--directory N]\n");
             return 2;
         }
     }
@@ -270,5 +282,53 @@ int main(int argc, char** argv) {
                     ? "met"
                     : "NOT met");
     if (!keep) fs::remove_all(dir);
+    if (directory > small) {
+        // The same batch, alone and among `directory` claims: both data
+        // directories filled first (and written out), then compiled in
+        // turn, the best of three each.
+        const long sizes[2] = {small, directory};
+        fs::path dirs[2];
+        std::vector<std::unique_ptr<platform::Session>> sessions;
+        for (int k = 0; k < 2; ++k) {
+            const fs::path d = dir.string() + (k == 0 ? "-alone" : "-among");
+            dirs[k] = d;
+            fs::remove_all(d);
+            fs::create_directories(d);
+            sessions.push_back(std::make_unique<platform::Session>(d, d));
+            platform::Session& ds = *sessions.back();
+            ds.sw.deletedHidden = true;
+            ds.sw.century = true;
+            ds.sw.epoch = 2001;
+            if (!database::createDataDirectory(ds, d, "ZQK4M520", "")) return 1;
+            platform::writeFileAtomic(d / "zq.cfg", x12out::generatedConfiguration(1, 2, x12out::kVersion5010, false,
+                                                                                  "03/04/25", "09:15:00"));
+            std::printf("  a data directory of %ld claims ...\n", sizes[k]);
+            std::fflush(stdout);
+            auto g0 = std::chrono::steady_clock::now();
+            ds.sw.exclusive = true;
+            std::vector<Batch> fill = {{"PB0000000003", small, 1}};
+            if (k == 1) fill.push_back({"PB0000000004", directory - small, small + 1});
+            fillBatches(ds, fill);
+            ds.sw.exclusive = false;
+            ds.areas().closeAll();
+            std::printf("    filled in %.1f s\n", seconds(g0, std::chrono::steady_clock::now()));
+        }
+        ::sync();
+        double best[2] = {1e9, 1e9};
+        for (int round = 0; round < 3; ++round) {
+            for (int k = 0; k < 2; ++k) {
+                Result r = compile(*sessions[static_cast<size_t>(k)], dirs[k], "PB0000000003", "same.x12");
+                if (!r.ok) return 1;
+                best[k] = std::min(best[k], r.secs);
+            }
+        }
+        const bool same = platform::readFile(dirs[0] / "same.x12") == platform::readFile(dirs[1] / "same.x12");
+        if (!keep) {
+            for (const fs::path& d : dirs) fs::remove_all(d);
+        }
+        const double ratio = best[1] / best[0];
+        std::printf("  %ld claims among %ld: %.2f s; alone: %.2f s; ratio %.2f (target <= 1.3: %s); output %s\n", small,
+                    directory, best[1], best[0], ratio, ratio <= 1.3 ? "met" : "NOT met", same ? "the same" : "DIFFERS");
+    }
     return 0;
 }

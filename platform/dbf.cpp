@@ -109,6 +109,7 @@ void Table::Impl::indexNames() {
     while (size < fields.size() * 2) size *= 2;
     nameSlots.assign(size, -1);
     names.assign(fields.size(), PackedName{});
+    nameMemo.fill(NameMemo{});
     for (size_t f = 0; f < fields.size(); ++f) {
         PackedName k;
         if (!packName(fields[f].name, k)) continue;  // never: names are at most 11 bytes
@@ -125,14 +126,32 @@ void Table::Impl::indexNames() {
 }
 
 int Table::Impl::findName(std::string_view n) const {
+    // The same text at the same place as before: the answer then.
+    NameMemo* memo = nullptr;
+    if (n.size() <= sizeof(NameMemo::bytes)) {
+        memo = &nameMemo[(reinterpret_cast<uintptr_t>(n.data()) >> 3 ^ n.size() * 7) % nameMemo.size()];
+        if (memo->at == n.data() && memo->len == n.size() && std::memcmp(memo->bytes, n.data(), n.size()) == 0)
+            return memo->field;
+    }
     PackedName k;
     if (nameSlots.empty() || !packName(n, k)) return -1;
     const size_t mask = nameSlots.size() - 1;
+    int found = -1;
     for (size_t i = nameHash(k) & mask;; i = (i + 1) & mask) {
         const int f = nameSlots[i];
-        if (f < 0) return -1;
-        if (names[static_cast<size_t>(f)] == k) return f;
+        if (f < 0) break;
+        if (names[static_cast<size_t>(f)] == k) {
+            found = f;
+            break;
+        }
     }
+    if (memo) {
+        memo->at = n.data();
+        memo->len = static_cast<uint32_t>(n.size());
+        std::memcpy(memo->bytes, n.data(), n.size());
+        memo->field = found;
+    }
+    return found;
 }
 
 void Table::Impl::checkIndex(int i) const {
@@ -162,6 +181,8 @@ void Table::Impl::refreshCount() {
 // read with pread until the file has grown enough to be worth a new map.
 // (Truncation, the one hazard of a mapping, needs an exclusive open, which
 // our "in use" lock keeps out; our own pack and zap unmap first.)
+constexpr size_t kMapWindow = 16u << 20;
+
 void Table::Impl::unmap() {
     if (map) ::munmap(const_cast<char*>(map), mapLen);
     map = nullptr;
@@ -195,6 +216,15 @@ void Table::Impl::readRecord(uint32_t r, char* dst) {
     }
     if (at + recLen <= mapLen) {
         std::memcpy(dst, map + at, recLen);
+        // Shared opens of large tables (the long unattended runs) let the
+        // pages they read go after every few MB: they stay in the page
+        // cache and come back from it when read again, so such a run does
+        // not hold every page it ever read. A table smaller than that keeps
+        // its pages.
+        if (shared && mapLen > kMapWindow && (mapRead += recLen) >= kMapWindow) {
+            ::madvise(const_cast<char*>(map), mapLen, MADV_DONTNEED);
+            mapRead = 0;
+        }
         return;
     }
     detail::preadAll(fd, dst, recLen, static_cast<off_t>(at), path);

@@ -1,5 +1,6 @@
 // Internal: the state of an open table, shared by the engine's sources.
 #pragma once
+#include <array>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,15 @@ struct Table::Impl {
     std::vector<int> nameSlots;        // -1: empty
     void indexNames();                       // after `fields` are read
     int findName(std::string_view n) const;  // -1 when missing
+    // Names asked for again from the same place (a literal in a loop over
+    // rows) are answered without packing and hashing them again.
+    struct NameMemo {
+        const char* at = nullptr;
+        uint32_t len = 0;
+        int field = -1;
+        char bytes[12] = {};
+    };
+    mutable std::array<NameMemo, 64> nameMemo{};
     uint32_t headerLen = 0;
     uint32_t recLen = 0;
     uint32_t count = 0;
@@ -87,6 +97,7 @@ struct Table::Impl {
 
     const char* map = nullptr;
     size_t mapLen = 0;
+    size_t mapRead = 0;  // record bytes read through the mapping since its pages were last let go
     bool headerDirty = false;
 
     // Exclusive opens hold the newest records written back and write them

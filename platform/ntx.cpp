@@ -183,6 +183,7 @@ void NtxIndex::writeHeader() {
 
 void NtxIndex::dropCache() {
     cache_.clear();
+    slabUsed_ = 0;  // the slabs stay for the pages read next
     cachedPages_ = 0;
     dirtyCount_ = 0;
     dirty_.clear();
@@ -330,7 +331,7 @@ void NtxIndex::flush() {
     std::sort(dirty_.begin(), dirty_.end());
     uint32_t prevSlot = 0;
     for (uint32_t slot : dirty_) {
-        Page* pg = slot < cache_.size() ? cache_[slot].get() : nullptr;
+        Page* pg = slot < cache_.size() ? cache_[slot] : nullptr;
         if (!pg || !pg->dirty) continue;
         if (!run.empty() && slot != prevSlot + 1) put();
         const uint32_t off = slot * static_cast<uint32_t>(kPageSize);
@@ -355,7 +356,7 @@ NtxIndex::Page& NtxIndex::page(uint32_t off) {
     if (shared_ && lockDepth_ > 0 && !lockHeld_ && !lockForRead()) throw Restart{};
     if (off < kPageSize || off % kPageSize != 0 || off >= fileEnd_)
         damaged("page offset " + std::to_string(off) + " out of range");
-    auto pg = std::make_unique<Page>();
+    Page* pg = newPage();
     pg->slot = static_cast<uint32_t>(slot);
     preadAll(fd_, pg->b, kPageSize, off, path_);
     int n = get16(pg->b);
@@ -370,11 +371,21 @@ NtxIndex::Page& NtxIndex::page(uint32_t off) {
             damaged("page at " + std::to_string(off) + " points to a bad page");
         if (i < n && get32(pg->b + o + 4) == 0) damaged("page at " + std::to_string(off) + " holds record number 0");
     }
-    Page& ref = *pg;
     if (slot >= cache_.size()) cache_.resize(std::max<size_t>(slot + 1, fileEnd_ / kPageSize));
-    cache_[slot] = std::move(pg);
+    cache_[slot] = pg;
     ++cachedPages_;
-    return ref;
+    return *pg;
+}
+
+// Pages live in slabs of 64, handed out in turn and all given back when the
+// cache is dropped: no allocation of its own per page read.
+NtxIndex::Page* NtxIndex::newPage() {
+    constexpr size_t kSlab = 64;
+    if (slabUsed_ == slabs_.size() * kSlab) slabs_.push_back(std::make_unique<Page[]>(kSlab));
+    Page* p = &slabs_[slabUsed_ / kSlab][slabUsed_ % kSlab];
+    ++slabUsed_;
+    p->dirty = false;
+    return p;
 }
 
 uint32_t NtxIndex::allocPage() {
@@ -389,12 +400,12 @@ uint32_t NtxIndex::allocPage() {
         off = static_cast<uint32_t>(fileEnd_);
         if (fileEnd_ + kPageSize > 0xFFFFFFFFull) throw DbError(path_.filename().string(), "index file is full (4 GB)");
         fileEnd_ += kPageSize;
-        auto pg = std::make_unique<Page>();
+        Page* pg = newPage();
         std::memset(pg->b, 0, kPageSize);
         size_t n = off / kPageSize;
         pg->slot = static_cast<uint32_t>(n);
         if (n >= cache_.size()) cache_.resize(n + 1 + n / 4);
-        cache_[n] = std::move(pg);
+        cache_[n] = pg;
         ++cachedPages_;
     }
     Page& p = page(off);

@@ -157,6 +157,7 @@ private:
     Page& page(uint32_t off);
     uint32_t allocPage();
     void markDirty(Page& p);
+    Page* newPage();
     void freePage(uint32_t off);
 
     // page accessors
@@ -196,7 +197,9 @@ private:
     bool headerDirty_ = false;
     NtxHeader h_;
     uint64_t fileEnd_ = 0;
-    std::vector<std::unique_ptr<Page>> cache_;  // by page number (offset / 1024)
+    std::vector<Page*> cache_;  // by page number (offset / 1024); pages in slabs_
+    std::vector<std::unique_ptr<Page[]>> slabs_;
+    size_t slabUsed_ = 0;
     size_t cachedPages_ = 0;
     size_t dirtyCount_ = 0;
     std::vector<uint32_t> dirty_;  // the slots of the dirty pages

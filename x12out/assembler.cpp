@@ -68,8 +68,6 @@ std::vector<ClaimRow> claimRows(platform::Session& s, RowReader& r, const Assemb
     }
     work->close();
     std::stable_sort(rows.begin(), rows.end(), [](const ClaimRow& x, const ClaimRow& y) { return x.key < y.key; });
-    // Many claims: read the base tables whole rather than row by row.
-    r.preferScans(rows.size());
     for (ClaimRow& row : rows) {
         Row invoice = r.seek("qdb120", 1, row.invoice);
         row.patient = trimmed(invoice.sub("QDB12C", 1, 8));
@@ -260,7 +258,8 @@ void Assembler::group(size_t& i, const std::string& billingOwner) {
     }
     ++i;
     progress();
-    if (reader_.remembered() > 20000) reader_.forget();
+    // The rows remembered stay few: those of the last claims.
+    if (reader_.remembered() > 2000) reader_.forget();
 }
 
 void Assembler::claim(const ClaimRow& row, const std::string& billingOwner) {

@@ -102,90 +102,11 @@ platform::Decimal Row::num(std::string_view field) const {
 }
 
 struct RowReader::Opened {
-    struct Entry {
-        std::string_view key;   // the controlling index's key of the row (in `keys`)
-        uint32_t recno = 0;
-        Row row;
-    };
-    std::vector<Row> inOrder;   // the rows of `entries`, for spans
     int area = 0;
     platform::Table* table = nullptr;
     std::shared_ptr<const RowLayout> layout;
     platform::Expr keyOf;   // the controlling index's key of a row
-    bool scanned = false;   // `entries` hold the table in key order
-    size_t keyLen = 0;
-    std::string keys;       // every key, one after the other
-    std::string block;      // every record, one after the other
-    std::vector<Entry> entries;
-    // Where the last look-up of each key length ended: a compile mostly
-    // asks for rows further on in key order, found a few steps from there.
-    struct Finger {
-        size_t length = static_cast<size_t>(-1);
-        uint32_t at = 0;
-    };
-    std::array<Finger, 4> fingers{};
-    size_t nextFinger = 0;
-    // The entries whose keys begin with `k`: [first, second).
-    std::pair<uint32_t, uint32_t> find(std::string_view k);
-    uint32_t bound(std::string_view k, uint32_t hint, bool upper) const;
 };
-
-// The first entry whose key, cut to the length of `k`, is not below `k`
-// (`upper`: is above it), searched outward from `hint`.
-uint32_t RowReader::Opened::bound(std::string_view k, uint32_t hint, bool upper) const {
-    const uint32_t n = static_cast<uint32_t>(entries.size());
-    auto before = [&](uint32_t i) {
-        const int c = entries[i].key.substr(0, k.size()).compare(k);
-        return upper ? c <= 0 : c < 0;
-    };
-    if (hint > n) hint = n;
-    uint32_t lo, hi;   // the bound lies in [lo, hi]
-    if (hint < n && before(hint)) {
-        lo = hint + 1;
-        hi = n;
-        for (uint32_t step = 1;; step *= 2) {
-            const uint64_t probe = static_cast<uint64_t>(hint) + step;
-            if (probe >= n) break;
-            if (!before(static_cast<uint32_t>(probe))) {
-                hi = static_cast<uint32_t>(probe);
-                break;
-            }
-            lo = static_cast<uint32_t>(probe) + 1;
-        }
-    } else {
-        lo = 0;
-        hi = hint;
-        for (uint32_t step = 1; step <= hint; step *= 2) {
-            const uint32_t probe = hint - step;
-            if (before(probe)) {
-                lo = probe + 1;
-                break;
-            }
-            hi = probe;
-        }
-    }
-    while (lo < hi) {
-        const uint32_t mid = lo + (hi - lo) / 2;
-        if (before(mid)) lo = mid + 1;
-        else hi = mid;
-    }
-    return lo;
-}
-
-std::pair<uint32_t, uint32_t> RowReader::Opened::find(std::string_view k) {
-    Finger* f = nullptr;
-    for (Finger& x : fingers)
-        if (x.length == k.size()) f = &x;
-    if (!f) {
-        f = &fingers[nextFinger++ % fingers.size()];
-        f->length = k.size();
-        f->at = static_cast<uint32_t>(entries.size() / 2);
-    }
-    const uint32_t first = bound(k, f->at, false);
-    const uint32_t last = bound(k, first, true);
-    f->at = first;
-    return {first, last};
-}
 
 namespace {
 
@@ -235,7 +156,6 @@ struct RowReader::State {
     // The tables opened, by name and order.
     std::unordered_map<std::string, std::array<std::unique_ptr<Opened>, 8>, NameHash, std::equal_to<>> opened;
     bool remember = false;
-    size_t scanKeys = 0;
     std::unordered_map<Query, std::vector<Row>, QueryHash, QueryEq> cache;
     struct RecentTable {
         const char* data = nullptr;
@@ -290,9 +210,6 @@ RowReader::Opened* RowReader::openByName(std::string_view table, int order) {
         o.table = st.areas.area(o.area);
         o.layout = RowLayout::of(*o.table);
         o.keyOf = platform::Expr::compile(o.table->indexKeyExpr(1), *o.table);
-        // A table of at most a few dozen rows per key looked up is read
-        // whole.
-        if (st.scanKeys > 0 && o.table->recCount() <= 12 * st.scanKeys + 1000) scan(o);
     }
     // A table that could not be opened stays unopened for this reader.
     return o.table ? &o : nullptr;
@@ -315,91 +232,10 @@ platform::Table* RowReader::position(std::string_view table, int order, std::str
     return t;
 }
 
-void RowReader::scan(Opened& o) {
-    platform::Table& t = *o.table;
-    const int order = t.order();
-    t.setOrder(0);
-    // The records in one block, the keys in another; rows and keys point
-    // into them.
-    struct Read {
-        size_t keyAt, keyLen, rowAt, rowLen;
-        uint32_t recno;
-    };
-    std::vector<Read> read;
-    std::string& block = o.block;
-    const RowLayout& layout = *o.layout;
-    // A key made of character fields joined by "+" is the fields' bytes.
-    std::vector<const RowLayout::Field*> keyFields;
-    {
-        std::string expr = t.indexKeyExpr(1);
-        size_t from = 0;
-        bool plain = true;
-        for (;;) {
-            size_t plus = expr.find('+', from);
-            std::string name = trimmed(std::string_view(expr).substr(from, plus == std::string::npos ? plus : plus - from));
-            for (char& ch : name)
-                if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-            const RowLayout::Field* f = layout.find(name);
-            if (!f || f->type != 'C') plain = false;
-            else keyFields.push_back(f);
-            if (plus == std::string::npos) break;
-            from = plus + 1;
-        }
-        if (!plain || !layout.contiguous) keyFields.clear();
-    }
-    const size_t count = t.recCount();
-    read.reserve(count);
-    block.reserve(count * layout.recordLen);
-    std::string key;
-    for (t.goTop(); !t.eof(); t.skip(1)) {
-        if (t.deleted()) continue;
-        const size_t rowAt = block.size();
-        if (layout.contiguous) block.append(t.raw(0).data(), layout.recordLen);
-        else block += recordBytes(t);
-        if (!keyFields.empty()) {
-            key.clear();
-            for (const RowLayout::Field* f : keyFields) key.append(block, rowAt + f->offset, f->len);
-        } else {
-            key = o.keyOf.eval(t).asString();
-        }
-        read.push_back({o.keys.size(), key.size(), rowAt, block.size() - rowAt, t.recno()});
-        o.keys += key;
-        o.keyLen = std::max(o.keyLen, key.size());
-    }
-    t.setOrder(order);
-    o.entries.reserve(read.size());
-    for (const Read& r : read) {
-        Opened::Entry e;
-        e.key = std::string_view(o.keys).substr(r.keyAt, r.keyLen);
-        e.recno = r.recno;
-        e.row = Row::borrowed(o.layout.get(), block.data() + r.rowAt, r.rowLen);
-        o.entries.push_back(std::move(e));
-    }
-    auto before = [](const Opened::Entry& a, const Opened::Entry& b) {
-        return a.key != b.key ? a.key < b.key : a.recno < b.recno;
-    };
-    // Ids are given in rising order, so tables are mostly in key order.
-    if (!std::is_sorted(o.entries.begin(), o.entries.end(), before))
-        std::sort(o.entries.begin(), o.entries.end(), before);
-    o.inOrder.reserve(o.entries.size());
-    for (const Opened::Entry& e : o.entries) o.inOrder.push_back(e.row);
-    o.scanned = true;
-}
-
-void RowReader::preferScans(size_t keys) {
-    if (shared_) return shared_->preferScans(keys);
-    state().scanKeys = keys;
-}
-
 std::vector<Row> RowReader::read(std::string_view table, int order, std::string_view key, size_t limit) {
     std::vector<Row> rows;
     if (key.find_first_not_of(' ') == std::string_view::npos) return rows;
     Opened* o = open(table, order);
-    if (o && o->scanned) {
-        // As a seek: the key cut to the index's key length, a prefix match.
-        RowSpan found = scanned(*o, key, limit);
-        return std::vector<Row>(found.begin(), found.end());
-    }
     if (!o || !o->table->seek(key)) return rows;
     platform::Table& t = *o->table;
     while (!t.eof() && t.deleted()) t.skip(1);
@@ -410,23 +246,12 @@ std::vector<Row> RowReader::read(std::string_view table, int order, std::string_
     return rows;
 }
 
-RowSpan RowReader::scanned(Opened& o, std::string_view key, size_t limit) {
-    // As a seek: the key cut to the index's key length, a prefix match.
-    const std::string_view k = key.substr(0, std::min(key.size(), o.keyLen));
-    const auto [first, last] = o.find(k);
-    if (first == last) return {};
-    const size_t n = std::min<size_t>(last - first, limit);
-    return RowSpan(o.inOrder.data() + first, n);
-}
-
 RowSpan RowReader::rows(std::string_view table, int order, std::string_view key, size_t limit) {
     if (shared_) return shared_->rows(table, order, key, limit);
     if (key.find_first_not_of(' ') == std::string_view::npos) return {};
     State& st = state();
     Opened* o = open(table, order);
     if (!o) return {};
-    // A table read whole answers at once.
-    if (o->scanned) return scanned(*o, key, limit);
     if (!st.remember) {
         std::vector<Row>& out = st.recent[st.next++ % st.recent.size()];
         out = read(table, order, key, limit);
@@ -454,7 +279,6 @@ size_t RowReader::count(std::string_view table, int order, std::string_view key)
     size_t n = 0;
     if (key.find_first_not_of(' ') == std::string_view::npos) return 0;
     Opened* o = open(table, order);
-    if (o && o->scanned) return scanned(*o, key, static_cast<size_t>(-1)).size();
     if (!o || !o->table->seek(key)) return 0;
     platform::Table& t = *o->table;
     while (!t.eof() && t.deleted()) t.skip(1);

@@ -82,9 +82,8 @@ public:
 
     static Row from(const platform::Table& t);
     static Row from(const platform::Table& t, std::shared_ptr<const RowLayout> layout);
-    // A row whose layout and bytes belong to a reader that read its table
-    // whole: valid while that reader lives (a compile keeps its reader for
-    // the whole call).
+    // A row whose layout and bytes belong to someone else (valid while
+    // they live).
     static Row borrowed(const RowLayout* layout, const char* bytes, size_t size);
 
 private:
@@ -116,8 +115,8 @@ public:
     // How many rows have a key beginning with `key`.
     size_t count(std::string_view table, int order, std::string_view key);
     // The rows of all() without a copy; valid for the next few calls of
-    // this reader (of the shared one); rows remembered, and those of tables
-    // read whole, stay until forget() or the reader goes.
+    // this reader (of the shared one); rows remembered stay until forget()
+    // or the reader goes.
     RowSpan rows(std::string_view table, int order, std::string_view key,
                  size_t limit = static_cast<size_t>(-1));
 
@@ -133,21 +132,12 @@ public:
     void forget();
     size_t remembered() const;
 
-    // A reader that will look up about `keys` rows per table (a compile of
-    // many claims) reads a table that is not much larger than that once, in
-    // record order, into a key-ordered copy, and answers from the copy:
-    // reading a table front to back costs a fraction of one index seek per
-    // row. Larger tables are still sought row by row. 0: always seek.
-    void preferScans(size_t keys);
-
 private:
     struct Opened;
     struct State;
     State& state();
     Opened* open(std::string_view table, int order);
     Opened* openByName(std::string_view table, int order);
-    void scan(Opened& o);
-    RowSpan scanned(Opened& o, std::string_view key, size_t limit);
     std::vector<Row> read(std::string_view table, int order, std::string_view key, size_t limit);
 
     platform::Session& s_;
