@@ -32,7 +32,11 @@ platform::Table& Tables::get(std::string_view name, int order) {
     if (it == open_.end()) {
         const database::TableDef& def = database::table(name);
         areas_->select(0);
-        if (!database::openForRun(s_, *areas_, def, bulk_)) throw TableBusy(def.file());
+        // Before waiting for another run's table, ours are shared with it.
+        auto share = [this] {
+            for (auto& [n, t] : open_) t->share();
+        };
+        if (!database::openForRun(s_, *areas_, def, bulk_, share)) throw TableBusy(def.file());
         it = open_.emplace(std::string(name), &areas_->current()).first;
     }
     platform::Table& t = *it->second;

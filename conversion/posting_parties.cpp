@@ -332,7 +332,10 @@ std::string Posting::carrierStep(const Claim& c) {
 
     // Contract rows.
     const std::string owner = ids_.institution != "?" ? ids_.institution : ids_.provider;
-    auto [d, i] = detail::contractModeLetters(rules_.carrierMode, true);
+    // (plain names, not a structured binding: the lambdas below use them)
+    const auto letters = detail::contractModeLetters(rules_.carrierMode, true);
+    const char* d = letters.first;
+    const char* i = letters.second;
     if (m == Member::Basic) {
         std::string testProd = "F";
         const std::string& tp = c[V::SUBMITTERTESTPROD];

@@ -9,8 +9,12 @@
 // Bulk mode: a table is opened exclusively when nobody else has it open, so
 // that its index pages stay cached for the run, and shared (with record and
 // file locks as always) when another user holds it. While a table is held
-// exclusively other programs' opens of it are refused for the length of the
-// run. Without bulk mode every table is opened shared.
+// exclusively other programs' opens of it are refused; a run that meets a
+// table another run holds first shares every table it holds itself (so that
+// two runs never wait for each other), then waits for it up to the
+// session's tableWaitSeconds. Without bulk mode every table is opened
+// shared. A run killed before its commit leaves the tables it held as they
+// were at its last commit (ENGINE.md, "Crash safety").
 //
 // Every append and lock waits out a short refusal (another user appending at
 // the same moment) before it gives up. Appends made for the current claim are

@@ -11,6 +11,9 @@ namespace {
 
 using platform::InDirectory;
 
+// Records whose keys the check looks up in each index.
+constexpr uint32_t kSampledKeys = 256;
+
 bool versionTested(std::string_view baseDir) {
     return baseDir.size() > 1 && !baseDir.starts_with("\\\\");
 }
@@ -43,8 +46,19 @@ bool lookAt(platform::Session& s, platform::WorkAreas& areas, const TableDef& t,
     try {
         areas.select(1);
         const bool saved = s.netErr;
-        // Refused by another user's exclusive open: present, and in use.
-        if (!openTable(areas, t, 1, platform::OpenMode{true, true})) {
+        // Opened to write where it can: a table a stopped program left
+        // unfinished is brought back to its last commit and its indexes
+        // rebuilt by the open itself (a folder we may only read is looked
+        // at as it is). Refused by another user's exclusive open: present,
+        // and in use.
+        bool opened;
+        try {
+            opened = openTable(areas, t, 1, platform::OpenMode{true, false});
+        } catch (const platform::Error&) {
+            areas.closeAll();
+            opened = openTable(areas, t, 1, platform::OpenMode{true, true});
+        }
+        if (!opened) {
             s.netErr = saved;
         } else if (narrowerThanLayout(areas.current(), t)) {
             // A field the layout has widened (the 7-character diagnosis
@@ -52,6 +66,21 @@ bool lookAt(platform::Session& s, platform::WorkAreas& areas, const TableDef& t,
             areas.closeAll();
             missing.push_back(t.file() + " (layout out of date)");
             return false;
+        } else {
+            // Each index against its table: the count of entries, and the
+            // keys of sampled records found under their record numbers.
+            platform::Table& table = areas.current();
+            for (int n = 1; n <= table.indexCount(); ++n) {
+                const platform::IndexCheck c = table.checkIndex(n, kSampledKeys);
+                if (c.agrees()) continue;
+                std::string why = table.indexPath(n).filename().string() + " (disagrees with " + t.file() + ": " +
+                                  std::to_string(c.entries) + " entries for " + std::to_string(c.records) +
+                                  " records";
+                if (c.missing) why += ", " + std::to_string(c.missing) + " of " + std::to_string(c.sampled) +
+                                      " sampled keys missing";
+                missing.push_back(why + ")");
+                ok = false;
+            }
         }
         areas.closeAll();
     } catch (const platform::Error& e) {
@@ -59,7 +88,7 @@ bool lookAt(platform::Session& s, platform::WorkAreas& areas, const TableDef& t,
         missing.push_back(t.file() + " (unreadable: " + e.what() + ")");
         return false;
     }
-    return true;
+    return ok;
 }
 
 }  // namespace

@@ -115,7 +115,11 @@ std::string appendNewId(platform::Session& s, platform::Table& t, const TableDef
             return {};
         }
         t.put(idField, id);
-        t.commit();
+        // Shared: on file at once, for the other users. Held exclusively,
+        // the row waits for the holder's next commit with the rest of its
+        // claim (a commit here would leave a row without its values after
+        // a crash).
+        if (t.isShared()) t.commit();
     } catch (...) {
         t.unlock();
         throw;

@@ -7,12 +7,42 @@ namespace zq::database {
 
 namespace {
 
+// Asks `attempt` again until it succeeds or the session's wait for another
+// program's table is over, saying in the run's messages what it waits for.
+bool waitForTable(platform::Session& s, const TableDef& t, const std::function<bool()>& attempt,
+                  const std::function<void()>& beforeWait) {
+    if (beforeWait) beforeWait();
+    s.messages().message("Waiting", t.file() + " is in use by another program: waiting for it (up to " +
+                                        std::to_string(s.tableWaitSeconds) + " seconds)");
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::seconds(s.tableWaitSeconds);
+    bool opened = false;
+    while (!(opened = attempt()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    s.messages().message("Waiting", opened ? t.file() + " opened after " + std::to_string(waited) + " seconds"
+                                           : t.file() + " still in use after " + std::to_string(waited) +
+                                                 " seconds: the wait timed out");
+    return opened;
+}
+
 bool openIn(platform::WorkAreas& areas, const TableDef& t, int order,
-            const platform::OpenMode* mode) {
+            const platform::OpenMode* mode, bool wait = true) {
     if (order < 0 || order > t.indexCount())
         throw platform::Error(std::string(t.name) + ": no index " + std::to_string(order));
     const bool opened = mode ? areas.use(t.file(), t.name, *mode) : areas.use(t.file(), t.name);
-    if (!opened) return false;
+    if (!opened) {
+        // A shared open refused by another program's exclusive hold is
+        // waited for in runs that wait (never an exclusive one: maintenance
+        // asks for the table alone and is told at once).
+        platform::Session& s = areas.session();
+        const bool shared = mode ? mode->shared : s.openShared();
+        if (!wait || !shared || s.tableWaitSeconds <= 0) return false;
+        auto again = [&] { return mode ? areas.use(t.file(), t.name, *mode) : areas.use(t.file(), t.name); };
+        if (!waitForTable(s, t, again, {})) return false;
+        s.netErr = false;
+    }
     platform::Table& table = areas.current();
     try {
         if (order > 0) table.addIndex(t.indexFile(order));
@@ -54,10 +84,17 @@ bool retryBriefly(const std::function<bool()>& attempt) {
     return false;
 }
 
-bool openForRun(platform::Session& s, platform::WorkAreas& areas, const TableDef& t, bool bulk) {
+bool openForRun(platform::Session& s, platform::WorkAreas& areas, const TableDef& t, bool bulk,
+                const std::function<void()>& beforeWait) {
     const bool wasErr = s.netErr;
-    const bool opened = (bulk && openTable(areas, t, 1, platform::OpenMode{false, false})) ||
-                        retryBriefly([&] { return openTable(areas, t, 1, platform::OpenMode{true, false}); });
+    const platform::OpenMode sharedMode{true, false}, exclusiveMode{false, false};
+    auto shared = [&] { return openIn(areas, t, 1, &sharedMode, false); };
+    bool opened = (bulk && openIn(areas, t, 1, &exclusiveMode, false)) || shared();
+    if (!opened && s.tableWaitSeconds > 0) {
+        opened = waitForTable(s, t, shared, beforeWait);
+    } else if (!opened) {
+        opened = retryBriefly(shared);
+    }
     if (opened) s.netErr = wasErr;
     return opened;
 }

@@ -41,7 +41,13 @@ bool retryBriefly(const std::function<bool()>& attempt);
 // it open, so that its pages stay cached for the run; otherwise (and always
 // without `bulk`) shared, waiting out a brief refusal. The session's
 // network-error flag is left as it was. False when it could not be opened.
-bool openForRun(platform::Session& s, platform::WorkAreas& areas, const TableDef& t, bool bulk);
+//
+// A table another program holds exclusively is waited for, up to the
+// session's tableWaitSeconds, with a message saying what the run waits for;
+// `beforeWait` is called first (the caller shares the tables it holds
+// exclusively, so that two runs never wait for each other).
+bool openForRun(platform::Session& s, platform::WorkAreas& areas, const TableDef& t, bool bulk,
+                const std::function<void()>& beforeWait = {});
 
 // The list of named openers: X(function, table, index).
 #define ZQ_DATABASE_OPENERS(X) \

@@ -296,6 +296,49 @@ void Table::Impl::attach(IndexSlot& s) {
     if (!shared && !readOnly) s.ntx->setBeforeFlush([this] { writePending(); });
 }
 
+void Table::Impl::beginUpdate() {
+    if (marked || shared || readOnly) return;
+    const char on = 1;
+    detail::pwriteAll(fd, &on, 1, kUpdateMarkAt, path);
+    marked = true;
+    for (auto& s : idx) s.ntx->setMark(true);
+}
+
+void Table::Impl::endUpdate() {
+    if (!marked) return;
+    const char off = 0;
+    detail::pwriteAll(fd, &off, 1, kUpdateMarkAt, path);
+    marked = false;
+    for (auto& s : idx) s.ntx->setMark(false);
+}
+
+void Table::Impl::repairMarked(IndexSlot& s, const fs::path& file) {
+    const std::string nm = file.filename().string();
+    if (readOnly)
+        throw DbError(nm, "left unfinished by a program that stopped (damaged index: reindex repairs it)");
+    // Shared: the file lock keeps every other user's change out while the
+    // index is read back from the table; whoever repaired it first cleared
+    // the mark, so it is read again under the lock.
+    const bool lockNow = shared && !fileLocked;
+    if (lockNow && !detail::ofdLockRetry(fd, F_WRLCK, detail::kLockBase, detail::kFileLockLen, 10000))
+        throw DbError(nm, "left unfinished by a program that stopped; the table stays locked by another user");
+    try {
+        const std::string text = s.ntx->header().keyExpr;
+        const bool unique = s.ntx->header().unique;
+        s.ntx.reset();
+        s.ntx = NtxIndex::open(file, shared, readOnly);
+        if (s.ntx->marked()) {
+            s.ntx.reset();
+            buildIndex(s, file, text, unique);
+            s.ntx = NtxIndex::open(file, shared, readOnly);
+        }
+    } catch (...) {
+        if (lockNow) detail::ofdUnlock(fd, detail::kLockBase, detail::kFileLockLen);
+        throw;
+    }
+    if (lockNow) detail::ofdUnlock(fd, detail::kLockBase, detail::kFileLockLen);
+}
+
 void Table::Impl::writeHeader() {
     uint8_t b[8];
     std::time_t t = std::time(nullptr);
@@ -324,6 +367,7 @@ void Table::Impl::flush() {
     std::string& newKey = keyNew;
     std::string& oldKey = keyOld;
     if (dirty || (isNew && !shared)) {
+        beginUpdate();
         bool withEof = !shared && recno == count;
         writeRecord(recno, rec.data(), withEof);
         if (!shared && isNew) headerDirty = true;
@@ -1000,7 +1044,22 @@ std::unique_ptr<Table> openResolved(Session& s, const fs::path& file, OpenMode m
             throw DbError(nm, "header counts " + std::to_string(headerCount) + " records, the file holds " + std::to_string(full));
         if (full > 0xFFFFFFFFull) throw DbError(nm, "too many records");
         const bool strict = exclusive || appendLock;
-        if (strict || mode.readOnly) {
+        if (h[Table::Impl::kUpdateMarkAt] != 0) {
+            // A program holding the table exclusively stopped before its
+            // commit: what it wrote past the count was never committed.
+            // Dropped here (when we may write), its indexes are rebuilt as
+            // they are opened (they carry the mark too).
+            im->count = headerCount;
+            if (strict) {
+                const off_t end = static_cast<off_t>(im->headerLen) + static_cast<off_t>(headerCount) * im->recLen;
+                if (::ftruncate(fd, end + 1) != 0)
+                    throw DbError(nm, std::string("cannot truncate: ") + std::strerror(errno));
+                const char eofc = '\x1A';
+                detail::pwriteAll(fd, &eofc, 1, end, file);
+                const char off = 0;
+                detail::pwriteAll(fd, &off, 1, Table::Impl::kUpdateMarkAt, file);
+            }
+        } else if (strict || mode.readOnly) {
             bool eofMark = false;
             if (rem == 1) {
                 char c = 0;
@@ -1071,6 +1130,7 @@ void Table::close() {
         for (auto& s : m.idx)
             if (!m.shared && !m.readOnly) s.ntx->flush();
         if (m.headerDirty && !m.readOnly) m.writeHeader();
+        m.endUpdate();
     } catch (...) {
         m.closeFiles();
         throw;
@@ -1094,6 +1154,8 @@ void Table::addIndex(std::string_view file) {
     IndexSlot s;
     s.ntx = NtxIndex::open(p, m.shared, m.readOnly);
     m.setupSlot(s, s.ntx->header().keyExpr, p.filename().string(), false);
+    if (s.ntx->marked()) m.repairMarked(s, p);
+    if (m.marked) s.ntx->setMark(true);
     m.attach(s);
     m.idx.push_back(std::move(s));
     if (m.idx.size() == 1) m.order = 1;
@@ -1111,6 +1173,7 @@ void Table::createIndex(std::string_view file, std::string_view keyExpr, bool un
     m.buildIndex(s, p, text, unique);
     closeIndexes();
     s.ntx = NtxIndex::open(p, m.shared, m.readOnly);
+    if (m.marked) s.ntx->setMark(true);
     m.attach(s);
     m.idx.push_back(std::move(s));
     m.order = 1;
@@ -1149,10 +1212,72 @@ void Table::reindex() {
         s.ntx.reset();
         m.buildIndex(s, p, text, unique);
         s.ntx = NtxIndex::open(p, m.shared, m.readOnly);
+        if (m.marked) s.ntx->setMark(true);
         m.attach(s);
     }
     m.idxPos = false;
     goTop();
+}
+
+void Table::share() {
+    Impl& m = *impl_;
+    if (m.shared || m.fd < 0) return;
+    commit();
+    // Our write lock on the "in use" byte becomes a read lock in one step:
+    // no exclusive open of another program can come in between.
+    if (!detail::ofdLock(m.fd, F_RDLCK, detail::kInUse, 1))
+        throw DbError(m.name, "cannot share the table");
+    m.shared = true;
+    for (auto& s : m.idx) s.ntx->becomeShared();
+    m.idxPos = false;
+    if (!m.readOnly && !m.eof && m.recno >= 1 && m.recno <= m.count) rlock();
+}
+
+IndexCheck Table::checkIndex(int n, uint32_t samples) {
+    Impl& m = *impl_;
+    if (n < 1 || n > indexCount()) throw DbError(m.name, "no index number " + std::to_string(n));
+    m.flush();
+    m.refreshCount();
+    IndexSlot& s = m.idx[static_cast<size_t>(n) - 1];
+    IndexCheck c;
+    c.unique = s.ntx->header().unique;
+    c.records = m.count;
+    c.entries = s.ntx->countEntries();
+    std::vector<uint32_t> rows;
+    if (m.count <= samples) {
+        for (uint32_t r = 1; r <= m.count; ++r) rows.push_back(r);
+    } else if (samples > 0) {
+        // spread over the table, and the last records (where a run cut
+        // short leaves its mark) every one
+        const uint32_t tail = std::max<uint32_t>(1, samples / 4);
+        const uint32_t spread = samples - tail;
+        for (uint32_t i = 0; i < spread; ++i)
+            rows.push_back(1 + static_cast<uint32_t>(uint64_t(i) * (m.count - tail) / std::max<uint32_t>(1, spread)));
+        for (uint32_t r = m.count - tail + 1; r <= m.count; ++r) rows.push_back(r);
+    }
+    std::string record(m.recLen, ' ');
+    std::string key;
+    s.ntx->beginRead();
+    try {
+        for (uint32_t r : rows) {
+            m.readRecord(r, record.data());
+            m.makeKey(s, record.data(), key);
+            ++c.sampled;
+            bool ok;
+            if (c.unique)
+                ok = s.ntx->seekPrefix(key.data(), key.size(), false) && s.ntx->curKey() == key;
+            else
+                ok = s.ntx->seekEntry(key.data(), r) && s.ntx->curRecno() == r && s.ntx->curKey() == key;
+            if (!ok) ++c.missing;
+        }
+    } catch (...) {
+        s.ntx->end();
+        throw;
+    }
+    s.ntx->end();
+    s.ntx->invalidate();
+    m.idxPos = false;
+    return c;
 }
 
 void Table::closeIndexes() {
@@ -1549,6 +1674,7 @@ void Table::commit() {
     m.writePending();
     for (auto& s : m.idx) s.ntx->flush();
     if (m.headerDirty) m.writeHeader();
+    m.endUpdate();
 }
 
 void Table::pack() {
@@ -1557,6 +1683,7 @@ void Table::pack() {
     if (m.shared) throw DbError(m.name, "pack needs the table opened exclusively");
     m.flush();
     m.writePending();
+    m.beginUpdate();
     uint32_t out = 0;
     std::string r(m.recLen, ' ');
     for (uint32_t i = 1; i <= m.count; ++i) {
@@ -1575,6 +1702,8 @@ void Table::pack() {
     m.setEof();
     if (!m.idx.empty()) reindex();
     else goTop();
+    for (auto& s : m.idx) s.ntx->flush();
+    m.endUpdate();
 }
 
 void Table::zap() {
@@ -1586,13 +1715,18 @@ void Table::zap() {
     m.pendFirst = 0;
     m.count = 0;
     m.unmap();
+    // the count first, under the mark: a zap cut short drops the rest on
+    // the next open
+    m.beginUpdate();
+    m.writeHeader();
     char eofc = '\x1A';
     if (::ftruncate(m.fd, static_cast<off_t>(m.headerLen)) != 0)
         throw DbError(m.name, std::string("cannot truncate: ") + std::strerror(errno));
     detail::pwriteAll(m.fd, &eofc, 1, static_cast<off_t>(m.headerLen), m.path);
-    m.writeHeader();
     m.setEof();
     if (!m.idx.empty()) reindex();
+    for (auto& s : m.idx) s.ntx->flush();
+    m.endUpdate();
     m.setEof();
     m.bof = true;
 }

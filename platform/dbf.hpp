@@ -40,6 +40,16 @@ struct CopyReport {
     std::vector<std::string> problems;    // "row 12: QDB01B cut from 60 to 48 characters", "field QDB01X dropped"
 };
 
+// How an open index agrees with its table (Table::checkIndex).
+struct IndexCheck {
+    uint64_t entries = 0;    // entries the index holds
+    uint32_t records = 0;    // records of the table
+    uint32_t sampled = 0;    // records whose key was looked up
+    uint32_t missing = 0;    // of those, not found under their own key
+    bool unique = false;     // a unique index holds one entry per key
+    bool agrees() const { return missing == 0 && (unique ? entries <= records : entries == records); }
+};
+
 class Table : public ExprContext {
 public:
     ~Table() override;
@@ -65,6 +75,10 @@ public:
     std::string indexKeyExpr(int n) const;
     fs::path indexPath(int n) const;
     void reindex();                        // rebuilds every open index
+    // Compares index `n` with the table: its entry count, and the keys of
+    // up to `samples` records (spread over the table, the last ones among
+    // them) looked up with their record numbers.
+    IndexCheck checkIndex(int n, uint32_t samples = 1000);
     void closeIndexes();
 
     // ---- navigation (in the controlling order when there is one; rows
@@ -136,6 +150,10 @@ public:
     // Writes what is pending and closes the files (the destructor does the
     // same but cannot report a failure).
     void close();
+    // Turns an exclusive open into a shared one in place (what is held is
+    // written first; the current record is locked again), so that other
+    // programs can open the table while this one goes on using it.
+    void share();
 
     // ---- ExprContext: the table's own fields
     int fieldSlot(std::string_view alias, std::string_view name) override;
@@ -172,6 +190,7 @@ public:
     bool used() const;                     // the selected area holds a table
     void close();                          // the selected area
     void closeAll();
+    Session& session() { return session_; }
 
 private:
     Session& session_;

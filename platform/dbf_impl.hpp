@@ -110,6 +110,19 @@ struct Table::Impl {
     void writePending();
     void attach(detail::IndexSlot& s);  // an index opened for this table
 
+    // The update mark of an exclusive open (header byte 14, and the mark of
+    // every open index): set before the first change reaches a file, cleared
+    // by commit and close once records, index pages and the count are
+    // written. A table found marked drops the records past its count; a
+    // marked index is rebuilt (ENGINE.md, "Crash safety").
+    static constexpr int kUpdateMarkAt = 14;
+    bool marked = false;
+    void beginUpdate();
+    void endUpdate();
+    // Rebuilds a marked index found by addIndex (the program that marked
+    // it stopped before its commit).
+    void repairMarked(detail::IndexSlot& s, const fs::path& file);
+
     ~Impl();
     void closeFiles();
 

@@ -160,6 +160,7 @@ void NtxIndex::readHeader() {
     size_t elen = strnlen(expr, 256);
     h.keyExpr.assign(expr, elen);
     h.unique = b[278] != 0;
+    marked_ = b[kUpdateMarkAt] != 0;
     if (h.signature != 6 && h.signature != 7) damaged("not an NTX index (signature " + std::to_string(h.signature) + ")");
     if (h.keySize < 1 || h.keySize > kMaxKeySize) damaged("key size " + std::to_string(h.keySize) + " out of range");
     if (h.itemSize != h.keySize + 8) damaged("item size " + std::to_string(h.itemSize) + " does not match key size " + std::to_string(h.keySize));
@@ -169,6 +170,34 @@ void NtxIndex::readHeader() {
     if (h.root < kPageSize || h.root % kPageSize != 0 || h.root >= fileEnd_) damaged("root page offset " + std::to_string(h.root) + " out of range");
     if (h.freePage != 0 && (h.freePage % kPageSize != 0 || h.freePage >= fileEnd_)) damaged("free page offset out of range");
     h_ = h;
+}
+
+void NtxIndex::becomeShared() {
+    if (shared_) return;
+    if (!readOnly_) flush();
+    dropCache();
+    beforeFlush_ = nullptr;
+    shared_ = true;
+}
+
+void NtxIndex::setMark(bool on) {
+    if (readOnly_ || marked_ == on) return;
+    const uint8_t b = on ? 1 : 0;
+    pwriteAll(fd_, &b, 1, kUpdateMarkAt, path_);
+    marked_ = on;
+}
+
+uint64_t NtxIndex::countEntries() {
+    beginRead();
+    uint64_t n = 0;
+    try {
+        for (bool ok = first(); ok; ok = next()) ++n;
+    } catch (...) {
+        end();
+        throw;
+    }
+    end();
+    return n;
 }
 
 void NtxIndex::writeHeader() {
@@ -989,10 +1018,14 @@ void NtxIndex::build(const fs::path& file, const std::string& keyExpr, int keySi
     put16(h + 20, static_cast<uint16_t>(M / 2));
     std::memcpy(h + 22, keyExpr.data(), keyExpr.size());
     h[278] = unique ? 1 : 0;
+    // Marked while it is written: a build cut short is rebuilt on the next open.
+    h[kUpdateMarkAt] = 1;
     try {
         pwriteAll(fd, out.data(), out.size(), 0, file);
         if (::ftruncate(fd, static_cast<off_t>(out.size())) != 0)
             throw DbError(name, std::string("cannot truncate index: ") + std::strerror(errno));
+        const uint8_t clear = 0;
+        pwriteAll(fd, &clear, 1, kUpdateMarkAt, file);
     } catch (...) {
         ofdUnlock(fd, kLockBase, 1);
         ::close(fd);

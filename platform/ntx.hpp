@@ -58,6 +58,10 @@ inline void put16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
 inline void put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 constexpr int kPageSize = 1024;
+// A byte of the index header's unused tail: non-zero while a program holding
+// the index exclusively has changes of it in memory, or a build is writing
+// it. Found set by a later open, the index is rebuilt from its table.
+constexpr int kUpdateMarkAt = 1022;
 constexpr int kMaxKeySize = (kPageSize - 2) / 3 - 10;  // three items a page at least: 330
 
 // Maximum items of a page for a key size.
@@ -91,6 +95,12 @@ public:
                       bool unique, const char* keys, const std::vector<uint32_t>& order);
 
     const NtxHeader& header() const { return h_; }
+    // The update mark (see kUpdateMarkAt) as the file held it when opened,
+    // and setting or clearing it in the file.
+    bool marked() const { return marked_; }
+    void setMark(bool on);
+    // Every entry in key order (a full walk; for checks).
+    uint64_t countEntries();
     const fs::path& path() const { return path_; }
     int keySize() const { return h_.keySize; }
 
@@ -102,6 +112,9 @@ public:
     void beginWrite();
     void end();
     void flush();  // writes dirty pages and the header (exclusive mode)
+    // From exclusive to shared use: pages written and dropped, locks taken
+    // from now on.
+    void becomeShared();
     // Called before pages are written (the table writes the records they
     // may name first).
     void setBeforeFlush(std::function<void()> f) { beforeFlush_ = std::move(f); }
@@ -189,6 +202,7 @@ private:
     int fd_ = -1;
     bool shared_ = false;
     bool readOnly_ = false;
+    bool marked_ = false;
     int lockDepth_ = 0;
     bool writing_ = false;
     bool lockHeld_ = false;

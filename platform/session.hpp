@@ -35,6 +35,10 @@ public:
 
     Switches sw;
     bool netErr = false;         // raised by a refused shared open, append or lock
+    // How long a run waits for a table another program holds exclusively
+    // before it gives up (seconds; 0: only a brief retry). Unattended runs
+    // that share a data directory set it.
+    int tableWaitSeconds = 0;
 
     WorkAreas& areas() { return *areas_; }
     const fs::path& programDir() const { return programDir_; }

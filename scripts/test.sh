@@ -22,3 +22,7 @@ cd build-asan
 # errors fail the run.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
   ctest --output-on-failure -j "${ZQ_JOBS:-$(nproc)}" --timeout 600 -L qt
+# A short run of every fuzzing harness (where clang is present).
+if [ -z "${ZQ_NO_FUZZ:-}" ]; then
+  "$top/scripts/fuzz.sh"
+fi

@@ -8,7 +8,7 @@ namespace zq::translator {
 using K = CommandKey;
 using R = ValueRule;
 
-const std::array<CommandKeyDef, 48> kCommandKeys = {{
+const std::array<CommandKeyDef, 49> kCommandKeys = {{
     {"DIRECTORY=", K::Directory, R::TextCase},
     {"CONVERTBCU=", K::ConvertBcu, R::Conversion},
     {"CONVERTDBF=", K::ConvertBcu, R::Conversion},
@@ -57,6 +57,8 @@ const std::array<CommandKeyDef, 48> kCommandKeys = {{
     {"RUN", K::Run, R::RunProgram},
     {"SECONDARYCARRIER=", K::SecondaryCarrier, R::TextCase},
     {"DESTINATIONFILE=", K::DestinationFile, R::Text},
+    // Seconds a step waits for a table another program holds exclusively.
+    {"TABLEWAIT=", K::TableWait, R::Text},
 }};
 
 namespace {

@@ -28,7 +28,7 @@ enum class CommandKey {
     LoadList, Provider, Institution, Carrier, InPath, OutPath, InFile, OutFile, Path, JobNumber,
     JobControlDirectory, JobControlFile, JobControl, BaseDrive, DataDrive, Platform, Format,
     Document, X12Scan, X12Report, UserPath, ClearingService, CompileX12278, Run,
-    SecondaryCarrier, DestinationFile,
+    SecondaryCarrier, DestinationFile, TableWait,
     Count_
 };
 inline constexpr size_t kCommandKeyCount = static_cast<size_t>(CommandKey::Count_);
@@ -54,7 +54,7 @@ struct CommandKeyDef {
 };
 
 // Every key in the reader's order of tests.
-extern const std::array<CommandKeyDef, 48> kCommandKeys;
+extern const std::array<CommandKeyDef, 49> kCommandKeys;
 
 // The values of one command file.
 class CommandValues {

@@ -113,6 +113,14 @@ private:
     size_t statusWritten_ = std::string::npos;
 };
 
+// TABLEWAIT=: whole seconds up to a day; absent or not a number, ten minutes.
+int tableWait(const std::string& value) {
+    const std::string v = trimmed(value);
+    if (v.empty() || v.size() > 5 || v.find_first_not_of("0123456789") != std::string::npos)
+        return kDefaultTableWait;
+    return std::min(std::stoi(v), 86400);
+}
+
 RunResult Run::go() {
     result_.commandFileFound = keys().found;
     log_.attach(&rt_);
@@ -143,6 +151,10 @@ RunResult Run::go() {
     rt_.line("Start Time:" + now());
     rt_.line("Start Date:" + today());
     rt_.line(kDivider);
+
+    // Runs that share the data directory (scheduled runs, the
+    // administration program's users) wait for each other's tables.
+    s_.tableWaitSeconds = tableWait(keys().get(K::TableWait));
 
     ctx_.provider = "P0000001";
     ctx_.institution = "I0000001";

@@ -52,6 +52,10 @@ struct RunRequest {
     std::function<void(const std::string&)> progress;
 };
 
+// How long a run's steps wait for a table another program holds
+// exclusively, when TABLEWAIT= does not say (seconds).
+inline constexpr int kDefaultTableWait = 600;
+
 struct RunResult {
     std::string text;                   // the run text
     bool commandFileFound = false;

@@ -91,6 +91,27 @@ TEST_F(FileCheck, UnreadableIndexOffersTheReconstruct) {
     d.s().areas().closeAll();
 }
 
+// Records the index never heard of (written past it, as by a program cut
+// short): the check names the index instead of "ready", and the reconstruct
+// brings them together.
+TEST_F(FileCheck, IndexShorterThanItsTableOffersTheReconstruct) {
+    fresh();
+    {
+        auto t = platform::openTable(d.s(), "qdb040", platform::OpenMode{false, false});
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(t->append());
+            t->put("QDB04A", "P000000" + std::to_string(i + 1));
+        }
+        t->close();   // no index open: none of them holds the rows
+    }
+    CheckFindings f = inspectDataDirectory(d.s(), d.dir.path(), kBase, Progress{});
+    ASSERT_FALSE(f.missing.empty());
+    EXPECT_NE(f.missing[0].find(" (disagrees with qdb040.dbf: 0 entries for 3 records"), std::string::npos)
+        << f.missing[0];
+    EXPECT_EQ(check(), CheckResult::Reconstructed);
+    EXPECT_TRUE(inspectDataDirectory(d.s(), d.dir.path(), kBase, Progress{}).missing.empty());
+}
+
 TEST_F(FileCheck, OlderVersionIsReconstructedAndKeepsTheRows) {
     fresh();
     d.s().areas().select(1);

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
 #include "database/filecheck.hpp"
 #include "database/ids.hpp"
 #include "database/maintenance.hpp"
@@ -143,6 +146,64 @@ TEST(SharedUse, SecondProcessSeesAnAppendThroughTheIndex) {
     ASSERT_TRUE(mine.seek("ZIMMER"));
     EXPECT_EQ(mine.trim("QDB04A"), "P0000001");
     d.s().areas().closeAll();
+}
+
+
+// A run that needs a table another program holds exclusively waits for it,
+// saying so, and shares its own exclusive tables first; a wait that runs
+// out is a refusal.
+TEST(SharedUse, RunWaitsForATableHeldExclusively) {
+    DataDir d;
+    ASSERT_TRUE(createDataDirectory(d.s(), d.dir.path(), "ZQK4M510", kSysB));
+    testing::ScriptedSink sink;
+    d.s().setMessages(&sink);
+    const std::filesystem::path dir = d.dir.path();
+    for (int holdMs : {600, 3000}) {
+        SCOPED_TRACE(holdMs);
+        sink.lines.clear();
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        pid_t holder = testing::startChild([&] {
+            platform::Session other(dir, dir);
+            auto t = platform::openTable(other, "qdb200", platform::OpenMode{false, false});
+            if (!t) return 1;
+            if (::write(ready[1], "x", 1) != 1) return 2;
+            ::usleep(static_cast<useconds_t>(holdMs) * 1000);
+            return 0;
+        });
+        char c;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        platform::WorkAreas areas(d.s());
+        areas.select(1);
+        ASSERT_TRUE(openForRun(d.s(), areas, table("qdb040"), true));
+        EXPECT_FALSE(areas.current().isShared());
+        areas.select(0);
+        d.s().tableWaitSeconds = 1;
+        bool shared = false;
+        const auto start = std::chrono::steady_clock::now();
+        const bool opened = openForRun(d.s(), areas, table("qdb200"), true, [&] {
+            areas.find("QDB040")->share();
+            shared = true;
+        });
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_TRUE(shared);
+        EXPECT_TRUE(areas.find("QDB040")->isShared());
+        EXPECT_TRUE(sink.said("qdb200.dbf is in use by another program: waiting for it (up to 1 seconds)"));
+        if (holdMs < 1000) {
+            EXPECT_TRUE(opened);
+            EXPECT_TRUE(sink.said("qdb200.dbf opened after"));
+        } else {
+            EXPECT_FALSE(opened);
+            EXPECT_GE(waited, 1.0);
+            EXPECT_TRUE(sink.said("the wait timed out"));
+        }
+        areas.closeAll();
+        EXPECT_EQ(testing::waitChild(holder), 0);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        d.s().tableWaitSeconds = 0;
+    }
+    d.s().setMessages(nullptr);
 }
 
 }  // namespace

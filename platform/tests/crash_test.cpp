@@ -1,0 +1,164 @@
+// A program holding a table exclusively killed before its commit: the next
+// open drops what was never committed and rebuilds the indexes, so the table
+// and its indexes agree whichever way it is opened. The program is a forked
+// child that kills itself at the point under test.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "fixture.hpp"
+
+namespace zq::platform {
+namespace {
+
+using test::DataDirTest;
+
+void die() { ::raise(SIGKILL); }
+
+std::string key(const char* prefix, uint32_t i) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%s%06u", prefix, i);
+    return b;
+}
+
+class CrashTest : public DataDirTest {
+protected:
+    // 1,000 committed rows, keys A000001.., indexed by key and by value.
+    void SetUp() override {
+        createTable(*s, "crs", {{"K", 'C', 10, 0}, {"V", 'N', 8, 0}, {"PAD", 'C', 200, 0}});
+        auto t = openTable(*s, "crs", OpenMode{false, false});
+        for (uint32_t i = 1; i <= 1000; ++i) {
+            t->append();
+            t->put("K", key("A", i));
+            t->put("V", int64_t{i});
+        }
+        t->createIndex("crs2", "STR(V,8)");
+        t->createIndex("crs1", "K");
+        t->close();
+    }
+
+    // Runs `body` in a child that dies by SIGKILL where it calls die().
+    void killedIn(const std::function<void(Session&)>& body) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            try {
+                Session other(dir.path(), dir.path());
+                body(other);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "child: %s\n", e.what());
+                ::_exit(3);
+            }
+            ::_exit(4);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child did not die as planned";
+    }
+
+    // Every index of the table agrees with it, checked in full.
+    void expectAgreement(Table& t, uint32_t records) {
+        EXPECT_EQ(t.recCount(), records);
+        for (int n = 1; n <= t.indexCount(); ++n) {
+            IndexCheck c = t.checkIndex(n, records);
+            EXPECT_TRUE(c.agrees()) << t.indexPath(n) << ": " << c.entries << " entries, " << c.records
+                                    << " records, " << c.missing << " of " << c.sampled << " missing";
+        }
+    }
+};
+
+TEST_F(CrashTest, WhatWasNotCommittedIsDroppedAndTheIndexesRebuilt) {
+    struct Case {
+        const char* what;
+        uint32_t committed;   // appended and committed before the kill
+        uint32_t pending;     // appended after the commit
+        bool changeKeys;      // committed rows given new keys after the commit
+    } cases[] = {
+        {"killed before anything was written", 0, 0, true},
+        {"a few rows held in memory", 0, 5, false},
+        {"records on file beyond the count, pages cached", 0, 4000, false},
+        {"after a commit, more on file", 2000, 6000, true},
+        {"many pages written before the kill", 0, 60000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        killedIn([&](Session& o) {
+            auto t = openTable(o, "crs", OpenMode{false, false});
+            t->addIndex("crs1");
+            t->addIndex("crs2");
+            uint32_t v = 5000;
+            for (uint32_t i = 1; i <= c.committed; ++i) {
+                t->append();
+                t->put("K", key("B", i));
+                t->put("V", int64_t{++v});
+            }
+            t->commit();
+            if (c.changeKeys)
+                for (uint32_t r = 1; r <= 50; ++r) {
+                    t->go(r);
+                    t->put("K", key("Z", r));
+                }
+            for (uint32_t i = 1; i <= c.pending; ++i) {
+                t->append();
+                t->put("K", key("C", i));
+                t->put("V", int64_t{++v});
+            }
+            t->go(1);  // the last row leaves the buffer
+            die();
+        });
+        uint32_t records = 1000 + c.committed;
+        for (bool shared : {false, true}) {
+            SCOPED_TRACE(shared ? "opened shared" : "opened exclusively");
+            auto t = openTable(*s, "crs", OpenMode{shared, false});
+            ASSERT_TRUE(t);
+            t->addIndex("crs1");
+            t->addIndex("crs2");
+            expectAgreement(*t, records);
+            EXPECT_FALSE(t->seek(key("C", 1)));
+            EXPECT_FALSE(t->seek(key("Z", 1)) && t->recno() > records);
+            if (c.committed) EXPECT_TRUE(t->seek(key("B", c.committed)));
+            // appends carry on after the committed rows
+            if (shared) ASSERT_TRUE(t->flock());
+            ASSERT_TRUE(t->append());
+            t->put("K", key("D", 1));
+            t->commit();
+            EXPECT_EQ(t->recno(), ++records);
+            t->del();
+            t->commit();
+            t->close();
+            // the repaired files open clean: a rebuild happens once
+            auto again = openTable(*s, "crs", OpenMode{true, true});
+            again->addIndex("crs1");
+            EXPECT_TRUE(again->checkIndex(1).agrees());
+        }
+    }
+}
+
+// A read-only open cannot repair: it keeps to the committed count and says
+// that the index needs a reindex instead of reading it.
+TEST_F(CrashTest, ReadOnlyOpenKeepsToTheCommittedCount) {
+    killedIn([&](Session& o) {
+        auto t = openTable(o, "crs", OpenMode{false, false});
+        t->addIndex("crs1");
+        for (uint32_t i = 1; i <= 3000; ++i) {
+            t->append();
+            t->put("K", key("C", i));
+        }
+        t->go(1);
+        die();
+    });
+    auto t = openTable(*s, "crs", OpenMode{true, true});
+    EXPECT_EQ(t->recCount(), 1000u);
+    EXPECT_THROW(t->addIndex("crs1"), DbError);
+    t->close();
+    auto w = openTable(*s, "crs", OpenMode{false, false});
+    w->addIndex("crs1");
+    expectAgreement(*w, 1000);
+}
+
+}  // namespace
+}  // namespace zq::platform

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses under fuzz/ with clang and the address and
+# undefined-behaviour sanitizers into build-fuzz/, seeds their corpora from
+# the tests' fixtures, and runs each for ZQ_FUZZ_SECONDS (30) seconds.
+# Without clang it says so and succeeds. Names of harnesses as arguments
+# run only those. A crash leaves its input in build-fuzz/crashes/ and makes
+# the script fail.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+if ! command -v clang++ >/dev/null 2>&1; then
+  echo "fuzz: clang++ not found; the harnesses are not run"
+  exit 0
+fi
+secs=${ZQ_FUZZ_SECONDS:-30}
+jobs=${ZQ_JOBS:-$(nproc)}
+out=build-fuzz
+if [ ! -f "$out/build.ninja" ]; then
+  cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZQ_FUZZ=ON -DZQ_WITH_QT=OFF >/dev/null
+fi
+cmake --build "$out" -j "$jobs" --target zq_fuzzers
+
+corpus="$out/corpus"
+mkdir -p "$corpus"/{x12_loader_fuzz,dbf_fuzz,ntx_fuzz,keyfile_fuzz,definition_fuzz,sources_fuzz} "$out/crashes"
+"$out/fuzz/zq_fuzz_seeds" "$corpus/dbf_fuzz" "$corpus/ntx_fuzz"
+seed() {  # seed HARNESS FILES...
+  local h=$1; shift
+  for f in "$@"; do [ -f "$f" ] && cp -f "$f" "$corpus/$h/seed_$(echo "$f" | tr '/' '_')"; done
+  return 0
+}
+seed x12_loader_fuzz conversion/examples/*.837
+for d in fuzz/seeds/*/; do  # inputs that once found a fault
+  h=$(basename "$d"); [ -d "$corpus/$h" ] && seed "$h" "$d"*
+done
+seed keyfile_fuzz examples/*.cmd examples/*.cfg examples/*.bcu conversion/examples/*.bcu conversion/examples/*.acu
+seed definition_fuzz examples/*.bcu conversion/examples/*.bcu conversion/examples/*.acu
+seed sources_fuzz examples/*.txt conversion/examples/*.txt
+
+harnesses=("$@")
+[ ${#harnesses[@]} -eq 0 ] && harnesses=(x12_loader_fuzz dbf_fuzz ntx_fuzz keyfile_fuzz definition_fuzz sources_fuzz)
+failed=0
+for h in "${harnesses[@]}"; do
+  echo "fuzz: $h for $secs s"
+  if ! "$out/fuzz/$h" -max_total_time="$secs" -max_len=65536 -timeout=20 -rss_limit_mb=2048 \
+       -artifact_prefix="$out/crashes/$h-" -print_final_stats=0 "$corpus/$h" >"$out/$h.log" 2>&1; then
+    echo "fuzz: $h FOUND A FAULT (input in $out/crashes/, log in $out/$h.log)"
+    tail -40 "$out/$h.log"
+    failed=1
+  fi
+done
+exit $failed
