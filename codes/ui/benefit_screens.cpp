@@ -407,7 +407,7 @@ void CTLD26200(platform::Session& s, const std::string&) {
     gui::Kit& kit = *s.kit;
     char start = '0';
     {
-        gui::Dialog dlg(kit, "Benefit Table Maintenance", 140, 200, 260, 440);
+        gui::Dialog dlg(kit, "Benefit Table Maintenance", 140, 200, 260, 480);
         dlg.button(20, 10, "Global", [&] { start = '1'; dlg.end(1); });
         dlg.button(20, 80, "Carrier Specific", [&] { start = '2'; dlg.end(1); }, {.width = 120});
         dlg.button(20, 210, "Exit", [&] { dlg.end(0); });
