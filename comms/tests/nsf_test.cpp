@@ -1,0 +1,206 @@
+// NSF records: a compiled batch checked field by field at its columns, the
+// options and user fields, the cleaning, the overflow stop, the
+// transmission file read back by hand-written columns, purge and recompile.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "claims/carrier.hpp"
+#include "claims/tests/fixture.hpp"
+#include "comms/nsf.hpp"
+#include "comms/transmit.hpp"
+#include "platform/text.hpp"
+#include "shell/keyfile.hpp"
+
+namespace zq::comms {
+namespace {
+
+using claims::testing::DataDir;
+const std::string kCarrier = "I0000001";
+
+// A filed carrier batch: patients P0000010.. with one claim each.
+std::string filedBatch(DataDir& d, int claims, const std::string& fee = "100.00") {
+    d.carrier(kCarrier, "ACME HEALTH", "DCF");
+    d.contract("P0000001" + kCarrier, {{"QDB02B", "PROV-NUM-1"}, {"QDB02C", "B"},
+                                       {"QDB02E", "SUBMITTER0000001SUB002BATC3PROVBATCH00001"},
+                                       {"QDB02K", "Submitter Name"}, {"QDB02T", "RECEIVER00000001B"}, {"QDB02D", "F"}, {"QDB02I", "E"}});
+    for (int i = 0; i < claims; ++i) {
+        const std::string n = std::to_string(10 + i);
+        const std::string p = "P00000" + n, inv = "I0000000" + n;
+        d.selfPay(p, "C0000000" + n, kCarrier, inv);
+        d.addRow("qdb140", {{"QDB14A", inv + "0102"}, {"QDB14B", "99213"}, {"QDB14G", fee}, {"QDB14I", "1"}});
+    }
+    const claims::Processing pr = d.processing();
+    const std::string batch = claims::CTLD10402(d.s(), pr, {.carrier = kCarrier, .mode = 2});
+    claims::CTLD10501(d.s(), pr, {.batch = batch, .carrier = kCarrier});
+    return batch;
+}
+
+NsfCall callFor(const std::string& batch) {
+    NsfCall c;
+    c.provider = "P0000001";
+    c.batch = batch;
+    c.carrier = kCarrier;
+    c.options = "AAB" + std::string(61, 'A');
+    c.today = platform::Date::fromYMD(2026, 12, 17);
+    c.hhmmss = "081500";
+    return c;
+}
+
+std::string col(const std::string& rec, int from, int to) { return rec.substr(from - 1, to - from + 1); }
+
+TEST(NsfCompileTest, SoloProviderRecordsAtTheirColumns) {
+    DataDir d;
+    const std::string batch = filedBatch(d, 2);
+    const NsfResult r = CTLD12500F(d.s(), callFor(batch));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.claims, 2);
+    EXPECT_EQ(r.lines, 4);
+    EXPECT_EQ(r.charges.str(), "400.00");
+    const std::vector<std::string> rows = d.rows("qdb370", {"QDB37A", "QDB37B"});
+    std::vector<std::string> ids, keys, recs;
+    for (const std::string& row : rows) {
+        const size_t bar = row.find('|');
+        keys.push_back(row.substr(0, bar));
+        recs.push_back(platform::padded(row.substr(bar + 1), 320));
+        ids.push_back(recs.back().substr(0, 3));
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"AA0", "BA0", "BA1", "CA0", "DA0", "EA0", "FA0", "FA0", "XA0", "CA0",
+                                             "DA0", "EA0", "FA0", "FA0", "XA0", "YA0", "ZA0"}));
+    EXPECT_EQ(keys.front(), batch + kCarrier);
+    EXPECT_EQ(keys[1], batch + kCarrier + "2000001");
+    EXPECT_EQ(keys.back(), batch + kCarrier + "9999999");
+    auto rec = [&](size_t i) { return recs[i]; };
+    EXPECT_EQ(col(rec(0), 4, 19), "SUBMITTER0000001");
+    EXPECT_EQ(col(rec(0), 41, 73), platform::padded("SUBMITTER NAME", 33));
+    EXPECT_EQ(col(rec(0), 213, 226), "20261217081500");
+    EXPECT_EQ(col(rec(0), 254, 257), "TEST");
+    EXPECT_EQ(col(rec(3), 6, 22), platform::padded("P0000010", 17));
+    EXPECT_EQ(col(rec(6), 71, 77), "0010000");
+    EXPECT_EQ(col(rec(6), 82, 85), "0010");
+    EXPECT_EQ(col(rec(8), 23, 37), "010101020000006");   // CA0, DA0, EA0, 2 lines, none, no notes; 6 records
+    EXPECT_EQ(col(rec(8), 78, 84), "0020000");
+    EXPECT_EQ(col(rec(15), 47, 76), "0000004" "0000015" "0000002" "000040000");
+    EXPECT_EQ(col(rec(16), 45, 80), "0000004" "0000017" "0000002" "0001" "00000040000");
+}
+
+TEST(NsfCompileTest, AmountThatDoesNotFitStopsWithNoRows) {
+    DataDir d;
+    const std::string batch = filedBatch(d, 1, "100000.00");
+    const NsfResult r = CTLD12500F(d.s(), callFor(batch));
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("claim I000000010, record FA0, field charge"), std::string::npos) << r.error;
+    EXPECT_TRUE(d.rows("qdb370", {"QDB37A"}).empty());
+}
+
+TEST(NsfCompileTest, CleaningBlanksThirtyCharacters) {
+    EXPECT_EQ(CTL12502("\".-*',?<>!@#$%^&()+|_\\`~/{}[]=X"), std::string(30, ' ') + "X");
+    EXPECT_EQ(CTL12502("O'BRIEN-SMITH, JR."), "O BRIEN SMITH  JR");
+    EXPECT_EQ(nsfMoney(platform::Decimal(9999999, 2), 7), "9999999");
+    EXPECT_EQ(nsfMoney(platform::Decimal(10000000, 2), 7), "");
+}
+
+TEST(NsfOptionsTest, SectionsAndKeys) {
+    struct Case {
+        const char* ini;
+        const char* carrier;
+        int position;
+        char letter;
+    };
+    const Case cases[] = {
+        {"[NSF]\nBA1=OFF\n", "I0000001", 3, 'A'},
+        {"[NSF]\nBATCH=MULTI\n", "I0000001", 18, 'B'},
+        {"BATCH=MULTI\n", "I0000001", 18, 'A'},                               // outside the section
+        {"[NSF-I0000002]\nBATCH=MULTI\n", "I0000001", 18, 'A'},               // another carrier
+        {"[NSF-I0000001]\nBATCH=MULTI\n", "I0000001", 18, 'B'},
+        {"[NSF]\n[NSF-I00]\nDA2=ON\n", "I0000001", 13, 'B'},                   // a short header changes nothing
+        {"[NSF]\n[SYSTEM]\nDA2=ON\n", "I0000001", 13, 'A'},                    // another section ends it
+        {"[NSF]\nEA1-16.0=REFINSID-ROUTINE\n", "I0000001", 10, 'E'},
+        {"[NSF]\nDA0-16.0=P\n", "I0000001", 11, 'F'},
+        {"[NSF]\nEA0-14.0=ENROLLMENT\n", "I0000001", 16, 'D'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        const std::string o = CTL12503(shell::KeyFile::fromText(c.ini, 80), c.carrier, "AAB" + std::string(61, 'A'));
+        EXPECT_EQ(o[static_cast<size_t>(c.position - 1)], c.letter);
+    }
+}
+
+TEST(NsfOptionsTest, UserFields) {
+    const UserFields f = CTL12504(shell::KeyFile::fromText("[NSF]\nEMCUDF0=CA0,250,abc\nEMCUDF1=XX0,10,Z\n"
+                                                           "EMCUDF2=CA0,1,Q\nEMCUDF3=CA0,A,Q\nEMCUDF0=CA0,300,LAST\n",
+                                                           80),
+                                  "I0000001");
+    EXPECT_EQ(f[0], "CA0,300,LAST");
+    std::string rec = "CA0" + std::string(317, ' ');
+    const std::string before = rec;
+    std::vector<std::string> none;
+    CTL12504A(rec, f, [&](const std::string&) -> const std::vector<std::string>& { return none; });
+    EXPECT_EQ(rec.substr(299, 4), "LAST");
+    EXPECT_EQ(rec.substr(0, 299), before.substr(0, 299));   // unknown id, column 1, a non-number: nothing
+    // A substitution file: "p,match,q,text".
+    std::vector<std::string> subst = {"4,AB,10,new", "1,CA,20,no", "4,ZZ,30,no"};
+    std::string r2 = "CA0AB" + std::string(315, ' ');
+    CTL12504A(r2, UserFields{"CA0 ST SUBST.TXT"}, [&](const std::string& name) -> const std::vector<std::string>& {
+        EXPECT_EQ(name, "SUBST.TXT");
+        return subst;
+    });
+    EXPECT_EQ(r2.substr(9, 3), "NEW");
+    EXPECT_EQ(r2.substr(19, 2), "  ");
+    EXPECT_EQ(r2.substr(29, 2), "  ");
+    EXPECT_EQ(r2.size(), 320u);
+}
+
+// The .tcf read back by an independent reader with its own column list.
+TEST(NsfTransmitTest, FileReadByColumnsPurgeAndRecompile) {
+    DataDir d;
+    const std::string batch = filedBatch(d, 3);
+    NsfScreenCall c;
+    c.provider = "P0000001";
+    c.batch = batch;
+    c.carrier = kCarrier;
+    c.dataDir = d.path();
+    c.options = "AAB" + std::string(61, 'A');
+    const NsfTransmit t = CTLD12500A(d.s(), c, true);
+    ASSERT_TRUE(t.ok) << t.error;
+    EXPECT_EQ(t.records, 23);
+    const std::string check = R"(
+data = open(TCF, 'rb').read().decode('ascii')
+lines = data.split('\r\n')
+assert lines[-1] == '', 'file ends with CR LF'
+recs = lines[:-1]
+assert all(len(r) == 320 for r in recs), 'every record 320 wide'
+ids = [r[0:3] for r in recs]
+assert ids[0] == 'AA0' and ids[-1] == 'ZA0' and ids[-2] == 'YA0', ids
+lines_total = sum(int(r[70:77]) for r in recs if r[0:3] == 'FA0')
+claims = ids.count('CA0')
+y = recs[-2]; z = recs[-1]
+assert int(y[46:53]) == ids.count('FA0'), 'YA0 lines'
+assert int(y[53:60]) == len(recs) - 2, 'YA0 records: BA0 to YA0'
+assert int(y[60:67]) == claims and int(y[67:76]) == lines_total, 'YA0 claims and charges'
+assert int(z[44:51]) == ids.count('FA0') and int(z[51:58]) == len(recs), 'ZA0 lines and records'
+assert int(z[58:65]) == claims and int(z[65:69]) == 1 and int(z[69:80]) == lines_total, 'ZA0 totals'
+for i, r in enumerate(recs):
+    if r[0:3] == 'XA0':
+        start = max(j for j in range(i) if recs[j][0:3] == 'CA0')
+        assert int(r[34:37]) == i - start + 1, 'XA0 record count'
+        assert int(r[77:84]) == sum(int(recs[j][70:77]) for j in range(start, i) if recs[j][0:3] == 'FA0')
+print('ok')
+)";
+    EXPECT_EQ(claims::testing::python("TCF = r'" + t.dataFile.string() + "'\n" + check), "ok\n");
+
+    // A second transmission sends the stored rows again; Purge, then a
+    // recompile makes them anew.
+    EXPECT_EQ(CTL12500(d.s(), 2, "?", "P0000001", batch, kCarrier, "?"), "N");
+    const NsfTransmit again = CTLD12500A(d.s(), c, true);
+    EXPECT_FALSE(again.compiled);
+    EXPECT_EQ(again.records, 23);
+    ASSERT_TRUE(CTL12536(d.s(), batch, kCarrier, "?"));
+    EXPECT_EQ(CTL12500(d.s(), 2, "?", "P0000001", batch, kCarrier, "?"), "Y");
+    const NsfTransmit fresh = CTLD12500A(d.s(), c, true);
+    EXPECT_TRUE(fresh.compiled);
+    EXPECT_EQ(fresh.records, 23);
+}
+
+}  // namespace
+}  // namespace zq::comms
