@@ -5,8 +5,7 @@
 
 #include <fstream>
 
-#include "claims/carrier.hpp"
-#include "claims/tests/fixture.hpp"
+#include "comms/tests/nsf_fixture.hpp"
 #include "comms/nsf.hpp"
 #include "comms/transmit.hpp"
 #include "platform/text.hpp"
@@ -16,25 +15,8 @@ namespace zq::comms {
 namespace {
 
 using claims::testing::DataDir;
-const std::string kCarrier = "I0000001";
-
-// A filed carrier batch: patients P0000010.. with one claim each.
-std::string filedBatch(DataDir& d, int claims, const std::string& fee = "100.00") {
-    d.carrier(kCarrier, "ACME HEALTH", "DCF");
-    d.contract("P0000001" + kCarrier, {{"QDB02B", "PROV-NUM-1"}, {"QDB02C", "B"},
-                                       {"QDB02E", "SUBMITTER0000001SUB002BATC3PROVBATCH00001"},
-                                       {"QDB02K", "Submitter Name"}, {"QDB02T", "RECEIVER00000001B"}, {"QDB02D", "F"}, {"QDB02I", "E"}});
-    for (int i = 0; i < claims; ++i) {
-        const std::string n = std::to_string(10 + i);
-        const std::string p = "P00000" + n, inv = "I0000000" + n;
-        d.selfPay(p, "C0000000" + n, kCarrier, inv);
-        d.addRow("qdb140", {{"QDB14A", inv + "0102"}, {"QDB14B", "99213"}, {"QDB14G", fee}, {"QDB14I", "1"}});
-    }
-    const claims::Processing pr = d.processing();
-    const std::string batch = claims::CTLD10402(d.s(), pr, {.carrier = kCarrier, .mode = 2});
-    claims::CTLD10501(d.s(), pr, {.batch = batch, .carrier = kCarrier});
-    return batch;
-}
+using testing::filedBatch;
+using testing::kCarrier;
 
 NsfCall callFor(const std::string& batch) {
     NsfCall c;
