@@ -12,8 +12,10 @@ inline const std::string kCarrier = "I0000001";
 // Carrier I0000001 with the provider's contract (submitter ids, name,
 // receiver, test letter), and `claims` patients P0000010 ... with one claim
 // each of two lines (100.00 and `fee`), gathered and filed into a new batch.
-inline std::string filedBatch(claims::testing::DataDir& d, int claims, const std::string& fee = "100.00") {
-    d.carrier(kCarrier, "ACME HEALTH", "DCF");
+// `service`: the carrier's clearing service.
+inline std::string filedBatch(claims::testing::DataDir& d, int claims, const std::string& fee = "100.00",
+                              const std::string& service = "") {
+    d.carrier(kCarrier, "ACME HEALTH", "DCF", service);
     d.contract("P0000001" + kCarrier, {{"QDB02B", "PROV-NUM-1"}, {"QDB02C", "B"},
                                        {"QDB02E", "SUBMITTER0000001SUB002BATC3PROVBATCH00001"},
                                        {"QDB02K", "Submitter Name"}, {"QDB02T", "RECEIVER00000001B"},

@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "comms/tests/nsf_fixture.hpp"
 #include "comms/nsf.hpp"
 #include "comms/transmit.hpp"
+#include "platform/paths.hpp"
 #include "platform/text.hpp"
 #include "shell/keyfile.hpp"
 
 namespace zq::comms {
 namespace {
+
+namespace fs = std::filesystem;
 
 using claims::testing::DataDir;
 using testing::filedBatch;
@@ -30,6 +34,21 @@ NsfCall callFor(const std::string& batch) {
 }
 
 std::string col(const std::string& rec, int from, int to) { return rec.substr(from - 1, to - from + 1); }
+
+// The stored records of a batch + id, right-trimmed, in key order.
+std::string recordsOf(DataDir& d) {
+    std::string out;
+    for (const std::string& row : d.rows("qdb370", {"QDB37B"})) out += platform::rtrimmed(row) + "\n";
+    return out;
+}
+
+// The records as the golden file holds them; ZQ_NSF_GOLDEN=write rewrites it.
+void expectGolden(const std::string& got, const std::string& name) {
+    const fs::path file = fs::path(ZQ_COMMS_TEST_DIR) / "golden" / name;
+    const char* mode = std::getenv("ZQ_NSF_GOLDEN");
+    if (mode && std::string(mode) == "write") platform::writeFileAtomic(file, got);
+    EXPECT_EQ(got, platform::readFile(file)) << name;
+}
 
 TEST(NsfCompileTest, SoloProviderRecordsAtTheirColumns) {
     DataDir d;
@@ -64,6 +83,66 @@ TEST(NsfCompileTest, SoloProviderRecordsAtTheirColumns) {
     EXPECT_EQ(col(rec(8), 78, 84), "0020000");
     EXPECT_EQ(col(rec(15), 47, 76), "0000004" "0000015" "0000002" "000040000");
     EXPECT_EQ(col(rec(16), 45, 80), "0000004" "0000017" "0000002" "0001" "00000040000");
+    expectGolden(recordsOf(d), "solo.txt");
+}
+
+// An institution whose two providers each have a site: BATCH=MULTI makes one
+// provider batch per provider with a claim, in the order of their sites.
+TEST(NsfCompileTest, InstitutionWithProviderBatches) {
+    DataDir d;
+    const std::string inst = "N0000001";
+    d.addRow("qdb260", {{"QDB26A", inst}, {"QDB26B", "General Hospital, Inc."}, {"QDB26L", "361234567"},
+                        {"QDB26C", "1 Hospital Way"}, {"QDB26E", "Peoria"}, {"QDB26F", "IL"}, {"QDB26G", "61602"}});
+    d.addRow("qdb010", {{"QDB01A", "P0000001"}, {"QDB01B", "SMITH"}, {"QDB01K", "111111111"}});
+    d.addRow("qdb010", {{"QDB01A", "P0000002"}, {"QDB01B", "JONES"}, {"QDB01M", "C"}});
+    d.addRow("qdb180", {{"QDB18A", "P000000201"}, {"QDB18K", inst}, {"QDB18B", "North Clinic"}, {"QDB18N", "11"}});
+    d.addRow("qdb180", {{"QDB18A", "P000000101"}, {"QDB18K", inst}, {"QDB18B", "South Clinic"}});
+    d.contract(inst + kCarrier, {{"QDB02B", "INST-NUM"}, {"QDB02E", "INSTSUBMITTER001"}, {"QDB02D", "I"}});
+    const std::string batch = filedBatch(d, 1);
+    // A claim of the second provider, first line at its site "01".
+    d.person("P0000020");
+    d.relation("P0000020", "P0000020", 'B');
+    d.coverage("C000000020", "P0000020", kCarrier, "P0000020");
+    d.invoice("I000000020", "P0000020", "P0000002", 'C', {{"0101", "75.50", "2"}}, "151.00");
+    d.addRow("qdb220", {{"QDB22A", kCarrier + batch + "I000000020"}, {"QDB22C", "A"}});
+    claims::CTLD10501(d.s(), d.processing(), {.batch = batch, .carrier = kCarrier});
+
+    NsfCall c = callFor(batch);
+    c.institution = inst;
+    c.options = CTL12503(shell::KeyFile::fromText("[NSF]\nBATCH=MULTI\nDA1=ON\n", 80), kCarrier, c.options);
+    const NsfResult r = CTLD12500F(d.s(), c);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.providerBatches, 2);
+    EXPECT_EQ(r.claims, 2);
+    EXPECT_EQ(r.charges.str(), "351.00");
+    expectGolden(recordsOf(d), "institution_multi.txt");
+}
+
+// A clearing service with two carriers: one file under the clearing
+// service's id, the claims of each carrier in turn.
+TEST(NsfCompileTest, ClearingServiceWithTwoCarriers) {
+    DataDir d;
+    d.addRow("qdb500", {{"QDB50A", "CS000001"}, {"QDB50B", "CLEARING HOUSE"}});
+    d.contract("CS000001I0000000", {{"QDB02E", "CLEARINGSUBMIT01"}, {"QDB02T", "CLEARINGRECEIVERC"}, {"QDB02D", "G"}});
+    const std::string batch = filedBatch(d, 2, "100.00", "CS000001");
+    d.carrier("I0000002", "SECOND CARRIER", "DCF", "CS000001", "PAY02");
+    d.contract("P0000001I0000002", {{"QDB02B", "PROV-NUM-2"}, {"QDB02I", "E"}});
+    d.selfPay("P0000030", "C000000030", "I0000002", "I000000030");
+    d.addRow("qdb220", {{"QDB22A", "I0000002" + batch + "I000000030"}, {"QDB22C", "A"}});
+    claims::CTLD10501(d.s(), d.processing(), {.batch = batch, .carrier = "I0000002"});
+    d.addRow("qdb100", {{"QDB10A", "I0000003"}, {"QDB10B", "NO CLAIMS"}, {"QDB10Q", "CS000001"}});
+    EXPECT_EQ(CTL12500(d.s(), 12, "?", "P0000001", batch, kCarrier, "CS000001"), "2");
+    EXPECT_EQ(CTL12500(d.s(), 10, "?", "P0000001", batch, kCarrier, "CS000001"), "3");
+
+    NsfCall c = callFor(batch);
+    c.clearing = "CS000001";
+    const NsfResult r = CTLD12500F(d.s(), c);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.claims, 3);
+    EXPECT_EQ(r.lines, 5);
+    const std::vector<std::string> keys = d.rows("qdb370", {"QDB37A"});
+    for (const std::string& k : keys) EXPECT_EQ(k.substr(0, 20), batch + "CS000001");
+    expectGolden(recordsOf(d), "clearing_two_carriers.txt");
 }
 
 TEST(NsfCompileTest, AmountThatDoesNotFitStopsWithNoRows) {
