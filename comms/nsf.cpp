@@ -244,7 +244,7 @@ struct CompileError {
 
 class Compiler {
 public:
-    Compiler(platform::Session& s, const NsfCall& c) : s_(s), c_(c), db_(s, false) {}
+    Compiler(platform::Session& s, const NsfCall& c) : s_(s), c_(c), db_(s, c.bulk) {}
 
     NsfResult run();
 

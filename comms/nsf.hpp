@@ -108,6 +108,7 @@ struct NsfCall {
     std::string carrier;
     std::string clearing = "?";
     std::string options;                    // letters 1-22 as CTL12503 gives them
+    bool bulk = false;                      // open the tables exclusively when nobody else has them
     UserFields userFields;
     // Progress: claims done / claims of the batch x 100.
     std::function<void(int)> meter;

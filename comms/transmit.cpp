@@ -101,6 +101,7 @@ NsfTransmit CTLD12500A(platform::Session& s, const NsfScreenCall& c, bool previe
         call.options = CTL12503(s, c.carrier, c.options);
         call.userFields = CTL12504(s, c.carrier);
         call.meter = c.meter;
+        call.bulk = c.bulk;
         const NsfResult r = CTLD12500F(s, call);
         t.compiled = true;
         if (!r.ok) return fail(r.error);

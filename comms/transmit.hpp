@@ -36,6 +36,7 @@ struct NsfScreenCall {
     std::filesystem::path dataDir;
     std::string options;                      // iset5ini
     std::string clearing = "?";
+    bool bulk = false;                        // a translator run: tables exclusive when free
     CommStarter comm;                         // empty: nothing is started
     std::function<void(int)> meter;
     std::function<void(const std::string&)> status;

@@ -66,6 +66,7 @@ std::string nsfCompile(const StepContext& c) {
     n.dataDir = c.dataDir;
     n.options = c.settings.iset5ini;
     n.clearing = c.clearingServiceId;
+    n.bulk = true;
     n.comm = c.comm;
     n.status = c.status;
     n.failed = c.failed;
