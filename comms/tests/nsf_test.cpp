@@ -7,6 +7,9 @@
 #include <sstream>
 
 #include "comms/tests/nsf_fixture.hpp"
+#include "database/openers.hpp"
+#include "platform/dbf.hpp"
+#include "platform/session.hpp"
 #include "comms/nsf.hpp"
 #include "comms/transmit.hpp"
 #include "platform/paths.hpp"
@@ -261,6 +264,28 @@ print('ok')
     const NsfTransmit fresh = CTLD12500A(d.s(), c, true);
     EXPECT_TRUE(fresh.compiled);
     EXPECT_EQ(fresh.records, 23);
+}
+
+// Update as Complete marks every row it can lock and names those held by
+// another user, which keep their status.
+TEST(NsfMarkTest, RefusedLocksAreReported) {
+    DataDir d;
+    const std::string batch = filedBatch(d, 2);
+    std::vector<std::string> refused;
+    {
+        platform::WorkAreas other(d.s());
+        other.select(1);
+        ASSERT_TRUE(database::openTable(other, database::table("qdb220"), 1));
+        platform::Table& t = other.current();
+        ASSERT_TRUE(t.seek(kCarrier + batch + "I000000011") && t.rlock());
+        refused = CTL12537(d.s(), batch, kCarrier, "?");
+        other.closeAll();
+    }
+    EXPECT_EQ(refused, std::vector<std::string>{"claim I000000011"});
+    EXPECT_EQ(d.rows("qdb220", {"QDB22A", "QDB22C"}),
+              (std::vector<std::string>{kCarrier + batch + "I000000010I|B", kCarrier + batch + "I000000011I|A"}));
+    EXPECT_EQ(d.field("qdb210", batch + kCarrier, "QDB21B"), "B");
+    EXPECT_EQ(d.rows("qdb230", {"QDB23C"}), (std::vector<std::string>{"B", "B", "B", "B"}));
 }
 
 }  // namespace
