@@ -5,6 +5,7 @@
 #include "claims/general.hpp"
 #include "claims/tables.hpp"
 #include "comms/transmit.hpp"
+#include "comms/ui/nsf_screens.hpp"
 #include "conversion/acu.hpp"
 #include "conversion/bcu.hpp"
 #include "database/purge.hpp"
@@ -70,7 +71,8 @@ std::string nsfCompile(const StepContext& c) {
     n.comm = c.comm;
     n.status = c.status;
     n.failed = c.failed;
-    const std::string nav = comms::CTLD12500Unattended(c.s, n);
+    // A run with a window shows the compile's meter and status line.
+    const std::string nav = c.s.kit && !c.silent() ? comms::ui::CTLD12500(c.s, n, 1) : comms::CTLD12500Unattended(c.s, n);
     block.replace(0, 9, nav.substr(0, 9));
     return block;
 }
