@@ -86,6 +86,28 @@ TEST(NsfScreenTest, PreviewPrintsTheDumpAndWrongIdsShowNothing) {
     EXPECT_EQ(wrong.play(gui::Script{}), "106125000");
 }
 
+// The dialogs no menu opens: the retransmission choice and the preview.
+TEST(NsfScreenTest, RetransmitChoiceAndPreview) {
+    DataDir d;
+    for (const auto& [button, choice] : std::vector<std::pair<std::string, int>>{
+             {"Start file", 1}, {"Start database", 2}, {"Start recompile", 3}, {"-", 4}, {"Exit", 0}}) {
+        gui::Script script;
+        script.expectDialog("Retransmit Batch").press(button);
+        gui::ScriptedKit kit(script);
+        d.s().kit = &kit;
+        EXPECT_EQ(ui::CTLD12502(d.s(), "I0000001.tcf"), choice) << button;
+        kit.expectFinished();
+    }
+    gui::Script script;
+    script.expectDialog("NSF Preview").press("Print 80 Column Dump").press("Continue");
+    gui::ScriptedKit kit(script);
+    d.s().kit = &kit;
+    ui::CTLD12503(d.s(), {std::string(320, 'A')}, "PB-1", "ACME");
+    kit.expectFinished();
+    d.s().kit = nullptr;
+    ASSERT_EQ(kit.printJobs().size(), 1u);
+}
+
 TEST(NsfScreenTest, DumpPagesAndRulers) {
     const std::vector<std::string> recs(70, std::string(320, 'X'));
     const std::vector<std::string> wide = nsfDump(recs, "PB-105", "ACME", 320);

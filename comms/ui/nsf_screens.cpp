@@ -119,7 +119,7 @@ int CTLD12502(platform::Session& s, const std::string& fileName) {
     int choice = 0;
     gui::Dialog dlg(kit, "Retransmit Batch", 120, 120, 260, 480);
     dlg.say(20, 100, "from " + fileName, 340);
-    dlg.button(15, 20, "Start", [&] { choice = 1; dlg.end(1); }, {.width = 70});
+    dlg.button(15, 20, "Start", [&] { choice = 1; dlg.end(1); }, {.width = 70}).setId("Start file");
     dlg.say(60, 100, "from transmission database.", 340);
     dlg.button(55, 20, "Start", [&] { choice = 2; dlg.end(2); }, {.width = 70}).setId("Start database");
     dlg.say(100, 100, "from recompile.", 340);
