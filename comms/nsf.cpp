@@ -861,7 +861,11 @@ void Compiler::claim(const Claim& c) {
         charges += amount;
         if (n == 1) {
             std::string text;
-            for (const std::string& part : notes) text += part;
+            for (const std::string& part : notes) {
+                if (part.empty()) continue;
+                if (!text.empty()) text += ' ';
+                text += part;
+            }
             text = sub(text, 1, 280);
             if (!trimmed(text).empty()) {
                 NsfRecord h("HA0");

@@ -3,6 +3,7 @@
 // transmission file read back by hand-written columns, purge and recompile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -146,6 +147,43 @@ TEST(NsfCompileTest, ClearingServiceWithTwoCarriers) {
     const std::vector<std::string> keys = d.rows("qdb370", {"QDB37A"});
     for (const std::string& k : keys) EXPECT_EQ(k.substr(0, 20), batch + "CS000001");
     expectGolden(recordsOf(d), "clearing_two_carriers.txt");
+}
+
+// Claim notes longer than 280 characters are cut in HA0 (written after
+// line 01 only); an invoice of 105 lines gives 99 FA0 records.
+TEST(NsfCompileTest, NarrativeAndLineLimits) {
+    DataDir d;
+    const std::string batch = filedBatch(d, 1);
+    const std::string key = "I000000010      E";
+    for (int n = 1; n <= 5; ++n) {
+        std::string no = std::to_string(n);
+        d.addRow("qdb360", {{"QDB36A", key + std::string(4 - no.size(), ' ') + no}, {"QDB36B", std::string(71, 'a' + n)}});
+    }
+    for (int n = 3; n <= 105; ++n) {
+        const std::string no = (n < 10 ? "0" : "") + std::to_string(n % 100);
+        d.addRow("qdb140", {{"QDB14A", "I000000010" + std::string(n < 100 ? "01" : "02") + no}, {"QDB14G", "1.00"},
+                            {"QDB14I", "1"}});
+        d.addRow("qdb230", {{"QDB23A", "I000000010" + kCarrier + batch}, {"QDB23B", std::string(n < 100 ? "01" : "02") + no},
+                            {"QDB23F", "1.00"}});
+    }
+    NsfCall c = callFor(batch);
+    c.options = CTL12503(shell::KeyFile::fromText("[NSF]\nEA0-40.0=ON\n", 80), kCarrier, c.options);
+    const NsfResult r = CTLD12500F(d.s(), c);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.lines, 99);
+    std::vector<std::string> recs;
+    for (const std::string& row : d.rows("qdb370", {"QDB37B"})) recs.push_back(platform::padded(row, 320));
+    auto count = [&](const char* id) { return std::count_if(recs.begin(), recs.end(), [&](const std::string& x) { return x.starts_with(id); }); };
+    EXPECT_EQ(count("FA0"), 99);
+    ASSERT_EQ(count("HA0"), 1);
+    const auto ha0 = std::find_if(recs.begin(), recs.end(), [](const std::string& x) { return x.starts_with("HA0"); });
+    EXPECT_TRUE((ha0 - 1)->starts_with("FA001"));
+    EXPECT_EQ(ha0->substr(39, 72), std::string(71, 'B') + " ");
+    EXPECT_EQ(ha0->substr(39 + 216, 64), std::string(64, 'E'));   // the fourth line cut at 280
+    const auto ea0 = std::find_if(recs.begin(), recs.end(), [](const std::string& x) { return x.starts_with("EA0"); });
+    EXPECT_EQ(ea0->substr(241, 1), "6");
+    const auto xa0 = std::find_if(recs.begin(), recs.end(), [](const std::string& x) { return x.starts_with("XA0"); });
+    EXPECT_EQ(xa0->substr(22, 15), "010101990001104");   // 99 lines (last two digits), one narrative, 104 records
 }
 
 TEST(NsfCompileTest, AmountThatDoesNotFitStopsWithNoRows) {

@@ -72,5 +72,25 @@ TEST(NsfStepTest, NoClaimsStartsNothing) {
     EXPECT_FALSE(std::filesystem::exists(d.path() / "I0000001.tcf"));
 }
 
+// The data file cannot be written (a folder stands in its place): the run
+// says so, fails, and the communications program is not started.
+TEST(NsfStepTest, FileThatCannotBeWrittenFailsTheRun) {
+    DataDir d;
+    translator::setTranslatorSwitches(d.s());
+    d.addRow("qdb010", {{"QDB01A", "P0000001"}, {"QDB01B", "SMITH"}});
+    d.carrier("I0000001", "ACME", "DCF");
+    d.selfPay("P0000010", "C000000010", "I0000001", "I000000010");
+    std::filesystem::create_directories(d.path() / "I0000001.tcf" / "x");
+    platform::writeFileAtomic(d.path() / "run.cmd",
+                              "PROCESSDATA=CARRIER\r\nPROVIDER=P0000001\r\nCARRIER=I0000001\r\nCOMPILENSF=YES\r\n");
+    Started started;
+    const translator::RunResult r = run(d, started);
+    EXPECT_EQ(started.calls, 0);
+    EXPECT_NE(r.text.find("The transmission file " + (d.path() / "I0000001.tcf").string() + " cannot be written"),
+              std::string::npos)
+        << r.text;
+    EXPECT_FALSE(r.completed());
+}
+
 }  // namespace
 }  // namespace zq::comms
