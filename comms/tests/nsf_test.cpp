@@ -186,6 +186,37 @@ TEST(NsfCompileTest, NarrativeAndLineLimits) {
     EXPECT_EQ(xa0->substr(22, 15), "010101990001104");   // 99 lines (last two digits), one narrative, 104 records
 }
 
+// Rows that are missing leave their fields blank; a claim row without a
+// patient is left out; the look-ups answer "?" past the last claim.
+TEST(NsfCompileTest, MissingRowsLeaveBlanks) {
+    DataDir d;
+    const std::string batch = filedBatch(d, 1);
+    d.addRow("qdb220", {{"QDB22A", kCarrier + batch + "I000000098I"}, {"QDB22C", "A"}});
+    d.addRow("qdb220", {{"QDB22A", kCarrier + batch + "I000000099I"}, {"QDB22C", "A"}, {"QDB22F", "P0000099"},
+                        {"QDB22B", "P0000099"}, {"QDB22E", "C000000099"}});
+    NsfCall c = callFor(batch);
+    const NsfResult r = CTLD12500F(d.s(), c);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.claims, 2);
+    std::vector<std::string> ids;
+    for (const std::string& row : d.rows("qdb370", {"QDB37B"})) ids.push_back(row.substr(0, 3));
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "CA0"), 2);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "XA0"), 2);
+
+    struct Look {
+        int mode;
+        long n;
+        const char* value;
+    };
+    for (const Look& l : {Look{1, 1, "I000000010"}, Look{4, 1, "P0000010"}, Look{6, 1, "A"}, Look{1, 3, "I000000099"},
+                          Look{5, 3, ""}, Look{7, 3, "A"}, Look{1, 4, "?"}, Look{1, 0, "?"}}) {
+        SCOPED_TRACE(std::to_string(l.mode) + "/" + std::to_string(l.n));
+        EXPECT_EQ(CTL12501(d.s(), l.mode, l.n, "?", "P0000001", batch, kCarrier), l.value);
+    }
+    EXPECT_EQ(CTL12500(d.s(), 1, "?", "P0000001", batch, kCarrier, "?"), "3");
+    EXPECT_EQ(CTL12500(d.s(), 4, "?", "P0000001", batch, kCarrier, "?"), platform::padded("PROV-NUM-1", 18));
+}
+
 TEST(NsfCompileTest, AmountThatDoesNotFitStopsWithNoRows) {
     DataDir d;
     const std::string batch = filedBatch(d, 1, "100000.00");
