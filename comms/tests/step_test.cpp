@@ -72,6 +72,24 @@ TEST(NsfStepTest, NoClaimsStartsNothing) {
     EXPECT_FALSE(std::filesystem::exists(d.path() / "I0000001.tcf"));
 }
 
+// A clearing-service batch: one file under the clearing service's id.
+TEST(NsfStepTest, ClearingServiceBatch) {
+    DataDir d;
+    translator::setTranslatorSwitches(d.s());
+    d.addRow("qdb010", {{"QDB01A", "P0000001"}, {"QDB01B", "SMITH"}});
+    d.carrier("I0000001", "ACME", "DCF", "CS000001");
+    d.addRow("qdb500", {{"QDB50A", "CS000001"}, {"QDB50B", "CLEARING HOUSE"}});
+    d.contract("CS000001I0000000", {{"QDB02D", "I"}, {"QDB02I", "F"}, {"QDB02E", "CLEARINGSUBMIT01"}});
+    d.selfPay("P0000010", "C000000010", "I0000001", "I000000010");
+    platform::writeFileAtomic(d.path() / "run.cmd", "PROCESSDATA=CLEARINGSERVICE\r\nPROVIDER=P0000001\r\n"
+                                                    "CLEARINGSERVICE=CS000001\r\nCOMPILENSF=YES\r\n");
+    Started started;
+    const translator::RunResult r = run(d, started);
+    EXPECT_NE(r.text.find("NSF CS000001.tcf written: 10 records, transmitted."), std::string::npos) << r.text;
+    EXPECT_EQ(platform::readFile(d.path() / "CS000001.tcf").substr(0, 19), "AA0CLEARINGSUBMIT01");
+    EXPECT_EQ(started.calls, 1);
+}
+
 // The data file cannot be written (a folder stands in its place): the run
 // says so, fails, and the communications program is not started.
 TEST(NsfStepTest, FileThatCannotBeWrittenFailsTheRun) {
