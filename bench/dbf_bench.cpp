@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -185,25 +186,44 @@ int main(int argc, char** argv) {
                 reSec / 2, reSec / 2 <= 2.0 * rows / 1e6 ? "met" : "NOT met");
     t->close();
 
-    // ---- information: the same work in shared mode
+    // ---- the same work in shared mode: appends (locks, header updates),
+    // and seeks on an index nobody changes, against the same seeks in an
+    // exclusive open of that table
     createTable(s, "shared", kLayout);
     t = openTable(s, "shared", OpenMode{true, false});
     t->createIndex("shared1", "ID");
     t->createIndex("shared2", "NAME+date(SEEN)");
     t->addIndex("shared1");
-    uint32_t sharedRows = std::min<uint32_t>(rows, 50000);
+    uint32_t sharedRows = std::min<uint32_t>(rows, 100000);
     t0 = Clock::now();
     fill(*t, sharedRows, rng);
     t->unlock();
     double sharedAppend = sharedRows / since(t0);
-    t->setOrder(2);
-    for (uint32_t i = 0; i < 1000; ++i) t->seek(idOf(1 + i % sharedRows));
-    t0 = Clock::now();
-    for (uint32_t i = 0; i < 200000; ++i) t->seek(idOf(1 + static_cast<uint32_t>(rng() % sharedRows)));
-    double sharedSeek = 200000 / since(t0);
-    std::printf("info: shared mode (locks and header re-reads): append %.0f rows/s, seek %.0f seeks/s (%u rows)\n",
-                sharedAppend, sharedSeek, sharedRows);
+    std::printf("append, two indexes, shared:     %10.0f rows/s  (target >= 40000: %s; %u rows)\n", sharedAppend,
+                sharedAppend >= 40000 ? "met" : "NOT met", sharedRows);
+    std::vector<std::string> sharedProbes;
+    for (uint32_t i = 0; i < 500000; ++i) sharedProbes.push_back(idOf(1 + static_cast<uint32_t>(rng() % sharedRows)));
+    auto seekRateOf = [&](Table& x) {
+        x.setOrder(2);
+        for (uint32_t i = 1; i <= sharedRows; i += 7) x.seek(idOf(i));  // warm
+        double bestRate = 0;
+        for (int round = 0; round < 3; ++round) {
+            auto s0 = Clock::now();
+            for (const auto& p : sharedProbes) x.seek(p);
+            bestRate = std::max(bestRate, sharedProbes.size() / since(s0));
+        }
+        return bestRate;
+    };
+    const double sharedSeek = seekRateOf(*t);
     t->close();
+    t = openTable(s, "shared", OpenMode{false, false});
+    t->addIndex("shared1");
+    t->addIndex("shared2");
+    const double exclusiveSeek = seekRateOf(*t);
+    t->close();
+    std::printf("seek, shared, unchanged index:   %10.0f seeks/s = %.0f%% of %.0f exclusive (target >= 50%%: %s)\n",
+                sharedSeek, 100 * sharedSeek / exclusiveSeek, exclusiveSeek,
+                sharedSeek >= 0.5 * exclusiveSeek ? "met" : "NOT met");
 
     if (own) fs::remove_all(dir);
     return 0;

@@ -227,7 +227,7 @@ std::string CTLD10402(platform::Session& s, const Processing& p, const CarrierBa
     try {
         return createCarrierBatch(s, p, r, gathered);
     } catch (const TableBusy& e) {
-        tableBusy(s, e);
+        tableBusy(s, e, p.failed);
         return "?";
     }
 }
@@ -236,7 +236,7 @@ RunTotals CTLD10501(platform::Session& s, const Processing& p, const BatchRunReq
     try {
         return processCarrierBatch(s, p, r);
     } catch (const TableBusy& e) {
-        tableBusy(s, e);
+        tableBusy(s, e, p.failed);
         RunTotals t;
         t.batchId = r.batch;
         return t;

@@ -137,7 +137,7 @@ RunTotals releaseBatch(platform::Session& s, const Processing& p, std::string_vi
     try {
         return makeReleaseBatch(s, p, carrier);
     } catch (const TableBusy& e) {
-        tableBusy(s, e);
+        tableBusy(s, e, p.failed);
         return {};
     }
 }
@@ -147,7 +147,7 @@ RunTotals CTLD29207(platform::Session& s, const Processing& p, std::string_view 
     try {
         return makeClearingBatch(s, p, service, letter);
     } catch (const TableBusy& e) {
-        tableBusy(s, e);
+        tableBusy(s, e, p.failed);
         return {};
     }
 }

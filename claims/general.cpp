@@ -157,7 +157,7 @@ RunTotals generalBatch(platform::Session& s, const Processing& p, char type) {
     try {
         return runGeneralBatch(s, p, type);
     } catch (const TableBusy& e) {
-        tableBusy(s, e);
+        tableBusy(s, e, p.failed);
         return {};
     }
 }

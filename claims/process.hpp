@@ -53,6 +53,8 @@ struct Processing {
     bool bulk = false;        // open tables exclusively when nobody else has them
     // Progress lines of the run ("Processing Record 12"); may be empty.
     std::function<void(const std::string&)> status;
+    // A run that stopped says so here (the translator's failed step).
+    std::function<void(const std::string&)> failed;
 
     // The institution when one is given, else the provider.
     std::string owner() const;

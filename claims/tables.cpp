@@ -12,8 +12,9 @@ bool given(std::string_view id) {
     return !t.empty() && t != "?";
 }
 
-void tableBusy(platform::Session& s, const TableBusy& e) {
+void tableBusy(platform::Session& s, const TableBusy& e, const std::function<void(const std::string&)>& failed) {
     s.messages().alert({"Batch processing stopped:", e.what()});
+    if (failed) failed(std::string("Batch processing stopped: ") + e.what());
 }
 
 Tables::Tables(platform::Session& s, bool bulk)

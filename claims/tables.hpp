@@ -43,8 +43,10 @@ public:
         : std::runtime_error(file + " is in use by another user") {}
 };
 
-// Says that a run stopped because a table is held by another user.
-void tableBusy(platform::Session& s, const TableBusy& e);
+// Says that a run stopped because a table is held by another user, and
+// tells `failed` (a translator run then fails).
+void tableBusy(platform::Session& s, const TableBusy& e,
+               const std::function<void(const std::string&)>& failed = {});
 
 class Tables {
 public:

@@ -5,6 +5,18 @@
 #       includes "platform/dbf.hpp", "shell/zqini.hpp" and so on.
 #   zq_test(<name> SOURCES ... [DEPS ...] [LABELS ...])
 #       a GoogleTest program whose cases CTest discovers when it runs.
+#       One label a program (discovered tests take no lists). Programs
+#       labelled "qt" (the Qt backend's tests) are also built by
+#       the target zq_qt_tests, which the sanitizer build of CI runs.
+#
+# ZQ_SANITIZE=address (or address,undefined) builds everything with those
+# sanitizers.
+set(ZQ_SANITIZE "" CACHE STRING "Sanitizers to build with (-fsanitize=...), e.g. address")
+if(ZQ_SANITIZE)
+  add_compile_options(-fsanitize=${ZQ_SANITIZE} -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${ZQ_SANITIZE})
+endif()
+add_custom_target(zq_qt_tests)
 
 set(ZQ_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 
@@ -25,6 +37,9 @@ function(zq_test name)
   target_compile_definitions(${name} PRIVATE
     ZQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ZQ_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if("qt" IN_LIST A_LABELS)
+    add_dependencies(zq_qt_tests ${name})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${A_LABELS}"

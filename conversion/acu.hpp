@@ -125,6 +125,9 @@ struct AcuArgs {
     std::string batchId = "?";      // the batch of the conversions before this one
     ProgressLine progress;
     bool bulk = true;
+    // A step of the translator that could not do what it was asked (see
+    // `failures` of the result) says so here: the run then fails.
+    std::function<void(const std::string&)> failed;
 };
 
 struct AcuResult {
@@ -135,6 +138,9 @@ struct AcuResult {
     int claimsRejected = 0;         // bad values, refused locks
     int claimsDuplicate = 0;        // already on file
     int claimsRefused = 0;          // their transaction set did not load whole
+    // What the conversion could not do as asked (its definition or source
+    // missing or unusable, a stop, claims refused or kept out by a lock).
+    std::vector<std::string> failures;
 };
 
 // The run entry: the worker inside the small dialog "ANSII X12 837

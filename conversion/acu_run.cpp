@@ -7,7 +7,7 @@
 #include <set>
 
 #include "conversion/acu.hpp"
-#include "conversion/progress_dialog.hpp"
+#include "conversion/ui/progress_dialog.hpp"
 #include "platform/dbf.hpp"
 #include "platform/error.hpp"
 #include "platform/gui/dialog.hpp"
@@ -117,7 +117,6 @@ private:
     std::vector<ClaimLine> rows_;
     int lineNo_ = 0;
     bool tooManyLines_ = false;
-    std::string unevenCharge_;   // a line whose charge its units do not divide
     size_t claimStart_ = SIZE_MAX;
 
     std::string hl_;
@@ -150,7 +149,6 @@ void Walker::dropClaim() {
     rows_.clear();
     lineNo_ = 0;
     tooManyLines_ = false;
-    unevenCharge_.clear();
     claimStart_ = SIZE_MAX;
 }
 
@@ -211,19 +209,26 @@ void Walker::completeLine() {
             row[c] = current_[c];
         // Institutional lines name no diagnosis: they go under the first.
         if (!row[L::PROCODE].empty() && row[L::PRODXPOINTER].empty()) row[L::PRODXPOINTER] = "1";
-        // The 837 gives the line's charge; the invoice keeps the fee of one
-        // unit, which the units multiply back to the charge.
+        // The 837 gives the line's charge (SV102, SV203); the invoice keeps
+        // the fee of one unit, which the units multiply back to the charge.
+        // A charge its units do not divide in whole cents (100.00 for 3
+        // units) is kept whole: the line bills one unit of the charge, and
+        // its units stay in QDB14R (which the 837 writes as SV104), so the
+        // billed total comes back exactly.
+        row[L::WHOLECHARGE].clear();
         platform::Decimal charge, units;
         if (!row[L::PROAMT].empty() && platform::Decimal::parse(row[L::PROAMT], charge) &&
             platform::Decimal::parse(row[L::PROUNIT], units) && units.rescaled(0) == units &&
             units > platform::Decimal(1, 0)) {
             const platform::Decimal fee = charge.div(units, 2);
-            row[L::PROAMT] = fee.str();
-            // A fee rounded to the cent would bill another amount than the
-            // claim's: such a claim is refused whole.
-            if (fee.mul(units, 2) != charge.rescaled(2) && unevenCharge_.empty())
-                unevenCharge_ = "line " + std::to_string(lineNo_) + ": the charge " + charge.rescaled(2).str() +
-                                " does not divide into " + units.rescaled(0).str() + " units of whole cents";
+            if (fee.mul(units, 2) == charge.rescaled(2)) {
+                row[L::PROAMT] = fee.str();
+            } else {
+                row[L::WHOLECHARGE] = "Y";
+                log_.problem("Line " + std::to_string(lineNo_) + ": the charge " + charge.rescaled(2).str() +
+                     " does not divide into " + units.rescaled(0).str() +
+                     " units of whole cents: posted as one unit of the whole charge, the units kept");
+            }
         }
     }
     for (L c : {L::PRODOSF, L::PRODOST, L::PROCODE, L::PROMODA, L::PROMODB, L::PROMODC, L::PRODXPOINTER, L::PROAMT,
@@ -246,9 +251,6 @@ void Walker::endClaim(size_t pos) {
                           : std::string("it lies outside any transaction set")) +
                      ".");
         ++result_.claimsRefused;
-    } else if (!unevenCharge_.empty()) {
-        log_.problem(where + "  claim " + std::to_string(result_.claims) + " not posted: " + unevenCharge_ + ".");
-        ++result_.claimsRejected;
     } else if (tooManyLines_) {
         log_.problem(where + "  claim " + std::to_string(result_.claims) + " not posted: more than " +
                      std::to_string(kMaxClaimLines) + " service lines.");
@@ -343,7 +345,11 @@ AcuResult runDefinition(platform::Session& s, const AcuArgs& args, std::string_v
     log("ACU File = " + s.resolve(definition).string());
     const Definition wide = Definition::load(s, definition, 255);
     const Definition narrow = Definition::load(s, definition, 80);
-    if (!wide.found()) log.problem("ACU Mapping File : " + s.resolve(definition).string() + " Not Found.");
+    const std::string what = "X12 837 Conversion " + std::string(definition);
+    if (!wide.found()) {
+        log.problem("ACU Mapping File : " + s.resolve(definition).string() + " Not Found.");
+        result.failures.push_back(what + " not found");
+    }
     const AcuConfig cfg = readAcuConfig(wide, narrow);
     log("Segment Definition Loaded : " + std::to_string(CTL38002A(cfg.sets)) + " records.");
     if (cfg.setsCut) log.problem("Segment Definition : only the first 100 SEGMENTSET= rows are read.");
@@ -363,10 +369,12 @@ AcuResult runDefinition(platform::Session& s, const AcuArgs& args, std::string_v
             from = end == std::string::npos ? structure.size() : end + 2;
         }
         log.problem("Configuration Mapping Error : -1 - " + firstLoop);
+        if (result.failures.empty()) result.failures.push_back(what + ": structure error");
         return result;
     }
     if (mapping != 0) {
         log.problem("Configuration Mapping Error : 1 - " + firstLoop);
+        result.failures.push_back(what + ": mapping error");
         return result;
     }
     log("Configuration Mapping Loaded.");
@@ -407,6 +415,7 @@ AcuResult runDefinition(platform::Session& s, const AcuArgs& args, std::string_v
     if (cfg.parser()) {
         log.problem("Conversion Type PARSER is not available in this version; " + std::string(definition) +
                     " is not converted.");
+        result.failures.push_back(what + ": PARSER not available in this version");
         return result;
     }
     for (const x12in::Problem& p : src.problems()) {
@@ -427,6 +436,8 @@ AcuResult runDefinition(platform::Session& s, const AcuArgs& args, std::string_v
     run.institutionId = args.institutionId.empty() ? "?" : args.institutionId;
     run.providerId = args.providerId.empty() ? "?" : args.providerId;
     run.bulk = args.bulk;
+    if ((!src.present() || !src.x12()) && result.failures.empty())
+        result.failures.push_back(what + ": source " + (src.present() ? "is not an X12 file" : "not found"));
     Posting post(s, log, acuPostingRules(cfg), run);
     result.batchId = post.createBatch();
     if (count > 0) {
@@ -436,6 +447,13 @@ AcuResult runDefinition(platform::Session& s, const AcuArgs& args, std::string_v
         Walker(args, cfg, log, post, src, walk, result).run();
     }
     post.close();
+    if (post.stopped()) result.failures.push_back(what + " stopped at claim " + std::to_string(result.claims));
+    if (post.lockedOut() > 0)
+        result.failures.push_back(what + ": " + std::to_string(post.lockedOut()) +
+                                  " claims not posted, a table stayed locked");
+    if (result.claimsRefused > 0)
+        result.failures.push_back(what + ": " + std::to_string(result.claimsRefused) +
+                                  " claims refused, their transaction set did not load whole");
     log("ACU Claims Posted : " + std::to_string(result.claimsPosted));
     const int notPosted = result.claimsRejected + result.claimsRefused;
     if (notPosted > 0) log.problem("ACU Claims Not Posted : " + std::to_string(notPosted));
@@ -450,7 +468,9 @@ AcuResult runAcuDefinition(platform::Session& s, const AcuArgs& args, std::strin
         return runDefinition(s, args, definition, log);
     } catch (const LockRefused& e) {
         log.problem("ACU stopped: " + std::string(e.what()) + ".");
-        return AcuResult{};
+        AcuResult r;
+        r.failures.push_back("X12 837 Conversion " + std::string(definition) + " stopped: " + e.what());
+        return r;
     }
 }
 
@@ -471,6 +491,7 @@ AcuResult CTLD38000A(platform::Session& s, const AcuArgs& args) {
         total.claimsRejected += r.claimsRejected;
         total.claimsDuplicate += r.claimsDuplicate;
         total.claimsRefused += r.claimsRefused;
+        total.failures.insert(total.failures.end(), r.failures.begin(), r.failures.end());
     }
     log("ACU Complete.");
     total.runText = log.runText();
@@ -485,6 +506,8 @@ AcuResult CTLD38000(platform::Session& s, const AcuArgs& args) {
 std::string acuConversionStep(platform::Session& s, const AcuArgs& args) {
     AcuResult r = CTLD38000(s, args);
     for (const std::string& line : r.runText) s.messages().message(kTitle, line);
+    if (args.failed)
+        for (const std::string& f : r.failures) args.failed(f);
     return r.batchId;
 }
 

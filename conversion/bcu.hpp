@@ -140,6 +140,9 @@ struct BcuArgs {
     std::string altBatchId;         // the command file's alternate batch id
     ProgressLine progress;          // the progress line (dialog or window status line)
     bool bulk = true;               // open the posting tables exclusively where free
+    // A step of the translator that could not do what it was asked (see
+    // `failures` of the result) says so here: the run then fails.
+    std::function<void(const std::string&)> failed;
 };
 
 struct BcuResult {
@@ -148,6 +151,9 @@ struct BcuResult {
     int claimsPosted = 0;
     int claimsRejected = 0;
     int claimsDuplicate = 0;
+    // What the conversion could not do as asked (its definition or source
+    // missing, a stop, claims a lock kept out): the run text has the detail.
+    std::vector<std::string> failures;
 };
 
 // The run entry: with display letter "C" (OFF) or "D" (WINDOW), or without

@@ -7,7 +7,7 @@
 #include "conversion/bcu.hpp"
 #include "conversion/bcu_sources.hpp"
 #include "conversion/odbc.hpp"
-#include "conversion/progress_dialog.hpp"
+#include "conversion/ui/progress_dialog.hpp"
 #include "platform/error.hpp"
 #include "platform/gui/dialog.hpp"
 #include "platform/gui/kit.hpp"
@@ -58,6 +58,8 @@ BcuResult CTLD35800(platform::Session& s, const BcuArgs& args) {
 std::string basicConversionStep(platform::Session& s, const BcuArgs& args) {
     BcuResult r = CTLD35800(s, args);
     for (const std::string& line : r.runText) s.messages().message("Basic Conversion Utility", line);
+    if (args.failed)
+        for (const std::string& f : r.failures) args.failed(f);
     return r.batchId;
 }
 
@@ -75,6 +77,7 @@ BcuResult CTLD35800A(platform::Session& s, const BcuArgs& args) {
         total.claimsPosted += r.claimsPosted;
         total.claimsRejected += r.claimsRejected;
         total.claimsDuplicate += r.claimsDuplicate;
+        total.failures.insert(total.failures.end(), r.failures.begin(), r.failures.end());
     }
     total.runText = log.runText();
     return total;
@@ -91,7 +94,9 @@ BcuResult runBcuDefinition(platform::Session& s, const BcuArgs& args, std::strin
     } catch (const LockRefused& e) {
         // another program holds a table the run needs
         log.problem("BCU stopped: " + std::string(e.what()) + ".");
-        return BcuResult{};
+        BcuResult r;
+        r.failures.push_back("Basic Conversion " + std::string(definition) + " stopped: " + e.what());
+        return r;
     }
 }
 
@@ -104,7 +109,10 @@ BcuResult runDefinition(platform::Session& s, const BcuArgs& args, std::string_v
     log("Loading BCU Configuration");
     log("BCU File = " + defPath.string());
     const Definition d = Definition::load(s, definition);
-    if (!d.found()) log.problem("BCU Mapping File : " + defPath.string() + " Not Found.");
+    if (!d.found()) {
+        log.problem("BCU Mapping File : " + defPath.string() + " Not Found.");
+        result.failures.push_back("Basic Conversion " + std::string(definition) + " not found");
+    }
     BcuConfig cfg = readBcuConfig(d, args.institutionId);
     log("Provider Mode = " + std::string(providerModeWord(cfg.option(2))));
     log("Carrier Mode = " + std::string(carrierModeText(cfg.option(1))));
@@ -145,6 +153,7 @@ BcuResult runDefinition(platform::Session& s, const BcuArgs& args, std::string_v
         if (f.sequence <= 0) {
             log.problem("Field Structure Error ");
             log.problem("- Error : Field Structure Sequence :" + std::to_string(i + 1) + "-" + f.sequenceText);
+            result.failures.push_back("Basic Conversion " + std::string(definition) + ": field structure error");
             return result;
         }
         highest = std::max(highest, f.sequence);
@@ -192,6 +201,8 @@ BcuResult runDefinition(platform::Session& s, const BcuArgs& args, std::string_v
         log.problem("File: " + (type == 'B' ? shown : source.string()));
         log.problem("Data Dir: " + dataDir.string());
         if (!failure.empty()) log.problem(failure);
+        if (result.failures.empty())
+            result.failures.push_back("Basic Conversion " + std::string(definition) + ": source not present");
         Posting post(s, log, bcuPostingRules(cfg), run);
         result.batchId = post.createBatch(args.altBatchId);
         log("BCU Complete.");
@@ -344,10 +355,15 @@ BcuResult runDefinition(platform::Session& s, const BcuArgs& args, std::string_v
         }
         if (post.stopped()) {
             log.problem("BCU stopped at record " + std::to_string(n) + ": the records after it are not posted.");
+            result.failures.push_back("Basic Conversion " + std::string(definition) + " stopped at record " +
+                                      std::to_string(n));
             break;
         }
     }
     post.close();
+    if (post.lockedOut() > 0)
+        result.failures.push_back("Basic Conversion " + std::string(definition) + ": " +
+                                  std::to_string(post.lockedOut()) + " claims not posted, a table stayed locked");
     log("BCU Claims Posted : " + std::to_string(result.claimsPosted));
     if (result.claimsRejected > 0) log.problem("BCU Claims Not Posted : " + std::to_string(result.claimsRejected));
     if (result.claimsDuplicate > 0)

@@ -90,7 +90,10 @@ namespace zq::conversion {
     X(PROALLOWEDAMT) X(PROPAIDAMT) X(PROADJUSTEDAMT) X(DXFLAGS) X(SUPPLEMENT) X(OTHERPROVIDER)      \
     X(LINECONTROL) X(LINEPOS) X(SERVICEFACILITYNAME) X(SERVICEFACILITYADDR1)                        \
     X(SERVICEFACILITYADDR2) X(SERVICEFACILITYCITY) X(SERVICEFACILITYST) X(SERVICEFACILITYZIP)       \
-    X(SERVICEFACILITYPOS) X(SERVICEFACILITYID) X(SERVICEFACILITYIDTYPE)
+    X(SERVICEFACILITYPOS) X(SERVICEFACILITYID) X(SERVICEFACILITYIDTYPE)                            \
+    /* X12: "Y" when PROAMT is the charge of the whole line (its units do not */                    \
+    /* divide it in whole cents): billed as one unit, the units kept apart */                        \
+    X(WHOLECHARGE)
 
 enum class V : int {
 #define ZQ_ENUM_ITEM(n) n,

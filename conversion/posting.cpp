@@ -101,7 +101,11 @@ std::vector<std::string> Posting::validate(const Claim& c) const {
     }
     for (V v : {V::COBPAYERPAIDAMT, V::COBAPPROVEREDAMT, V::COBALLOWEDDAMT, V::COBPATRESPONSIBILITY})
         amount(valueName(v), c[v], 9, one);
-    for (V v : {V::DX1, V::DX2, V::DX3, V::DX4}) code(valueName(v), c[v], 6);
+    // Diagnosis codes: as wide as the invoice diagnosis and case fields
+    // (7, an ICD-10-CM code without its dot).
+    const size_t dxWidth = static_cast<size_t>(database::table("qdb130").field("QDB13B")->len);
+    for (V v : {V::DX1, V::DX2, V::DX3, V::DX4, V::PRINCIPLEDX, V::ADMITDX}) code(valueName(v), c[v], dxWidth);
+    for (size_t i = 0; i < std::size(c.otherDx); ++i) code("OTHERDX" + std::to_string(i + 1), c.otherDx[i], dxWidth);
     for (size_t i = 0; i < c.lines.size(); ++i) {
         const ClaimLine& l = c.lines[i];
         if (l.empty()) continue;
@@ -280,6 +284,7 @@ PostOutcome Posting::postClaim(Claim& c, long record) {
         size_t n = db_.rollbackClaim();
         forget();
         stopped_ = e.opening();
+        if (!stopped_) ++lockedOut_;
         log_.problem(where + "  not posted: " + e.what() + "; " + std::to_string(n) + " rows taken back.");
         return PostOutcome::Rejected;
     } catch (const platform::NumericOverflow& e) {

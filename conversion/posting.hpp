@@ -163,6 +163,8 @@ public:
     // A table of the posting could not be opened (another program holds it
     // exclusively): the run cannot go on.
     bool stopped() const { return stopped_; }
+    // Claims not posted because a table stayed locked by another user.
+    int lockedOut() const { return lockedOut_; }
     int posted() const { return posted_; }
 
     // Writes what the run holds in memory (index pages of tables held
@@ -254,6 +256,7 @@ private:
     platform::Decimal balance_;    // of the invoice being posted
     int64_t modifierUnits_ = 0;    // of the line being posted
     bool stopped_ = false;
+    int lockedOut_ = 0;
     void forget();                 // drops the run's remembered look-ups
 
     // Look-ups remembered for the run. Only tables this run holds

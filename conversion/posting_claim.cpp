@@ -731,6 +731,11 @@ void Posting::linesStep(Claim& c) {
         const Decimal amount = lineAmount(l, L::PROAMT);
         int64_t units = lineUnits(l);
         if (rules_.unitsFill && hasCode && units == 0) units = 1;
+        // A whole-line charge (X12): one unit of it is billed; the units
+        // the 837 gave stay in QDB14R.
+        const bool wholeCharge = m == Member::X12 && l[L::WHOLECHARGE] == "Y";
+        const int64_t reportedUnits = units;
+        if (wholeCharge) units = 1;
         if (hasCode && !masterFirst) addProcedure(l[L::PROCODE], amount);
         if (m == Member::Nested && rules_.institutional && !l[L::REVCODE].empty()) {
             addCodeWhenMissing("qdb560", "QDB56A", l[L::REVCODE]);
@@ -789,7 +794,7 @@ void Posting::linesStep(Claim& c) {
         }
         if (m == Member::Nested) t.put("QDB14K", l[L::OTHERPROVIDER]);
         if (m == Member::X12) {
-            t.put("QDB14R", Decimal(units, 0));
+            t.put("QDB14R", Decimal(reportedUnits, 0));
             t.put("QDB14L", l[L::LINECONTROL]);
             t.put("QDB14S", l[L::LINEPOS]);
         }

@@ -15,6 +15,17 @@ bool versionTested(std::string_view baseDir) {
     return baseDir.size() > 1 && !baseDir.starts_with("\\\\");
 }
 
+// Whether the table on file lacks a field of its layout or holds one
+// narrower than the layout gives it.
+bool narrowerThanLayout(const platform::Table& table, const TableDef& t) {
+    const std::vector<platform::FieldDef>& have = table.fields();
+    for (const FieldRow& f : t.fields) {
+        const int at = table.fieldIndex(f.name);
+        if (at < 0 || have[static_cast<size_t>(at)].len < f.len) return true;
+    }
+    return false;
+}
+
 // False when the table or one of its indexes is missing or cannot be read.
 bool lookAt(platform::Session& s, platform::WorkAreas& areas, const TableDef& t,
             std::vector<std::string>& missing) {
@@ -33,7 +44,15 @@ bool lookAt(platform::Session& s, platform::WorkAreas& areas, const TableDef& t,
         areas.select(1);
         const bool saved = s.netErr;
         // Refused by another user's exclusive open: present, and in use.
-        if (!openTable(areas, t, 1, platform::OpenMode{true, true})) s.netErr = saved;
+        if (!openTable(areas, t, 1, platform::OpenMode{true, true})) {
+            s.netErr = saved;
+        } else if (narrowerThanLayout(areas.current(), t)) {
+            // A field the layout has widened (the 7-character diagnosis
+            // codes) or added: the restructure brings the table up, rows kept.
+            areas.closeAll();
+            missing.push_back(t.file() + " (layout out of date)");
+            return false;
+        }
         areas.closeAll();
     } catch (const platform::Error& e) {
         areas.closeAll();

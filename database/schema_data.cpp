@@ -78,7 +78,7 @@ constexpr const char* qdb070_k[] = {"QDB07A", "QDB07B"};
 constexpr int qdb070_o[] = {1, 2};
 // qdb080: diagnosis codes
 constexpr FieldRow qdb080_f[] = {
-    {"QDB08A", 'C', 6, 0}, {"QDB08B", 'C', 48, 0}
+    {"QDB08A", 'C', 7, 0}, {"QDB08B", 'C', 48, 0}
 };
 constexpr const char* qdb080_k[] = {"QDB08A", "QDB08B"};
 constexpr int qdb080_o[] = {1, 2};
@@ -124,7 +124,7 @@ constexpr const char* qdb120_k[] = {"QDB12A", "QDB12C", "DTOS(QDB12G)", "QDB12J"
 constexpr int qdb120_o[] = {1, 2, 3, 4, 5};
 // qdb130: invoice diagnoses with onset and other dates
 constexpr FieldRow qdb130_f[] = {
-    {"QDB13A", 'C', 12, 0}, {"QDB13B", 'C', 6, 0}, {"QDB13C", 'D', 8, 0},
+    {"QDB13A", 'C', 12, 0}, {"QDB13B", 'C', 7, 0}, {"QDB13C", 'D', 8, 0},
     {"QDB13D", 'D', 8, 0}, {"QDB13E", 'C', 1, 0}, {"QDB13F", 'C', 10, 0},
     {"QDB13G", 'C', 1, 0}, {"QDB13H", 'N', 2, 0}, {"QDB13I", 'D', 8, 0}, {"QDB13J", 'D', 8, 0},
     {"QDB13K", 'D', 8, 0}, {"QDB13L", 'D', 8, 0}, {"QDB13M", 'D', 8, 0}
@@ -337,7 +337,7 @@ constexpr int qdb380_o[] = {1};
 // qdb390: cases
 constexpr FieldRow qdb390_f[] = {
     {"QDB39A", 'C', 8, 0}, {"QDB39B", 'C', 8, 0}, {"QDB39C", 'C', 8, 0}, {"QDB39D", 'C', 8, 0},
-    {"QDB39E", 'D', 8, 0}, {"QDB39F", 'C', 1, 0}, {"QDB39G", 'C', 2, 0}, {"QDB39H", 'C', 6, 0},
+    {"QDB39E", 'D', 8, 0}, {"QDB39F", 'C', 1, 0}, {"QDB39G", 'C', 2, 0}, {"QDB39H", 'C', 7, 0},
     {"QDB39I", 'D', 8, 0}, {"QDB39J", 'C', 1, 0}, {"QDB39K", 'C', 2, 0}, {"QDB39L", 'C', 2, 0},
     {"QDB39M", 'C', 2, 0}, {"QDB39N", 'C', 2, 0}, {"QDB39O", 'C', 2, 0}, {"QDB39P", 'C', 2, 0},
     {"QDB39Q", 'C', 2, 0}, {"QDB39R", 'C', 2, 0}, {"QDB39S", 'C', 2, 0}, {"QDB39T", 'C', 4, 0},
@@ -436,9 +436,9 @@ constexpr const char* qdb500_k[] = {"QDB50A", "QDB50B"};
 constexpr int qdb500_o[] = {1, 2};
 // qdb510: other diagnosis codes (10) and other procedure codes with dates (6) of a case, with a flag string
 constexpr FieldRow qdb510_f[] = {
-    {"QDB51A", 'C', 8, 0}, {"QDB51B", 'C', 6, 0}, {"QDB51C", 'C', 6, 0}, {"QDB51D", 'C', 6, 0},
-    {"QDB51E", 'C', 6, 0}, {"QDB51F", 'C', 6, 0}, {"QDB51G", 'C', 6, 0}, {"QDB51H", 'C', 6, 0},
-    {"QDB51I", 'C', 6, 0}, {"QDB51J", 'C', 6, 0}, {"QDB51K", 'C', 6, 0}, {"QDB51L", 'C', 5, 0},
+    {"QDB51A", 'C', 8, 0}, {"QDB51B", 'C', 7, 0}, {"QDB51C", 'C', 7, 0}, {"QDB51D", 'C', 7, 0},
+    {"QDB51E", 'C', 7, 0}, {"QDB51F", 'C', 7, 0}, {"QDB51G", 'C', 7, 0}, {"QDB51H", 'C', 7, 0},
+    {"QDB51I", 'C', 7, 0}, {"QDB51J", 'C', 7, 0}, {"QDB51K", 'C', 7, 0}, {"QDB51L", 'C', 5, 0},
     {"QDB51M", 'D', 8, 0}, {"QDB51N", 'C', 5, 0}, {"QDB51O", 'D', 8, 0}, {"QDB51P", 'C', 5, 0},
     {"QDB51Q", 'D', 8, 0}, {"QDB51R", 'C', 5, 0}, {"QDB51S", 'D', 8, 0}, {"QDB51T", 'C', 5, 0},
     {"QDB51U", 'D', 8, 0}, {"QDB51V", 'C', 5, 0}, {"QDB51W", 'D', 8, 0}, {"QDB51X", 'C', 8, 0}

@@ -135,6 +135,11 @@ int Table::Impl::findName(std::string_view n) const {
     }
 }
 
+void Table::Impl::checkIndex(int i) const {
+    if (i < 0 || static_cast<size_t>(i) >= fields.size())
+        throw DbError(name, "no field number " + std::to_string(i + 1));
+}
+
 int Table::Impl::field(std::string_view n) const {
     const int f = findName(n);
     if (f >= 0) return f;
@@ -1275,9 +1280,10 @@ Decimal Table::num(int i) const {
     if (d.type != 'N' && d.type != 'F' && d.type != 'I') throw DbError(m.name, "field " + d.name + " is not numeric");
     return m.numAt(i, m.rec.data());
 }
-Date Table::date(std::string_view f) const {
+Date Table::date(std::string_view f) const { return date(impl_->field(f)); }
+Date Table::date(int i) const {
     const Impl& m = *impl_;
-    int i = m.field(f);
+    m.checkIndex(i);
     const FieldDef& d = m.fields[static_cast<size_t>(i)];
     if (d.type != 'D') throw DbError(m.name, "field " + d.name + " is not a date");
     return Date::fromDTOS(std::string_view(m.rec.data() + m.offs[static_cast<size_t>(i)], 8));
@@ -1306,9 +1312,11 @@ Value Table::get(std::string_view f) const {
 
 // ---- writes
 
-void Table::put(std::string_view f, std::string_view text) {
+void Table::put(std::string_view f, std::string_view text) { putAt(impl_->field(f), text); }
+
+void Table::putAt(int i, std::string_view text) {
     Impl& m = *impl_;
-    int i = m.field(f);
+    m.checkIndex(i);
     const FieldDef& d = m.fields[static_cast<size_t>(i)];
     switch (d.type) {
     case 'C': m.putRaw(i, text); return;
@@ -1344,23 +1352,30 @@ void Table::put(std::string_view f, std::string_view text) {
     }
 }
 
-void Table::put(std::string_view f, const Decimal& v) {
+void Table::put(std::string_view f, const Decimal& v) { putAt(impl_->field(f), v); }
+
+void Table::putAt(int i, const Decimal& v) {
     Impl& m = *impl_;
-    m.putNum(m.field(f), v);
+    m.checkIndex(i);
+    m.putNum(i, v);
 }
 
 void Table::put(std::string_view f, int64_t v) { put(f, Decimal::fromInt(v)); }
 
-void Table::put(std::string_view f, const Date& v) {
+void Table::put(std::string_view f, const Date& v) { putAt(impl_->field(f), v); }
+
+void Table::putAt(int i, const Date& v) {
     Impl& m = *impl_;
-    int i = m.field(f);
+    m.checkIndex(i);
     if (m.fields[static_cast<size_t>(i)].type != 'D') throw DbError(m.name, "field " + m.fields[static_cast<size_t>(i)].name + " is not a date");
     m.putRaw(i, v.dtos());
 }
 
-void Table::put(std::string_view f, bool v) {
+void Table::put(std::string_view f, bool v) { putAt(impl_->field(f), v); }
+
+void Table::putAt(int i, bool v) {
     Impl& m = *impl_;
-    int i = m.field(f);
+    m.checkIndex(i);
     if (m.fields[static_cast<size_t>(i)].type != 'L') throw DbError(m.name, "field " + m.fields[static_cast<size_t>(i)].name + " is not logical");
     m.putRaw(i, v ? "T" : "F");
 }

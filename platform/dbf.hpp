@@ -94,6 +94,7 @@ public:
     Value get(std::string_view field) const;
     std::string str(int fieldIndex) const;           // fast forms by position (0-based)
     Decimal num(int fieldIndex) const;
+    Date date(int fieldIndex) const;
     // The stored bytes of a field of the current record, valid until the
     // record changes (no copy; for scans).
     std::string_view raw(int fieldIndex) const;
@@ -112,6 +113,12 @@ public:
     void put(std::string_view field, const Date& value);
     void put(std::string_view field, bool value);
     void put(std::string_view field, const Value& value);
+    // The same by position (0-based, as fieldIndex() gives it), for loops
+    // that resolve their field names once.
+    void putAt(int fieldIndex, std::string_view text);
+    void putAt(int fieldIndex, const Decimal& value);
+    void putAt(int fieldIndex, const Date& value);
+    void putAt(int fieldIndex, bool value);
 
     // ---- records
     // APPEND BLANK: adds a blank record, makes it current and (shared) locks

@@ -103,6 +103,7 @@ struct Table::Impl {
     void closeFiles();
 
     int field(std::string_view n) const;       // throws DbError when missing
+    void checkIndex(int i) const;              // throws DbError when out of range
     const char* buf() const { return evalBuf ? evalBuf : rec.data(); }
     bool visible() const { return !(session->sw.deletedHidden && rec[0] == '*'); }
 

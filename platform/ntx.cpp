@@ -3,9 +3,12 @@
 #include "platform/ntx.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <functional>
@@ -98,6 +101,7 @@ NtxIndex::~NtxIndex() {
             if (!shared_ && !readOnly_) flush();
         } catch (...) {
         }
+        if (headerMap_) ::munmap(const_cast<uint8_t*>(headerMap_), kPageSize);
         ::close(fd_);
     }
 }
@@ -124,7 +128,13 @@ std::unique_ptr<NtxIndex> NtxIndex::open(const fs::path& file, bool shared, bool
         if (shared) ofdUnlock(x->fd_, kLockBase, 1);
         throw;
     }
-    if (shared) ofdUnlock(x->fd_, kLockBase, 1);
+    if (shared) {
+        ofdUnlock(x->fd_, kLockBase, 1);
+        // The file never shrinks below its header (a rebuild writes in
+        // place), so the mapping of its first page stays valid.
+        void* m = ::mmap(nullptr, kPageSize, PROT_READ, MAP_SHARED, x->fd_, 0);
+        if (m != MAP_FAILED) x->headerMap_ = static_cast<const uint8_t*>(m);
+    }
     return x;
 }
 
@@ -175,6 +185,7 @@ void NtxIndex::dropCache() {
     cache_.clear();
     cachedPages_ = 0;
     dirtyCount_ = 0;
+    dirty_.clear();
     ++epoch_;
 }
 
@@ -190,27 +201,60 @@ void NtxIndex::beginRead() {
         }
         return;
     }
+    // While the header's counter, root and free list read as before, the
+    // pages cached are the index as it stands (writers write their pages
+    // first and the header last): a look-up among them needs no lock. A
+    // page not cached is read under the lock (see page()).
+    if (cachedPages_ > 0 && cachedPages_ <= kMaxCachedPages) {
+        uint8_t b[12];
+        if (readHeaderWords(b) && get16(b + 2) == h_.version && get32(b + 4) == h_.root && get32(b + 8) == h_.freePage)
+            return;
+    }
+    lockForRead();
+}
+
+// The header's first words as they stand: through the mapping of the
+// header page (it shows every write to the file at once, without a system
+// call), else read.
+bool NtxIndex::readHeaderWords(uint8_t* b) {
+    if (headerMap_) {
+        const volatile uint8_t* m = headerMap_;
+        for (int i = 0; i < 12; ++i) b[i] = m[i];
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return true;
+    }
+    return ::pread(fd_, b, 12, 0) == 12;
+}
+
+// Takes the read lock and re-reads the header; cached pages go when
+// another user's change shows. True when they were kept.
+bool NtxIndex::lockForRead() {
     if (!ofdLockRetry(fd_, F_RDLCK, kLockBase, 1, 10000)) {
         lockDepth_ = 0;
         throw DbError(path_.filename().string(), "index stays locked by another user");
     }
+    lockHeld_ = true;
     uint8_t b[12];
     try {
-        preadAll(fd_, b, sizeof b, 0, path_);
+        if (!readHeaderWords(b)) preadAll(fd_, b, sizeof b, 0, path_);
     } catch (...) {
         ofdUnlock(fd_, kLockBase, 1);
+        lockHeld_ = false;
         lockDepth_ = 0;
         throw;
     }
     uint16_t ver = get16(b + 2);
-    if (ver != h_.version || get32(b + 4) != h_.root || cachedPages_ > kMaxCachedPages) {
+    if (ver != h_.version || get32(b + 4) != h_.root || get32(b + 8) != h_.freePage ||
+        cachedPages_ > kMaxCachedPages) {
         dropCache();
         h_.version = ver;
         h_.root = get32(b + 4);
         h_.freePage = get32(b + 8);
         struct stat st {};
         if (::fstat(fd_, &st) == 0) fileEnd_ = static_cast<uint64_t>(st.st_size);
+        return false;
     }
+    return true;
 }
 
 void NtxIndex::beginWrite() {
@@ -228,15 +272,20 @@ void NtxIndex::beginWrite() {
         lockDepth_ = 0;
         throw DbError(path_.filename().string(), "index stays locked by another user");
     }
+    lockHeld_ = true;
     uint8_t b[12];
     try {
-        preadAll(fd_, b, sizeof b, 0, path_);
+        if (!readHeaderWords(b)) preadAll(fd_, b, sizeof b, 0, path_);
     } catch (...) {
         ofdUnlock(fd_, kLockBase, 1);
+        lockHeld_ = false;
         lockDepth_ = 0;
         throw;
     }
     uint16_t ver = get16(b + 2);
+    // The same header: nobody else wrote since our last look, the file's
+    // end is where we left it.
+    if (ver == h_.version && get32(b + 4) == h_.root && get32(b + 8) == h_.freePage) return;
     if (ver != h_.version || get32(b + 4) != h_.root) dropCache();
     h_.version = ver;
     h_.root = get32(b + 4);
@@ -252,15 +301,20 @@ void NtxIndex::end() {
         try {
             flush();
         } catch (...) {
-            // pages we could not write must not be trusted later
+            // pages we could not write must not be trusted later, nor the
+            // file's end we counted on
             dropCache();
+            struct stat st {};
+            if (::fstat(fd_, &st) == 0) fileEnd_ = static_cast<uint64_t>(st.st_size);
             ofdUnlock(fd_, kLockBase, 1);
+            lockHeld_ = false;
             writing_ = false;
             throw;
         }
         writing_ = false;
     }
-    ofdUnlock(fd_, kLockBase, 1);
+    if (lockHeld_) ofdUnlock(fd_, kLockBase, 1);
+    lockHeld_ = false;
 }
 
 void NtxIndex::flush() {
@@ -273,20 +327,22 @@ void NtxIndex::flush() {
         if (!run.empty()) pwriteAll(fd_, run.data(), run.size(), runStart, path_);
         run.clear();
     };
-    for (size_t i = 0; i < cache_.size(); ++i) {
-        Page* pg = cache_[i].get();
-        if (!pg || !pg->dirty) {
-            put();
-            continue;
-        }
-        uint32_t off = static_cast<uint32_t>(i) * kPageSize;
+    std::sort(dirty_.begin(), dirty_.end());
+    uint32_t prevSlot = 0;
+    for (uint32_t slot : dirty_) {
+        Page* pg = slot < cache_.size() ? cache_[slot].get() : nullptr;
+        if (!pg || !pg->dirty) continue;
+        if (!run.empty() && slot != prevSlot + 1) put();
+        const uint32_t off = slot * static_cast<uint32_t>(kPageSize);
         if (run.empty()) runStart = off;
         run.append(reinterpret_cast<const char*>(pg->b), kPageSize);
         pg->dirty = false;
+        prevSlot = slot;
         if (run.size() >= (256u << 10)) put();
     }
     put();
     dirtyCount_ = 0;
+    dirty_.clear();
     ++h_.version;
     writeHeader();
 }
@@ -296,9 +352,11 @@ void NtxIndex::flush() {
 NtxIndex::Page& NtxIndex::page(uint32_t off) {
     const size_t slot = off / kPageSize;
     if (slot < cache_.size() && cache_[slot] && off % kPageSize == 0) return *cache_[slot];
+    if (shared_ && lockDepth_ > 0 && !lockHeld_ && !lockForRead()) throw Restart{};
     if (off < kPageSize || off % kPageSize != 0 || off >= fileEnd_)
         damaged("page offset " + std::to_string(off) + " out of range");
     auto pg = std::make_unique<Page>();
+    pg->slot = static_cast<uint32_t>(slot);
     preadAll(fd_, pg->b, kPageSize, off, path_);
     int n = get16(pg->b);
     if (n > h_.maxItems) damaged("page at " + std::to_string(off) + " holds " + std::to_string(n) + " keys, more than " + std::to_string(h_.maxItems));
@@ -334,6 +392,7 @@ uint32_t NtxIndex::allocPage() {
         auto pg = std::make_unique<Page>();
         std::memset(pg->b, 0, kPageSize);
         size_t n = off / kPageSize;
+        pg->slot = static_cast<uint32_t>(n);
         if (n >= cache_.size()) cache_.resize(n + 1 + n / 4);
         cache_[n] = std::move(pg);
         ++cachedPages_;
@@ -353,13 +412,17 @@ void NtxIndex::freePage(uint32_t off) {
     headerDirty_ = true;
 }
 
+void NtxIndex::markDirty(Page& p) {
+    if (p.dirty) return;
+    p.dirty = true;
+    ++dirtyCount_;
+    dirty_.push_back(p.slot);
+}
+
 int NtxIndex::count(const Page& p) const { return get16(p.b); }
 const uint8_t* NtxIndex::item(const Page& p, int i) const { return p.b + get16(p.b + 2 + 2 * i); }
 uint8_t* NtxIndex::itemW(Page& p, int i) {
-    if (!p.dirty) {
-        p.dirty = true;
-        ++dirtyCount_;
-    }
+    markDirty(p);
     return p.b + get16(p.b + 2 + 2 * i);
 }
 uint32_t NtxIndex::child(const Page& p, int i) const { return get32(item(p, i)); }
@@ -404,10 +467,7 @@ void NtxIndex::encode(Page& p, const uint8_t* items, int n, uint32_t right) {
     put16(p.b, static_cast<uint16_t>(n));
     if (n > 0) std::memcpy(p.b + base, items, static_cast<size_t>(n) * h_.itemSize);
     put32(p.b + base + n * h_.itemSize, right);
-    if (!p.dirty) {
-        p.dirty = true;
-        ++dirtyCount_;
-    }
+    markDirty(p);
 }
 
 int NtxIndex::cmpEntry(const Page& p, int i, const char* key, uint32_t recno) const {
@@ -698,24 +758,24 @@ bool NtxIndex::settleBackward() {
     return false;
 }
 
-bool NtxIndex::first() {
+bool NtxIndex::firstAt() {
     stack_.clear();
     descendLeftmost(h_.root);
     return settleForward();
 }
 
-bool NtxIndex::last() {
+bool NtxIndex::lastAt() {
     stack_.clear();
     descendRightmost(h_.root);
     return settleBackward();
 }
 
-bool NtxIndex::next() {
+bool NtxIndex::nextAt() {
     if (!valid_) return false;
     if (cursorEpoch_ != epoch_) {
         std::string k = curKey_;
         uint32_t r = curRecno_;
-        if (!seekEntry(k.data(), r)) return false;
+        if (!seekEntryAt(k.data(), r)) return false;
         if (curRecno_ != r || curKey_ != k) return true;
     }
     Step& s = stack_.back();
@@ -725,12 +785,12 @@ bool NtxIndex::next() {
     return settleForward();
 }
 
-bool NtxIndex::prev() {
+bool NtxIndex::prevAt() {
     if (!valid_) return false;
     if (cursorEpoch_ != epoch_) {
         std::string k = curKey_;
         uint32_t r = curRecno_;
-        if (!seekEntry(k.data(), r)) return last();
+        if (!seekEntryAt(k.data(), r)) return lastAt();
     }
     Step s = stack_.back();
     uint32_t c = child(page(s.page), s.idx);
@@ -738,7 +798,7 @@ bool NtxIndex::prev() {
     return settleBackward();
 }
 
-bool NtxIndex::seekEntry(const char* key, uint32_t recno) {
+bool NtxIndex::seekEntryAt(const char* key, uint32_t recno) {
     stack_.clear();
     uint32_t off = h_.root;
     for (int depth = 0;; ++depth) {
@@ -760,7 +820,7 @@ bool NtxIndex::seekEntry(const char* key, uint32_t recno) {
     return settleForward();
 }
 
-bool NtxIndex::seekPrefix(const char* prefix, size_t len, bool last) {
+bool NtxIndex::seekPrefixAt(const char* prefix, size_t len, bool last) {
     if (len > h_.keySize) len = h_.keySize;
     stack_.clear();
     uint32_t off = h_.root;
@@ -783,8 +843,37 @@ bool NtxIndex::seekPrefix(const char* prefix, size_t len, bool last) {
     }
     bool ok = settleForward();
     if (!last) return ok;
-    if (!ok) return this->last();
-    return prev();
+    if (!ok) return lastAt();
+    return prevAt();
+}
+
+// The cursor moves. In a read section without the lock, a page that is
+// not cached may show that another user changed the index meanwhile: the
+// move starts again from where the cursor was, under the lock and over
+// fresh pages.
+template <class F>
+bool NtxIndex::guarded(F move) {
+    if (!shared_ || lockHeld_ || lockDepth_ == 0) return move();
+    const bool valid = valid_;
+    savedKey_.assign(curKey_);
+    const uint32_t recno = curRecno_;
+    try {
+        return move();
+    } catch (const Restart&) {
+        valid_ = valid;
+        curKey_.assign(savedKey_);
+        curRecno_ = recno;
+        return move();
+    }
+}
+
+bool NtxIndex::first() { return guarded([&] { return firstAt(); }); }
+bool NtxIndex::last() { return guarded([&] { return lastAt(); }); }
+bool NtxIndex::next() { return guarded([&] { return nextAt(); }); }
+bool NtxIndex::prev() { return guarded([&] { return prevAt(); }); }
+bool NtxIndex::seekEntry(const char* key, uint32_t recno) { return guarded([&] { return seekEntryAt(key, recno); }); }
+bool NtxIndex::seekPrefix(const char* prefix, size_t len, bool last) {
+    return guarded([&] { return seekPrefixAt(prefix, len, last); });
 }
 
 // ---------------------------------------------------------------- bulk build

@@ -94,9 +94,10 @@ public:
     const fs::path& path() const { return path_; }
     int keySize() const { return h_.keySize; }
 
-    // Shared-mode sections: a read lock for seek/skip and a write lock for
-    // updates; the header's version counter tells when cached pages are
-    // stale. Exclusive mode takes no locks.
+    // Shared-mode sections: a write lock for updates; a read section checks
+    // the header's version counter and takes the read lock only when pages
+    // must be read (they are stale or not cached yet). Exclusive mode takes
+    // no locks.
     void beginRead();
     void beginWrite();
     void end();
@@ -128,19 +129,34 @@ private:
     struct Page {
         uint8_t b[kPageSize];
         bool dirty = false;
+        uint32_t slot = 0;  // offset / 1024
     };
     struct Step {
         uint32_t page;
         int idx;
     };
 
+    // Thrown by page() when a read without the lock finds the index changed.
+    struct Restart {};
+
     NtxIndex() = default;
+    bool lockForRead();
+    bool readHeaderWords(uint8_t* b);
+    template <class F>
+    bool guarded(F move);
+    bool firstAt();
+    bool lastAt();
+    bool nextAt();
+    bool prevAt();
+    bool seekEntryAt(const char* key, uint32_t recno);
+    bool seekPrefixAt(const char* prefix, size_t len, bool last);
     [[noreturn]] void damaged(const std::string& what) const;
     void readHeader();
     void writeHeader();
     void dropCache();
     Page& page(uint32_t off);
     uint32_t allocPage();
+    void markDirty(Page& p);
     void freePage(uint32_t off);
 
     // page accessors
@@ -174,12 +190,16 @@ private:
     bool readOnly_ = false;
     int lockDepth_ = 0;
     bool writing_ = false;
+    bool lockHeld_ = false;
+    const uint8_t* headerMap_ = nullptr;  // the header page, mapped (shared opens)  // the index lock (read or write) is held
+    std::string savedKey_;   // the cursor's key while a move may start again
     bool headerDirty_ = false;
     NtxHeader h_;
     uint64_t fileEnd_ = 0;
     std::vector<std::unique_ptr<Page>> cache_;  // by page number (offset / 1024)
     size_t cachedPages_ = 0;
     size_t dirtyCount_ = 0;
+    std::vector<uint32_t> dirty_;  // the slots of the dirty pages
 
     std::vector<Step> steps_;  // path of an update, kept for its capacity
     std::function<void()> beforeFlush_;

@@ -14,11 +14,14 @@ PACKAGES=(
   libzip-dev zlib1g-dev
   libpugixml-dev
   libsodium-dev
+  libffi-dev
   # fonts: metric-compatible stand-in for "Courier New", and the base-35 metrics for the PDF writer
   fonts-liberation fonts-urw-base35
   # independent peers used by the tests
-  python3 python3-dbf
+  python3 python3-dbf libxml2-utils
   qpdf poppler-utils
+  unrtf libxml2-utils
+  python3-pyftpdlib socat openssl curl
   xauth xvfb
 )
 

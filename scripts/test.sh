@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test; ends with CTest's summary.
+# Sets up, builds and runs every test; then builds the Qt backend's tests
+# with AddressSanitizer (build-asan/) and runs them. Ends with CTest's
+# summary of each.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
@@ -9,3 +11,14 @@ cd "$top/build"
 # missing fails here instead of being skipped.
 export ZQ_REQUIRE_PEERS=1
 ctest --output-on-failure -j "${ZQ_JOBS:-$(nproc)}" --timeout 600 "$@"
+
+cd "$top"
+if [ ! -f build-asan/build.ninja ]; then
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQ_SANITIZE=address >/dev/null
+fi
+cmake --build build-asan -j "${ZQ_JOBS:-$(nproc)}" --target zq_qt_tests
+cd build-asan
+# Qt's font and platform caches live as long as the process; only memory
+# errors fail the run.
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+  ctest --output-on-failure -j "${ZQ_JOBS:-$(nproc)}" --timeout 600 -L qt

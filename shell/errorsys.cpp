@@ -221,7 +221,7 @@ void errorDialog(platform::Session& s, platform::gui::Kit& kit, const ProgramInf
     dlg.say(40, 10, "Stack List");
     gui::RowsSource stack = gui::RowsSource::lines(calledFromLines(steps));
     dlg.browse(56, 10, 110, 460, stack).setId("Stack List");
-    dlg.say(174, 10, "Additional Information:");
+    gui::Say& label = dlg.say(174, 10, "Additional Information:", 300);
     std::string note;
     dlg.memo(190, 10, 90, 460, note).setId("Additional Information");
     dlg.button(300, 10, "Exit Program", [&] { dlg.end(0); }, {.width = 110});
@@ -229,9 +229,12 @@ void errorDialog(platform::Session& s, platform::gui::Kit& kit, const ProgramInf
         auto r = gui::openDocument(s.resolve("Error.log").string(), p.editors);
         if (!r.started) kit.message("Error.log", "Error.log cannot be shown: " + r.error);
     }, {.width = 150});
-    if (p.transferLibraries)
-        dlg.button(300, 286, "Send Error to Tarn Software",
-                   [&] { kit.notAvailable("Sending the error report"); }, {.width = 184});
+    if (p.transferLibraries && p.sendReport)
+        dlg.button(300, 286, "Send Error to Tarn Software", [&] {
+            const std::string said = p.sendReport(note, [&](const std::string& stage) { label.setText(stage); });
+            label.setText(said);
+            kit.message("Tarn Software Error Handler", said);
+        }, {.width = 184});
     dlg.run();
 }
 

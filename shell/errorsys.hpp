@@ -59,6 +59,12 @@ private:
     std::vector<std::string> fault_;
 };
 
+// Sends the crash report with the user's note; `show` takes each stage for
+// the dialog's label. Returns the closing message ("Error Log Sent", or
+// why it was not sent).
+using ReportSender =
+    std::function<std::string(const std::string& note, const std::function<void(const std::string&)>& show)>;
+
 // What the handler says about the program.
 struct ProgramInfo {
     std::string code;                          // "ZQK4M510"
@@ -69,8 +75,10 @@ struct ProgramInfo {
     // session's date form.
     std::string occurredAt;
     // Both transfer libraries were present at start: the dialog offers to
-    // send the report.
+    // send the report, when there is a sender (the report's settings are
+    // complete).
     bool transferLibraries = false;
+    ReportSender sendReport;
     // Programs to show Error.log with (the text editor setting); the
     // desktop's handler after them.
     std::vector<std::string> editors;
@@ -94,8 +102,8 @@ std::vector<std::string> calledFromLines(const std::vector<std::string>& steps);
 
 // ERRORDIALOG's dialog "Tarn Software Error Handler": the error line, the
 // stack list, "Exit Program", "See Error.log file" and, with both transfer
-// libraries present, "Send Error to Tarn Software"; a box for the user's
-// note. Returns when the user leaves it.
+// libraries present and a sender, "Send Error to Tarn Software"; a box for
+// the user's note. Returns when the user leaves it.
 void errorDialog(platform::Session& s, platform::gui::Kit& kit, const ProgramInfo& p,
                  const std::string& errorLine, const std::vector<std::string>& steps);
 

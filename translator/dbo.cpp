@@ -79,7 +79,11 @@ Item itemOf(std::string_view text) {
 bool isAmount(Item i) { return i == Item::ProcAmt1 || i == Item::AllowedAmt || i == Item::PaidAmt; }
 
 // The tables the item look-ups read, open in work areas of their own for
-// one export and closed when it ends.
+// one export and closed when it ends. Field names are resolved once per
+// table. Within one output row (between two newRow() calls) a look-up of
+// the key the table was last positioned on is answered from that position:
+// the columns of a row ask for the same invoice, line and patient rows many
+// times.
 class Lookups {
 public:
     explicit Lookups(platform::Session& s) : s_(s), areas_(s) {}
@@ -87,81 +91,111 @@ public:
 
     // The table positioned on `key` (exact length of the key), or nullptr.
     platform::Table* at(std::string_view table, std::string_view key) {
-        platform::Table* t = open(table);
-        if (!t || key.empty()) return nullptr;
-        return t->seek(key) ? t : nullptr;
+        Opened* o = open(table);
+        if (!o || key.empty()) return nullptr;
+        platform::Table* t = o->table;
+        if (o->row == row_ && o->key == key && (!o->found || (!t->eof() && t->recno() == o->recno)))
+            return o->found ? t : nullptr;
+        o->row = row_;
+        o->key.assign(key);
+        o->found = t->seek(key);
+        o->recno = t->recno();
+        return o->found ? t : nullptr;
     }
-    platform::Table* open(std::string_view table) {
-        auto it = area_.find(std::string(table));
-        if (it == area_.end()) {
-            const int n = static_cast<int>(area_.size()) + 1;
-            areas_.select(n);
-            database::openTable(areas_, database::table(table), 1);
-            it = area_.emplace(std::string(table), n).first;
-        }
-        return areas_.area(it->second);
+    platform::Table* table(std::string_view table) {
+        Opened* o = open(table);
+        return o ? o->table : nullptr;
     }
+    // The position of a field of an open table (names given as literals).
+    int field(const platform::Table& t, const char* name) {
+        for (const FieldRef& f : fields_)
+            if (f.table == &t && f.name == name) return f.index;
+        const int i = t.fieldIndex(name);
+        if (i < 0) throw platform::DbError(t.alias(), std::string("no field ") + name);
+        fields_.push_back({&t, name, i});
+        return i;
+    }
+    std::string str(const platform::Table& t, const char* name) { return t.str(field(t, name)); }
+    std::string_view raw(const platform::Table& t, const char* name) { return t.raw(field(t, name)); }
+    // Starts the look-ups of the next output row.
+    void newRow() { ++row_; }
     platform::Session& s() { return s_; }
 
 private:
+    struct Opened {
+        std::string name;
+        platform::Table* table = nullptr;
+        uint64_t row = 0;        // the output row of the last look-up
+        std::string key;         // its key
+        bool found = false;
+        uint32_t recno = 0;      // the record it found
+    };
+    struct FieldRef {
+        const platform::Table* table;
+        const char* name;
+        int index;
+    };
+    Opened* open(std::string_view table) {
+        for (auto& o : opened_)
+            if (o->name == table) return o->table ? o.get() : nullptr;
+        auto o = std::make_unique<Opened>();
+        o->name.assign(table);
+        const int n = static_cast<int>(opened_.size()) + 1;
+        areas_.select(n);
+        database::openTable(areas_, database::table(table), 1);
+        o->table = areas_.area(n);
+        opened_.push_back(std::move(o));
+        return opened_.back()->table ? opened_.back().get() : nullptr;
+    }
+
     platform::Session& s_;
     platform::WorkAreas areas_;
-    std::map<std::string, int> area_;
+    std::vector<std::unique_ptr<Opened>> opened_;
+    std::vector<FieldRef> fields_;
+    uint64_t row_ = 1;
 };
 
 std::string itemValue(Lookups& db, Item item, std::string_view lineKey, std::string_view batchId) {
-    const std::string key(lineKey);
-    const std::string invoice = key.substr(0, 10);
-    const std::string carrier = key.size() > 10 ? key.substr(10, 8) : std::string();
-    const std::string line = key.size() > 18 ? key.substr(18, 4) : std::string();
+    const std::string_view key = lineKey;
+    const std::string_view invoice = key.substr(0, std::min<size_t>(key.size(), 10));
+    const std::string_view carrier = key.size() > 10 ? key.substr(10, 8) : std::string_view();
+    const std::string_view line = key.size() > 18 ? key.substr(18, 4) : std::string_view();
+    auto trimmedOf = [&](platform::Table* t, const char* name) { return t ? rtrimmed(db.raw(*t, name)) : std::string(); };
 
     auto invoiceRow = [&]() -> platform::Table* { return db.at("qdb120", invoice); };
     auto provider = [&]() -> platform::Table* {
         platform::Table* inv = invoiceRow();
-        return inv ? db.at("qdb010", inv->str("QDB12D")) : nullptr;
+        return inv ? db.at("qdb010", db.raw(*inv, "QDB12D")) : nullptr;
     };
     auto patient = [&]() -> platform::Table* {
         platform::Table* inv = invoiceRow();
-        return inv ? db.at("qdb040", inv->str("QDB12C").substr(0, 8)) : nullptr;
+        return inv ? db.at("qdb040", db.raw(*inv, "QDB12C").substr(0, 8)) : nullptr;
     };
-    auto procedure = [&]() -> platform::Table* { return db.at("qdb140", invoice + line); };
+    auto procedure = [&]() -> platform::Table* { return db.at("qdb140", std::string(invoice) + std::string(line)); };
     auto diagnosis = [&](const char* n) -> std::string {
-        platform::Table* t = db.at("qdb130", invoice + n);
-        return t ? rtrimmed(t->str("QDB13B")) : std::string();
+        return trimmedOf(db.at("qdb130", std::string(invoice) + n), "QDB13B");
     };
 
     switch (item) {
         case Item::ProvName: {
             platform::Table* inv = invoiceRow();
-            if (!inv) return "Invoice Error : " + invoice;
-            const std::string id = inv->str("QDB12D");
+            if (!inv) return "Invoice Error : " + std::string(invoice);
+            const std::string id = db.str(*inv, "QDB12D");
             platform::Table* p = db.at("qdb010", id);
-            return p ? rtrimmed(p->str("QDB01S")) : "Provider Error : " + rtrimmed(id);
+            return p ? trimmedOf(p, "QDB01S") : "Provider Error : " + rtrimmed(id);
         }
-        case Item::ProvFName: {
-            platform::Table* p = provider();
-            return p ? rtrimmed(p->str("QDB01S")) : std::string();
-        }
-        case Item::ProvLName: {
-            platform::Table* p = provider();
-            return p ? rtrimmed(p->str("QDB01B")) : std::string();
-        }
-        case Item::PatFName: {
-            platform::Table* p = patient();
-            return p ? rtrimmed(p->str("QDB04B")) : std::string();
-        }
-        case Item::PatLName: {
-            platform::Table* p = patient();
-            return p ? rtrimmed(p->str("QDB04D")) : std::string();
-        }
-        case Item::InvsId: return invoice;
+        case Item::ProvFName: return trimmedOf(provider(), "QDB01S");
+        case Item::ProvLName: return trimmedOf(provider(), "QDB01B");
+        case Item::PatFName: return trimmedOf(patient(), "QDB04B");
+        case Item::PatLName: return trimmedOf(patient(), "QDB04D");
+        case Item::InvsId: return std::string(invoice);
         case Item::InvStatus: {
             platform::Table* t = db.at("qdb110", invoice);
             if (!t) return {};
             // The filter table lists "All Statuses" first, so a status
             // letter reads one entry further on: "C" (Released) is
             // "Released", "D" (To Primary) "To Primary Insurance".
-            const std::string status = t->str("QDB11B");
+            const std::string_view status = db.raw(*t, "QDB11B");
             std::string letter = "A";
             if (status.size() == 1 && status[0] >= 'A' && status[0] <= 'M')
                 letter = std::string(1, static_cast<char>(status[0] + 1));
@@ -175,32 +209,21 @@ std::string itemValue(Lookups& db, Item item, std::string_view lineKey, std::str
         case Item::ProcDosTo1: {
             platform::Table* p = procedure();
             if (!p) return {};
-            return shell::dateText(db.s(), p->date(item == Item::ProcDosFrom1 ? "QDB14C" : "QDB14D"));
+            return shell::dateText(db.s(), p->date(db.field(*p, item == Item::ProcDosFrom1 ? "QDB14C" : "QDB14D")));
         }
-        case Item::ProcPos1: {
-            platform::Table* p = procedure();
-            return p ? rtrimmed(p->str("QDB14E")) : std::string();
-        }
-        case Item::ProcTos1: {
-            platform::Table* p = procedure();
-            return p ? rtrimmed(p->str("QDB14F")) : std::string();
-        }
-        case Item::Proc1: {
-            platform::Table* p = procedure();
-            return p ? rtrimmed(p->str("QDB14B")) : std::string();
-        }
+        case Item::ProcPos1: return trimmedOf(procedure(), "QDB14E");
+        case Item::ProcTos1: return trimmedOf(procedure(), "QDB14F");
+        case Item::Proc1: return trimmedOf(procedure(), "QDB14B");
         case Item::ProcAmt1: {
-            const std::string prefix = invoice + carrier + std::string(batchId);
+            const std::string prefix = std::string(invoice) + std::string(carrier) + std::string(batchId);
             platform::Table* t = db.at("qdb230", prefix);
             if (!t) return {};
-            for (; !t->eof() && t->str("QDB23A").starts_with(prefix); t->skip())
-                if (t->str("QDB23B") == line) return t->num("QDB23F").rescaled(2).str();
+            const int a = db.field(*t, "QDB23A"), b = db.field(*t, "QDB23B"), f = db.field(*t, "QDB23F");
+            for (; !t->eof() && t->raw(a).starts_with(prefix); t->skip())
+                if (t->raw(b) == line) return t->num(f).rescaled(2).str();
             return {};
         }
-        case Item::CarrierName: {
-            platform::Table* c = db.at("qdb100", carrier);
-            return c ? rtrimmed(c->str("QDB10B")) : std::string();
-        }
+        case Item::CarrierName: return trimmedOf(db.at("qdb100", carrier), "QDB10B");
         case Item::InsFName:
         case Item::InsLName:
         case Item::AllowedAmt:
@@ -232,19 +255,19 @@ bool inside(const fs::path& file, const fs::path& dir) {
     return *rel.begin() != "..";
 }
 
-void putValue(platform::Session& s, platform::Table& t, const Column& c, const std::string& value) {
+void putValue(platform::Session& s, platform::Table& t, int at, const Column& c, const std::string& value) {
     switch (c.def.type) {
         case 'N':
-            t.put(c.def.name, val(value).rescaled(c.def.dec));
+            t.putAt(at, val(value).rescaled(c.def.dec));
             break;
         case 'D':
-            t.put(c.def.name, shell::dateFromText(s, value));
+            t.putAt(at, shell::dateFromText(s, value));
             break;
         case 'L':
-            t.put(c.def.name, !value.empty() && std::string_view("TtYy").find(value[0]) != std::string_view::npos);
+            t.putAt(at, !value.empty() && std::string_view("TtYy").find(value[0]) != std::string_view::npos);
             break;
         default:
-            t.put(c.def.name, std::string_view(value));
+            t.putAt(at, std::string_view(value));
             break;
     }
 }
@@ -327,19 +350,25 @@ std::vector<std::string> batchLineKeys(platform::Session& s, std::string_view ba
     platform::Table* carriers = db.at("qdb210", batch);
     if (!carriers) return keys;
     std::vector<std::string> carrierIds;
-    for (; !carriers->eof() && carriers->str("QDB21A").starts_with(batch); carriers->skip())
-        carrierIds.push_back(carriers->str("QDB21A").substr(12, 8));
+    const int batchCarrier = db.field(*carriers, "QDB21A");
+    for (; !carriers->eof() && carriers->raw(batchCarrier).starts_with(batch); carriers->skip())
+        carrierIds.push_back(carriers->str(batchCarrier).substr(12, 8));
     for (const std::string& carrier : carrierIds) {
         const std::string prefix = carrier + batch;
         std::vector<std::string> invoices;
-        if (platform::Table* rows = db.at("qdb220", prefix))
-            for (; !rows->eof() && rows->str("QDB22A").starts_with(prefix); rows->skip())
-                invoices.push_back(rows->str("QDB22A").substr(20, 10));
+        if (platform::Table* rows = db.at("qdb220", prefix)) {
+            const int claim = db.field(*rows, "QDB22A");
+            for (; !rows->eof() && rows->raw(claim).starts_with(prefix); rows->skip())
+                invoices.push_back(rows->str(claim).substr(20, 10));
+        }
         for (const std::string& invoice : invoices) {
             const std::string lineKey = invoice + carrier + batch;
-            if (platform::Table* lines = db.at("qdb230", lineKey))
-                for (; !lines->eof() && lines->str("QDB23A") == lineKey; lines->skip())
-                    keys.push_back(lines->str("QDB23A").substr(0, 18) + lines->str("QDB23B"));
+            db.newRow();
+            if (platform::Table* lines = db.at("qdb230", lineKey)) {
+                const int a = db.field(*lines, "QDB23A"), b = db.field(*lines, "QDB23B");
+                for (; !lines->eof() && lines->str(a) == lineKey; lines->skip())
+                    keys.push_back(lines->str(a).substr(0, 18) + lines->str(b));
+            }
         }
     }
     return keys;
@@ -350,7 +379,7 @@ int CTL443(size_t done, size_t total) {
     return static_cast<int>(done * 100 / total);
 }
 
-void CTLD44300A(platform::Session& s, const fs::path& dataDir, std::string_view batchId,
+bool CTLD44300A(platform::Session& s, const fs::path& dataDir, std::string_view batchId,
                 const std::function<void(int)>& meter) {
     const fs::path definition = platform::resolvePath("zq.dbo", dataDir);
     const shell::KeyFile fieldLines = shell::KeyFile::load(definition, 80);
@@ -361,7 +390,7 @@ void CTLD44300A(platform::Session& s, const fs::path& dataDir, std::string_view 
 
     if (trimmed(dataFile).empty()) {
         s.messages().alert({"Create Database File Error :" + dataFile});
-        return;
+        return false;
     }
     // The columns: "FIELD" + suffix, the type letter, the width (10 when it
     // is not above 0), held to what the table format takes.
@@ -394,18 +423,18 @@ void CTLD44300A(platform::Session& s, const fs::path& dataDir, std::string_view 
     }
     if (columns.empty()) {
         s.messages().alert({"Field Configuration Empty Error"});
-        return;
+        return false;
     }
     const fs::path output = platform::resolvePath(trimmed(dataFile), dataDir);
     if (!inside(output, dataDir)) {
         s.messages().alert({"Create Database File Error :" + dataFile,
                             "The output table must be in the data directory."});
-        return;
+        return false;
     }
     if (systemTableName(output)) {
         s.messages().alert({"Create Database File Error :" + dataFile,
                             "The output may not replace a table of the system."});
-        return;
+        return false;
     }
 
     std::vector<platform::FieldDef> layout;
@@ -413,30 +442,38 @@ void CTLD44300A(platform::Session& s, const fs::path& dataDir, std::string_view 
     platform::createTable(s, output.string(), layout);
 
     const std::vector<std::string> keys = batchLineKeys(s, batchId);
-    if (keys.empty()) return;
+    if (keys.empty()) return true;
     Lookups db(s);
     platform::OpenMode exclusive;
     exclusive.shared = false;
     std::unique_ptr<platform::Table> out = platform::openTable(s, output.string(), exclusive);
     if (!out) {
         s.messages().alert({"Create Database File Error :" + dataFile});
-        return;
+        return false;
     }
+    std::vector<int> at;
+    for (const Column& c : columns) at.push_back(out->fieldIndex(c.def.name));
     for (size_t i = 0; i < keys.size(); ++i) {
         out->append();
-        for (const Column& c : columns) {
+        db.newRow();
+        for (size_t k = 0; k < columns.size(); ++k) {
+            const Column& c = columns[k];
             const std::string value = itemValue(db, c.item, keys[i], batchId);
             try {
-                putValue(s, *out, c, value);
+                putValue(s, *out, at[k], c, value);
             } catch (const platform::NumericOverflow&) {
                 s.messages().alert({"Database Output: " + value + " does not fit " + c.def.name +
                                     " (invoice " + keys[i].substr(0, 10) + "); left empty"});
             }
         }
-        out->commit();
-        if (meter) meter(CTL443(i + 1, keys.size()));
+        // The rows reach the file in blocks (the table holds the newest
+        // back until a commit); the meter moves once a percent.
+        const int done = CTL443(i + 1, keys.size());
+        if ((i + 1) % 4096 == 0 || i + 1 == keys.size()) out->commit();
+        if (meter && (done != CTL443(i, keys.size()) || i + 1 == keys.size())) meter(done);
     }
     out->close();
+    return true;
 }
 
 std::string CTLD44300(const StepContext& ctx, int mode, std::string_view navigation) {
@@ -446,7 +483,8 @@ std::string CTLD44300(const StepContext& ctx, int mode, std::string_view navigat
     platform::Session& s = ctx.s;
     if (ctx.status) ctx.status("Ready ");
     if (!s.kit) {
-        if (mode == 1) CTLD44300A(s, ctx.dataDir, ctx.batchId);
+        if (mode == 1 && !CTLD44300A(s, ctx.dataDir, ctx.batchId) && ctx.failed)
+            ctx.failed("Database Compile: the output table was not written");
         return result;
     }
     using namespace platform::gui;
@@ -454,14 +492,16 @@ std::string CTLD44300(const StepContext& ctx, int mode, std::string_view navigat
         Dialog dlg(*s.kit, "Database Output", 10, 10, 110, 330);
         Meter& meter = dlg.meter(40, 20, 280);
         dlg.say(15, 20, " Status : Ready ");
+        bool written = false;
         dlg.onInit([&] {
-            CTLD44300A(s, ctx.dataDir, ctx.batchId, [&](int p) {
+            written = CTLD44300A(s, ctx.dataDir, ctx.batchId, [&](int p) {
                 meter.set(p);
                 s.kit->pump();
             });
             dlg.end(0);
         });
         dlg.run();
+        if (!written && ctx.failed) ctx.failed("Database Compile: the output table was not written");
     } else {
         Dialog dlg(*s.kit, "Database Output", 10, 10, 200, 400);
         dlg.say(15, 20, "  Batch : " + ctx.batchId);

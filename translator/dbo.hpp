@@ -63,8 +63,10 @@ std::vector<std::string> batchLineKeys(platform::Session& s, std::string_view ba
 int CTL443(size_t done, size_t total);
 
 // The export of one batch from the data directory's zq.dbo. `meter` gets
-// the percentage after every record.
-void CTLD44300A(platform::Session& s, const std::filesystem::path& dataDir, std::string_view batchId,
+// the percentage after every record. False when the output table was not
+// written (the definition is missing or unusable, the table refused); the
+// reason is alerted.
+bool CTLD44300A(platform::Session& s, const std::filesystem::path& dataDir, std::string_view batchId,
                 const std::function<void(int)>& meter = {});
 
 // The export screen. Mode 1 (the command-file run): with a display the small

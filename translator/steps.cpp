@@ -9,6 +9,9 @@
 #include "conversion/acu.hpp"
 #include "conversion/bcu.hpp"
 #include "database/purge.hpp"
+#include "platform/paths.hpp"
+#include "platform/text.hpp"
+#include "translator/console.hpp"
 #include "translator/dbo.hpp"
 #include "x12out/step.hpp"
 
@@ -29,6 +32,7 @@ claims::Processing processing(const StepContext& c) {
     p.isysini = c.settings.isysini;
     p.bulk = true;
     p.status = c.status;
+    p.failed = c.failed;
     return p;
 }
 
@@ -77,6 +81,32 @@ std::string nsfCompile(const StepContext& c) {
     return block;
 }
 
+// FORMAT after the run: the source in INPATH=, the output in OUTPATH= (the
+// data directory when they are not given). What went wrong goes to the run
+// text and fails the run.
+void formatStep(const StepContext& c, const std::string& operand) {
+    using K = CommandKey;
+    auto folder = [&](K key) {
+        const std::string dir = platform::trimmed(c.keys.get(key));
+        return dir.empty() ? c.dataDir : platform::resolvePath(dir, c.dataDir);
+    };
+    const ConsoleFormat f = CTL45000D(c.s, operand, c.lineEnding, c.dataDir, folder(K::InPath), folder(K::OutPath),
+                                      Clock::system());
+    if (!f.result.failed) return;
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= f.output.size()) {
+        const std::size_t end = f.output.find(c.lineEnding, start);
+        lines.push_back(f.output.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + c.lineEnding.size();
+    }
+    c.s.messages().alert(lines);
+    if (c.failed)
+        c.failed("FORMAT " + platform::trimmed(operand) + ": " +
+                 (f.result.errors.empty() ? f.result.status : f.result.errors.front()));
+}
+
 }  // namespace
 
 int x12Index(int transaction) {
@@ -97,7 +127,7 @@ void installSteps(RunSteps& steps) {
                   .institutionId = c.institution, .sysini = c.settings.isysini, .display = c.display ? c.display : 'A',
                   .inPath = c.keys.get(K::InPath), .inFile = c.keys.get(K::InFile), .platform = c.keys.get(K::Platform),
                   .jobControl = c.keys.get(K::JobControl), .userPath = c.keys.get(K::UserPath),
-                  .loadList = c.keys.loadList, .progress = c.status});
+                  .loadList = c.keys.loadList, .progress = c.status, .failed = c.failed});
     };
     steps.x12Conversion = [](const StepContext& c, char) {
         using K = CommandKey;
@@ -106,9 +136,10 @@ void installSteps(RunSteps& steps) {
                   .institutionId = c.institution, .sysini = c.settings.isysini, .display = c.display ? c.display : 'A',
                   .inPath = c.keys.get(K::InPath), .inFile = c.keys.get(K::InFile),
                   .jobControl = c.keys.get(K::JobControl), .loadList = c.keys.loadList, .batchId = c.batchId,
-                  .progress = c.status});
+                  .progress = c.status, .failed = c.failed});
     };
     steps.carrierBatch = carrierBatch;
+    steps.format = formatStep;
     steps.releaseBatch = [](const StepContext& c) { return result(claims::releaseBatch(c.s, processing(c), c.carrier)); };
     steps.clearingServiceBatch = [](const StepContext& c) {
         return result(claims::CTLD29207(c.s, processing(c), c.clearingServiceId, 0));

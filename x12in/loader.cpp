@@ -670,8 +670,12 @@ Envelope checkEnvelope(const SegmentArray& a, std::vector<Problem>& problems) {
     std::size_t strayFrom = none;                // a run of segments outside any set
     bool foreign = false;                        // inside an interchange we cannot read
     auto foreignHeader = [&](std::string_view t, std::string& why) {
-        if (t.size() < 4 || t.substr(0, 3) != "ISA") return false;
-        if (t[3] != seps.element || t.size() != 105)
+        // A header is measured before any of its bytes is read, whatever
+        // blanks stand before its id: only a 106-character header in the
+        // file's own separators can be read on.
+        const std::size_t lead = t.find_first_not_of(" \t\r\n");
+        if (lead == std::string_view::npos || t.substr(lead, 3) != "ISA") return false;
+        if (t.size() != 105 || t.substr(0, 3) != "ISA" || t[3] != seps.element)
             why = "this interchange header is not a 106-character ISA with the file's "
                   "separators (element separator " + describe(seps.element) +
                   ", segment terminator " + describe(seps.terminator) +
@@ -729,7 +733,7 @@ Envelope checkEnvelope(const SegmentArray& a, std::vector<Problem>& problems) {
                 foreign = true;
                 break;
             }
-            if (i > 0 && t[104] != seps.component)
+            if (i > 0 && t.size() == 105 && t[104] != seps.component)
                 warning(i, "this interchange names the sub-element separator " +
                                describe(t[104]) + ", the file is read with " +
                                describe(seps.component));

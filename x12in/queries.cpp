@@ -134,40 +134,50 @@ SegmentArray CTL39405A(std::size_t n, const SegmentArray& a) {
     return out;
 }
 
-SegmentArray CTL39424A(std::size_t n, const SegmentArray& a) {
-    SegmentArray out = SegmentArray::sharing(a);
-    if (n == 0) return out;
-    std::size_t st = a.size(), seen = 0, isa = a.size(), gs = a.size();
+SetPlaces setPlaces(const SegmentArray& a) {
+    SetPlaces p;
+    const std::size_t none = a.size();
+    std::size_t isa = none, gs = none;
+    bool open = false;
+    std::vector<std::size_t> awaitGe, awaitIea;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        SegKind k = a.kind(i);
-        if (k == SegKind::ISA) isa = i;
-        if (k == SegKind::GS) gs = i;
-        if (k == SegKind::ST && ++seen == n) {
-            st = i;
-            break;
+        const SegKind k = a.kind(i);
+        const bool envelope = k == SegKind::ST || k == SegKind::GE || k == SegKind::IEA || k == SegKind::ISA ||
+                              k == SegKind::GS;
+        if (open && envelope) open = false;   // cut off without its SE
+        if (k == SegKind::ISA) {
+            awaitGe.clear();
+            awaitIea.clear();
+            isa = i;
+        } else if (k == SegKind::GS) {
+            gs = i;
+        } else if (k == SegKind::GE) {
+            for (std::size_t s : awaitGe) p.sets[s].ge = i;
+            awaitGe.clear();
+        } else if (k == SegKind::IEA) {
+            for (std::size_t s : awaitIea) p.sets[s].iea = i;
+            awaitIea.clear();
+            awaitGe.clear();
+        } else if (k == SegKind::ST) {
+            p.sets.push_back({isa, gs, i, i, none, none});
+            awaitGe.push_back(p.sets.size() - 1);
+            awaitIea.push_back(p.sets.size() - 1);
+            open = true;
+        } else if (open) {
+            p.sets.back().last = i;
+            if (k == SegKind::SE) open = false;
         }
     }
-    if (st >= a.size()) return out;
-    // The set: ST up to SE, or up to the next envelope segment when SE is missing.
-    std::size_t last = st;
-    for (std::size_t i = st + 1; i < a.size(); ++i) {
-        SegKind k = a.kind(i);
-        if (k == SegKind::ST || k == SegKind::GE || k == SegKind::IEA || k == SegKind::ISA ||
-            k == SegKind::GS)
-            break;
-        last = i;
-        if (k == SegKind::SE) break;
-    }
-    std::size_t ge = a.size(), iea = a.size();
-    for (std::size_t i = last + 1; i < a.size(); ++i) {
-        SegKind k = a.kind(i);
-        if (k == SegKind::ISA) break;
-        if (k == SegKind::GE && ge == a.size()) ge = i;
-        if (k == SegKind::IEA) {
-            iea = i;
-            break;
-        }
-    }
+    return p;
+}
+
+SegmentArray CTL39424A(std::size_t n, const SegmentArray& a) { return CTL39424A(n, a, setPlaces(a)); }
+
+SegmentArray CTL39424A(std::size_t n, const SegmentArray& a, const SetPlaces& places) {
+    SegmentArray out = SegmentArray::sharing(a);
+    if (n == 0 || n > places.sets.size()) return out;
+    const SetPlaces::Place& pl = places.sets[n - 1];
+    const std::size_t st = pl.st, last = pl.last, isa = pl.isa, gs = pl.gs, ge = pl.ge, iea = pl.iea;
     std::vector<std::size_t> take;
     if (isa < st) take.push_back(isa);
     if (gs < st && (isa >= st || gs > isa)) take.push_back(gs);
@@ -188,6 +198,7 @@ SegmentArray CTL39424A(std::size_t n, const SegmentArray& a) {
         return false;
     };
     std::int32_t item = 0;
+    out.entries().reserve(take.size());
     for (std::size_t i : take) {
         if (i >= st && i <= last && starts(i)) ++item;
         out.copyEntry(a, i);

@@ -53,6 +53,19 @@ SegmentArray CTL39405A(std::size_t n, const SegmentArray& a);
 // Empty when there is no such set.
 SegmentArray CTL39424A(std::size_t n, const SegmentArray& a);
 
+// Where each transaction set of an array lies (its ISA and GS, ST, last
+// segment, and the GE and IEA that close it; a.size() when there is none),
+// found in one pass. CTL39424A with the places cuts a set without walking
+// the array again, so a walk over all sets of a file stays linear.
+struct SetPlaces {
+    struct Place {
+        std::size_t isa, gs, st, last, ge, iea;
+    };
+    std::vector<Place> sets;
+};
+SetPlaces setPlaces(const SegmentArray& a);
+SegmentArray CTL39424A(std::size_t n, const SegmentArray& a, const SetPlaces& places);
+
 // One element of the parse parameters (PARSETYPE 1, SOURCEFILE 2,
 // DESTINATIONFOLDER 3, PARSEOPTIONS 4, DESTINATIONFILE 5; X12TYPE gives
 // `x12Type`); the key is compared in upper case; "" for other keys.

@@ -14,6 +14,7 @@
 #include "x12out/writer.hpp"
 #include "shell/keyfile.hpp"
 #include "shell/dates.hpp"
+#include "platform/text.hpp"
 
 namespace zq::x12out {
 
@@ -135,6 +136,8 @@ private:
     };
     std::array<Switch, 1024> switches_{};
     ClaimIds idsOf(const ClaimRow* row, const std::string& billingOwner) const;
+    std::string guideProblem(const ClaimRow& row);
+    void holdBack(AssemblerResult& res);
     std::string setOwner(const ClaimRow& row);
     void progress();
 
@@ -151,6 +154,8 @@ private:
     int claims_ = 0;
     int sets_ = 0;
     int lastMeter_ = -1;
+    bool billingChecked_ = false;
+    bool billingHasId_ = true;
 };
 
 ClaimIds Assembler::idsOf(const ClaimRow* row, const std::string& billingOwner) const {
@@ -400,6 +405,87 @@ void Assembler::line(const ClaimIds& ids, bool referring) {
     if (on(H, "PER")) emit(CTL21310C(c_, H, kOrdering, ids));
 }
 
+namespace {
+
+using platform::isBlank;
+
+// Element n (1-based) of a built segment; "" when it has fewer.
+std::string elementOf(const std::string& segment, const Separators& seps, int n) {
+    size_t at = 0;
+    for (int i = 0; i < n; ++i) {
+        at = segment.find(seps.element, at);
+        if (at == std::string::npos) return {};
+        ++at;
+    }
+    size_t end = segment.find_first_of(std::string{seps.element, seps.segment}, at);
+    return segment.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+}  // namespace
+
+// Why a claim cannot go into a 5010 set as it stands ("" when it can): more
+// service lines than the guide allows (50 professional, 999 institutional),
+// no place of service or facility code in CLM05-1, or no id (NM109) for the
+// billing provider, the subscriber or the payer.
+std::string Assembler::guideProblem(const ClaimRow& row) {
+    ClaimIds ids = idsOf(&row, "");
+    RowReader r(s_, &reader_);
+    const bool hospital = c_.v5010Institutional() || letter(8) == 'B' ||
+                          (c_.institutionBased() && r.seek("qdb260", 1, c_.institution).sub("QDB26K", 1, 1) == "A");
+    const size_t limit = hospital ? 999 : 50;
+    const size_t lines = r.count("qdb140", 1, row.invoice);
+    const std::string claim = "Claim " + row.invoice + " held back: ";
+    if (lines > limit)
+        return claim + "LX: " + std::to_string(lines) + " service lines, more than the " + std::to_string(limit) +
+               " the guide allows in one claim";
+    if (on("AG.", "CLM")) {
+        std::string clm05 = elementOf(CTL21314(c_, "AG.", ids), c_.seps, 5);
+        std::string facility = clm05.substr(0, clm05.find(c_.seps.sub));
+        if (isBlank(facility))
+            return claim + "CLM05-1: no " + std::string(hospital ? "facility type code" : "place of service");
+    }
+    const struct {
+        const char* prefix;
+        int kind;
+        const char* party;
+    } required[] = {{"AC.", kBillingProvider, "billing provider"}, {"AE.", kSubscriber, "subscriber"},
+                    {"AL.", kPayer, "payer"}};
+    for (const auto& p : required) {
+        if (!on(p.prefix, "NM1")) continue;
+        // The billing provider is the compile's own: asked once.
+        if (p.kind == kBillingProvider && billingChecked_) {
+            if (billingHasId_) continue;
+            return claim + "NM109 (" + p.prefix + "NM1): the " + p.party + " has no id";
+        }
+        const std::string nm1 = CTL21310(c_, p.prefix, p.kind, ids);
+        if (p.kind == kBillingProvider) {
+            billingChecked_ = true;
+            billingHasId_ = nm1.empty() || !isBlank(elementOf(nm1, c_.seps, 9));
+        }
+        if (!nm1.empty() && isBlank(elementOf(nm1, c_.seps, 9)))
+            return claim + "NM109 (" + p.prefix + "NM1): the " + p.party + " has no id";
+    }
+    return {};
+}
+
+// Takes the claims a 5010 set cannot carry out of the walk, each named in
+// the compile log and in the result.
+void Assembler::holdBack(AssemblerResult& res) {
+    if (!c_.v5010()) return;
+    std::vector<ClaimRow> kept;
+    kept.reserve(rows_.size());
+    for (ClaimRow& row : rows_) {
+        std::string why = guideProblem(row);
+        if (why.empty()) {
+            kept.push_back(std::move(row));
+            continue;
+        }
+        log(why);
+        res.heldBack.push_back({row.invoice, why});
+    }
+    rows_ = std::move(kept);
+}
+
 std::string Assembler::setOwner(const ClaimRow& row) {
     // The site id of the facility of the set's first claim, else the
     // compile's own billing provider.
@@ -425,6 +511,13 @@ AssemblerResult Assembler::run() {
     AssemblerResult res;
     res.controlNumber = control_;
     rows_ = claimRows(s_, reader_, a_);
+    holdBack(res);
+    if (rows_.empty() && !res.heldBack.empty() && a_.option == 1) {
+        // Nothing is left to send: no interchange without a claim.
+        res.ok = false;
+        res.error = "every claim of batch " + a_.batch + " was held back; nothing compiled";
+        return res;
+    }
     const std::string interchange = isa13(c_, control_);
     const bool single = letter(5) != 'B';
 

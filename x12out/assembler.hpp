@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/session.hpp"
 
@@ -69,6 +70,14 @@ struct AssemblerResult {
     int claims = 0;                   // claims written
     int sets = 0;                     // transaction sets closed
     size_t bytes = 0;                 // bytes written
+    // Claims of a 5010 set that would break the guide (too many service
+    // lines, a required element empty) are held back: not written, and
+    // named here with the reason (the rest of the batch compiles).
+    struct HeldBack {
+        std::string invoice;
+        std::string why;              // "Claim I000000100 held back: ..."
+    };
+    std::vector<HeldBack> heldBack;
     // The compile tail: HL counter (8), segment counter (8), control number (9).
     std::string tail() const;
 };

@@ -6,6 +6,8 @@
 #include "x12out/claimrows.hpp"
 #include "x12out/lookups.hpp"
 #include "platform/text.hpp"
+#include "codes/tables/codetables.hpp"
+#include <algorithm>
 
 namespace zq::x12out {
 
@@ -47,6 +49,32 @@ std::string institutionKind(const Compile& c, RowReader& r) {
     return r.seek("qdb260", 1, c.institution).sub("QDB26K", 1, 1);
 }
 bool institutional(const Compile& c, RowReader& r) { return institutionKind(c, r) == "A"; }
+
+// An institutional claim of a 5010 set: the group names the institutional
+// guide, the institution is of the institutional kind, or the batch type
+// (letter 8) is institutional.
+bool institutional5010(const Compile& c, RowReader& r) {
+    return c.v5010() && (c.v5010Institutional() || institutional(c, r) || c.x12Letter(8) == 'B');
+}
+
+// The first date of service of a claim: the statement start of its case,
+// else the earliest line date, else the first diagnosis's date.
+Date serviceDate(const Compile& c, RowReader& r, const Row& invoice) {
+    Row kase = caseOf(r, invoice);
+    if (kase && !kase.date("QDB39U").empty()) return kase.date("QDB39U");
+    Date first;
+    for (const Row& line : linesOf(c, r, invoice.trim("QDB12A")))
+        if (!line.date("QDB14C").empty() && (first.empty() || line.date("QDB14C") < first)) first = line.date("QDB14C");
+    if (first.empty()) first = diagnosisOf(c, r, invoice.trim("QDB12A"), 0).date("QDB13C");
+    return first;
+}
+
+// ICD-10-CM applies to services from 2015-10-01 on (and to a claim with no
+// date at all); the ICD-9 qualifiers only before.
+bool icd10(const Compile& c, RowReader& r, const Row& invoice) {
+    Date d = serviceDate(c, r, invoice);
+    return d.empty() || d >= Date::fromYMD(2015, 10, 1);
+}
 
 // The carrier-type qualifier by the carrier's QDB10N.
 std::string carrierQualifier(const Compile& c, RowReader& r, bool otherIsOneG) {
@@ -231,10 +259,22 @@ std::string CTL21314(const Compile& c, std::string_view prefix, const ClaimIds& 
     b.raw(3, "");
     b.raw(4, "");
     putComposite(b, 5, {facility, qualifier, frequency});
-    b.raw(6, "");
+    if (c.v5010() && institutional5010(c, r)) b.fixed(6, "");
+    else b.raw(6, "");
     b.raw(7, "");
     b.raw(8, release == "A" ? "N" : release == "B" ? "Y" : "");
-    for (int n = 9; n <= 20; ++n) b.raw(n, "");
+    if (!c.v5010()) {
+        for (int n = 9; n <= 20; ++n) b.raw(n, "");
+        return b.finish();
+    }
+    // 5010: CLM10 takes "P" only; an institutional claim uses neither CLM06
+    // nor CLM10 (a configured value there is not written).
+    b.raw(9, "");
+    const bool hospital = institutional5010(c, r);
+    Pick patientSignature = b.pickRaw(10, "");
+    if (hospital || patientSignature.text != "P") patientSignature.text.clear();
+    b.put(10, patientSignature);
+    for (int n = 11; n <= 20; ++n) b.raw(n, "");
     return b.finish();
 }
 
@@ -266,11 +306,17 @@ std::string CTL21314A(const Compile& c, std::string_view prefix, int kind, const
         break;
     }
     case 3:
-        // The admission date; no hour is on file, so none is written.
+        // The admission date; no hour is on file, so none is written: D8,
+        // which both 5010 guides take. A 5010 institutional claim without
+        // one on the diagnosis takes its case's admission date.
         qualifier = "435";
         date = d8(diagnosis.date("QDB13L"));
+        if (date.empty() && institutional5010(c, r)) date = d8(caseOf(r, invoice).date("QDB39E"));
         break;
     case 4:
+        // 5010 institutional: the discharge hour is DTP*096 in TM form
+        // (kind 8) in the claim loop; the guide has no D8 discharge date.
+        if (institutional5010(c, r)) return {};
         qualifier = "096";
         date = d8(diagnosis.date("QDB13M"));
         break;
@@ -305,10 +351,15 @@ std::string CTL21314A(const Compile& c, std::string_view prefix, int kind, const
         break;
     }
     case 8: {
-        if (!institutional(c, r)) return {};
+        if (!institutional(c, r) && !institutional5010(c, r)) return {};
         qualifier = "096";
         format = "TM";
         date = caseOf(r, invoice).trim("QDB39T");
+        // 5010: an hour is HHMM, four digits; anything else is not sent.
+        if (c.v5010() && !(date.size() == 4 && std::all_of(date.begin(), date.end(), [](char ch) {
+                                return ch >= '0' && ch <= '9';
+                            })))
+            date.clear();
         break;
     }
     default:
@@ -348,6 +399,8 @@ std::string CTL21314C(const Compile& c, std::string_view prefix, int kind, const
     std::string qualifier;
     Decimal amount;
     if (kind == 1) {
+        // 5010 has no C5 claim amount (the claim loop takes F5 only).
+        if (c.v5010()) return {};
         qualifier = "C5";
         amount = invoice.num("QDB12F");
     } else if (kind == 2 || kind == 3) {
@@ -360,7 +413,9 @@ std::string CTL21314C(const Compile& c, std::string_view prefix, int kind, const
     } else {
         return {};
     }
-    if (amount <= Decimal(0, 0)) return {};
+    // The other payer's paid amount (D) is written also when it is 0 or
+    // less: the payer must see that the earlier payer paid nothing.
+    if (kind != 3 && amount <= Decimal(0, 0)) return {};
     Tokens t = claimTokens(c, r, invoice);
     SegmentBuilder v(c, prefix, "AMT", &t);
     Pick q = v.pickResolved(1, qualifier);
@@ -394,6 +449,8 @@ std::string CTL21314E(const Compile& c, std::string_view prefix, int kind, const
 
     switch (kind) {
     case 1:
+        // 5010 has no header REF*87.
+        if (c.v5010()) return {};
         qualifier = "87";
         break;
     case 2: {
@@ -406,6 +463,20 @@ std::string CTL21314E(const Compile& c, std::string_view prefix, int kind, const
         value = r.seek("qdb430", 1, invoice.trim("QDB12J")).trim("QDB43F");
         break;
     case 4:
+        if (c.v5010()) {
+            // 5010: the billing provider carries its tax id (REF*EI, or the
+            // SSN as REF*SY); the pay-to loop has no REF. The payer-assigned
+            // id is no billing-provider REF in 5010 and is left out.
+            if (prefix != "AC.") return {};
+            if (c.institutionBased()) {
+                qualifier = "EI", value = r.seek("qdb260", 1, c.institution).trim("QDB26L");
+            } else {
+                Row prov = r.seek("qdb010", 1, ids.billingOwner.empty() ? c.owner() : ids.billingOwner);
+                if (!prov.trim("QDB01K").empty()) qualifier = "EI", value = prov.trim("QDB01K");
+                else qualifier = "SY", value = prov.trim("QDB01J");
+            }
+            break;
+        }
         fromContract(c.owner(), false);
         if (c.institutionBased()) {
             std::string tax = r.seek("qdb260", 1, c.institution).trim("QDB26L");
@@ -576,10 +647,15 @@ std::string CTL21322A(const Compile& c, std::string_view prefix, const ClaimIds&
     RowReader r(c.s, c.rows);
     std::string kind = institutionKind(c, r);
     if (c.institutionBased() && !(kind == "B" || isBlank(kind))) return {};
+    // 5010: the qualifiers follow the code set (ABK/ABF for ICD-10-CM,
+    // BK/BF for ICD-9-CM services before 2015-10-01).
+    const bool icd10Codes = c.v5010() && icd10(c, r, invoiceOf(c, r, ids.invoice));
     for (int n = 1; n <= 4; ++n) {
         std::string code = withoutDots(diagnosisOf(c, r, ids.invoice, n).view("QDB13B"));
         if (code.empty() && !b.configured(n)) continue;   // left out with its separator
-        putComposite(b, n, {n == 1 ? "BK" : "BF", code});
+        std::string qualifier = n == 1 ? "BK" : "BF";
+        if (icd10Codes) qualifier = "A" + qualifier;
+        putComposite(b, n, {qualifier, code});
     }
     return b.finish();
 }
@@ -591,18 +667,19 @@ std::string CTL21322B(const Compile& c, std::string_view prefix, int kind, const
     if (!institutional(c, r)) return {};
     Row invoice = invoiceOf(c, r, ids.invoice);
     const std::string kase = invoice.trim("QDB12H");
+    const std::string a = c.v5010() && icd10(c, r, invoice) ? "A" : "";
     std::vector<std::vector<std::string>> entries;
     switch (kind) {
     case 1: {
         std::string code = withoutDots(r.seek("qdb510", 1, kase).str("QDB51B"));
-        if (!code.empty()) entries.push_back({"BK", code});
+        if (!code.empty()) entries.push_back({a + "BK", code});
         break;
     }
     case 2: {
         Row dx = r.seek("qdb510", 1, kase);
         for (char f = 'D'; f <= 'K'; ++f) {
             std::string code = withoutDots(dx.str(std::string("QDB51") + f));
-            if (!code.empty()) entries.push_back({"BF", code});
+            if (!code.empty()) entries.push_back({a + "BF", code});
         }
         break;
     }
@@ -660,7 +737,15 @@ std::string CTL21309P(const Compile& c, std::string_view prefix, const ClaimIds&
     if (!kase) return {};
     b.raw(1, kase.trim("QDB39R"));
     b.raw(2, kase.trim("QDB39S"));
-    b.raw(3, "");
+    if (c.v5010()) {
+        // The patient status code (the case's letter through its code
+        // table: "01" discharged to home ...), required by the guide.
+        std::string status = trimmed(kase.str("QDB39F"));
+        std::string text = status.empty() ? std::string() : codes::codeText(*codes::codeTable("0086"), status);
+        b.raw(3, text.size() >= 2 ? text.substr(0, 2) : std::string());
+    } else {
+        b.raw(3, "");
+    }
     b.raw(4, "");
     return b.finish();
 }
@@ -959,10 +1044,14 @@ std::string CTL21314M(const Compile& c, std::string_view prefix, const ClaimIds&
     LineData d = lineData(c, r, ids);
     if (!d.line) return {};
     b.raw(1, d.line.trim("QDB14M"));
-    putComposite(b, 2, d.composite);
+    // 5010: a revenue-code-only line has no procedure composite.
+    if (c.v5010() && d.line.trim("QDB14B").empty() && !b.configured(2)) b.putStructural(2, "");
+    else putComposite(b, 2, d.composite);
     b.raw(3, amountText(lineCharge(c, r, ids.invoice, ids.line)));
     b.raw(4, d.line.sub("QDB14O", 1, 1) == "B" ? "DA" : "UN");
-    b.raw(5, unitsText(d.line.num("QDB14I")));
+    // The units as SV104 takes them: QDB14R when set (a line billed as one
+    // unit of its whole charge keeps its units there), else QDB14I.
+    b.raw(5, unitsOf(d.line));
     return b.finish();
 }
 

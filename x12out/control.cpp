@@ -217,7 +217,11 @@ fs::path CTL21300G(platform::Session& s, std::string_view batch, std::string_vie
 
 // ---- marking, purge
 
-void CTL21337(platform::Session& s, std::string_view batch, std::string_view carrier) {
+void CTL21337(platform::Session& s, std::string_view batch, std::string_view carrier,
+              const std::vector<std::string>& heldBack) {
+    auto held = [&](const std::string& invoice) {
+        return std::find(heldBack.begin(), heldBack.end(), trimmed(invoice)) != heldBack.end();
+    };
     const platform::Date today = platform::Date::today();
     const std::string car = padded(carrier, 8);
     platform::WorkAreas areas(s);
@@ -241,7 +245,7 @@ void CTL21337(platform::Session& s, std::string_view batch, std::string_view car
         std::vector<std::string> invoices;
         if (c.seek(prefix)) {
             for (; !c.eof() && c.str("QDB22A").starts_with(prefix); c.skip(1)) {
-                if (c.deleted()) continue;
+                if (c.deleted() || held(c.str("QDB22A").substr(20, 10))) continue;
                 rows.push_back(c.recno());
                 invoices.push_back(c.str("QDB22A").substr(20, 10));
             }
@@ -324,9 +328,10 @@ bool CTL21300I(int mode, const fs::path& file, std::string_view text) {
     }
 }
 
-void CTLD21300G(platform::Session& s, const HeadCall& call, const fs::path& dataFile) {
+void CTLD21300G(platform::Session& s, const HeadCall& call, const fs::path& dataFile,
+                const std::vector<std::string>& heldBack) {
     if (s.messages().yesNo("UPDATE:WARNING", "Has the batch been successfully transmited?", false))
-        CTL21337(s, call.batch, call.carrier);
+        CTL21337(s, call.batch, call.carrier, heldBack);
     if (s.messages().yesNo("File Archival Subsystem", "Post trasmission to archive?", false))
         database::fileArchiveAppend(s, call.dataDir, dataFile.string(),
                                     "X12 837 Batch:" + call.batch + " Carrier:" + call.carrier + " " + shell::todayText(s) +
@@ -450,6 +455,11 @@ WorkerResult CTLD21300A(platform::Session& s, const HeadCall& call, int viewFlag
         a.hhmm = call.hhmm;
         w.assembly = CTLD21300F(s, a);
         w.compiled = true;
+        if (!w.assembly.heldBack.empty()) {
+            std::vector<std::string> lines{"X12 837 claims held back"};
+            for (const auto& h : w.assembly.heldBack) lines.push_back(h.why);
+            s.messages().alert(lines);
+        }
         if (!w.assembly.ok) {
             fail(w.assembly.error);
             return finish();
@@ -563,7 +573,7 @@ std::string CTLD21300(platform::Session& s, const HeadCall& in) {
     HeadState h = headState(s, call);
     if (auto done = headWithoutCompile(s, call, h)) return *done;
     if (call.runMode == 0) {
-        // The interactive dialog is the screen's (x12out/compile_screens.hpp).
+        // The interactive dialog is the screen's (x12out/ui/compile_screens.hpp).
         s.messages().alert({"ANSI X12 837", "The compile dialog needs a display."});
         return EXIT21300(h.code, std::string(16, ' '));
     }

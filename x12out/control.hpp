@@ -71,6 +71,9 @@ struct HeadCall {
     std::string outPath;                    // OUTPATH=
     std::string outFile;                    // OUTFILE=
     CommLauncher comm;                      // ZQ_COMM; empty: nothing is started
+    // Opens a compiled file in the X12 file viewer ("View" of the screens);
+    // empty: not available in this version.
+    std::function<void(const std::filesystem::path&)> viewer;
     // A failure of the call (see above); may be empty.
     std::function<void(const std::string&)> failed;
     // The screens' meter (0-100, after each claim group) and status line.
@@ -87,7 +90,7 @@ std::string EXIT21300(std::string_view code, std::string_view tail);
 
 // The head: guards, work copy, by run mode the worker (modes 1 and 2 run
 // without a window here; the dialogs of modes 0 and 1 are in
-// x12out/compile_screens.hpp) and the navigation result.
+// x12out/ui/compile_screens.hpp) and the navigation result.
 std::string CTLD21300(platform::Session& s, const HeadCall& call);
 
 // What the head works out before it compiles.
@@ -175,7 +178,9 @@ std::filesystem::path CTL21300G(platform::Session& s, std::string_view batch, st
 
 // CTL21337: marks the batch-carrier row, the batch-claim rows and their
 // claim-line rows as transmitted ("B", today), each under its own lock.
-void CTL21337(platform::Session& s, std::string_view batch, std::string_view carrier);
+// The invoices in `heldBack` (claims the compile held back) stay unmarked.
+void CTL21337(platform::Session& s, std::string_view batch, std::string_view carrier,
+              const std::vector<std::string>& heldBack = {});
 
 // CTL21336 / CTLD21300B: deletes, under a file lock of qdb370, every queue
 // row of batch + carrier. False when the lock was refused (nothing deleted).
@@ -191,7 +196,8 @@ bool CTL21300I(int mode, const std::filesystem::path& file, std::string_view tex
 // CTLD21300G: the after-transmission questions: "Has the batch been
 // successfully transmited?" marks the rows, "Post trasmission to archive?"
 // archives the data file.
-void CTLD21300G(platform::Session& s, const HeadCall& call, const std::filesystem::path& dataFile);
+void CTLD21300G(platform::Session& s, const HeadCall& call, const std::filesystem::path& dataFile,
+                const std::vector<std::string>& heldBack = {});
 
 // Whether a communications program is there to start: zq.ini's
 // DATACOMMUNICATIONS= program, else zqk4m550 in the base directory.

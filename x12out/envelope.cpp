@@ -72,15 +72,19 @@ std::string controlMode(const ContractRows& rows) {
     return rows.config ? rows.config.str("QDB66B") : rows.contract.str("QDB02D");
 }
 
-std::string interchangeVersion(const Compile& c) {
-    std::string v = trimmed(c.elements.value("ISA12"));
-    if (!v.empty()) return fixedWidth(v, 5);
+std::string groupGuide(const Compile& c) {
     std::string gs08 = trimmed(c.elements.value("GS08"));
     if (gs08.empty()) {
         RowReader r(c.s, c.rows);
         gs08 = gs08Default(groupContract(r, c));
     }
-    return gs08.starts_with("005") ? "00501" : "00401";
+    return gs08;
+}
+
+std::string interchangeVersion(const Compile& c) {
+    std::string v = trimmed(c.elements.value("ISA12"));
+    if (!v.empty()) return fixedWidth(v, 5);
+    return groupGuide(c).starts_with("005") ? "00501" : "00401";
 }
 
 char repetitionSeparator(const Compile& c) {
@@ -95,6 +99,7 @@ char repetitionSeparator(const Compile& c) {
 }
 
 void settleSeparators(Compile& c) {
+    c.guide = groupGuide(c);
     c.seps.repetition = 0;
     c.seps.repetition = repetitionSeparator(c);
 }

@@ -44,11 +44,15 @@ std::string controlMode(const ContractRows& rows);
 // The version the interchange declares in ISA12 ("00401" or "00501", or a
 // configured ISA12).
 std::string interchangeVersion(const Compile& c);
+// The guide GS08 names: the configured GS08, else the contract's version
+// (characters 1-5 of QDB02U).
+std::string groupGuide(const Compile& c);
 // The repetition separator of a 5010 interchange (ISA11): a configured
 // single special character that is not already a separator, else "^" (or
 // the first of ^ ! | { } that is free); 0 for any other version.
 char repetitionSeparator(const Compile& c);
-// Sets c.seps.repetition for the interchange's version. Call once after
+// Sets c.guide (groupGuide) and c.seps.repetition for the interchange's
+// version. Call once after
 // the compile's ids are set and before any segment is built, so that data
 // never carries the repetition separator.
 void settleSeparators(Compile& c);

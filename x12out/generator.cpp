@@ -182,7 +182,11 @@ std::string claimSubmission(int kind, int version) {
     t.loop("Payor 2010BB");
     t.seg("AL.NM1", 1, 9);
     t.loop("Claim Header");
-    t.seg("AG.CLM", 1, 10, {{6, "Y"}, {7, "A"}, {8, "Y"}, {9, "Y"}, {10, "B"}});
+    // 5010: CLM10 takes "P" only, and an institutional claim uses neither
+    // CLM06 nor CLM10.
+    if (version == kVersion5010 && hospital) t.seg("AG.CLM", 1, 10, {{7, "A"}, {8, "Y"}, {9, "Y"}});
+    else if (version == kVersion5010) t.seg("AG.CLM", 1, 10, {{6, "Y"}, {7, "A"}, {8, "Y"}, {9, "Y"}, {10, "P"}});
+    else t.seg("AG.CLM", 1, 10, {{6, "Y"}, {7, "A"}, {8, "Y"}, {9, "Y"}, {10, "B"}});
     t.seg("AG.DTP", 1, 3);
     if (hospital) {
         t.loop("Claim Level CL1");

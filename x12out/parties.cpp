@@ -57,11 +57,21 @@ Row facilityRow(const Compile& c, RowReader& r, const Row& invoice, bool invoice
 // A referring source's id: its national provider id when the NPI choice is
 // on, else its tax id, else its social security number (never the SSN or
 // the alternate id where the NPI belongs).
+// With the NPI choice off, a source whose only id is its NPI still
+// carries it: a rendering provider is never named without an id.
 Id providerId(const Row& rs, bool npi) {
     if (npi && !rs.trim("QDB32P").empty()) return {"XX", rs.trim("QDB32P")};
     if (!rs.trim("QDB32Q").empty()) return {"24", rs.trim("QDB32Q")};
     if (!rs.trim("QDB32N").empty()) return {"34", rs.trim("QDB32N")};
+    if (!rs.trim("QDB32P").empty()) return {"XX", rs.trim("QDB32P")};
     return {};
+}
+
+// 5010 names providers by their NPI only (NM108 "XX"); any other id of a
+// provider party is left to the REF segments.
+Id npiOnly(std::string_view npi) {
+    if (isBlank(npi)) return {};
+    return {"XX", trimmed(npi)};
 }
 
 std::string contractId(RowReader& r, std::string_view owner, std::string_view carrier) {
@@ -132,6 +142,7 @@ std::string CTL21310(const Compile& c, std::string_view prefix, int kind, const 
             p.last = inst.trim("QDB26B");
             p.id = {"24", inst.trim("QDB26L")};
             if (npi && !inst.trim("QDB26O").empty()) p.id = {"XX", inst.trim("QDB26O")};
+            if (c.v5010()) p.id = npiOnly(inst.trim("QDB26O"));
         } else {
             Row prov = r.seek("qdb010", 1, billing);
             t[kProvNpi] = prov.trim("QDB01V");
@@ -139,6 +150,7 @@ std::string CTL21310(const Compile& c, std::string_view prefix, int kind, const 
             if (prov.trim("QDB01J").size() > 1) p.id = {"34", prov.trim("QDB01J")};
             if (prov.trim("QDB01K").size() > 1) p.id = {"24", prov.trim("QDB01K")};
             if (npi && !prov.trim("QDB01V").empty()) p.id = {"XX", prov.trim("QDB01V")};
+            if (c.v5010()) p.id = npiOnly(prov.trim("QDB01V"));
         }
         break;
     }
@@ -154,6 +166,8 @@ std::string CTL21310(const Compile& c, std::string_view prefix, int kind, const 
         p.first = person.trim("QDB04B");
         p.middle = person.trim("QDB04C");
         p.id = {kind == kPurchasedService ? "XX" : "MI", coverage.trim("QDB06D")};
+        // 5010: the patient is named only; the member id is the subscriber's.
+        if (kind == kPatient && c.v5010()) p.id = {};
         break;
     }
     case kPayTo: {
@@ -171,6 +185,8 @@ std::string CTL21310(const Compile& c, std::string_view prefix, int kind, const 
         // Without an NPI: the receiver id with no qualifier, which the
         // qualifier rule below leaves out.
         else p.id = {"", trimmed(contractRows(r, c).contract.sub("QDB02T", 1, 15))};
+        // 5010: the pay-to loop is an address; its NM1 names the entity only.
+        if (c.v5010()) p.last.clear(), p.first.clear(), p.middle.clear(), p.id = {};
         break;
     }
     case kRendering: {
@@ -180,6 +196,7 @@ std::string CTL21310(const Compile& c, std::string_view prefix, int kind, const 
             Row rs = r.seek("qdb320", 1, rsId);
             p = {true, "82", "1", rs.trim("QDB32B"), rs.trim("QDB32C"), rs.trim("QDB32M"), {}};
             p.id = providerId(rs, npi);
+            if (c.v5010()) p.id = npiOnly(rs.trim("QDB32P"));
             t[kRenProvId] = contractId(r, rsId, c.carrier);
         } else {
             Row prov = r.seek("qdb010", 1, invoice.str("QDB12D"));
@@ -193,6 +210,7 @@ std::string CTL21310(const Compile& c, std::string_view prefix, int kind, const 
             else if (prov.trim("QDB01K").size() > 1) p.id = {"24", prov.trim("QDB01K")};
             else if (npi && !inst.trim("QDB26O").empty()) p.id = {"XX", inst.trim("QDB26O")};
             else p.id = {"24", inst.trim("QDB26L")};
+            if (c.v5010()) p.id = npiOnly(prov.trim("QDB01V").empty() ? inst.trim("QDB26O") : prov.trim("QDB01V"));
         }
         break;
     }
@@ -247,6 +265,7 @@ std::string CTL21310(const Compile& c, std::string_view prefix, int kind, const 
         p.entity = "DK", p.type = "1";
         if (npi && !rs.trim("QDB32P").empty()) p.id = {"XX", rs.trim("QDB32P")};
         else p.id = {"24", contractId(r, rsId, c.carrier)};
+        if (c.v5010()) p.id = npiOnly(rs.trim("QDB32P"));
         break;
     }
     case kAttending:
@@ -261,6 +280,7 @@ std::string CTL21310(const Compile& c, std::string_view prefix, int kind, const 
         p.id = {"24", rs.trim("QDB32N")};
         if (npi && !rs.trim("QDB32P").empty()) p.id = {"XX", rs.trim("QDB32P")};
         else if (npi && p.write) t[kRenProvId] = contractId(r, rsId, c.carrier);
+        if (c.v5010()) p.id = npiOnly(rs.trim("QDB32P"));
         break;
     }
     case kLineRendering: {
@@ -271,6 +291,7 @@ std::string CTL21310(const Compile& c, std::string_view prefix, int kind, const 
         p.last = q.last, p.first = q.first, p.middle = q.middle;
         p.entity = "82", p.type = "1";
         p.id = providerId(rs, npi);
+        if (c.v5010()) p.id = npiOnly(rs.trim("QDB32P"));
         break;
     }
     default:
@@ -453,11 +474,23 @@ std::string CTL21310D(const Compile& c, std::string_view prefix, int kind, const
     default:
         return {};
     }
+    if (c.v5010()) {
+        // 5010: billing "BI", every provider's taxonomy code under "PXC";
+        // no PRV at all without a taxonomy code.
+        if (kind == 1) code = "BI";
+        qualifier = "PXC";
+        if (kind == 1 && !contractRows(r, c).contract)
+            taxonomy = c.institutionBased()
+                           ? r.seek("qdb260", 1, c.institution).trim("QDB26M")
+                           : r.seek("qdb010", 1, ids.provider.empty() ? c.provider : ids.provider).trim("QDB01Q");
+    }
     SegmentBuilder b(c, prefix, "PRV");
     if (!b.on()) return {};
-    b.raw(1, code);
+    Pick code1 = b.pickRaw(1, code);
     Pick q = b.pickRaw(2, qualifier);
     Pick t = b.pickRaw(3, taxonomy);
+    if (c.v5010() && isBlank(t.text)) return {};
+    b.put(1, code1);
     if (isBlank(q.text) || isBlank(t.text)) q.text.clear(), t.text.clear();
     b.put(2, q);
     b.put(3, t);

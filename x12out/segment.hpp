@@ -76,6 +76,15 @@ struct Compile {
     // "1" + characters 5-12 of the batch number (the key of several
     // configured control numbers).
     std::string batchKey() const;
+
+    // The implementation guide the functional group names in GS08
+    // ("005010X222A1", "004010X098A1" ...; set by settleSeparators). A 5010
+    // guide brings the 5010 rules of the builders (see x12out/README.md);
+    // any other keeps the 4010-era values unchanged.
+    std::string guide;
+    bool v5010() const { return guide.starts_with("00501"); }
+    // A 5010 institutional guide (X223).
+    bool v5010Institutional() const { return v5010() && guide.find("X223") != std::string::npos; }
 };
 
 // A value picked for an element: the configured text or the default, and

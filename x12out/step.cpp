@@ -1,7 +1,7 @@
 #include "x12out/step.hpp"
 
 #include "translator/steps.hpp"
-#include "x12out/compile_screens.hpp"
+#include "x12out/ui/compile_screens.hpp"
 #include "x12out/control.hpp"
 #include "x12out/writer.hpp"
 

@@ -15,7 +15,7 @@
 #include "platform/gui/kit.hpp"
 #include "platform/gui/qtkit.hpp"
 #include "platform/session.hpp"
-#include "shell/mainwin.hpp"
+#include "shell/ui/mainwin.hpp"
 #include "shell/zqini.hpp"
 
 namespace fs = std::filesystem;

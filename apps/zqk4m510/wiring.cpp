@@ -1,13 +1,21 @@
 #include "apps/zqk4m510/wiring.hpp"
 
 #include "claims/ui/screens.hpp"
+#include "codes/ui/benefit_screens.hpp"
+#include "codes/ui/codeset_screens.hpp"
+#include "codes/ui/modifier_screens.hpp"
+#include "comms/crash_report.hpp"
 #include "comms/ui/nsf_screens.hpp"
-#include "database/archive_screens.hpp"
-#include "database/purge_screens.hpp"
-#include "shell/launchers.hpp"
-#include "shell/mainwin.hpp"
-#include "x12out/cfg_editor.hpp"
-#include "x12out/compile_screens.hpp"
+#include "database/ui/archive_screens.hpp"
+#include "database/ui/purge_screens.hpp"
+#include "shell/ui/launchers.hpp"
+#include "shell/ui/mainwin.hpp"
+#include "translator/console.hpp"
+#include "translator/ui/prompt.hpp"
+#include "x12in/ui/screens.hpp"
+#include "x12in/viewer.hpp"
+#include "x12out/ui/cfg_editor.hpp"
+#include "x12out/ui/compile_screens.hpp"
 
 namespace zq::apps {
 
@@ -23,6 +31,16 @@ namespace zq::apps {
 //   };
 // Anything not registered says that it is not available in this version.
 namespace {
+
+// The X12 file viewer on a file (mode 1), or asking for one (mode 2).
+void viewX12(shell::Admin& a, const std::string& file, int mode) {
+    x12in::ViewerCall call;
+    call.file = file;
+    call.folder = a.dataDir.string();
+    call.mode = mode;
+    call.textEditors = a.programs.textEditors;
+    x12in::CTLD39400(a.s, call);
+}
 
 // The batch screens' owner, settings and clearing service.
 claims::Processing processing(const shell::ScreenCall& c) {
@@ -61,6 +79,7 @@ std::string compileX12837(shell::ScreenCall& c) {
         h.outFile = c.compile->outFile;
     }
     h.runMode = 0;
+    h.viewer = [&a = c.app](const std::filesystem::path& file) { viewX12(a, file.string(), 1); };
     h.option = 1;
     shell::Admin& a = c.app;
     h.comm = [&a](const std::string&, const std::string&, const std::string&, const std::string&,
@@ -101,6 +120,9 @@ bool soloPractice(const shell::Admin& a) {
 }  // namespace
 
 void wireScreens(shell::Admin& admin) {
+    // The crash report is sent with the transfer libraries beside the program.
+    admin.sendReport = comms::crashReportSender(admin.s, admin.baseDir);
+
     // The batch screens of the carrier, general and clearing-service loops.
     admin.screens.add("104", [](shell::ScreenCall& c) { return claims::ui::CTLD10400(c.s, c.code, processing(c)); });
     admin.screens.add("105", [](shell::ScreenCall& c) { return claims::ui::CTLD10500(c.s, c.code, processing(c)); });
@@ -116,6 +138,31 @@ void wireScreens(shell::Admin& admin) {
     admin.actions.add("Files/Clearing Service",
                       [](shell::Admin& a, const std::string&) { claims::ui::CTLD29100(a.s, soloPractice(a)); });
 
+    // The code databases.
+    admin.actions.add("Files/Diagnosis Codes", [](shell::Admin& a, const std::string&) {
+        codes::ui::CTLD02500(a.s, 1, a.dataDir.string());
+    });
+    admin.actions.add("Files/Procedure Codes", [](shell::Admin& a, const std::string&) {
+        codes::ui::CTLD02600(a.s, 1, a.dataDir.string(), 1);
+    });
+    admin.actions.add("Files/Condition Codes", [](shell::Admin& a, const std::string&) {
+        codes::ui::CTLD31300(a.s, 1, a.dataDir.string());
+    });
+    admin.actions.add("Files/Occurrence Codes", [](shell::Admin& a, const std::string&) {
+        codes::ui::CTLD31400(a.s, 1, a.dataDir.string());
+    });
+    admin.actions.add("Files/Value Codes", [](shell::Admin& a, const std::string&) {
+        codes::ui::CTLD31500(a.s, 1, a.dataDir.string());
+    });
+    admin.actions.add("Files/Revenue Codes", [](shell::Admin& a, const std::string&) {
+        codes::ui::CTLD31600(a.s, 1, a.dataDir.string());
+    });
+    admin.actions.add("Files/Modifier Codes",
+                      [](shell::Admin& a, const std::string&) { codes::ui::CTLD04000(a.s, 1); });
+    admin.actions.add("Files/Benefit Tables", [](shell::Admin& a, const std::string&) {
+        codes::ui::CTLD26200(a.s, a.dataDir.string());
+    });
+
     admin.actions.add("Editors/ZQ.CFG Editor", [](shell::Admin& a, const std::string&) {
         x12out::CTLD39100(a.s, a.programs.textEditors);
     });
@@ -128,7 +175,24 @@ void wireScreens(shell::Admin& admin) {
         database::ui::CTLD43600(a.s, a.dataDir, p);
     });
     admin.actions.add("Utilities/File Archival Sub System", [](shell::Admin& a, const std::string&) {
-        database::ui::CTLD40900(a.s, a.dataDir);
+        database::ui::CTLD40900(a.s, a.dataDir, [&a](const std::filesystem::path& file) { viewX12(a, file.string(), 1); });
+    });
+
+    // The X12 file viewer: the menu asks for a file, a "View ... TCF File"
+    // button of the bar hands its file; "Paste and Load Viewer" views what
+    // was pasted.
+    admin.actions.add("Utilities/X12 File Viewer", [](shell::Admin& a, const std::string& file) {
+        viewX12(a, file, 2);
+    });
+    admin.actions.add("Utilities/Paste and Load Viewer", [](shell::Admin& a, const std::string&) {
+        const std::string pasted = x12in::ui::CTL394PRTQ(a.s, "X12PASTE");
+        viewX12(a, pasted, pasted.empty() ? 2 : 1);
+    });
+    admin.actions.add("Functions/Command Line Prompt", [](shell::Admin& a, const std::string&) {
+        translator::Console c{a.s};
+        c.settings = a.settings;
+        c.programCode = a.programCode;
+        translator::ui::CTLD45000(c);
     });
 }
 

@@ -1,7 +1,7 @@
 // Where the screens of the other folders plug into the administration
 // program: one line per menu action, bar action or loop screen.
 #pragma once
-#include "shell/admin.hpp"
+#include "shell/ui/admin.hpp"
 
 namespace zq::apps {
 

@@ -9,7 +9,7 @@
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
 #include "platform/text.hpp"
-#include "x12out/compile_screens.hpp"
+#include "x12out/ui/compile_screens.hpp"
 
 namespace zq::comms::ui {
 

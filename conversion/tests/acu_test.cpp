@@ -301,13 +301,22 @@ TEST_F(AcuRun, LinesPointersAndModifiers) {
     EXPECT_EQ(rows("qdb120", {"QDB12F"}), (Rows{"105.50"}));
     EXPECT_TRUE(contains(r.runText, "Line 1 (99213) not posted: no diagnosis for its pointer 0."));
 
-    // A charge its units do not divide into whole cents: refused, not rounded.
+    // A charge its units do not divide into whole cents (10.00 for 3 units):
+    // posted as one unit of the whole charge, the 3 units kept in QDB14R,
+    // so the billed total is exactly the 837's; an even line beside it is
+    // filed as before.
     write("claims.837",
-          file837({claimBody("UNEVEN", {"CLM*A2*10***11:B:1", "HI*ABK:J069", "LX*1", "SV1*HC:99212*10*UN*3***1",
+          file837({claimBody("UNEVEN", {"CLM*A2*14***11:B:1", "HI*ABK:J069", "LX*1", "SV1*HC:99212*10*UN*3***1",
+                                        "DTP*472*D8*20240118", "LX*2", "SV1*HC:99213*4*UN*2***1",
                                         "DTP*472*D8*20240118"})}));
     r = run();
-    EXPECT_EQ(r.claimsPosted, 0);
-    EXPECT_TRUE(contains(r.runText, "not posted: line 1: the charge 10.00 does not divide into 3 units of whole cents."))
+    ASSERT_EQ(r.claimsPosted, 1) << ::testing::PrintToString(r.runText);
+    Rows lines = rows("qdb140", {"QDB14B", "QDB14I", "QDB14G", "QDB14R"});
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(Rows(lines.end() - 2, lines.end()), (Rows{"99212|1|10.00|3.00", "99213|2|2.00|2.00"}));
+    EXPECT_EQ(rows("qdb120", {"QDB12F"}).back(), "14.00");
+    EXPECT_TRUE(contains(r.runText, "Line 1: the charge 10.00 does not divide into 3 units of whole cents: posted as "
+                                    "one unit of the whole charge, the units kept"))
         << ::testing::PrintToString(r.runText);
 }
 

@@ -108,6 +108,40 @@ TEST_F(FileCheck, OlderVersionIsReconstructedAndKeepsTheRows) {
     d.s().areas().closeAll();
 }
 
+// A data directory whose diagnosis codes are still 6 characters wide (the
+// layout before ICD-10 codes) is brought up to 7 by the reconstruct, every
+// row kept, at the same version.
+TEST_F(FileCheck, NarrowDiagnosisFieldsAreWidenedWithEveryRowKept) {
+    fresh();
+    std::vector<platform::FieldDef> old = table("qdb130").layout();
+    for (platform::FieldDef& f : old)
+        if (f.name == "QDB13B") f.len = 6;
+    fs::remove(d.file("qdb130.dbf"));
+    platform::createTable(d.s(), "qdb130.dbf", old);
+    d.s().areas().select(1);
+    ASSERT_TRUE(QDBF1301(d.s()));
+    for (const char* code : {"250.00", "J069"}) {
+        ASSERT_TRUE(d.s().areas().current().append());
+        d.s().areas().current().put("QDB13A", std::string("I00000000") + (code[0] == '2' ? "101" : "201"));
+        d.s().areas().current().put("QDB13B", code);
+    }
+    d.s().areas().closeAll();
+
+    EXPECT_EQ(check(), CheckResult::Reconstructed);
+    EXPECT_EQ(platform::readLayout(d.s(), "qdb130.dbf"), table("qdb130").layout());
+    d.s().areas().select(1);
+    ASSERT_TRUE(QDBF1301(d.s()));
+    platform::Table& t = d.s().areas().current();
+    ASSERT_TRUE(t.seek("I000000001"));
+    EXPECT_EQ(t.str("QDB13B"), "250.00 ");
+    ASSERT_TRUE(t.seek("I000000002"));
+    EXPECT_EQ(t.str("QDB13B"), "J069   ");
+    d.s().areas().closeAll();
+    sink.questions = 0;
+    EXPECT_EQ(check(), CheckResult::Ready);
+    EXPECT_EQ(sink.questions, 0);
+}
+
 TEST_F(FileCheck, NewerVersionIsRefusedAndLeftAlone) {
     fresh();
     writeVersion(" 1.19A-01");

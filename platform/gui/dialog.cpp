@@ -164,6 +164,7 @@ void Button::setCaption(std::string caption) {
 
 bool Button::press() {
     if (!visible() || !enabled()) return false;
+    dialog().kit().noteChoice(trimmed(caption_).empty() ? opts_.tooltip : trimmed(caption_));
     if (action_) action_();
     return true;
 }
@@ -411,7 +412,7 @@ Get& Dialog::get(int row, int col, std::string label, std::string& value, Pictur
     auto* g = new Get(*this, row, entryCol, std::move(label), value, std::move(pic), std::move(opts));
     size_t chars = g->chars() ? g->chars() : 20;
     g->width_ = static_cast<int>(chars) * cw + 10;
-    g->height_ = fontHeight(opts_.font) + 10;
+    g->height_ = fontHeight(opts_.font) + 6;   // fields 20 units apart never meet
     return add(std::unique_ptr<Get>(g));
 }
 
@@ -442,7 +443,7 @@ Combo& Dialog::combo(int row, int col, std::string label, std::string& value,
     for (const auto& i : items) longest = std::max(longest, trimmed(i).size());
     int w = width > 0 ? width : static_cast<int>(longest) * cw + 30;
     auto* c = new Combo(*this, row, entryCol, std::move(label), value, std::move(items), w);
-    c->height_ = fontHeight(opts_.font) + 10;
+    c->height_ = fontHeight(opts_.font) + 6;
     return add(std::unique_ptr<Combo>(c));
 }
 
@@ -661,6 +662,7 @@ int MainWindow::runWindow(WindowState state) {
 bool MainWindow::choose(std::string_view menuPath) {
     Menu::Item* it = menu_.find(menuPath);
     if (!it || it->sub || !it->enabled) return false;
+    kit().noteChoice(it->text);
     if (!it->available) kit().notAvailable(it->text);
     else if (it->action) it->action();
     return true;
@@ -671,6 +673,7 @@ bool MainWindow::pressBar(std::string_view text) {
     for (size_t i = 0; i < bar_.size(); ++i) {
         if (nameKey(bar_[i].text) != key) continue;
         auto action = bar_[i].action;   // the action may rebuild the bar
+        kit().noteChoice(trimmed(bar_[i].text));
         if (action) action();
         return true;
     }

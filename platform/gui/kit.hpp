@@ -70,6 +70,15 @@ public:
 
     // A box saying that a function is not available in this version.
     void notAvailable(const std::string& what);
+
+    // What the user last asked for: the caption of the button pressed, the
+    // menu item or bar button chosen (set by the controls themselves), so
+    // that code further on can name it ("Register is not available ...").
+    void noteChoice(std::string text) { lastChoice_ = std::move(text); }
+    const std::string& lastChoice() const { return lastChoice_; }
+
+private:
+    std::string lastChoice_;
 };
 
 // True when the process can show windows: an X or Wayland display is set,

@@ -138,5 +138,80 @@ TEST_F(SharingTest, ConcurrentAppendsKeepTableAndIndexWhole) {
     EXPECT_EQ(keys.size(), 2u * perProcess);
 }
 
+// A reader that keeps index pages between look-ups while another process
+// appends: every row there before is always found, a walk is always in key
+// order and never loses a row, and the appends all show at the end. Long
+// keys make a deep index whose pages the reader mostly has not cached, so
+// its look-ups keep meeting the other process's splits.
+TEST_F(SharingTest, ReaderWithCachedPagesFollowsAnotherProcessWriting) {
+    createTable(*s, "rdr", {{"K", 'C', 120, 0}});
+    auto key = [](char who, int i) {
+        // spread over the key space, so the appends split pages everywhere
+        const unsigned h = static_cast<unsigned>(i) * 2654435761u;
+        return std::string(1, static_cast<char>('A' + h % 26)) + std::to_string(h % 99991) + who + std::to_string(i);
+    };
+    const int before = 400, appended = 1500;
+    {
+        auto t = openTable(*s, "rdr", OpenMode{false, false});
+        for (int i = 0; i < before; ++i) {
+            ASSERT_TRUE(t->append());
+            t->put("K", std::string_view(key('o', i)));
+        }
+        t->createIndex("rdr1", "K");
+    }
+    auto t = openTable(*s, "rdr", OpenMode{true, false});
+    t->addIndex("rdr1");
+    ASSERT_TRUE(t->seek(key('o', 0)));
+    int pipefd[2];
+    ASSERT_EQ(::pipe(pipefd), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int rc = 0;
+        try {
+            ::close(pipefd[0]);
+            Session o(dir.path(), dir.path());
+            auto u = openTable(o, "rdr", OpenMode{true, false});
+            u->addIndex("rdr1");
+            if (::write(pipefd[1], "g", 1) != 1) rc = 4;
+            for (int i = 0; i < appended && rc == 0; ++i) {
+                int tries = 0;
+                while (!u->append())
+                    if (++tries > 100000) ::_exit(3);
+                u->put("K", std::string_view(key('n', i)));
+                u->unlock();
+            }
+        } catch (const std::exception& e) {
+            fprintf(stderr, "child: %s\n", e.what());
+            rc = 2;
+        }
+        ::_exit(rc);
+    }
+    ::close(pipefd[1]);
+    char go = 0;
+    ASSERT_EQ(::read(pipefd[0], &go, 1), 1);
+    ::close(pipefd[0]);
+    int status = 0, rounds = 0;
+    size_t seen = before;
+    bool done = false;
+    while (!done) {
+        done = ::waitpid(pid, &status, WNOHANG) == pid;
+        ++rounds;
+        for (int i = 0; i < before; i += 7) ASSERT_TRUE(t->seek(key('o', i))) << key('o', i);
+        std::string prev;
+        size_t n = 0;
+        for (t->goTop(); !t->eof(); t->skip(), ++n) {
+            std::string k = t->trim("K");
+            ASSERT_LT(prev, k);
+            prev = std::move(k);
+        }
+        ASSERT_GE(n, seen);
+        seen = n;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(seen, static_cast<size_t>(before + appended));
+    for (int i = 0; i < appended; i += 11) EXPECT_TRUE(t->seek(key('n', i))) << key('n', i);
+    EXPECT_GT(rounds, 1);
+}
+
 }  // namespace
 }  // namespace zq::platform

@@ -12,11 +12,12 @@ namespace {
 
 namespace gui = platform::gui;
 
-ProgramInfo info(bool libraries = false) {
+ProgramInfo info(bool libraries = false, ReportSender sender = {}) {
     ProgramInfo p;
     p.code = "ZQK4M510";
     p.version = " 1.18H-20";
     p.transferLibraries = libraries;
+    p.sendReport = std::move(sender);
     return p;
 }
 
@@ -39,18 +40,30 @@ TEST(ErrorSysTest, FatalErrorWritesTheLogShowsTheDialogAndEndsWithOne) {
         .expectRow(1, "Called from CTLD12900")
         .expectRow(2, "Called from Patient Accounts")
         .expectButton("Send Error to Tarn Software", true)
-        .press("Send Error to Tarn Software")
-        .expectMessage("not available")
         .set("Additional Information", "my password is swordfish")
+        .press("Send Error to Tarn Software")
+        .expectMessage("Error Log Not Sent: the upload failed")
+        .inspect("the label tells the last stage", [](gui::Dialog& d) {
+            EXPECT_NE(d.find("Error Log Not Sent: the upload failed", gui::Control::Kind::Say), nullptr);
+        })
         .press("Exit Program");
     gui::ScriptedKit kit(script);
-    int rc = runGuarded(s, &kit, info(true), &trail, [&]() -> int {
+    std::string sentNote;
+    std::vector<std::string> stages;
+    ReportSender sender = [&](const std::string& note, const std::function<void(const std::string&)>& show) {
+        sentNote = note;
+        show("Encrypting File");
+        stages.push_back("Encrypting File");
+        return std::string("Error Log Not Sent: the upload failed");
+    };
+    int rc = runGuarded(s, &kit, info(true, sender), &trail, [&]() -> int {
         auto menu = trail.enter("Patient Accounts");
         auto screen = trail.enter("CTLD12900");
         throw platform::DbError("qdb040.dbf", "record 1 cannot be read");
     });
     EXPECT_EQ(rc, 1);
     kit.expectFinished();
+    EXPECT_EQ(sentNote, "my password is swordfish");   // the note goes only into the report
 
     std::string log = platform::readFile(dir.path() / "Error.log");
     for (const char* part : {"Tarn Software Error Handler\r\n", "Version :  1.18H-20\r\n", "ZQK4M510",
@@ -76,6 +89,16 @@ TEST(ErrorSysTest, UnwritableLogStillShowsTheDialogWithoutSendButtonWhenLibrarie
     gui::ScriptedKit kit(script);
     EXPECT_EQ(runGuarded(dir.s(), &kit, info(false), nullptr, []() -> int { throw std::runtime_error("boom"); }), 1);
     kit.expectFinished();
+    // The libraries without the report's settings (no sender): no send button either.
+    gui::Script again;
+    again.expectDialog("Tarn Software Error Handler")
+        .inspect("no send button", [](gui::Dialog& d) {
+            EXPECT_EQ(d.find("Send Error to Tarn Software"), nullptr);
+        })
+        .close();
+    gui::ScriptedKit kit2(again);
+    EXPECT_EQ(runGuarded(dir.s(), &kit2, info(true), nullptr, []() -> int { throw std::runtime_error("boom"); }), 1);
+    kit2.expectFinished();
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "Error.log"));
 
     // Without a display: the log only, still 1; a run that ends well keeps its code.

@@ -144,7 +144,7 @@ TEST(DboTest, RefusalsAndEmptyBatch) {
         DataDirectory d;
         const auto before = std::distance(std::filesystem::directory_iterator(d.path()), {});
         d.write("zq.dbo", c.definition);
-        CTLD44300A(d.s(), d.path(), "?");
+        EXPECT_EQ(CTLD44300A(d.s(), d.path(), "?"), !c.created.empty()) << c.definition;
         const auto& log = d.s().log().lines();
         ASSERT_FALSE(log.empty()) << c.definition;
         EXPECT_EQ(log[0], c.alert) << c.definition;

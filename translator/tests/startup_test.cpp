@@ -119,6 +119,26 @@ TEST(StartupTest, FailedRunsExitWithOneAndSaySo) {
     EXPECT_EQ(status(e.read("j")), "FAILED");
     EXPECT_NE(r.err.str().find("CMS1500 Compile not available"), std::string::npos);
 
+    // An export asked for with no zq.dbo writes nothing: a failed step.
+    DataDirectory g;
+    Program u(g);
+    EXPECT_EQ(u.run("g.cmd", "DISPLAY=OFF\r\nDBOCOMPILE=YES\r\nJOBCONTROL=ON\r\nJOBCONTROLFILE=j\r\n"
+                             "STATUSLOG=ON\r\n"), 1);
+    EXPECT_EQ(status(g.read("j")), "FAILED");
+    EXPECT_NE(g.read("status.log").find("Alert : Create Database File Error :"), std::string::npos);
+    EXPECT_NE(u.err.str().find("Database Compile: the output table was not written"), std::string::npos)
+        << u.err.str();
+
+    // Conversions that cannot read what they are asked to.
+    for (const char* key : {"CONVERTBCU=CARRIER", "CONVERTACU=CARRIER"}) {
+        DataDirectory h;
+        Program v(h);
+        EXPECT_EQ(v.run("h.cmd", std::string("DISPLAY=OFF\r\n") + key + "\r\nJOBCONTROL=ON\r\nJOBCONTROLFILE=j\r\n"), 1)
+            << key;
+        EXPECT_EQ(status(h.read("j")), "FAILED") << key;
+        EXPECT_NE(v.err.str().find(" not found;"), std::string::npos) << v.err.str();
+    }
+
     // A fatal error: Error.log, exit code 1, the job-control record says so.
     DataDirectory f;
     RunSteps steps;

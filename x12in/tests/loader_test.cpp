@@ -239,6 +239,21 @@ TEST(Loader, SeveralInterchanges) {
     EXPECT_FALSE(m.envelope.setWhole(a.size() + 5));
 }
 
+// A later header cut short or led by a blank is measured before any of its
+// bytes are read: refused as foreign, never read past its end. ("any 837
+// followed by the 8 bytes ' ISA*00~'" once read byte 104 of a 7-byte segment.)
+TEST(Loader, ShortOrBlankLedLaterHeaderIsForeign) {
+    const std::string base = fx::join(sample837());
+    const std::string full = fx::join(fx::interchange(2, {fx::set("837", "0001", fx::body837p({1}))}));
+    const std::string tails[] = {" ISA*00~", "ISA*00~", "ISA~", " " + full.substr(0, full.find('~') + 1),
+                                 "ISA*" + std::string(120, 'X') + "~"};
+    for (const std::string& tail : tails) {
+        LoadResult r = loadBytes(base + tail, "tail.837");
+        EXPECT_TRUE(mentions(r, "not a 106-character ISA")) << tail << "\n" << r.report();
+        EXPECT_TRUE(r.envelope.interchanges.at(0).whole) << tail;
+    }
+}
+
 // The meter of a whole-file load: opened with the file name, moved up to
 // 100 in whole percentages, closed once. A block load shows none.
 TEST(Loader, ProgressMeter) {

@@ -470,3 +470,36 @@ TEST_F(CompileTest, BatchValues) {
 
 }  // namespace
 }  // namespace zq::x12out
+
+namespace zq::x12out {
+namespace {
+
+// A claim a 5010 set cannot carry (51 service lines, over the professional
+// guide's 50) is held back with its reason; the rest of the batch compiles,
+// and marking the batch as transmitted leaves the held-back claim open.
+using testing::CompileTest;
+
+TEST_F(CompileTest, ClaimOverTheGuidesLineLimitIsHeldBack) {
+    for (int n = 2; n <= 51; ++n) {
+        char key[16];
+        std::snprintf(key, sizeof key, "I00000060001%02d", n);
+        testing::addRow(s(), "qdb140", {{"QDB14A", std::string(key)}, {"QDB14B", "99213"}, {"QDB14C", "20250220"},
+                                        {"QDB14E", "01D"}, {"QDB14G", "1.00"}, {"QDB14I", "1"}});
+    }
+    CTLD21300(s(), head());
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    const std::vector<std::string> segs = segments("I0000123.tcf");
+    EXPECT_EQ(countOf(segs, "CLM*"), 2);
+    EXPECT_EQ(countOf(segs, "CLM*P0000013*"), 0);
+    const std::string log = read("x12837.log");
+    EXPECT_NE(log.find("Claim I000000600 held back: LX: 51 service lines, more than the 50 the guide allows"),
+              std::string::npos)
+        << log;
+
+    CTL21337(s(), "PB0000000123", "I0000123", {"I000000600"});
+    EXPECT_EQ(field("qdb220", "I0000123PB0000000123I000000100", "QDB22C"), "B");
+    EXPECT_EQ(field("qdb220", "I0000123PB0000000123I000000600", "QDB22C"), "A");
+}
+
+}  // namespace
+}  // namespace zq::x12out

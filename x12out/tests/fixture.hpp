@@ -138,6 +138,8 @@ inline void fillClaimData(platform::Session& s) {
 //   occurrences, values, condition codes), a revenue-code line, an
 //   insurance payment
 //   invoice I000000600 of P0000013, his own subscriber (C000000004)
+//   invoice I000000700 (no batch): rendering RS000009 (NPI only), an ICD-9
+//   diagnosis dated 2014, a first insurance payment of 0.00
 //   batch PB0000000123, carrier I0000123 ("J"): I000000100, I000000300,
 //   I000000600, with their batch-line rows (I000000300's lines billed at
 //   100.00 and 51.00); batch PB0000000124, carrier I0000124: I000000500
@@ -211,7 +213,7 @@ inline void fillBatchData(platform::Session& s) {
                          {"QDB14G", "500.00"}, {"QDB14I", "1"}, {"QDB14M", "0450"}, {"QDB14O", "B"}});
     addRow(s, "qdb150", {{"QDB15A", "I0000005000001"}, {"QDB15C", "20250310"}, {"QDB15E", "300.00"}, {"QDB15F", "E"}});
     addRow(s, "qdb390", {{"QDB39A", "CM000001"}, {"QDB39B", "I0000002"}, {"QDB39D", "P0000012"},
-                         {"QDB39G", "13"}, {"QDB39J", "7"}, {"QDB39K", "01"}, {"QDB39L", "02"},
+                         {"QDB39F", "A"}, {"QDB39G", "13"}, {"QDB39J", "7"}, {"QDB39K", "01"}, {"QDB39L", "02"},
                          {"QDB39R", "1"}, {"QDB39S", "7"}, {"QDB39T", "1645"}, {"QDB39U", "20250101"},
                          {"QDB39V", "20250105"}});
     addRow(s, "qdb510", {{"QDB51A", "CM000001"}, {"QDB51B", "250.00"}, {"QDB51D", "401.9"}, {"QDB51E", "V70.0"}});
@@ -225,6 +227,17 @@ inline void fillBatchData(platform::Session& s) {
     addRow(s, "qdb140", {{"QDB14A", "I0000006000101"}, {"QDB14B", "99213"}, {"QDB14C", "20250220"},
                          {"QDB14E", "01D"}, {"QDB14G", "75.00"}, {"QDB14I", "1"}});
     addRow(s, "qdb070", {{"QDB07A", "C000000004"}, {"QDB07B", "P0000013B"}});
+
+    // Invoice I000000700 (in no batch): rendering RS000009, whose only id is
+    // its NPI, an ICD-9 diagnosis on a 2014 line, and an insurance payment
+    // of 0.00 as its first cash entry.
+    addRow(s, "qdb320", {{"QDB32A", "RS000009"}, {"QDB32B", "NPIONLY"}, {"QDB32C", "NORA"}, {"QDB32P", "3000000019"}});
+    addRow(s, "qdb120", {{"QDB12A", "I000000700"}, {"QDB12C", "P0000013C"}, {"QDB12D", "P0000001"},
+                         {"QDB12F", "75.00"}, {"QDB12R", "        RS000009"}});
+    addRow(s, "qdb130", {{"QDB13A", "I00000070001"}, {"QDB13B", "786.50"}});
+    addRow(s, "qdb140", {{"QDB14A", "I0000007000101"}, {"QDB14B", "99213"}, {"QDB14C", "20140930"},
+                         {"QDB14E", "01D"}, {"QDB14G", "75.00"}, {"QDB14I", "1"}});
+    addRow(s, "qdb150", {{"QDB15A", "I0000007000001"}, {"QDB15C", "20141101"}, {"QDB15E", "0.00"}, {"QDB15F", "E"}});
 
     // The batches.
     addRow(s, "qdb210", {{"QDB21A", "PB0000000123I0000123J"}, {"QDB21B", "A"}});

@@ -81,7 +81,11 @@ TEST(Generator, ClaimTemplates) {
         EXPECT_EQ(e.switchOf("AC.PRV"), "OFF") << tag;
         EXPECT_TRUE(e.on("AC.PRV03")) << tag;
         EXPECT_EQ(e.value("BHT06"), "CH") << tag;
-        EXPECT_EQ(e.value("AG.CLM10"), "B") << tag;
+        // 5010: "P" is the only patient signature code; an institutional
+        // claim has no CLM06 or CLM10.
+        const char* clm10 = c.version != kVersion5010 ? "B" : c.hospital ? "" : "P";
+        EXPECT_EQ(e.value("AG.CLM10"), clm10) << tag;
+        EXPECT_EQ(e.value("AG.CLM06"), c.version == kVersion5010 && c.hospital ? "" : "Y") << tag;
         EXPECT_EQ(e.value("AG.CLM05"), "") << tag;
     }
     const ElementTable managed = sectionOf(generatedConfiguration(1, 2, 1, false, "D", "T"), "X12837");

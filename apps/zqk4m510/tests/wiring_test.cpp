@@ -1,11 +1,13 @@
 // The screens wired into the program open from their menu items.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "apps/zqk4m510/wiring.hpp"
 #include "database/filecheck.hpp"
 #include "database/tests/fixture.hpp"
 #include "platform/gui/scripted.hpp"
-#include "shell/mainwin.hpp"
+#include "shell/ui/mainwin.hpp"
 
 namespace {
 
@@ -99,3 +101,62 @@ TEST(Wiring, CarrierLoopScreen213OpensTheX12837CompileOfItsCarrierAndBatch) {
 }
 
 }  // namespace
+
+// The X12 file viewer from its menu items and a TCF button of the bar, and
+// the Command Line Prompt.
+TEST(Wiring, X12ViewerAndPromptOpenFromTheMenuAndBar) {
+    zq::database::testing::DataDir d;
+    const std::string x12 =
+        "ISA*00*          *00*          *ZZ*SUBMITTER      *ZZ*RECEIVER       *230101*1200*^*00501*000000001*0*P*:~"
+        "GS*HC*S*R*20230101*1200*1*X*005010X222A1~ST*850*1~BEG*00*SA*1~SE*3*1~GE*1*1~IEA*1*000000001~";
+    {
+        std::ofstream(d.dir.path() / "ONE.TCF", std::ios::binary) << x12;
+    }
+    gui::Script script;
+    script.pickFile((d.dir.path() / "ONE.TCF").string())
+        .expectDialog("View X12 ").expectRows(7, "Line Data").press("Exit")
+        .expectDialog("Paste and Load X12 File").set("X12 Text", x12).press("Continue")
+        .expectDialog("View X12 ").expectRow(4, "     2> - BEG*00*SA*1", "Line Data").press("Exit")
+        .expectDialog("Command Line Prompt").type("quit").key({gui::Key::Enter})
+        .expectDialog("View X12 ").press("Exit");
+    gui::ScriptedKit kit(script);
+    d.s().kit = &kit;
+    d.s().setMessages(&kit);
+    zq::shell::Admin admin(d.s());
+    admin.dataDir = d.dir.path();
+    zq::shell::registerShellActions(admin);
+    zq::apps::wireScreens(admin);
+    gui::MainWindow win(kit, "Main", gui::Box::cells(10, 10, 18, 95));
+    zq::shell::BUILDMENU(admin, win);
+    for (const char* item : {"Utilities/X12 File Viewer", "Utilities/Paste and Load Viewer", "Functions/Command Line Prompt"})
+        ASSERT_TRUE(win.choose(item)) << item;
+    admin.run("Utilities/X12 File Viewer", "ONE.TCF");
+    kit.expectFinished();
+    EXPECT_TRUE(std::filesystem::exists(d.dir.path() / "X12PASTE.tmp"));
+    d.s().setMessages(nullptr);
+}
+
+TEST(Wiring, FilesMenuOpensTheCodeAndReferenceScreens) {
+    zq::database::testing::DataDir d;
+    ASSERT_TRUE(zq::database::createDataDirectory(d.s(), d.dir.path(), "ZQK4M510", ""));
+    gui::Script script;
+    for (const char* title : {"Diagnosis Code Data", "Procedure Code Data", "Condition Code Data",
+                              "Occurrence Code Data", "Value Code Data", "Revenue Code Data",
+                              "Modifier Code Data", "Benefit Table Maintenance"})
+        script.expectDialog(title).press("Exit");
+    gui::ScriptedKit kit(script);
+    d.s().kit = &kit;
+    d.s().setMessages(&kit);
+    zq::shell::Admin admin(d.s());
+    admin.dataDir = d.dir.path();
+    zq::shell::registerShellActions(admin);
+    zq::apps::wireScreens(admin);
+    gui::MainWindow win(kit, "Main", gui::Box::cells(10, 10, 18, 95));
+    zq::shell::BUILDMENU(admin, win);
+    for (const char* item : {"Files/Diagnosis Codes", "Files/Procedure Codes", "Files/Condition Codes",
+                             "Files/Occurrence Codes", "Files/Value Codes", "Files/Revenue Codes",
+                             "Files/Modifier Codes", "Files/Benefit Tables"})
+        ASSERT_TRUE(win.choose(item)) << item;
+    kit.expectFinished();
+    d.s().setMessages(nullptr);
+}

@@ -233,16 +233,28 @@ Key keyOf(QKeyEvent* e) {
 // ---- Form
 
 Form::Form(QtKit& kit, Dialog& d, QWidget* top, QWidget* canvas)
-    : kit_(kit), d_(d), top_(top), canvas_(canvas), scale_(kit.scale()) {
+    : kit_(kit), d_(d), top_(top), canvas_(canvas),
+      scale_(dynamic_cast<MainWindow*>(&d) ? kit.scale() : kit.scaleFor(d.box())) {
     if (auto* fd = dynamic_cast<FormDialog*>(top)) fd->form = this;
     if (auto* fw = dynamic_cast<FormWindow*>(top)) fw->form = this;
+    // Deleted by Qt along with a parent: the controls lose their widgets.
+    gone_ = QObject::connect(top, &QObject::destroyed, [this] {
+        closing = true;
+        for (auto& c : d_.controls()) c->peerData = nullptr;
+        for (auto& t : d_.timers()) t->peerData = nullptr;
+    });
 }
 
 Form::~Form() {
     closing = true;
+    QObject::disconnect(gone_);
     for (auto& c : d_.controls()) c->peerData = nullptr;
     for (auto& t : d_.timers()) t->peerData = nullptr;
-    delete top_;
+    if (top_) {
+        if (auto* fd = dynamic_cast<FormDialog*>(top_.data())) fd->form = nullptr;
+        if (auto* fw = dynamic_cast<FormWindow*>(top_.data())) fw->form = nullptr;
+        delete top_.data();
+    }
 }
 
 QWidget* Form::widgetOf(const Control& c) const {
@@ -250,11 +262,48 @@ QWidget* Form::widgetOf(const Control& c) const {
 }
 
 QFont Form::font(const Control& c) const {
-    QFont f("Courier New");
-    f.setStyleHint(QFont::Monospace);
-    f.setPixelSize(std::max(6, static_cast<int>(std::lround(fontHeight(c.fontSize()) * scale_))));
-    f.setBold(c.look().bold);
-    return f;
+    return kit_.gridFont(c.fontSize(), c.look().bold, scale_);
+}
+
+void Form::alignLabelledEntries() {
+    struct Rect { int top, left, bottom, right; };
+    auto rectOf = [](const Control& c, int dx) {
+        return Rect{c.row(), c.col() + dx, c.row() + c.height(), c.col() + dx + c.width()};
+    };
+    auto meets = [](const Rect& a, const Rect& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    // A label is added just before its entry.
+    std::map<int, std::vector<std::pair<const Say*, const Control*>>> columns;
+    const auto& cs = d_.controls();
+    for (size_t i = 0; i + 1 < cs.size(); ++i) {
+        if (cs[i]->kind() != Control::Kind::Say || !static_cast<const Say&>(*cs[i]).isLabel()) continue;
+        const Control* entry = cs[i + 1].get();
+        if (entry->kind() != Control::Kind::Get && entry->kind() != Control::Kind::Combo) continue;
+        columns[cs[i]->col()].emplace_back(static_cast<const Say*>(cs[i].get()), entry);
+    }
+    const int width = d_.box().right - d_.box().left;
+    for (const auto& [col, pairs] : columns) {
+        if (pairs.size() < 2) continue;
+        int at = 0;
+        for (const auto& p : pairs) at = std::max(at, p.second->col());
+        std::map<const Control*, int> moves;
+        bool fits = true;
+        for (const auto& p : pairs) {
+            int dx = at - p.second->col();
+            if (!dx) continue;
+            Rect r = rectOf(*p.second, dx);
+            if (!dynamic_cast<MainWindow*>(&d_) && r.right > width) fits = false;
+            for (const auto& other : cs) {
+                if (other.get() == p.second || other.get() == p.first) continue;
+                bool inGroup = false;
+                for (const auto& q : pairs) inGroup |= other.get() == q.first || other.get() == q.second;
+                if (!inGroup && meets(r, rectOf(*other, 0))) fits = false;
+            }
+            moves[p.second] = dx;
+        }
+        if (fits) shift_.insert(moves.begin(), moves.end());
+    }
 }
 
 void Form::guarded(const std::function<void()>& fn) {
@@ -280,8 +329,11 @@ void Form::build() {
     const Box& b = d_.box();
     QSize size(static_cast<int>(std::lround((b.right - b.left) * scale_)),
                static_cast<int>(std::lround((b.bottom - b.top) * scale_)));
-    canvas_->setMinimumSize(size);
-    if (dynamic_cast<FormDialog*>(top_)) top_->setFixedSize(size);
+    const bool window = dynamic_cast<MainWindow*>(&d_) != nullptr;
+    if (!window) {
+        canvas_->setMinimumSize(size);
+        top_->setFixedSize(size);
+    }
     if (!d_.options().closable) top_->setWindowFlag(Qt::WindowCloseButtonHint, false);
     if (d_.options().bg) {
         QPalette pal = canvas_->palette();
@@ -289,10 +341,11 @@ void Form::build() {
         canvas_->setPalette(pal);
         canvas_->setAutoFillBackground(true);
     }
+    alignLabelledEntries();
     for (auto& c : d_.controls()) create(*c);
     for (auto& t : d_.timers()) timerChanged(*t);
     if (auto* w = dynamic_cast<MainWindow*>(&d_)) {
-        auto* mw = static_cast<QMainWindow*>(top_);
+        auto* mw = static_cast<QMainWindow*>(top_.data());
         for (auto& it : w->menuBar().items()) {
             if (it.separator) continue;
             QMenu* m = mw->menuBar()->addMenu(toQ(it.text));
@@ -301,7 +354,21 @@ void Form::build() {
         barChanged();
         messageChanged();
         w->attachWindow(this);
-        mw->adjustSize();
+        // As wide as the menu and the button bar need (the controls of the
+        // window keep their room), never wider or taller than the screen;
+        // the user may resize it.
+        QSize controls(0, 0);
+        for (auto& c : d_.controls())
+            controls = controls.expandedTo(QSize(static_cast<int>(std::lround((c->col() + c->width()) * scale_)),
+                                                 static_cast<int>(std::lround((c->row() + c->height()) * scale_))));
+        canvas_->setMinimumSize(controls);
+        const QRect avail = kit_.available();
+        int wide = std::max({mw->menuBar()->sizeHint().width(), bar_ && bar_->isVisibleTo(mw) ? bar_->sizeHint().width() : 0,
+                             controls.width(), size.width() / 2});
+        int high = mw->menuBar()->sizeHint().height() + (bar_ && !w->barButtons().empty() ? bar_->sizeHint().height() : 0) +
+                   std::max(size.height(), controls.height()) + mw->statusBar()->sizeHint().height();
+        mw->setMinimumSize(std::min(mw->minimumSizeHint().width(), avail.width()), 0);
+        mw->resize(std::min(wide, avail.width()), std::min(high, avail.height()));
     }
 }
 
@@ -322,6 +389,7 @@ void Form::buildMenu(QMenu* menu, Menu& m) {
         QObject::connect(a, &QAction::triggered, a, [this, item] {
             guarded([&] {
                 if (!item->enabled) return;
+                kit_.noteChoice(item->text);
                 if (!item->available) kit_.notAvailable(item->text);
                 else if (item->action) item->action();
             });
@@ -331,8 +399,8 @@ void Form::buildMenu(QMenu* menu, Menu& m) {
 
 void Form::barChanged() {
     auto* w = dynamic_cast<MainWindow*>(&d_);
-    if (!w) return;
-    auto* mw = static_cast<QMainWindow*>(top_);
+    if (!w || !top_) return;
+    auto* mw = static_cast<QMainWindow*>(top_.data());
     if (!bar_) {
         bar_ = mw->addToolBar("Buttons");
         bar_->setMovable(false);
@@ -345,8 +413,23 @@ void Form::barChanged() {
         auto* tb = new QToolButton(bar_);
         tb->setFixedSize(side, side);
         QString img = kit_.imagePath(bb.image);
-        if (!img.isEmpty()) tb->setIcon(QIcon(img));
-        else tb->setText(toQ(bb.text.substr(0, 3)));
+        if (!img.isEmpty()) {
+            tb->setIcon(QIcon(img));
+        } else {
+            // Without its picture a button shows the first word of its text
+            // in a font small enough for the word to fit.
+            QString word = toQ(trimmed(bb.text)).section(' ', 0, 0);
+            QFont f = tb->font();
+            const int room = side - 8;
+            int px = std::max(7, side / 3);
+            for (; px > 7; --px) {
+                f.setPixelSize(px);
+                if (QFontMetrics(f).horizontalAdvance(word) <= room) break;
+            }
+            f.setPixelSize(px);
+            tb->setFont(f);
+            tb->setText(QFontMetrics(f).elidedText(word, Qt::ElideRight, room));
+        }
         tb->setToolTip(toQ(bb.text));
         tb->setStatusTip(toQ(bb.message.empty() ? bb.text : bb.message));
         std::string text = bb.text;
@@ -360,8 +443,8 @@ void Form::barChanged() {
 
 void Form::messageChanged() {
     auto* w = dynamic_cast<MainWindow*>(&d_);
-    if (!w) return;
-    QStatusBar* sb = static_cast<QMainWindow*>(top_)->statusBar();
+    if (!w || !top_) return;
+    QStatusBar* sb = static_cast<QMainWindow*>(top_.data())->statusBar();
     for (QLabel* l : sb->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
         sb->removeWidget(l);
         l->deleteLater();
@@ -383,7 +466,9 @@ void Form::messageChanged() {
 }
 
 void Form::place(Control& c, QWidget* w) {
-    w->setGeometry(static_cast<int>(std::lround(c.col() * scale_)), static_cast<int>(std::lround(c.row() * scale_)),
+    auto moved = shift_.find(&c);
+    const int col = c.col() + (moved == shift_.end() ? 0 : moved->second);
+    w->setGeometry(static_cast<int>(std::lround(col * scale_)), static_cast<int>(std::lround(c.row() * scale_)),
                    static_cast<int>(std::lround(c.width() * scale_)), static_cast<int>(std::lround(c.height() * scale_)));
 }
 
@@ -553,6 +638,7 @@ void Form::create(Control& c) {
 }
 
 void Form::changed(Control& c) {
+    if (!top_) return;
     if (!c.peerData) {
         create(c);
         return;
@@ -718,6 +804,7 @@ bool Form::commitEdits() {
 }
 
 void Form::timerChanged(Timer& t) {
+    if (!top_) return;
     auto* qt = static_cast<QTimer*>(t.peerData);
     if (!qt) {
         qt = new QTimer(top_);
@@ -732,6 +819,7 @@ void Form::timerChanged(Timer& t) {
 }
 
 void Form::titleChanged() {
+    if (!top_) return;
     top_->setWindowTitle(toQ(d_.title()));
 }
 
@@ -740,10 +828,11 @@ void Form::ended() {
     for (auto& t : d_.timers())
         if (auto* qt = static_cast<QTimer*>(t->peerData)) qt->stop();
     if (loop) loop->quit();
+    if (!top_) return;
     if (modeless) {
         top_->hide();
         d_.setRunning(false);
-    } else if (auto* dlg = dynamic_cast<QDialog*>(top_)) {
+    } else if (auto* dlg = dynamic_cast<QDialog*>(top_.data())) {
         dlg->done(d_.result());
     }
 }
@@ -751,7 +840,8 @@ void Form::ended() {
 void Form::abort() {
     closing = true;
     if (loop) loop->quit();
-    else if (auto* dlg = dynamic_cast<QDialog*>(top_); dlg && !modeless) dlg->done(0);
+    else if (!top_) return;
+    else if (auto* dlg = dynamic_cast<QDialog*>(top_.data()); dlg && !modeless) dlg->done(0);
 }
 
 // Factories for the kit (which keeps the dialog classes out of its file).

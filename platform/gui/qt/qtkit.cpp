@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPageLayout>
@@ -68,7 +69,8 @@ QtKit::QtKit(int& argc, char** argv, QtKitOptions options) : options_(std::move(
     QFont::insertSubstitution("Arial", "Liberation Sans");
     QFont::insertSubstitution("Times New Roman", "Liberation Serif");
     QFont::insertSubstitution("San Serif", "Liberation Sans");
-    if (QScreen* s = QGuiApplication::primaryScreen()) scale_ = s->geometry().height() / 480.0;
+    QRect avail = available();
+    if (avail.width() > 0 && avail.height() > 0) scale_ = std::min(avail.width() / 640.0, avail.height() / 480.0);
     if (scale_ <= 0) scale_ = 1.0;
     if (options_.pdfFolder.empty()) options_.pdfFolder = QDir::tempPath().toStdString();
 }
@@ -76,6 +78,40 @@ QtKit::QtKit(int& argc, char** argv, QtKitOptions options) : options_(std::move(
 QtKit::~QtKit() {
     forms_.clear();
     printer_.reset();
+}
+
+QRect QtKit::available() const {
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry() : QRect(0, 0, 640, 480);
+}
+
+double QtKit::scaleFor(const Box& box) const {
+    double sc = scale_;
+    QRect avail = available();
+    int w = box.right - box.left, h = box.bottom - box.top;
+    if (w > 0) sc = std::min(sc, avail.width() / static_cast<double>(w));
+    if (h > 0) sc = std::min(sc, avail.height() / static_cast<double>(h));
+    return sc > 0 ? sc : scale_;
+}
+
+QFont QtKit::gridFont(FontSize size, bool bold, double scale) const {
+    QFont f("Courier New");
+    f.setStyleHint(QFont::Monospace);
+    f.setBold(bold);
+    const double cellH = fontHeight(size) * scale, cellW = fontHeight(size) * 0.6 * scale;
+    const long key = std::lround(cellH * 8) * 2 + (bold ? 1 : 0);
+    auto it = fontPixels_.find(key);
+    if (it == fontPixels_.end()) {
+        int px = std::max(6, static_cast<int>(std::floor(cellH)));
+        for (; px > 6; --px) {
+            f.setPixelSize(px);
+            QFontMetricsF fm(f);
+            if (fm.height() <= cellH + 0.5 && fm.horizontalAdvance(QLatin1Char('W')) <= cellW + 0.01) break;
+        }
+        it = fontPixels_.emplace(key, px).first;
+    }
+    f.setPixelSize(it->second);
+    return f;
 }
 
 Form* QtKit::formOf(const Dialog& d) const {
@@ -90,7 +126,7 @@ QWidget* QtKit::widgetOf(const Control& c) const {
 
 QWidget* QtKit::activeWindow() const {
     for (auto it = forms_.rbegin(); it != forms_.rend(); ++it)
-        if ((*it)->top()->isVisible() && !(*it)->closing) return (*it)->top();
+        if ((*it)->top() && (*it)->top()->isVisible() && !(*it)->closing) return (*it)->top();
     return nullptr;
 }
 
@@ -127,13 +163,22 @@ Form* QtKit::open(Dialog& d, QWidget* top, QWidget* canvas) {
     d.attach(f);
     d.setRunning(true);
     f->build();
-    // Where the box says, or centred.
-    QRect avail = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect();
-    QSize sz = top->sizeHint().expandedTo(top->minimumSize());
+    // Where the box says, or centred; always inside the available area.
+    QRect avail = available();
+    QSize sz = top->size().expandedTo(top->minimumSize());
+    sz = sz.boundedTo(avail.size());
+    top->setMinimumSize(top->minimumSize().boundedTo(avail.size()));
+    top->resize(sz);
+    QPoint at;
     if (d.options().centered || d.box().left < 0)
-        top->move(avail.center() - QPoint(sz.width() / 2, sz.height() / 2));
+        at = avail.center() - QPoint(sz.width() / 2, sz.height() / 2);
     else
-        top->move(avail.x() + static_cast<int>(d.box().left * scale_), avail.y() + static_cast<int>(d.box().top * scale_));
+        at = QPoint(avail.x() + static_cast<int>(d.box().left * f->scale()), avail.y() + static_cast<int>(d.box().top * f->scale()));
+    // The frame the window manager adds is known once shown; keep room for a title bar.
+    const int frame = top->frameGeometry().height() - top->height() > 0 ? top->frameGeometry().height() - top->height() : 0;
+    at.setX(std::clamp(at.x(), avail.left(), std::max(avail.left(), avail.right() + 1 - sz.width())));
+    at.setY(std::clamp(at.y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - sz.height() - frame)));
+    top->move(at);
     return f;
 }
 
@@ -143,7 +188,19 @@ void QtKit::forget(Dialog& d) {
     d.attach(nullptr);
     if (auto* w = dynamic_cast<MainWindow*>(&d)) w->attachWindow(nullptr);
     d.setRunning(false);
-    if (it != forms_.end()) forms_.erase(it);
+    if (it == forms_.end()) return;
+    // Windows opened over this one (a splash over the main window) outlive
+    // it: they are handed to its parent rather than deleted with it.
+    if (QWidget* top = (*it)->top())
+        for (const auto& f : forms_) {
+            if (f == *it || !f->top()) continue;
+            for (QWidget* p = f->top()->parentWidget(); p; p = p->parentWidget())
+                if (p == top) {
+                    f->top()->setParent(top->parentWidget(), f->top()->windowFlags());
+                    break;
+                }
+        }
+    forms_.erase(it);
 }
 
 int QtKit::runModal(Dialog& d) {
@@ -197,7 +254,7 @@ int QtKit::runWindow(MainWindow& w, WindowState state) {
 
 bool QtKit::saveImage(Dialog& d, const std::string& file) {
     Form* f = formOf(d);
-    if (!f) return false;
+    if (!f || !f->top()) return false;
     QPixmap pm = f->top()->grab();
     // The format follows the file's extension (PNG when it has none).
     QString name = toQ(file);
@@ -205,6 +262,28 @@ bool QtKit::saveImage(Dialog& d, const std::string& file) {
 }
 
 // ---- boxes
+
+namespace {
+
+// A title too long for the box's title bar goes into the body, as its first
+// line; the bar keeps what stands before a ":" ("WARNING"), or `plain`.
+void fitTitle(QMessageBox& box, const QString& title, const QString& text, const QString& plain) {
+    box.setWindowTitle(title);
+    box.setText(text);
+    const int room = box.sizeHint().width() - 120;   // the title bar's buttons
+    if (QFontMetrics(QApplication::font()).horizontalAdvance(title) <= room) return;
+    const int colon = title.indexOf(':');
+    QString head = colon > 0 ? title.left(colon).trimmed() : QString();
+    QString rest = colon > 0 ? title.mid(colon + 1).trimmed() : title;
+    if (head.isEmpty() || QFontMetrics(QApplication::font()).horizontalAdvance(head) > room) {
+        head = plain;
+        rest = title;
+    }
+    box.setWindowTitle(head);
+    box.setText(rest + (text.isEmpty() ? QString() : "\n\n" + text));
+}
+
+}  // namespace
 
 void QtKit::alert(const std::vector<std::string>& lines) {
     std::string text;
@@ -214,13 +293,14 @@ void QtKit::alert(const std::vector<std::string>& lines) {
 }
 
 void QtKit::message(const std::string& title, const std::string& text) {
-    QMessageBox box(QMessageBox::Information, toQ(title), toQ(text), QMessageBox::Ok, activeWindow());
+    QMessageBox box(QMessageBox::Information, QString(), QString(), QMessageBox::Ok, activeWindow());
+    fitTitle(box, toQ(title), toQ(text), "Message");
     box.exec();
 }
 
 bool QtKit::yesNo(const std::string& title, const std::string& text, bool) {
-    QMessageBox box(QMessageBox::Question, toQ(title), toQ(text), QMessageBox::Yes | QMessageBox::No,
-                    activeWindow());
+    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No, activeWindow());
+    fitTitle(box, toQ(title), toQ(text), "Question");
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }

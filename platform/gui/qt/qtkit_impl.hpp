@@ -2,9 +2,12 @@
 // for a dialog. Nothing outside platform/gui/qt includes this.
 #pragma once
 #include <QFont>
+#include <QPointer>
+#include <QRect>
 #include <QString>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 #include "platform/gui/qtkit.hpp"
@@ -31,7 +34,7 @@ public:
     ~Form() override;
 
     Dialog& dialog() const { return d_; }
-    QWidget* top() const { return top_; }
+    QWidget* top() const { return top_.data(); }
     double scale() const { return scale_; }
     void build();
     QWidget* widgetOf(const Control& c) const;
@@ -67,11 +70,18 @@ private:
 
     QtKit& kit_;
     Dialog& d_;
-    QWidget* top_;
-    QWidget* canvas_;
+    // The widgets may go before the form does (a parent window deleted
+    // with its children); the pointers then read null.
+    QPointer<QWidget> top_;
+    QPointer<QWidget> canvas_;
+    QMetaObject::Connection gone_;
     double scale_;
     bool syncing_ = false;
     std::vector<Get*> dirty_;
+    // Entries whose labels stand in one column start together, after the
+    // longest of those labels: grid units each entry moves right.
+    std::map<const Control*, int> shift_;
+    void alignLabelledEntries();
     QToolBar* bar_ = nullptr;
 };
 
@@ -105,7 +115,18 @@ public:
     bool interactive() const override { return true; }
 
     // For the backend and its tests.
+    // Pixels per grid unit: the smaller of the available screen area's
+    // width / 640 and height / 480.
     double scale() const { return scale_; }
+    // The scale of a dialog with this box: the kit's, or less where the
+    // box would not fit the available area at it.
+    double scaleFor(const Box& box) const;
+    // The dialog font of a size at a scale: "Courier New" at the largest
+    // pixel size whose line height and character width fit the grid's
+    // cell (fontHeight and charWidth units).
+    QFont gridFont(FontSize size, bool bold, double scale) const;
+    // The available area of the screen the program shows its windows on.
+    QRect available() const;
     const QtKitOptions& options() const { return options_; }
     Form* formOf(const Dialog& d) const;
     QWidget* widgetOf(const Control& c) const;
@@ -127,6 +148,7 @@ private:
     std::vector<std::unique_ptr<Form>> forms_;
     double scale_ = 1.0;
     std::exception_ptr pending_;
+    mutable std::map<long, int> fontPixels_;   // cell height in pixels x 2 + bold -> pixel size
 };
 
 }  // namespace zq::platform::gui::qt

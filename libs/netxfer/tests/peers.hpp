@@ -1,0 +1,70 @@
+// Loopback peers for the transfer tests and the benchmark: a Python FTP or
+// HTTPS server started with an argument list, whose first output line gives
+// its ephemeral ports. The peer is stopped when the object goes.
+#pragma once
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zq::testpeers {
+
+class Peer {
+public:
+    Peer(const std::string& script, const std::vector<std::string>& args) {
+        int fds[2];
+        if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(fds[1], 1);
+            ::close(fds[0]);
+            ::close(fds[1]);
+            std::vector<std::string> all = {"/usr/bin/python3", script};
+            all.insert(all.end(), args.begin(), args.end());
+            std::vector<char*> argv;
+            for (std::string& a : all) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        FILE* out = ::fdopen(fds[0], "r");
+        char line[256] = {0};
+        if (!out || !std::fgets(line, sizeof line, out)) {
+            if (out) std::fclose(out);
+            throw std::runtime_error("peer " + script + " did not start");
+        }
+        std::fclose(out);
+        std::istringstream in(line);
+        int p;
+        while (in >> p) ports_.push_back(p);
+    }
+    ~Peer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int st;
+            ::waitpid(pid_, &st, 0);
+        }
+    }
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+
+    int port(size_t i = 0) const { return ports_.at(i); }
+    std::string host(size_t i = 0) const { return "127.0.0.1:" + std::to_string(port(i)); }
+
+private:
+    pid_t pid_ = -1;
+    std::vector<int> ports_;
+};
+
+inline std::string peerScript(const char* name) {
+    return (std::filesystem::path(ZQ_SOURCE_DIR) / "libs/netxfer/tests" / name).string();
+}
+
+}  // namespace zq::testpeers

@@ -1,0 +1,105 @@
+#include "translator/format.hpp"
+
+#include "platform/error.hpp"
+#include "platform/paths.hpp"
+#include "platform/session.hpp"
+#include "platform/text.hpp"
+#include "x12in/rawview.hpp"
+#include "x12in/viewer.hpp"
+
+namespace zq::translator {
+
+namespace {
+
+using platform::trimmed;
+
+enum class Kind { Text, Html, Rtf, Form, None };
+
+Kind kindOf(std::string_view type) {
+    const std::string t = platform::upperAscii(trimmed(type));
+    if (t.starts_with("TXT")) return Kind::Text;
+    if (t.starts_with("HTML") || t.starts_with("HTM")) return Kind::Html;
+    if (t.starts_with("RTF")) return Kind::Rtf;
+    if (t.starts_with("FORMTXT")) return Kind::Form;
+    return Kind::None;
+}
+
+}  // namespace
+
+FormatResult CTL52010C(platform::Session& s, const FormatCall& call, const Clock& clock) {
+    FormatResult r;
+    const Kind kind = kindOf(call.type);
+    if (kind == Kind::None) {
+        r.status = "  Format Not On File";
+        r.failed = true;
+        r.errors.push_back("Format type " + trimmed(call.type) + " is not on file.");
+        return r;
+    }
+    if (kind == Kind::Form) {
+        // The claim-form text comes from the claim listing's renderings.
+        r.status = "  Format Form Text is not available in this version.";
+        r.failed = true;
+        r.errors.push_back("FORMAT FORMTXT is not available in this version.");
+        s.messages().alert({r.errors.back()});
+        return r;
+    }
+    const std::string source = trimmed(call.source), destination = trimmed(call.destination);
+    const fs::path sourceFile = platform::resolvePath(source, call.sourceDir);
+    const fs::path out = platform::resolvePath(destination, call.destinationDir);
+    const int mode = kind == Kind::Text ? 100 : kind == Kind::Html ? 101 : 102;
+
+    x12in::ViewerCall v;
+    v.file = sourceFile.string();
+    v.mode = mode;
+    v.baseFolder = s.cwd();
+    v.quiet = call.quiet;
+    const x12in::ViewerResult body = x12in::CTLD39400(s, v);
+    r.errors = body.errors;
+    r.failed = body.failed;
+    if (body.text.empty() || (body.failed && body.text.find("ISA segment is unreadable") != std::string::npos)) {
+        if (r.errors.empty()) r.errors.push_back(source + " holds nothing to format.");
+        r.failed = true;
+        r.status = "  Format Not Complete: " + r.errors.front();
+        return r;
+    }
+
+    const std::string& le = call.lineEnding;
+    const std::string date = clock.today().dtoc(true), time = clock.time();
+    std::string text;
+    switch (kind) {
+    case Kind::Text:
+        text = "X12 Report" + le + std::string(60, '-') + le + le + body.text + le;
+        r.status = "  Format Text Complete";
+        break;
+    case Kind::Html: {
+        using x12in::htmlEscape;
+        text = "<HTML>" + le + "<HEAD>" + le + "<TITLE>X12 Formatted File.</TITLE>" + le + "</HEAD>" + le +
+               "<BODY BGCOLOR=\"#FFFFFF\">" + le + "<STRONG><BIG>X12 Formatted File.</BIG></STRONG><BR>" + le +
+               "<STRONG><I>Source File : " + htmlEscape(source) + "</I></STRONG><BR>" + le +
+               "<STRONG><I>Destination : " + htmlEscape(destination) + "</I></STRONG><BR>" + le +
+               "<STRONG><I>Data Directory : " + htmlEscape(call.dataDir.string()) + "</I></STRONG><BR>" + le +
+               "<SMALL><I>Generated : " + date + "  " + time + "</I></SMALL><BR>" + le + "<HR>" + le + body.text +
+               le + "<HR>" + le + "</BODY>" + le + "</HTML>" + le;
+        r.status = "  Format HTML Complete";
+        break;
+    }
+    default:
+        text = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Tms Rmn;}{\\f1\\fdecor emperorPS;}{\\f2\\fmodern elite;}}" +
+               le + "\\pard\\f2\\fs20 X12 Report\\par " + le + body.text + "Generated - Date:" + date + " Time:" +
+               time + "\\par " + le + "}" + le;
+        r.status = "  Format RTF Complete";
+        break;
+    }
+    try {
+        platform::writeFileAtomic(out, text);
+        r.written = true;
+    } catch (const platform::Error& e) {
+        r.failed = true;
+        r.errors.push_back(destination + " cannot be written: " + e.what());
+        s.messages().alert({r.errors.back()});
+        r.status = "  Format Not Complete: " + r.errors.back();
+    }
+    return r;
+}
+
+}  // namespace zq::translator

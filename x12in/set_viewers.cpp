@@ -1,0 +1,13 @@
+// The set viewers this build holds, plugged into the viewer's dispatch. A
+// viewer is one line:
+//
+//     v.entry("837")->view = [](SetView& sv) { return CTLD39406(sv); };
+//
+// An entry left empty says that it is not available in this version.
+#include "x12in/viewer.hpp"
+
+namespace zq::x12in {
+
+void installSetViewers(SetViewers&) {}
+
+}  // namespace zq::x12in

@@ -1,0 +1,175 @@
+// The compile's screens through the scripted GUI kit: the "ANSI X12 837"
+// dialog and its progress form, the script editor and the print dialog.
+#include <gtest/gtest.h>
+
+#include "platform/gui/scripted.hpp"
+#include "x12out/ui/compile_screens.hpp"
+#include "x12out/script.hpp"
+#include "x12out/tests/compile_fixture.hpp"
+
+namespace zq::x12out {
+namespace {
+
+namespace gui = platform::gui;
+namespace fs = std::filesystem;
+
+class CompileScreens : public testing::CompileTest {
+protected:
+    // Plays the script with a kit as the session's display; every step
+    // must be played.
+    template <class F>
+    auto withKit(const gui::Script& script, F run) {
+        gui::ScriptedKit kit(script);
+        s().kit = &kit;
+        s().setMessages(&kit);
+        auto result = run(kit);
+        s().kit = nullptr;
+        s().setMessages(nullptr);
+        kit.expectFinished();
+        printed = kit.printJobs();
+        return result;
+    }
+    std::vector<gui::PrintedJob> printed;
+};
+
+TEST_F(CompileScreens, CompileTransmitMarkAndArchive) {
+    HeadCall h = head();
+    h.runMode = 0;
+    h.navigation = "104106000";
+    gui::Script script;
+    script.expectDialog("ANSI X12 837")
+        .press("Compile and Transmit X12 837 Batch")
+        .answer("Yes", "Has the batch been successfully transmited?")
+        .answer("Yes", "Post trasmission to archive?");
+    const std::string result = withKit(script, [&](gui::Kit& kit) { return CTLD21300(s(), h, kit); });
+    EXPECT_EQ(result, "106213000" + compileTail(0, 120, "000000123"));
+    EXPECT_TRUE(failures.empty());
+    check(file("I0000123.tcf"));
+    EXPECT_EQ(field("qdb210", "PB0000000123I0000123", "QDB21B"), "B");
+    EXPECT_EQ(field("qdb220", "I0000123PB0000000123I000000300", "QDB22C"), "B");
+    EXPECT_EQ(read("FA000001.arc"), read("I0000123.tcf"));
+}
+
+// "View" compiles the batch without transmitting it and opens the file in
+// the X12 file viewer; without a viewer it says that it is not available.
+TEST_F(CompileScreens, ViewOpensTheCompiledFile) {
+    HeadCall h = head();
+    h.runMode = 0;
+    h.navigation = "104106000";
+    std::vector<fs::path> viewed;
+    h.viewer = [&](const fs::path& f) { viewed.push_back(f); };
+    gui::Script script;
+    script.expectDialog("ANSI X12 837").press("View");
+    withKit(script, [&](gui::Kit& kit) { return CTLD21300(s(), h, kit); });
+    ASSERT_EQ(viewed.size(), 1u);
+    EXPECT_EQ(viewed[0].filename(), "I0000123.tcf");
+    EXPECT_TRUE(fs::exists(viewed[0]));
+
+    h.viewer = nullptr;
+    gui::Script without;
+    without.expectDialog("ANSI X12 837").press("View").expectMessage("The X12 viewer is not available in this version.");
+    withKit(without, [&](gui::Kit& kit) { return CTLD21300(s(), h, kit); });
+}
+
+TEST_F(CompileScreens, OtherScreensAndPurge) {
+    struct Case {
+        const char* batch;
+        const char* button;
+        std::string result;
+    } cases[] = {
+        {"PB0000000123", "Create 276", "437104000I0000123PB0000000123          "},
+        {"PB0000000123", "Print CMS-1500", "059104000I0000123PB0000000123          "},
+        {"PB0000000123", "Exit", "106213000                "},
+        // A queued batch offers the purge, which removes its queue rows.
+        {"PB0000000125", "Purge", "213104000                "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        HeadCall h = head();
+        h.runMode = 0;
+        h.navigation = "104106000";
+        h.batch = c.batch;
+        gui::Script script;
+        script.expectDialog("ANSI X12 837").press(c.button);
+        EXPECT_EQ(withKit(script, [&](gui::Kit& kit) { return CTLD21300(s(), h, kit); }), c.result);
+        EXPECT_FALSE(fs::exists(file("I0000123.tcf")));
+    }
+    EXPECT_EQ(CTL21300(s(), 2, "?", "P0000001", "PB0000000125", "I0000123", {}, "?"), "Y");
+}
+
+// Run mode 1: the dialog with the meter compiles at once and closes.
+TEST_F(CompileScreens, ProgressDialog) {
+    HeadCall h = head();
+    h.runMode = 1;
+    gui::Script script;
+    script.expectDialog("ANSI X12 837");
+    const std::string result = withKit(script, [&](gui::Kit& kit) { return CTLD21300(s(), h, kit); });
+    EXPECT_EQ(result.substr(9), compileTail(0, 120, "000000123"));
+    check(file("I0000123.tcf"));
+}
+
+TEST_F(CompileScreens, ScriptEditorStoresTheLines) {
+    HeadCall h = head();
+    std::vector<std::string> started;
+    h.comm = [&](const std::string&, const std::string&, const std::string&, const std::string&, const std::string&,
+                 const std::string& script) { started.push_back(script); };
+    gui::Script script;
+    script.expectDialog("Transmission Script Editor")
+        .inspect("the template", [](gui::Dialog& dlg) {
+            auto* memo = static_cast<gui::Memo*>(dlg.find("script", gui::Control::Kind::Memo));
+            EXPECT_TRUE(memo->value().starts_with("SET PORT 128\r\nlogin $logon x\r\n")) << memo->value();
+        })
+        .set("script", "DIAL $PHONENUMBER\r\nSEND $SENDFILE\r\n")
+        .press("Run Script");
+    withKit(script, [&](gui::Kit&) {
+        CTLD21304(s(), "P0000001I0000123I", "I0000123", "ACME HEALTH", h);
+        return 0;
+    });
+    EXPECT_EQ(scriptTemplate(s(), "P0000001I0000123I"),
+              (std::vector<std::string>{"DIAL $PHONENUMBER", "SEND $SENDFILE", ""}));
+    EXPECT_EQ(read("P0000001.txt"), "DIAL $PHONENUMBER\r\nSEND $SENDFILE\r\n");
+    EXPECT_EQ(started, std::vector<std::string>{file("P0000001.txt").string()});
+}
+
+TEST(SegmentDump, LinesAndPages) {
+    // 40 segments of 100 characters: two print lines each, and a rule.
+    std::string x12 = "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *250304*0915*^*00501*"
+                      "000000123*1*T*>~";
+    for (int i = 0; i < 40; ++i) x12 += "NTE*ADD*" + std::string(91, 'X') + "~\r\n";
+    const auto pages = segmentDump(x12, "PB-123", "ACME HEALTH", "03/04/2025", "09:15:00");
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0][0], "ANSI X12 837 File Printing (80 column segment dump)");
+    EXPECT_EQ(pages[0][1], "  Batch : PB-123");
+    EXPECT_EQ(pages[1][3], "      Page :2");
+    EXPECT_EQ(pages[0][6], std::string(80, '='));
+    EXPECT_EQ(pages[0][7], "<1> " + x12.substr(0, 80));
+    EXPECT_EQ(pages[0][8], "<2> " + x12.substr(80, 26));   // the terminator ends the line
+    EXPECT_EQ(pages[0][9], std::string(80, '-'));
+    EXPECT_EQ(pages[0].size(), 7u + 50u + 2u);
+    EXPECT_EQ(pages[0].back(), "Continued on next page.");
+    EXPECT_EQ(pages[2].back(), "End of X12 837 File Printing.");
+    size_t numbered = 0;
+    for (const auto& page : pages)
+        for (const std::string& l : page)
+            if (l.starts_with("<")) ++numbered;
+    EXPECT_EQ(numbered, 2u + 80u);
+}
+
+TEST_F(CompileScreens, PrintTheDump) {
+    CTLD21300(s(), head());
+    gui::Script script;
+    script.expectDialog("X12 837 Print").press("Print 80 Column Segment Dump").press("Exit");
+    withKit(script, [&](gui::Kit&) {
+        CTLD21303(s(), file("I0000123.tcf"), "PB0000000123", "ACME HEALTH");
+        return 0;
+    });
+    ASSERT_EQ(printed.size(), 1u);
+    ASSERT_GE(printed[0].pages.size(), 3u);
+    const std::vector<std::string> first = printed[0].pages[0].texts();
+    ASSERT_GT(first.size(), 8u);
+    EXPECT_NE(first[0].find("ANSI X12 837 File Printing (80 column segment dump)"), std::string::npos);
+    EXPECT_NE(first[7].find("<1> ISA*00*"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zq::x12out
