@@ -994,16 +994,33 @@ NsfResult Compiler::run() {
         return res;
     }
 
-    // Every row at once; a refused append takes back what was stored.
+    // Every row at once, under the table's lock: a second compile of the
+    // same batch (another user at the same moment) finds the rows and
+    // stores nothing, and a refused append takes back what was stored.
     Table& out = t("qdb370");
+    if (out.isShared() && !database::retryBriefly([&] { return out.flock(); })) {
+        res.ok = false;
+        res.error = "NSF compile stopped: the transmission table is held by another user. No records were stored.";
+        return res;
+    }
+    auto release = [&] {
+        out.commit();
+        if (out.isShared()) out.unlock();
+    };
+    if (findPrefix(out, "QDB37A", keyPrefix_)) {
+        release();
+        res.ok = false;
+        res.error = "The NSF records of batch " + trimmed(c_.batch) + " are already compiled; purge them first.";
+        return res;
+    }
     std::vector<uint32_t> added;
     for (const auto& [key, text] : rows_) {
-        if (!db_.append(out)) {
+        if (!out.append()) {
             for (uint32_t r : added) {
                 out.go(r);
-                if (db_.lock(out)) out.del();
+                out.del();
             }
-            db_.commit();
+            release();
             res.ok = false;
             res.error = "NSF compile stopped: the transmission table is held by another user. No records were stored.";
             return res;
@@ -1012,7 +1029,7 @@ NsfResult Compiler::run() {
         out.put("QDB37A", key);
         out.put("QDB37B", text);
     }
-    db_.commit();
+    release();
     res.records = static_cast<long>(rows_.size());
     res.claims = fileClaims_;
     res.lines = fileLines_;

@@ -335,6 +335,29 @@ print('ok')
     EXPECT_EQ(fresh.records, 23);
 }
 
+// Another user holds the transmission table: nothing is stored and the
+// compile says why; once it is free the batch compiles.
+TEST(NsfCompileTest, TransmissionTableHeldStoresNothing) {
+    DataDir d;
+    const std::string batch = filedBatch(d, 1);
+    {
+        platform::WorkAreas other(d.s());
+        other.select(1);
+        ASSERT_TRUE(database::openTable(other, database::table("qdb370"), 1));
+        ASSERT_TRUE(other.current().flock());
+        const NsfResult r = CTLD12500F(d.s(), callFor(batch));
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find("held by another user"), std::string::npos) << r.error;
+        other.closeAll();
+    }
+    EXPECT_TRUE(d.rows("qdb370", {"QDB37A"}).empty());
+    EXPECT_TRUE(CTLD12500F(d.s(), callFor(batch)).ok);
+    const NsfResult twice = CTLD12500F(d.s(), callFor(batch));
+    EXPECT_FALSE(twice.ok);
+    EXPECT_NE(twice.error.find("already compiled"), std::string::npos);
+    EXPECT_EQ(d.rows("qdb370", {"QDB37A"}).size(), 11u);
+}
+
 // Update as Complete marks every row it can lock and names those held by
 // another user, which keep their status.
 TEST(NsfMarkTest, RefusedLocksAreReported) {
