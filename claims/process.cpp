@@ -288,14 +288,30 @@ bool ClaimFiler::suspend(std::string_view batch, std::string_view carrier, std::
 bool ClaimFiler::file(std::string_view batch, std::string_view carrier, std::string_view invoice,
                       std::string_view patient, std::string_view insured, std::string_view coverage, char letter,
                       char statusLetter) {
-    if (!setInvoiceStatus(invoice, patient, statusLetter, reason::None, 'A')) return false;
     const Date today = Date::today();
     const std::string inv = padded(invoice, 10);
     const std::string tail = padded(carrier, 8) + padded(batch, 12);
 
-    // One batch-line row per line of the invoice.
+    // The claim's rows first, then its status: a claim whose rows or status
+    // are refused takes back the rows it got and stays as it was for a
+    // later batch, and the run says so.
     Table& lines = db_.get("qdb140");
     Table& out = db_.get("qdb230");
+    Table& rows = db_.get("qdb220");
+    std::vector<uint32_t> added;
+    auto refused = [&](const std::string& what) {
+        for (uint32_t r : added) {
+            out.go(r);
+            if (!db_.lock(out)) continue;
+            out.del();
+            db_.done(out);
+        }
+        db_.session().messages().alert({"Claim " + trimmed(invoice) + " was not filed; it is left for a later batch:",
+                                        what + " is held by another user."});
+        return false;
+    };
+
+    // One batch-line row per line of the invoice.
     struct Line {
         std::string suffix;
         Decimal amount;
@@ -307,27 +323,35 @@ bool ClaimFiler::file(std::string_view batch, std::string_view carrier, std::str
     });
     const std::string remit = "RB0000000000" + padded(patient, 8);
     for (const Line& l : ls) {
-        if (!db_.append(out)) continue;
+        if (!db_.append(out)) return refused("The batch-line table");
+        added.push_back(out.recno());
         out.put("QDB23A", inv + tail);
         out.put("QDB23B", l.suffix);
         out.put("QDB23C", "A");
         out.put("QDB23D", today);
         out.put("QDB23E", remit);
         out.put("QDB23F", l.amount);
+        db_.done(out);
     }
 
     // The batch-claim row, its key completed with the format letter.
-    Table& rows = db_.get("qdb220");
     const bool found = findPrefix(rows, "QDB22A", tail + inv);
-    if (found ? db_.lock(rows) : db_.append(rows)) {
-        rows.put("QDB22A", tail + inv + letter);
-        rows.put("QDB22B", insured);
-        rows.put("QDB22C", "A");
-        rows.put("QDB22D", today);
-        rows.put("QDB22E", coverage);
-        if (!found || rows.trim("QDB22F").empty()) rows.put("QDB22F", patient);
+    if (!(found ? db_.lock(rows) : db_.append(rows))) return refused("The batch-claim row");
+    const uint32_t claimRow = rows.recno();
+    if (!setInvoiceStatus(invoice, patient, statusLetter, reason::None, 'A')) {
+        rows.go(claimRow);
+        if (!found) rows.del();
         db_.done(rows);
+        return refused("The invoice");
     }
+    rows.go(claimRow);
+    rows.put("QDB22A", tail + inv + letter);
+    rows.put("QDB22B", insured);
+    rows.put("QDB22C", "A");
+    rows.put("QDB22D", today);
+    rows.put("QDB22E", coverage);
+    if (!found || rows.trim("QDB22F").empty()) rows.put("QDB22F", patient);
+    db_.done(rows);
 
     const std::string bc = padded(batch, 12) + padded(carrier, 8) + letter;
     if (!batchCarriers_.contains(bc) && addBatchCarrier(db_, batch, carrier, letter)) batchCarriers_.insert(bc);

@@ -3,11 +3,12 @@
 # creates the data directory, seeds the rows the request needs, runs the
 # translator on example.cmd, prints status.log and the files the compile
 # wrote, and ends with the translator's exit code.
-#   scripts/run-example.sh [program directory] [run folder]
+#   scripts/run-example.sh [program directory] [run folder] [command file]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bin="${1:-$top/build/bin}/zqk4m520"
 run="${2:-$(mktemp -d /tmp/zq-example.XXXXXX)}"
+cmd="${3:-example.cmd}"
 mkdir -p "$run"
 cp -r "$top/examples/." "$run/"
 echo "main: data directory $run"
@@ -18,7 +19,7 @@ echo "main: data directory $run"
 "$bin" --create-data-directory "$run" >/dev/null
 cd "$run"
 rc=0
-"$bin" example.cmd 1 || rc=$?
+"$bin" "$cmd" 1 || rc=$?
 echo "main: status.log"
 if [ -f status.log ]; then cat status.log; fi
 echo "main: X12 837 files, compile log and transmission scripts"

@@ -4,6 +4,8 @@
 #include "claims/gather.hpp"
 #include "claims/general.hpp"
 #include "claims/tables.hpp"
+#include "comms/transmit.hpp"
+#include "comms/ui/nsf_screens.hpp"
 #include "conversion/acu.hpp"
 #include "conversion/bcu.hpp"
 #include "database/purge.hpp"
@@ -48,6 +50,35 @@ ProcessResult carrierBatch(const StepContext& c, const CarrierBatchCall& call) {
                                            .mode = call.silent ? 2 : 1});
     if (!claims::given(batch)) return {};
     return result(claims::CTLD10501(c.s, p, {.batch = batch, .carrier = call.carrier}));
+}
+
+// COMPILENSF=YES: the NSF transmission of the run's batch (or of the
+// clearing-service batch in characters 18-29 of the block), unattended.
+// The block comes back with the navigation code the screen left.
+std::string nsfCompile(const StepContext& c) {
+    const bool clearing = claims::given(c.clearingServiceId);
+    std::string block = c.clearingBlock;
+    if (block.size() < 9) block.resize(9, '0');
+    comms::NsfScreenCall n;
+    n.programCode = c.programCode;
+    n.navigation = block.substr(0, 9);
+    n.systemValue = c.systemId;
+    n.institution = claims::given(c.institution) ? c.institution : "?";
+    n.provider = c.provider;
+    n.batch = clearing ? (block.size() >= 29 ? block.substr(17, 12) : std::string("?")) : c.batchId;
+    n.carrier = c.carrier;
+    n.baseDir = c.baseDir;
+    n.dataDir = c.dataDir;
+    n.options = c.settings.iset5ini;
+    n.clearing = c.clearingServiceId;
+    n.bulk = true;
+    n.comm = c.comm;
+    n.status = c.status;
+    n.failed = c.failed;
+    // A run with a window shows the compile's meter and status line.
+    const std::string nav = c.s.kit && !c.silent() ? comms::ui::CTLD12500(c.s, n, 1) : comms::CTLD12500Unattended(c.s, n);
+    block.replace(0, 9, nav.substr(0, 9));
+    return block;
 }
 
 // FORMAT after the run: the source in INPATH=, the output in OUTPATH= (the
@@ -114,6 +145,7 @@ void installSteps(RunSteps& steps) {
         return result(claims::CTLD29207(c.s, processing(c), c.clearingServiceId, 0));
     };
     steps.generalBatch = [](const StepContext& c) { return result(claims::generalBatch(c.s, processing(c), 'A')); };
+    steps.nsfCompile = nsfCompile;
     X12Step& x837 = steps.x12[static_cast<size_t>(x12Index(837))];
     x837.compile = [](const StepContext& c, const X12Call& call) { return x12out::CTLD21300(c, call); };
     x837.startClearingFile = [](const StepContext& c, const X12Call& call) { x12out::startClearingFile(c, call); };

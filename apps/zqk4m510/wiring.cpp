@@ -5,6 +5,7 @@
 #include "codes/ui/codeset_screens.hpp"
 #include "codes/ui/modifier_screens.hpp"
 #include "comms/crash_report.hpp"
+#include "comms/ui/nsf_screens.hpp"
 #include "database/ui/archive_screens.hpp"
 #include "database/ui/purge_screens.hpp"
 #include "shell/ui/launchers.hpp"
@@ -87,6 +88,31 @@ std::string compileX12837(shell::ScreenCall& c) {
     return result.substr(0, std::min<size_t>(9, result.size()));
 }
 
+// Screen 125 of the carrier, general and clearing-service loops: the NSF
+// transmission of one carrier (or clearing service) of a batch. The batch
+// screens hand over the carrier in characters 10-17, the batch in 18-29 and
+// the invoice in 30-39 of the code.
+std::string nsfTransmission(shell::ScreenCall& c) {
+    comms::NsfScreenCall n;
+    n.programCode = c.app.programCode;
+    n.navigation = c.code.substr(0, std::min<size_t>(9, c.code.size()));
+    n.systemValue = c.app.systemId;
+    n.institution = c.app.institutionId.empty() ? "?" : c.app.institutionId;
+    n.provider = c.app.providerId;
+    n.carrier = c.code.size() >= 17 ? c.code.substr(9, 8) : c.ids.carrier;
+    n.batch = c.code.size() >= 29 ? c.code.substr(17, 12) : c.ids.batch;
+    n.invoice = c.code.size() >= 39 ? c.code.substr(29, 10) : std::string(10, ' ');
+    n.baseDir = c.app.baseDir.string();
+    n.dataDir = c.app.dataDir;
+    n.options = c.app.settings.iset5ini;
+    n.clearing = c.loop == "CSBATCH510" && !c.ids.clearing.empty() ? c.ids.clearing : "?";
+    shell::Admin& a = c.app;
+    n.comm = [&a](const std::string&, const std::string&, const std::string&, const std::string&,
+                  const std::string&, const std::string& script) { shell::ZQ_COMM(a, script); };
+    const std::string result = comms::ui::CTLD12500(c.s, n, 0);
+    return result;
+}
+
 bool soloPractice(const shell::Admin& a) {
     return a.settings.isysini.size() >= 12 && a.settings.isysini[11] == 'A';
 }
@@ -108,6 +134,7 @@ void wireScreens(shell::Admin& admin) {
         return claims::ui::CTLD29200(c.s, c.code, processing(c), soloPractice(c.app), c.ids.clearing, format);
     });
     admin.screens.add("213", compileX12837);
+    admin.screens.add("125", nsfTransmission);
     admin.actions.add("Files/Clearing Service",
                       [](shell::Admin& a, const std::string&) { claims::ui::CTLD29100(a.s, soloPractice(a)); });
 

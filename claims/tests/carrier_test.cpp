@@ -241,6 +241,51 @@ TEST(CarrierBatchTest, ClaimNotGatheredWhileAnotherUserHoldsItsRows) {
     }
 }
 
+// While another user holds the batch-line table or the claim's invoice row
+// the run cannot file the claim: it takes back the rows it added, leaves
+// the claim's status and batch-claim row as they were, says so, and files
+// it on the next run.
+TEST(CarrierBatchTest, ClaimNotFiledWhileAnotherUserHoldsItsRows) {
+    struct Held {
+        const char* table;
+        const char* row;   // "" for the whole table
+        const char* said;
+    };
+    for (const Held& held : {Held{"qdb230", "", "batch-line table"}, Held{"qdb110", "I000000010", "invoice"}}) {
+        SCOPED_TRACE(held.table);
+        DataDir d;
+        d.carrier(kCarrier, "ACME", "DCF");
+        d.selfPay("P0000010", "C000000010", kCarrier, "I000000010");
+        d.addRow("qdb140", {{"QDB14A", "I0000000100102"}, {"QDB14G", "20.00"}, {"QDB14I", "2"}});
+        const std::string batch = CTLD10402(d.s(), d.processing(), {.carrier = kCarrier, .mode = 2});
+        ASSERT_EQ(batch, "PB0000000001");
+        {
+            platform::WorkAreas other(d.s());
+            other.select(1);
+            ASSERT_TRUE(database::openTable(other, database::table(held.table), 1));
+            platform::Table& t = other.current();
+            ASSERT_TRUE(*held.row ? t.seek(held.row) && t.rlock() : t.flock());
+            const RunTotals t1 = CTLD10501(d.s(), d.processing(), {.batch = batch, .carrier = kCarrier});
+            EXPECT_EQ(t1.filed, 0);
+            EXPECT_EQ(t1.skipped, 1);
+            other.closeAll();
+        }
+        EXPECT_TRUE(d.sink().said("Claim I000000010 was not filed"));
+        EXPECT_TRUE(d.sink().said(held.said));
+        EXPECT_EQ(d.field("qdb110", "I000000010", "QDB11B"), "A");
+        EXPECT_EQ(d.field("qdb120", "I000000010", "QDB12C"), "P0000010A");
+        EXPECT_EQ(d.rows("qdb220", {"QDB22A", "QDB22B"}),
+                  std::vector<std::string>{kCarrier + batch + "I000000010|P0000010"});
+        EXPECT_TRUE(d.rows("qdb230", {"QDB23A"}).empty());
+
+        const RunTotals t2 = CTLD10501(d.s(), d.processing(), {.batch = batch, .carrier = kCarrier});
+        EXPECT_EQ(t2.filed, 1);
+        EXPECT_EQ(d.field("qdb110", "I000000010", "QDB11B"), "D");
+        EXPECT_EQ(d.rows("qdb220", {"QDB22A"}), std::vector<std::string>{kCarrier + batch + "I000000010J"});
+        EXPECT_EQ(d.rows("qdb230", {"QDB23B", "QDB23F"}), (std::vector<std::string>{"0101|100.00", "0102|40.00"}));
+    }
+}
+
 TEST(CarrierBatchTest, SecondaryBatch) {
     DataDir d;
     d.carrier(kCarrier, "ACME", "DCF");

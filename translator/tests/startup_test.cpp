@@ -115,9 +115,9 @@ TEST(StartupTest, FailedRunsExitWithOneAndSaySo) {
     // A step this build does not hold.
     DataDirectory e;
     Program r(e);
-    EXPECT_EQ(r.run("x.cmd", "DISPLAY=OFF\r\nCOMPILENSF=YES\r\nJOBCONTROL=ON\r\nJOBCONTROLFILE=j\r\n"), 1);
+    EXPECT_EQ(r.run("x.cmd", "DISPLAY=OFF\r\nCOMPILE1500=YES\r\nJOBCONTROL=ON\r\nJOBCONTROLFILE=j\r\n"), 1);
     EXPECT_EQ(status(e.read("j")), "FAILED");
-    EXPECT_NE(r.err.str().find("NSF Compile not available"), std::string::npos);
+    EXPECT_NE(r.err.str().find("CMS1500 Compile not available"), std::string::npos);
 
     // An export asked for with no zq.dbo writes nothing: a failed step.
     DataDirectory g;
