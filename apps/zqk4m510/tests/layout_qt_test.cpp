@@ -158,7 +158,9 @@ public:
         const int need = QFontMetrics(QApplication::font()).horizontalAdvance(b.windowTitle());
         if (need > room)
             add(need - room, "the box \"" + b.windowTitle().toStdString() + "\" (" + where + "): its title does not fit");
-        return false;   // "No" to every question: nothing is changed or started
+        // While buttons are being explored "Yes" (on the throwaway data) so
+        // that what they add or edit opens; otherwise "No".
+        return depth_ > 0;
     }
 
     int dialogs() const { return dialogs_; }
