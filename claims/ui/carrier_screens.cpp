@@ -123,13 +123,13 @@ std::string selectCarrier(platform::Session& s, std::string_view newCarrierLette
         load();
         list.refresh();
     });
-    dlg.button(300, 60, "Name", [&] {
+    dlg.button(300, 76, "Name", [&] {
         byName = true;
         load();
         list.refresh();
     });
-    dlg.button(300, 120, "Edit", [&] { kit.notAvailable("The carrier editor"); });
-    dlg.button(300, 180, "Add Carrier", [&] {
+    dlg.button(300, 146, "Edit", [&] { kit.notAvailable("The carrier editor"); });
+    dlg.button(300, 216, "Add Carrier", [&] {
         if (!kit.yesNo("DATABASE WARNING", "Are you sure?", false)) return;
         Tables db(s, false);
         Table& t = db.get("qdb100");
@@ -152,12 +152,12 @@ std::string selectCarrier(platform::Session& s, std::string_view newCarrierLette
         for (size_t i = 0; i < rows.rowCount(); ++i)
             if (rows.rows()[i][0] == id) list.setCurrent(i);
     }, {.width = 90});
-    dlg.button(300, 280, "Select", [&] {
+    dlg.button(300, 326, "Select", [&] {
         if (rows.rowCount() == 0) return;
         chosen = rows.rows()[list.current()][0];
         dlg.end(1);
     });
-    dlg.button(300, 340, "Exit", [&] { dlg.end(0); });
+    dlg.button(300, 396, "Exit", [&] { dlg.end(0); });
     dlg.run();
     return chosen;
 }

@@ -31,7 +31,7 @@ struct PersonForm {
 // "Batch Entry Patient Demographics" / "Batch Entry Guarantor Demographics".
 // True when saved.
 bool demographics(platform::Session& s, const std::string& title, PersonForm& f, bool guarantor) {
-    gui::Dialog dlg(*s.kit, title, 20, 60, 460, 580);
+    gui::Dialog dlg(*s.kit, title, 20, 40, 460, 600);
     dlg.say(10, 10, "Patient ID: (new)", 300).setId("Patient ID:");
     int row = 30;
     auto field = [&](const char* label, std::string& v, gui::Picture pic = {}) {
@@ -50,12 +50,12 @@ bool demographics(platform::Session& s, const std::string& title, PersonForm& f,
     field("Work Phone:", f.work, gui::Picture("@R (999) 999-9999"));
     field("Soc.Sec.Num.:", f.ssn, gui::Picture("@R 999-99-9999"));
     field("Date of Birth:", f.birth, gui::Picture::date(s.sw.century, s.sw.epoch));
-    dlg.combo(row, 10, "Marital Status:", f.marital, codeItems("0018"), 20);
+    dlg.combo(row, 10, "Marital Status:", f.marital, codeItems("0018"));
     row += 20;
-    dlg.combo(row, 10, "Gender:", f.gender, codeItems("0015"), 20);
+    dlg.combo(row, 10, "Gender:", f.gender, codeItems("0015"));
     row += 20;
     // The patient's guarantor is the patient ("Self") or another person.
-    dlg.combo(row, 10, guarantor ? "Relationship:" : "Guarantor:", f.relationship, codeItems("0017"), 20);
+    dlg.combo(row, 10, guarantor ? "Relationship:" : "Guarantor:", f.relationship, codeItems("0017"));
     row += 20;
     field("Alternate ID:", f.altId);
     field("Policy Number:", f.policy);
@@ -153,11 +153,11 @@ std::string selectPerson(platform::Session& s, const std::string& title, const s
     });
     const char* sorts[] = {"ID", "Name", "SSN", "Alternate ID"};
     for (int i = 0; i < 4; ++i)
-        dlg.button(310, 10 + i * 90, sorts[i], [&, i] {
+        dlg.button(310, 10 + i * 110, sorts[i], [&, i] {
             sortBy = i;
             load();
             list.refresh();
-        }, {.width = 80});
+        }, {.width = 100});
     std::string chosen;
     dlg.button(340, 10, "Select", [&] {
         if (rows.rowCount() == 0) return;

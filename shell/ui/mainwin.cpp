@@ -24,6 +24,8 @@ std::string MenuRow::actionName() const {
     return action ? std::string(action) : std::string(menu) + "/" + item;
 }
 
+// Message-bar texts are the system's own; where a menu spelt an item's text
+// two ways (item and message) the item's spelling is used for both.
 const std::vector<MenuRow>& menuRows() {
     static const std::vector<MenuRow> rows = {
         {"Utilities", "User Defaults", "Set User Defaults"},
@@ -56,7 +58,7 @@ const std::vector<MenuRow>& menuRows() {
         {"Files", "Provider Data", "Provider Data"},
         {"Files", "Institution Data", "Institution Data"},
         {"Editors", "Command File Editor", "Command File Editor"},
-        {"Editors", "Communications Script Editor", "Communications Scripit Editor"},
+        {"Editors", "Communications Script Editor", "Communications Script Editor"},
         {"Editors", "ZQ.BCU Editor", "Basic Conversion Utility Editor"},
         {"Editors", "ZQ.FCU Editor", "Frame Conversion Utility Editor"},
         {"Editors", "ZQ.NCU Editor", "Nested Conversion Utility Editor"},
@@ -67,7 +69,7 @@ const std::vector<MenuRow>& menuRows() {
         {"Logs", "View Command Log", "View Command Log"},
         {"Logs", "View Status Log", "View Status Log"},
         {"Logs", "View Conversion Log", "View Conversion Log"},
-        {"Logs", "View Suspend Log", "View Susupend Log"},
+        {"Logs", "View Suspend Log", "View Suspend Log"},
         {"Logs", "View File", "View File"},
         {"Logs", "View ODBC Data", "View ODBC"},
         {"Logs", "View BCU Imported Data", "View BCU Imported Data"},
@@ -81,7 +83,7 @@ const std::vector<MenuRow>& menuRows() {
         {"Functions", "Suspended Inquiry", "Suspended Inquiry"},
         {"Functions", "Carrier Batch Processing", "Carrier Batch Processing"},
         {"Functions", "General Batch Processing", "General Batch Processing"},
-        {"Functions", "Remittance Batch Processing", "Remittancee Batch Processing"},
+        {"Functions", "Remittance Batch Processing", "Remittance Batch Processing"},
         {"Functions", "Clearing Service Batch Processing", "Clearing Service Batch Processing"},
         {"Help", "Information", "Information about this system"},
         {"Help", "Documentation", "Complete System Reference Manual"},

@@ -118,7 +118,7 @@ bool DEL25601(platform::Session& s, platform::Table& list) {
 void CTLD25601(platform::Session& s, platform::Table& list, std::string_view mode) {
     if (mode == "N" || list.eof() || list.bof()) return;
     std::string name = list.str("VTX05E"), subdirectory = list.str("VTX05K");
-    gui::Dialog dlg(*s.kit, "Database Configuration Editor", 150, 90, 290, 560);
+    gui::Dialog dlg(*s.kit, "Database Configuration Editor", 150, 40, 290, 600);
     dlg.get(15, 10, " Database Name:", name);
     dlg.get(40, 10, "  Subdirectory:", subdirectory);
     dlg.button(80, 30, "Save", [&] {

@@ -123,7 +123,32 @@ public:
                 add(std::min(both.width(), both.height()), name + ": " + describe(*placed[i].c) + " and " +
                                                                 describe(*placed[j].c) + " overlap by " + text(both));
             }
-        d.end(d.closeResult());
+        explore(d);
+        if (!d.ended()) d.end(d.closeResult());
+    }
+
+    // The dialogs a dialog opens: each of its buttons is pressed once (the
+    // first time a dialog of that title shows, two levels deep), so that
+    // the dialogs they open are measured too. Buttons that leave, and
+    // the dialog ending, stop it.
+    void explore(gui::Dialog& d) {
+        if (depth_ >= 2 || !explored_.insert(d.title()).second) return;
+        ++depth_;
+        const std::string from = where;
+        std::vector<gui::Button*> buttons;
+        for (const auto& c : d.controls())
+            if (c->kind() == gui::Control::Kind::Button) buttons.push_back(static_cast<gui::Button*>(c.get()));
+        for (gui::Button* b : buttons) {
+            const std::string caption = gui::nameKey(b->caption());
+            if (d.ended() || !d.running()) break;
+            if (caption == "Exit" || caption == "Cancel" || caption == "Close" || caption == "Quit" ||
+                caption.starts_with("Exit ") || !b->visible() || !b->enabled())
+                continue;
+            where = from + " > " + d.title() + " > " + (caption.empty() ? b->options().tooltip : caption);
+            b->press();
+        }
+        where = from;
+        --depth_;
     }
 
     bool box(QMessageBox& b) {
@@ -133,7 +158,9 @@ public:
         const int need = QFontMetrics(QApplication::font()).horizontalAdvance(b.windowTitle());
         if (need > room)
             add(need - room, "the box \"" + b.windowTitle().toStdString() + "\" (" + where + "): its title does not fit");
-        return false;   // "No" to every question: nothing is changed or started
+        // While buttons are being explored "Yes" (on the throwaway data) so
+        // that what they add or edit opens; otherwise "No".
+        return depth_ > 0;
     }
 
     int dialogs() const { return dialogs_; }
@@ -212,7 +239,8 @@ private:
 
     fs::path pictures_;
     int dpr_;
-    std::set<std::string> seen_, known_;
+    int depth_ = 0;
+    std::set<std::string> seen_, known_, explored_;
     std::vector<Finding> findings_;
     int dialogs_ = 0, boxes_ = 0;
 };
@@ -253,6 +281,15 @@ TEST_P(Layout, EveryScreenFitsItsDialogAndTheScreen) {
     for (const char* f : {"NIGHTLY.CMD", "zq.ini", "status.log", "command.log", "zq.cfg"}) std::ofstream(data / f) << "\r\n";
 
     Checker checker(fs::current_path() / ("layout-" + size), screen.dpr);
+    // Buttons are pressed: no outside program (viewer, browser) may start.
+    const fs::path noPrograms = tmp.path() / "no-programs";
+    fs::create_directories(noPrograms);
+    const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", noPrograms.c_str(), 1);
+    struct RestorePath {
+        std::string path;
+        ~RestorePath() { setenv("PATH", path.c_str(), 1); }
+    } restorePath{oldPath};
     {
         platform::Session s(prog, data);
         s.kit = kit.get();

@@ -371,8 +371,10 @@ void Form::build() {
                                                  static_cast<int>(std::lround((c->row() + c->height()) * scale_))));
         canvas_->setMinimumSize(controls);
         const QRect avail = kit_.available();
+        // A window without menu or bar (the translator's) keeps its box.
+        const bool fitted = !w->menuBar().items().empty() || !w->barButtons().empty();
         int wide = std::max({mw->menuBar()->sizeHint().width(), bar_ && bar_->isVisibleTo(mw) ? bar_->sizeHint().width() : 0,
-                             controls.width(), size.width() / 2});
+                             controls.width(), fitted ? 0 : size.width()});
         int high = mw->menuBar()->sizeHint().height() + (bar_ && !w->barButtons().empty() ? bar_->sizeHint().height() : 0) +
                    std::max(size.height(), controls.height()) + mw->statusBar()->sizeHint().height();
         mw->setMinimumSize(std::min(mw->minimumSizeHint().width(), avail.width()), 0);
