@@ -478,8 +478,11 @@ void Form::messageChanged() {
 void Form::place(Control& c, QWidget* w) {
     auto moved = shift_.find(&c);
     const int col = c.col() + (moved == shift_.end() ? 0 : moved->second);
-    w->setGeometry(static_cast<int>(std::lround(col * scale_)), static_cast<int>(std::lround(c.row() * scale_)),
-                   static_cast<int>(std::lround(c.width() * scale_)), static_cast<int>(std::lround(c.height() * scale_)));
+    // Edges rounded, not sizes: a control that ends where its dialog ends
+    // in grid units ends there in pixels too.
+    auto px = [this](int units) { return static_cast<int>(std::lround(units * scale_)); };
+    const int left = px(col), top = px(c.row());
+    w->setGeometry(left, top, px(col + c.width()) - left, px(c.row() + c.height()) - top);
 }
 
 void Form::create(Control& c) {

@@ -123,8 +123,12 @@ QFont QtKit::gridFont(FontSize size, bool bold, double scale) const {
         int px = std::max(6, static_cast<int>(std::floor(cellH)));
         for (; px > 6; --px) {
             f.setPixelSize(px);
+            // Whole pixels: a control is laid out on whole pixels, so the
+            // line height it must hold is the rounded-up one.
             QFontMetricsF fm(f);
-            if (fm.height() <= cellH + 0.5 && fm.horizontalAdvance(QLatin1Char('W')) <= cellW + 0.01) break;
+            if (QFontMetrics(f).height() <= std::floor(cellH + 0.5) &&
+                fm.horizontalAdvance(QLatin1Char('W')) <= cellW + 0.01)
+                break;
         }
         it = fontPixels_.emplace(key, px).first;
     }
