@@ -1542,6 +1542,20 @@ bool Table::append() {
         detail::pwriteAll(m.fd, b.data(), b.size(), static_cast<off_t>(m.headerLen) + static_cast<off_t>(c) * m.recLen, m.path);
         m.count = newRec;
         m.writeHeader();
+        // The blank row's keys go in at once, still under the append lock:
+        // a program killed while it fills the row leaves a row its indexes
+        // know (its values then replace the keys as any change does).
+        for (auto& slot : m.idx) {
+            m.makeKey(slot, m.blank.data(), m.keyNew);
+            slot.ntx->beginWrite();
+            try {
+                slot.ntx->insert(m.keyNew.data(), newRec);
+            } catch (...) {
+                slot.ntx->end();
+                throw;
+            }
+            slot.ntx->end();
+        }
     } catch (...) {
         if (!m.fileLocked) detail::ofdUnlock(m.fd, detail::kLockBase, 1);
         throw;
@@ -1558,7 +1572,7 @@ bool Table::append() {
     m.rec = m.blank;
     m.orig = m.blank;
     m.eof = m.bof = false;
-    m.isNew = true;
+    m.isNew = false;   // on file and indexed already
     m.dirty = false;
     m.found = false;
     m.idxPos = false;
