@@ -1636,6 +1636,14 @@ void Table::recall() {
     m.dirty = true;
 }
 
+void Table::writeHeld() {
+    Impl& m = *impl_;
+    m.flush();
+    if (m.readOnly) return;
+    m.writePending();
+    for (auto& s : m.idx) s.ntx->flush();
+}
+
 void Table::commit() {
     Impl& m = *impl_;
     m.flush();
