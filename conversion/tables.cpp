@@ -100,6 +100,10 @@ size_t RunTables::rollbackClaim() {
 }
 
 void RunTables::commit() {
+    // Records and index pages of every table first, then the counts: a run
+    // killed meanwhile leaves its tables at one claim boundary, but for the
+    // moment of the count writes.
+    for (auto& [name, t] : open_) t->writeHeld();
     for (auto& [name, t] : open_) t->commit();
 }
 

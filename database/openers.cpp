@@ -40,7 +40,8 @@ bool openIn(platform::WorkAreas& areas, const TableDef& t, int order,
         const bool shared = mode ? mode->shared : s.openShared();
         if (!wait || !shared || s.tableWaitSeconds <= 0) return false;
         auto again = [&] { return mode ? areas.use(t.file(), t.name, *mode) : areas.use(t.file(), t.name); };
-        if (!waitForTable(s, t, again, {})) return false;
+        // a moment's hold (another run writing one row) passes unannounced
+        if (!retryBriefly(again) && !waitForTable(s, t, again, {})) return false;
         s.netErr = false;
     }
     platform::Table& table = areas.current();
@@ -90,11 +91,8 @@ bool openForRun(platform::Session& s, platform::WorkAreas& areas, const TableDef
     const platform::OpenMode sharedMode{true, false}, exclusiveMode{false, false};
     auto shared = [&] { return openIn(areas, t, 1, &sharedMode, false); };
     bool opened = (bulk && openIn(areas, t, 1, &exclusiveMode, false)) || shared();
-    if (!opened && s.tableWaitSeconds > 0) {
-        opened = waitForTable(s, t, shared, beforeWait);
-    } else if (!opened) {
-        opened = retryBriefly(shared);
-    }
+    if (!opened) opened = retryBriefly(shared);
+    if (!opened && s.tableWaitSeconds > 0) opened = waitForTable(s, t, shared, beforeWait);
     if (opened) s.netErr = wasErr;
     return opened;
 }

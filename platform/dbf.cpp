@@ -1587,6 +1587,20 @@ bool Table::append() {
         detail::pwriteAll(m.fd, b.data(), b.size(), static_cast<off_t>(m.headerLen) + static_cast<off_t>(c) * m.recLen, m.path);
         m.count = newRec;
         m.writeHeader();
+        // The blank row's keys go in at once, still under the append lock:
+        // a program killed while it fills the row leaves a row its indexes
+        // know (its values then replace the keys as any change does).
+        for (auto& slot : m.idx) {
+            m.makeKey(slot, m.blank.data(), m.keyNew);
+            slot.ntx->beginWrite();
+            try {
+                slot.ntx->insert(m.keyNew.data(), newRec);
+            } catch (...) {
+                slot.ntx->end();
+                throw;
+            }
+            slot.ntx->end();
+        }
     } catch (...) {
         if (!m.fileLocked) detail::ofdUnlock(m.fd, detail::kLockBase, 1);
         throw;
@@ -1603,7 +1617,7 @@ bool Table::append() {
     m.rec = m.blank;
     m.orig = m.blank;
     m.eof = m.bof = false;
-    m.isNew = true;
+    m.isNew = false;   // on file and indexed already
     m.dirty = false;
     m.found = false;
     m.idxPos = false;
@@ -1665,6 +1679,14 @@ void Table::recall() {
     m.beforePut();
     m.rec[0] = ' ';
     m.dirty = true;
+}
+
+void Table::writeHeld() {
+    Impl& m = *impl_;
+    m.flush();
+    if (m.readOnly) return;
+    m.writePending();
+    for (auto& s : m.idx) s.ntx->flush();
 }
 
 void Table::commit() {

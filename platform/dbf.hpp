@@ -145,6 +145,11 @@ public:
     void del();
     void recall();
     void commit();
+    // The first half of commit(): the held records and index pages reach
+    // the files, the count (the commit point) does not. A caller committing
+    // several tables together writes them all so, then commits each: the
+    // tables' commit points then lie a few header writes apart.
+    void writeHeld();
     void pack();                           // exclusive only; rebuilds open indexes
     void zap();                            // exclusive only
     // Writes what is pending and closes the files (the destructor does the

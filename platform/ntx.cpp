@@ -400,6 +400,11 @@ NtxIndex::Page& NtxIndex::page(uint32_t off) {
             damaged("page at " + std::to_string(off) + " points to a bad page");
         if (i < n && get32(pg->b + o + 4) == 0) damaged("page at " + std::to_string(off) + " holds record number 0");
     }
+    // the free slots' offsets are taken by the next insert
+    for (int i = n + 1; i <= h_.maxItems; ++i) {
+        int o = get16(pg->b + 2 + 2 * i);
+        if (o < lo || o > hi) damaged("page at " + std::to_string(off) + " has a bad item offset");
+    }
     if (slot >= cache_.size()) cache_.resize(std::max<size_t>(slot + 1, fileEnd_ / kPageSize));
     cache_[slot] = pg;
     ++cachedPages_;

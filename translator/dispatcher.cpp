@@ -610,11 +610,13 @@ RunResult CTL52000B(platform::Session& s, const RunRequest& req, const RunSteps&
         platform::Session& s;
         platform::MessageSink* previous;
         RunLog& sink;
+        int tableWait;   // the run sets its own (TABLEWAIT=)
         ~Restore() {
             sink.attach(nullptr);
             s.setMessages(previous == &s.log() ? nullptr : previous);
+            s.tableWaitSeconds = tableWait;
         }
-    } restore{s, previous, sink};
+    } restore{s, previous, sink, s.tableWaitSeconds};
     Run run(s, req, steps, clock, sink);
     return run.go();
 }

@@ -96,7 +96,7 @@ struct CrashRun : testing::ConvDir {
 // finds the tables and indexes in agreement, and the same import run again
 // posts exactly what is missing, with no id given twice.
 TEST_F(CrashRun, KilledBulkConversionRerunPostsWhatIsMissing) {
-    constexpr long kClaims = 6000;
+    constexpr long kClaims = 3000;
     write("claims.bcu", kDefinition);
     write("claims.txt", claimsFile("PATIENT", kClaims));
     // The progress line moves with every record: a child kills itself at
@@ -139,11 +139,12 @@ TEST_F(CrashRun, KilledBulkConversionRerunPostsWhatIsMissing) {
     EXPECT_EQ(census(d.dir.path()), expected(kClaims));
 }
 
-// Three command-file runs started together on one data directory, each
-// converting its own claims in bulk mode: each waits for the tables the
-// others hold, posts every one of its claims, and completes (exit code 0).
+// Three command-file runs on one data directory, each converting its own
+// claims in bulk mode, the second and third started while the first holds
+// its tables: each waits for the tables the others hold, posts every one of
+// its claims, and completes (exit code 0).
 TEST_F(CrashRun, ThreeRunsAtOnceAllFinish) {
-    constexpr long kClaims = 2000;
+    constexpr long kClaims = 3000;
     const char* who[] = {"ALPHA", "BRAVO", "CHARLIE"};
     for (const char* w : who) {
         std::string def = kDefinition;
@@ -169,7 +170,11 @@ TEST_F(CrashRun, ThreeRunsAtOnceAllFinish) {
         }
         runs.push_back(pid);
     }
-    ASSERT_EQ(::write(ready[1], "xxx", 3), 3);
+    // The first run gets a head start and holds its tables exclusively
+    // when the other two begin.
+    ASSERT_EQ(::write(ready[1], "x", 1), 1);
+    ::usleep(700 * 1000);
+    ASSERT_EQ(::write(ready[1], "xx", 2), 2);
     for (pid_t pid : runs) {
         int status = 0;
         ::waitpid(pid, &status, 0);

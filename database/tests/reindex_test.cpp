@@ -158,7 +158,7 @@ TEST(SharedUse, RunWaitsForATableHeldExclusively) {
     testing::ScriptedSink sink;
     d.s().setMessages(&sink);
     const std::filesystem::path dir = d.dir.path();
-    for (int holdMs : {600, 3000}) {
+    for (int holdMs : {2600, 4500}) {
         SCOPED_TRACE(holdMs);
         sink.lines.clear();
         int ready[2];
@@ -189,7 +189,7 @@ TEST(SharedUse, RunWaitsForATableHeldExclusively) {
         EXPECT_TRUE(shared);
         EXPECT_TRUE(areas.find("QDB040")->isShared());
         EXPECT_TRUE(sink.said("qdb200.dbf is in use by another program: waiting for it (up to 1 seconds)"));
-        if (holdMs < 1000) {
+        if (holdMs < 3000) {
             EXPECT_TRUE(opened);
             EXPECT_TRUE(sink.said("qdb200.dbf opened after"));
         } else {

@@ -160,5 +160,28 @@ TEST_F(CrashTest, ReadOnlyOpenKeepsToTheCommittedCount) {
     expectAgreement(*w, 1000);
 }
 
+
+// Shared opens write every change at once; a program killed while it fills
+// a row it appended leaves that row blank and in its indexes.
+TEST_F(CrashTest, SharedAppendKilledWhileTheRowIsFilled) {
+    killedIn([&](Session& o) {
+        auto t = openTable(o, "crs", OpenMode{true, false});
+        t->addIndex("crs1");
+        t->addIndex("crs2");
+        for (uint32_t i = 1; i <= 3; ++i) {
+            t->append();
+            t->put("K", key("S", i));
+            t->put("V", int64_t{9000 + i});
+        }
+        die();   // the third row's values are still in the buffer
+    });
+    auto t = openTable(*s, "crs", OpenMode{true, false});
+    t->addIndex("crs1");
+    t->addIndex("crs2");
+    expectAgreement(*t, 1003);
+    EXPECT_TRUE(t->seek(key("S", 2)));
+    EXPECT_FALSE(t->seek(key("S", 3)));
+}
+
 }  // namespace
 }  // namespace zq::platform

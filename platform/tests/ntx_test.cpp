@@ -335,5 +335,35 @@ TEST_F(NtxTest, IndexFileLayout) {
     EXPECT_EQ(b.substr(item + 8, 10), "ABC       ");
 }
 
+
+// A page whose unused item slots point outside it (found by fuzzing): the
+// page is refused as damaged when read, before an insert writes through
+// the slot.
+TEST_F(NtxTest, FreeSlotOffsetOutsideThePageIsDamage) {
+    createTable(*s, "t", {{"K", 'C', 8, 0}, {"V", 'N', 5, 0}});
+    {
+        auto t = openTable(*s, "t", OpenMode{false, false});
+        for (int i = 0; i < 40; ++i) {
+            t->append();
+            t->put("K", "K" + std::to_string(1000 + i * 7 % 40));
+        }
+        t->close();
+    }
+    fs::copy_file(fs::path(ZQ_SOURCE_DIR) / "fuzz/seeds/ntx_fuzz/free_slot_offset_out_of_range", file("t.ntx"),
+                  fs::copy_options::overwrite_existing);
+    auto t = openTable(*s, "t", OpenMode{false, false});
+    try {
+        t->addIndex("t");
+        for (int i = 0; i < 5; ++i) {
+            t->append();
+            t->put("K", "N" + std::to_string(i));
+        }
+        t->commit();
+        FAIL() << "the damaged page was used";
+    } catch (const DbError& e) {
+        EXPECT_NE(std::string(e.what()).find("bad item offset"), std::string::npos) << e.what();
+    }
+}
+
 }  // namespace
 }  // namespace zq::platform
