@@ -62,7 +62,7 @@ bool detailEditor(platform::Session& s, const Benefit& b, BenefitDetail d) {
     const uint32_t recno = d.recno;
     std::string desc = padded(d.description, 48);
     bool saved = false;
-    gui::Dialog dlg(kit, "Benefit Detail", 60, 40, 340, 600);
+    gui::Dialog dlg(kit, "Benefit Detail", 60, 2, 340, 638);
     dlg.say(10, 10, isGlobal(b.owner) ? std::string("Global ") : "Carrier : " + carrierName(s, b.owner), 500);
     dlg.say(30, 10, "Benefit Title : " + b.title, 500);
     dlg.say(55, 10, "Procedure Information:");
@@ -182,8 +182,8 @@ void listingDialog(platform::Session& s, const Benefit& b) {
     gui::Kit& kit = *s.kit;
     gui::Dialog dlg(kit, "Benefit Detail Listing", 140, 160, 260, 480);
     dlg.button(20, 10, "Preview", [&] { printListing(s, b, benefitListing(s, b.id), true); });
-    dlg.button(20, 80, "Print", [&] { printListing(s, b, benefitListing(s, b.id), false); });
-    dlg.button(20, 150, "Exit", [&] { dlg.end(0); });
+    dlg.button(20, 90, "Print", [&] { printListing(s, b, benefitListing(s, b.id), false); });
+    dlg.button(20, 160, "Exit", [&] { dlg.end(0); });
     dlg.button(50, 10, "Printer Setup", [&] { kit.printerSetup(); }, {.width = 120});
     dlg.run();
 }

@@ -147,13 +147,13 @@ bool editCode(platform::Session& s, const CodeSet& m, CodeRow row, const std::st
     std::string units = platform::Decimal::fromInt(row.units).str(3, 0);
     std::string subst = padded(row.substitution, 15);
 
-    gui::Dialog dlg(kit, title.empty() ? word + " Code Editor" : title, 80, 60, 360, 600);
+    gui::Dialog dlg(kit, title.empty() ? word + " Code Editor" : title, 80, 15, 360, 625);
     dlg.get(10, 10, std::string(7, ' ') + word + " Code:", code);
     dlg.get(30, 10, word + " Description:", desc);
     if (m.procedure) {
         dlg.get(50, 10, "       Basic Unit Fee:", fee, gui::Picture("@N 99999.99"));
-        dlg.combo(70, 10, "        Coding Method:", method, items("0033"), 30);
-        dlg.combo(90, 10, "          Coding Type:", type, items("0034"), 30);
+        dlg.combo(70, 10, "        Coding Method:", method, items("0033"));
+        dlg.combo(90, 10, "          Coding Type:", type, items("0034"));
         dlg.get(110, 10, "     Basic Unit Value:", units, gui::Picture("@N 999"));
         dlg.get(130, 10, "   Substitution Value:", subst);
     }
@@ -250,7 +250,7 @@ void importCodesDialog(platform::Session& s, const CodeSet& m, const std::string
         row += 84;
     }
     if (m.id == 'D' || m.id == 'P') {
-        dlg.combo(row, 10, "Code Modification:", modification, items("0032"), 36);
+        dlg.combo(row, 10, "Code Modification:", modification, items("0032"));
         row += 22;
     }
     if (m.procedure) {
@@ -258,8 +258,8 @@ void importCodesDialog(platform::Session& s, const CodeSet& m, const std::string
         dlg.get(row + 20, 10, "Default Base Units:", units, gui::Picture("@N 999"));
         dlg.get(row + 40, 10, "Fee Starting Position:", feePos, gui::Picture("@N 99"));
         dlg.get(row + 60, 10, "Base Units Starting Position:", unitsPos, gui::Picture("@N 99"));
-        dlg.combo(row + 80, 10, "Code Method:", method, items("0033"), 24);
-        dlg.combo(row + 100, 10, "Code Type:", codeType, items("0034"), 24);
+        dlg.combo(row + 80, 10, "Code Method:", method, items("0033"));
+        dlg.combo(row + 100, 10, "Code Type:", codeType, items("0034"));
         row += 124;
     }
     const bool ub = m.id != 'D' && m.id != 'P';
@@ -326,7 +326,7 @@ void exportCodesDialog(platform::Session& s, const CodeSet& m, const std::string
     dlg.get(10, 10, "           File Name:", file);
     int row = 35;
     if (t == Exchange::Blocked && (m.id == 'D' || m.id == 'P')) {
-        dlg.combo(row, 10, "Remove Decimal Point:", removePoint, items("0027"), 6);
+        dlg.combo(row, 10, "Remove Decimal Point:", removePoint, items("0027"));
         row += 22;
     }
     if (t == Exchange::Delimited && m.id != 'P') {

@@ -120,10 +120,10 @@ bool CTLD04001(platform::Session& s, const std::string& key, const std::string& 
     std::string unitsText = platform::Decimal::fromInt(units).str(3, 0);
     bool saved = false;
 
-    gui::Dialog dlg(kit, "Modifier Code Editor", 80, 60, 320, 600);
+    gui::Dialog dlg(kit, "Modifier Code Editor", 80, 25, 320, 615);
     dlg.get(10, 10, "Modifier", modifier);
     dlg.get(30, 10, "Modifier Description", desc);
-    dlg.combo(50, 10, "Modifier Type", type, typeItems(), 20);
+    dlg.combo(50, 10, "Modifier Type", type, typeItems());
     dlg.say(70, 10, "Insurance Carrier");
     gui::Say& carrierSay = dlg.say(70, 180, carrierLine(s, carrier), 360);
     carrierSay.setId("Insurance Carrier");
