@@ -108,6 +108,9 @@ void wireScreens(shell::Admin& admin) {
         return claims::ui::CTLD29200(c.s, c.code, processing(c), soloPractice(c.app), c.ids.clearing, format);
     });
     admin.screens.add("213", compileX12837);
+    admin.screens.add("047", [](shell::ScreenCall& c) { return claims::ui::CTLD04700(c.s, c.code, processing(c)); });
+    admin.screens.add("090", [](shell::ScreenCall& c) { return claims::ui::CTLD09000(c.s, c.code, processing(c)); });
+    admin.screens.add("089", [](shell::ScreenCall& c) { return claims::ui::CTLD08900(c.s, c.code, processing(c)); });
     admin.actions.add("Files/Clearing Service",
                       [](shell::Admin& a, const std::string&) { claims::ui::CTLD29100(a.s, soloPractice(a)); });
 

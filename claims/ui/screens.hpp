@@ -72,4 +72,20 @@ void CTLD29101(platform::Session& s, std::string_view id);
 std::string CTLD29200(platform::Session& s, std::string_view code, const Processing& p, bool soloPractice,
                       std::string_view clearing, char format, bool unattendedStart = false);
 
+// ---- batch output and registers
+
+// Screen 047 "Batch Processing Output Control" of the batch in characters
+// 10-21 of the code.
+std::string CTLD04700(platform::Session& s, std::string_view code, const Processing& p);
+// The next code for a carrier row of 047: a pending row goes to the output
+// of its format letter (B 059, C 307, I 125, J 213) with carrier and batch;
+// another letter stays on 047; "" for a row that is not pending.
+std::string CTLD04701(std::string_view code, char format, std::string_view batch, std::string_view carrier,
+                      char rowStatus);
+// Screen 090 "Processing Register" of the owner (the clearing service in
+// characters 40-47, else the run's owner); screen 089 "Remittance Processing
+// Register". Both return to the screen that called.
+std::string CTLD09000(platform::Session& s, std::string_view code, const Processing& p);
+std::string CTLD08900(platform::Session& s, std::string_view code, const Processing& p);
+
 }  // namespace zq::claims::ui
