@@ -88,4 +88,23 @@ std::string CTLD04701(std::string_view code, char format, std::string_view batch
 std::string CTLD09000(platform::Session& s, std::string_view code, const Processing& p);
 std::string CTLD08900(platform::Session& s, std::string_view code, const Processing& p);
 
+// ---- patient account: claim selectors, single claim, invoice inquiry
+
+// Screens 309 "Claims Selector (Solo)" and 310 "Claims Selector
+// (Institution/Group)" of a patient: "139" + this screen twice + carrier +
+// batch + claim for the claim screen; "000309309" / "000310310" for a
+// patient id that is not 8 characters. `toolbar` shows the six claim review
+// pictures (enabled for one second by a click in the dialog).
+std::string CTLD30900(platform::Session& s, std::string_view code, const Processing& p, std::string_view patient,
+                      bool toolbar);
+std::string CTLD31000(platform::Session& s, std::string_view code, const Processing& p, std::string_view patient,
+                      bool toolbar);
+// Screen 254: single-claim processing of a released claim. Goes on to claim
+// form printing (059) with carrier, batch and invoice once processed.
+std::string CTLD25400(platform::Session& s, std::string_view code, const Processing& p,
+                      std::string_view invoice, std::string_view patient);
+// Screen 282 "Invoice Inquiry": the highlighted invoice on "Select", "?" on
+// "Exit".
+std::string CTLD28200(platform::Session& s, bool openFlag = true);
+
 }  // namespace zq::claims::ui
