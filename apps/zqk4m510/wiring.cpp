@@ -111,6 +111,7 @@ void wireScreens(shell::Admin& admin) {
     admin.screens.add("213", compileX12837);
     admin.screens.add("047", [](shell::ScreenCall& c) { return claims::ui::CTLD04700(c.s, c.code, processing(c)); });
     admin.screens.add("090", [](shell::ScreenCall& c) { return claims::ui::CTLD09000(c.s, c.code, processing(c)); });
+    admin.screens.add("068", [](shell::ScreenCall& c) { return claims::ui::CTLD06800(c.s, c.code, processing(c)); });
     admin.screens.add("089", [](shell::ScreenCall& c) { return claims::ui::CTLD08900(c.s, c.code, processing(c)); });
 
     // The patient account's claim selectors, single-claim processing and

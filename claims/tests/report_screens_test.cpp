@@ -90,6 +90,41 @@ TEST_F(ReportScreensTest, RegisterClosesOnlyAfterItWasPreviewed) {
     EXPECT_NE(all.find("End of Processing Batch Register"), std::string::npos) << all;
 }
 
+TEST_F(ReportScreensTest, ListingPrintsTheChosenFormatPageByPage) {
+    d.addRow("qdb210", {{"QDB21A", "PB0000000007I0000001J"}, {"QDB21B", "A"}});
+    for (int i = 10; i < 40; ++i) {   // enough claims for two pages
+        const std::string inv = "I0000000" + std::to_string(i);
+        d.invoice(inv, "P00000" + std::to_string(i), "P0000001", 'D', {});
+        d.addRow("qdb220", {{"QDB22A", "I0000001PB0000000007" + inv + "J"}});
+    }
+    gui::Script script;
+    script.expectDialog("Batch Listing").set("Listing Format", "Claims Code Detail")
+        .press("Preview Batch Listing").press("Exit");
+    kit.play(script);
+    EXPECT_EQ(CTLD06800(d.s(), "068047046        PB0000000007", d.processing()), "047068046");
+    kit.expectFinished();
+    ASSERT_EQ(kit.printJobs().size(), 1u);
+    const gui::PrintedJob& job = kit.printJobs()[0];
+    EXPECT_EQ(job.job.title, " Batch Listing ");
+    EXPECT_TRUE(job.job.preview);
+    ASSERT_EQ(job.pages.size(), 2u);
+    auto text = [&](size_t page) {
+        std::string all;
+        for (const std::string& t : job.pages[page].texts()) all += t + "\n";
+        return all;
+    };
+    EXPECT_NE(text(0).find("Claims Code Detail JOHN SMITH"), std::string::npos) << text(0);
+    EXPECT_NE(text(0).find("Continued."), std::string::npos);
+    EXPECT_NE(text(0).find("Empty Invoice"), std::string::npos);
+    EXPECT_NE(text(1).find("Page :    2"), std::string::npos);
+    EXPECT_NE(text(1).find("End of Insurance Batch Process Listing"), std::string::npos);
+
+    // A batch id that is not 12 characters is shown and nothing opens.
+    kit.play(gui::Script().expectMessage("PB07"));
+    CTLD06800(d.s(), "068047046I0000001PB07", d.processing());
+    kit.expectFinished();
+}
+
 TEST_F(ReportScreensTest, PageLengthZeroStopsTheRegister) {
     kit.printer.pageHeight = 0;
     gui::Script script;

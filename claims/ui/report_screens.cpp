@@ -1,6 +1,7 @@
 // Screen 047 (batch output control), screen 090 (processing register) and
 // screen 089 (remittance register).
 #include "claims/batch.hpp"
+#include "claims/listing.hpp"
 #include "claims/names.hpp"
 #include "claims/registers.hpp"
 #include "claims/tables.hpp"
@@ -236,6 +237,53 @@ std::string CTLD08900(platform::Session& s, std::string_view code, const Process
     dlg.button(140, 10, "Printer Setup", [&] { kit.printerSetup(); }, {.width = 150});
     dlg.button(170, 10, "Exit", [&] { dlg.end(0); }, {.width = 150});
     dlg.run();
+    return back;
+}
+
+std::string CTLD06800(platform::Session& s, std::string_view code, const Processing& p) {
+    const std::string ret = returnScreen(code, "068");
+    const std::string back = nav(caller(code, ret), "068", ret);
+    const std::string carrier = trimmed(substr1(code, 10, 8));
+    const std::string batch = trimmed(substr1(code, 18, 12));
+    if (batch.size() != 12 || batch == "?") {
+        s.messages().alert({batch});
+        return back;
+    }
+    s.areas().closeAll();
+    gui::Kit& kit = *s.kit;
+    std::string ownerName;
+    {
+        Tables db(s, false);
+        ownerName = given(p.institution) ? institutionName(db, p.institution) : CTL00601(db, p.provider);
+    }
+    std::string format = codeText("0056", "A");
+    gui::Dialog dlg(kit, "Batch Listing", 80, 80, 380, 560);
+    dlg.combo(10, 10, "Listing Format : ", format, codeItems("0056"), 26);
+    dlg.say(200, 10, "         Batch : " + batch, 400).setId("Batch");
+    gui::Say& status = dlg.say(220, 10, "        Status : Ready to Print", 400);
+    status.setId("Status");
+    auto run = [&](bool preview) {
+        const std::string l = codeLetter("0056", format);
+        const char letter = l.empty() ? 'A' : l[0];
+        status.setText("        Status : Preparing Form");
+        gui::Dialog wait(kit, "Printing Batch Listing", 180, 170, 260, 470);
+        gui::Say& step = wait.say(20, 20, "Starting", 260);
+        wait.show();
+        step.setText("Sorting");
+        const std::vector<std::string> body = CTL06801(s, p, batch, carrier, letter);
+        step.setText("Printing");
+        printReport(s, {" Batch Listing ", preview},
+                    [&](int page) { return CTL06800(s, 1, batch, letter, ownerName, page); }, body,
+                    CTL06800(s, 2, batch, letter, ownerName, 0));
+        wait.end(0);
+        status.setText("        Status : Ready to Print");
+    };
+    dlg.button(50, 10, "Print Batch Listing", [&] { run(false); }, {.width = 150});
+    dlg.button(80, 10, "Preview Batch Listing", [&] { run(true); }, {.width = 150});
+    dlg.button(110, 10, "Printer Setup", [&] { kit.printerSetup(); }, {.width = 150});
+    dlg.button(140, 10, "Exit", [&] { dlg.end(0); }, {.width = 150});
+    dlg.run();
+    s.areas().closeAll();
     return back;
 }
 

@@ -86,6 +86,9 @@ std::string CTLD04701(std::string_view code, char format, std::string_view batch
 // characters 40-47, else the run's owner); screen 089 "Remittance Processing
 // Register". Both return to the screen that called.
 std::string CTLD09000(platform::Session& s, std::string_view code, const Processing& p);
+// Screen 068 "Batch Listing" of the batch in characters 18-29 (only the
+// carrier in 10-17 when one is given).
+std::string CTLD06800(platform::Session& s, std::string_view code, const Processing& p);
 std::string CTLD08900(platform::Session& s, std::string_view code, const Processing& p);
 
 // ---- patient account: claim selectors, single claim, invoice inquiry
