@@ -8,6 +8,7 @@
 #include "claims/tables.hpp"
 #include "claims/ui/common.hpp"
 #include "claims/ui/screens.hpp"
+#include "x12out/ui/contract_screens.hpp"
 #include "database/ids.hpp"
 #include "platform/gui/launch.hpp"
 #include "platform/gui/source.hpp"
@@ -208,8 +209,11 @@ void CTLD29101(platform::Session& s, std::string_view id) {
     dlg.button(230, 150, "Transmission Script",
                [&] { textEditor(s, "Transmission Script Editor", c.id, 'I', true); }, {.width = 140});
     dlg.button(230, 300, "Contract Data", [&] {
-        if (!serviceContract(s, c.id)) kit.alert({"The contract cannot be made: qdb020 is locked."});
-        kit.notAvailable("The contract editor");
+        if (!serviceContract(s, c.id)) {
+            kit.alert({"The contract cannot be made: qdb020 is locked."});
+            return;
+        }
+        x12out::CTLD06900(s, {.mode = 3, .owner = c.id, .carrier = "I0000000", .clearing = c.id, .variant = 3});
     }, {.width = 110});
     dlg.button(260, 10, "Exit", [&] { dlg.end(0); });
     dlg.run();
