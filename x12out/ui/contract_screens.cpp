@@ -1,5 +1,7 @@
 #include "x12out/ui/contract_screens.hpp"
 
+#include <algorithm>
+
 #include "codes/tables/codetables.hpp"
 #include "database/openers.hpp"
 #include "platform/dbf.hpp"
@@ -216,6 +218,94 @@ void CTLD06907(platform::Session& s, std::string_view keyBase, std::string_view 
     dlg.run();
 }
 
+std::string CTLD06901(platform::Session& s, const ContractCall& c) {
+    if (!carrierGiven(c.carrier)) return "00";
+    s.areas().closeAll();
+    static const char* const kTitles[] = {"Provider Submitter Data", "Institution Submitter Data",
+                                          "Clearing Service Submitter Data"};
+    const std::string key = keyOf(c);
+    std::string e, name, line1, line2, city, state, zip, phone, contact;
+    withContract(s, key, false, [&](Table& t) {
+        e = padded(t.str("QDB02E"), 45);
+        name = t.trim("QDB02K");
+        line1 = t.trim("QDB02L");
+        line2 = t.trim("QDB02M");
+        city = t.trim("QDB02N");
+        state = t.trim("QDB02O");
+        zip = t.trim("QDB02P");
+        phone = t.trim("QDB02Q");
+        contact = t.trim("QDB02R");
+    });
+    e = padded(e, 45);
+    std::string id = trimmed(e.substr(0, 16)), number = trimmed(e.substr(16, 6));
+    gui::Dialog dlg(*s.kit, kTitles[std::clamp(c.mode, 1, 3) - 1], 30, 60, 420, 600);
+    int row = 10;
+    auto field = [&](const char* label, std::string& v, int width) {
+        dlg.get(row, 10, label, v, {}, {.width = width});
+        row += 28;
+    };
+    field("Submitter ID:", id, 16);
+    field("Submitter Number:", number, 6);
+    field("Submitter Name:", name, 40);
+    field("Submitter Address Line 1:", line1, 40);
+    field("Submitter Address Line 2:", line2, 40);
+    field("Submitter City:", city, 32);
+    field("Submitter State:", state, 2);
+    field("Submitter Zip:", zip, 9);
+    field("Submitter Voice Phone:", phone, 10);
+    field("Submitter Contact:", contact, 40);
+    dlg.button(row + 6, 10, "Save", [&] {
+        withContract(s, key, true, [&](Table& t) {
+            // Characters 23-42 (the kept part and the EMC ID) stay as they
+            // are; 43-45 are written as blanks.
+            t.put("QDB02E", padded(id, 16) + padded(number, 6) + e.substr(22, 20) + "   ");
+            t.put("QDB02K", name);
+            t.put("QDB02L", line1);
+            t.put("QDB02M", line2);
+            t.put("QDB02N", city);
+            t.put("QDB02O", state);
+            t.put("QDB02P", zip);
+            t.put("QDB02Q", phone);
+            t.put("QDB02R", contact);
+        });
+        dlg.end(1);
+    });
+    dlg.button(row + 6, 80, "Exit", [&] { dlg.end(0); });
+    dlg.run();
+    s.areas().closeAll();
+    return {};
+}
+
+std::string CTLD06906(platform::Session& s, const ContractCall& c) {
+    if (!carrierGiven(c.carrier)) return "00";
+    s.areas().closeAll();
+    static const char* const kTitles[] = {"Provider Receiver Data", "Institution Receiver Data",
+                                          "Clearing Service Receiver Data"};
+    const std::string key = keyOf(c);
+    std::string password, t24;
+    withContract(s, key, false, [&](Table& t) {
+        password = t.trim("QDB02S");
+        t24 = t.str("QDB02T");
+    });
+    t24 = padded(t24, 24);
+    std::string receiver = trimmed(t24.substr(0, 16)), type = trimmed(t24.substr(16, 1));
+    gui::Dialog dlg(*s.kit, kTitles[std::clamp(c.mode, 1, 3) - 1], 60, 80, 300, 560);
+    dlg.get(10, 10, "Receiver ID:", receiver, {}, {.width = 16});
+    dlg.get(38, 10, "Receiver Type:", type, {}, {.width = 1});
+    dlg.get(66, 10, "Receiver Password:", password, {}, {.width = 8, .password = true});
+    dlg.button(110, 10, "Save", [&] {
+        withContract(s, key, true, [&](Table& t) {
+            t.put("QDB02T", padded(receiver, 16) + padded(type, 1) + t24.substr(17));
+            t.put("QDB02S", password);
+        });
+        dlg.end(1);
+    });
+    dlg.button(110, 80, "Exit", [&] { dlg.end(0); });
+    dlg.run();
+    s.areas().closeAll();
+    return {};
+}
+
 std::string CTLD06910(platform::Session& s, const ContractCall& c, std::string_view code) {
     const Transaction* tx = transaction(code);
     if (!tx || !carrierGiven(c.carrier)) return "00";
@@ -308,7 +398,7 @@ std::string CTLD06900(platform::Session& s, const ContractCall& c) {
             dlg.end(1);
         }, {.width = 160});
         dlg.button(row, 180, "Submitter Data", [&] {
-            s.kit->notAvailable("The submitter data");
+            CTLD06901(s, c);
             k = readContract(s, key);
         }, {.width = 140});
         row += 34;
@@ -403,8 +493,13 @@ std::string CTLD06909(platform::Session& s, const ContractCall& c) {
         row += 26;
         dlg.get(row, 10, "URL:", k.url, {}, {.width = 40});
         row += 30;
-        dlg.button(row, 10, "Submission Data", [&] { s.kit->notAvailable("The submitter data"); }, {.width = 130});
-        dlg.button(row, 150, "Receiver Data", [&] { s.kit->notAvailable("The receiver data"); }, {.width = 130});
+        // After each the contract row is read again; the fields of this
+        // editor keep what was typed here.
+        dlg.button(row, 10, "Submission Data", [&] {
+            CTLD06901(s, c);
+            k.e = readContract(s, key).e;
+        }, {.width = 130});
+        dlg.button(row, 150, "Receiver Data", [&] { CTLD06906(s, c); }, {.width = 130});
         dlg.button(row, 290, "Scripts", [&] {
             scriptLetter = CTLD06905(s, "A");
             dlg.end(1);

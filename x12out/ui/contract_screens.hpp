@@ -28,6 +28,12 @@ std::string CTLD06900(platform::Session& s, const ContractCall& c);
 // The configuration dialog of one transaction ("AA" 270 CTLD06910, "AB" 837
 // CTLD06911, "AC" 276 CTLD06913, "AD" 835 CTLD06914, "AE" 278 CTLD06915).
 std::string CTLD06910(platform::Session& s, const ContractCall& c, std::string_view code);
+// CTLD06901: the submitter data ("Provider Submitter Data" ...); keeps
+// characters 23-42 of QDB02E (the EMC ID among them).
+std::string CTLD06901(platform::Session& s, const ContractCall& c);
+// CTLD06906: the receiver data ("Provider Receiver Data" ...); the receiver
+// password is entered masked.
+std::string CTLD06906(platform::Session& s, const ContractCall& c);
 // CTLD06909: the legacy contract editor.
 std::string CTLD06909(platform::Session& s, const ContractCall& c);
 // CTLD06900G "Delete Insurance Contract" (kind 1-4 add " 270 Configuration"

@@ -117,6 +117,28 @@ TEST_F(ContractScreens, DeletingTheContractTakesItsConfigurations) {
     EXPECT_TRUE(rows("qdb020", {"QDB02A"}).empty());
 }
 
+TEST_F(ContractScreens, SubmitterDataKeepsTheEmcIdAndLegacyKeepsTheSubmitter) {
+    gui::Script script;
+    script.expectDialog("Provider Insurance Contract Editor").press("Submitter Data")
+        .expectDialog("Provider Submitter Data")
+        .expectValue("Submitter ID:", "SUBMITTER-ID")
+        .set("Submitter ID:", "NEWSUB").set("Submitter Number:", "42").set("Submitter Name:", "CLINIC")
+        .press("Save")
+        .press("Legacy Configuration")
+        .expectDialog("Provider Insurance Contract Editor")
+        .expectValue("EMC ID:", "EMC-ID")
+        .set("EMC ID:", "EMC2").press("Receiver Data")
+        .expectDialog("Provider Receiver Data").set("Receiver ID:", "RCV1").set("Receiver Password:", "PW123456")
+        .press("Save")
+        .press("Save");
+    kit.play(script);
+    CTLD06900(s(), provider);
+    kit.expectFinished();
+    EXPECT_EQ(rows("qdb020", {"QDB02E", "QDB02K", "QDB02S"}),
+              std::vector<std::string>{"NEWSUB          42    KEEP EMC2|CLINIC|PW123456"});
+    EXPECT_EQ(kit.transcriptText().find("= \"PW123456\""), std::string::npos);
+}
+
 TEST(ContractDelete, AnswerMustBeYes) {
     EXPECT_EQ(CTLD06900H("N", "yes"), "Y");
     EXPECT_EQ(CTLD06900H("N", " YeS "), "Y");
