@@ -2,6 +2,7 @@
 // and 310 (institution or group), single-claim processing 254 and the
 // invoice inquiry 282.
 #include <algorithm>
+#include <functional>
 
 #include "claims/batch.hpp"
 #include "claims/names.hpp"
@@ -244,6 +245,72 @@ std::string selector(platform::Session& s, std::string_view code, const Processi
     return next;
 }
 
+// The rows of a table in its controlling order, read only as far as they are
+// shown: opening the browse costs the rows on the screen, not the size of
+// the table. Until the last row has been read the row count is the table's
+// record count (rows marked deleted are passed over when read, and the
+// count becomes exact once the end is reached).
+class LazyTableSource : public gui::BrowseSource {
+public:
+    using Format = std::function<std::vector<std::string>(Table&)>;
+    LazyTableSource(Table& t, Format f) : t_(t), fmt_(std::move(f)) {}
+
+    size_t rowCount() override {
+        if (complete_) return recnos_.size();
+        return std::max<size_t>(recnos_.size(), t_.recCount());
+    }
+    std::vector<std::string> row(size_t index) override {
+        if (!fill(index)) return {""};
+        t_.go(recnos_[index]);
+        return fmt_(t_);
+    }
+    size_t current() override { return current_; }
+    void setCurrent(size_t index) override {
+        if (fill(index)) current_ = index;
+    }
+    bool seek(std::string_view key, bool soft) override {
+        if (!t_.seek(key, soft) || t_.eof()) return false;
+        const uint32_t target = t_.recno();
+        for (size_t i = 0;; ++i) {
+            if (!fill(i)) return false;
+            if (recnos_[i] == target) {
+                current_ = i;
+                return true;
+            }
+        }
+    }
+    void reload() override {
+        recnos_.clear();
+        complete_ = false;
+        current_ = 0;
+    }
+    // The record of row `index` (0 when there is none).
+    uint32_t recnoAt(size_t index) { return fill(index) ? recnos_[index] : 0; }
+
+private:
+    bool fill(size_t upto) {
+        if (recnos_.size() > upto) return true;
+        if (complete_) return false;
+        if (recnos_.empty()) {
+            t_.goTop();
+        } else {
+            t_.go(recnos_.back());
+            t_.skip();
+        }
+        while (!t_.eof() && recnos_.size() <= upto) {
+            if (!t_.deleted()) recnos_.push_back(t_.recno());
+            t_.skip();
+        }
+        if (t_.eof()) complete_ = true;
+        return recnos_.size() > upto;
+    }
+    Table& t_;
+    Format fmt_;
+    std::vector<uint32_t> recnos_;
+    bool complete_ = false;
+    size_t current_ = 0;
+};
+
 }  // namespace
 
 std::string CTLD30900(platform::Session& s, std::string_view code, const Processing& p, std::string_view patient,
@@ -379,7 +446,7 @@ std::string CTLD28200(platform::Session& s, bool openFlag) {
         Table& head = db.get("qdb110");
         Table& per = db.get("qdb040");
         int view = 0;   // 0 date, 1 patient, 2 status
-        gui::TableSource source(inv, [&](Table& t) {
+        LazyTableSource source(inv, [&](Table& t) {
             const std::string id = t.trim("QDB12A");
             const std::string amount = t.num("QDB12F").str(8, 2);
             std::string line = padded(id, 10) + " ";
@@ -408,8 +475,9 @@ std::string CTLD28200(platform::Session& s, bool openFlag) {
             list.refresh();
         };
         dlg.button(330, 10, "Select", [&] {
-            if (source.rowCount() == 0) return;
-            inv.go(source.recnoAt(source.current()));
+            const uint32_t rec = source.recnoAt(source.current());
+            if (rec == 0) return;
+            inv.go(rec);
             chosen = inv.trim("QDB12A");
             dlg.end(1);
         });
