@@ -201,7 +201,11 @@ void CTLD29101(platform::Session& s, std::string_view id) {
     dlg.button(200, 70, "Delete", [&] {
         if (!kit.yesNo(" WARNING: Are You Sure?", "Delete this  Clearing Service from the Database?", false))
             return;
-        deleteClearingService(s, c.id);
+        if (!deleteClearingService(s, c.id)) {
+            kit.message("Clearing Service Not Deleted",
+                        "The clearing service tables are in use by another user; nothing was deleted.");
+            return;
+        }
         dlg.end(0);
     });
     dlg.button(200, 140, "Notes", [&] { textEditor(s, "Clearing Service Vendor Notes", c.id, 'G', false); });
