@@ -163,8 +163,9 @@ double opening(const fs::path& dir, const char* title, F screen) {
     gui::ScriptedKit kit;
     s.kit = &kit;
     s.setMessages(&kit);
+    // Openings take well under a millisecond: the best of many is kept.
     double best = 0;
-    for (int rep = 0; rep < 3; ++rep) {
+    for (int rep = 0; rep < 25; ++rep) {
         kit.play(gui::Script().expectDialog(title).press("Exit"));
         const auto t0 = Clock::now();
         screen(s);
