@@ -130,7 +130,10 @@ void wireScreens(shell::Admin& admin) {
     admin.actions.add("Functions/Clearing Service Batch Processing",
                       [](shell::Admin& a, const std::string&) { shell::CSBATCH510(a); });
     admin.actions.add("Files/Clearing Service",
-                      [](shell::Admin& a, const std::string&) { claims::ui::CTLD29100(a.s, soloPractice(a)); });
+                      [](shell::Admin& a, const std::string&) {
+                          claims::ui::CTLD29100(a.s, soloPractice(a),
+                                                [&a](const std::string& script) { shell::ZQ_COMM(a, script); });
+                      });
 
     // The code databases.
     admin.actions.add("Files/Diagnosis Codes", [](shell::Admin& a, const std::string&) {

@@ -60,11 +60,17 @@ RunTotals CTLD04602(platform::Session& s, const Processing& p, char type);
 
 // ---- clearing services
 
+// Runs a transmission script file through the data communications (the
+// administration program starts its communications program and waits).
+using ScriptRunner = std::function<void(const std::string& scriptFile)>;
+
 // Screen 291: the clearing-service master data. `soloPractice`: letter 12
 // of the [SYSTEM] settings string is "A".
-void CTLD29100(platform::Session& s, bool soloPractice);
+// `run`: "Run Script" of the transmission script editor (without one it
+// says that it is not available).
+void CTLD29100(platform::Session& s, bool soloPractice, const ScriptRunner& run = {});
 // The editor of one service ("Clearing Service Data Editor").
-void CTLD29101(platform::Session& s, std::string_view id);
+void CTLD29101(platform::Session& s, std::string_view id, const ScriptRunner& run = {});
 // Screen 292: clearing-service batches, driven by its step codes. `start`
 // is "8" for the unattended start, else the screen starts at "1" (group) or
 // "2" (solo practice). `clearing` and `format` are the loop's service and
