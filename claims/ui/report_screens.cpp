@@ -20,7 +20,10 @@ bool printReport(platform::Session& s, const gui::PrintJob& job,
                  const std::function<std::vector<std::string>(int page)>& head,
                  const std::vector<std::string>& body, const std::vector<std::string>& end) {
     gui::Kit& kit = *s.kit;
-    const gui::PrinterInfo info = kit.printerInfo();
+    // A job into a PDF file has the page of the PDF writer, not the
+    // printer's.
+    std::unique_ptr<gui::Printer> pdf = job.pdfFile.empty() ? nullptr : kit.startPrint(job);
+    const gui::PrinterInfo info = pdf ? pdf->info() : kit.printerInfo();
     // Six lines an inch, 132 columns across the page.
     const int lh = info.dpiY * 11 / 66;
     const int pageLines = lh > 0 ? info.pageHeight / lh : 0;
@@ -30,7 +33,7 @@ bool printReport(platform::Session& s, const gui::PrintJob& job,
         s.messages().alert({"ERROR PLEN=0"});
         return false;
     }
-    auto p = kit.startPrint(job);
+    auto p = pdf ? std::move(pdf) : kit.startPrint(job);
     const int cw = std::max(1, info.dpiX * 8 / 140);
     p->setFont({.height = lh, .width = cw});
     size_t next = 0;
