@@ -106,7 +106,9 @@ void wireScreens(shell::Admin& admin) {
     admin.screens.add("080", [](shell::ScreenCall& c) { return claims::ui::CTLD08000(c.s, c.code, processing(c)); });
     admin.screens.add("292", [](shell::ScreenCall& c) {
         const char format = c.ids.transmission.empty() ? 'J' : c.ids.transmission[0];
-        return claims::ui::CTLD29200(c.s, c.code, processing(c), soloPractice(c.app), c.ids.clearing, format);
+        shell::Admin& a = c.app;
+        return claims::ui::CTLD29200(c.s, c.code, processing(c), soloPractice(a), c.ids.clearing, format, false,
+                                     [&a](const std::string& script) { shell::ZQ_COMM(a, script); });
     });
     admin.screens.add("213", compileX12837);
     admin.screens.add("047", [](shell::ScreenCall& c) { return claims::ui::CTLD04700(c.s, c.code, processing(c)); });

@@ -280,7 +280,7 @@ void CTLD29100(platform::Session& s, bool soloPractice, const ScriptRunner& run)
 // ---------------------------------------------------------------- screen 292
 
 std::string CTLD29200(platform::Session& s, std::string_view code, const Processing& p, bool soloPractice,
-                      std::string_view clearing, char format, bool unattendedStart) {
+                      std::string_view clearing, char format, bool unattendedStart, const ScriptRunner& run) {
     s.areas().closeAll();
     gui::Kit& kit = *s.kit;
     std::string service = given(clearing) ? trimmed(clearing) : "CS000001";
@@ -321,13 +321,13 @@ std::string CTLD29200(platform::Session& s, std::string_view code, const Process
                 dlg.button(300, 140, "Processing Register", [&] { pick('4'); }, {.width = 140});
                 dlg.button(330, 10, "Edit Clearing Service", [&] {
                     if (list.empty()) return;
-                    CTLD29101(s, list[b.current()].id);
+                    CTLD29101(s, list[b.current()].id, run);
                     step = "1";
                     dlg.end(1);
                 }, {.width = 150});
                 dlg.button(330, 170, "Add Clearing Service", [&] {
                     const std::string id = addClearingService(s);
-                    if (!id.empty()) CTLD29101(s, id);
+                    if (!id.empty()) CTLD29101(s, id, run);
                     step = "1";
                     dlg.end(1);
                 }, {.width = 150});
@@ -424,7 +424,7 @@ std::string CTLD29200(platform::Session& s, std::string_view code, const Process
                     dlg.button(40, 90, "Data Comm.", [&] { kit.notAvailable("The data communications"); },
                                {.width = 90});
                     dlg.button(40, 190, "Script", [&] {
-                        textEditor(s, "Transmission Script Editor", service, 'I', true);
+                        textEditor(s, "Transmission Script Editor", service, 'I', true, run);
                     });
                     dlg.button(70, 10, sent ? "Retransmit" : "Transmit",
                                [&] { kit.notAvailable("The print-image transmission"); }, {.width = 90});

@@ -76,7 +76,8 @@ void CTLD29101(platform::Session& s, std::string_view id, const ScriptRunner& ru
 // "2" (solo practice). `clearing` and `format` are the loop's service and
 // its claim format letter. Returns the next navigation code.
 std::string CTLD29200(platform::Session& s, std::string_view code, const Processing& p, bool soloPractice,
-                      std::string_view clearing, char format, bool unattendedStart = false);
+                      std::string_view clearing, char format, bool unattendedStart = false,
+                      const ScriptRunner& run = {});
 
 // ---- batch output and registers
 
