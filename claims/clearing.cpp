@@ -65,28 +65,28 @@ bool saveClearingService(platform::Session& s, const ClearingService& c) {
 bool deleteClearingService(platform::Session& s, std::string_view id) {
     if (trimmed(id).size() != 8) return false;
     {
-        Tables db(s, false);
-        Table& t = db.get("qdb500");
-        if (!findExact(t, "QDB50A", id) || !db.lock(t)) return false;
-        t.del();
-        t.commit();
-        Table& c = db.get("qdb020");
-        if (findPrefix(c, "QDB02A", trimmed(id)) && db.lock(c)) {
-            c.del();
-            c.commit();
-        }
-    }
-    for (const CarrierRow& c : linkedCarriers(s, id)) unlinkCarrier(s, c.id);
-    // Pack both tables when nobody else has them open.
-    for (const char* name : {"qdb500", "qdb020"}) {
+        // Both tables are packed: they are taken for exclusive use first, and
+        // when another user has either open nothing is deleted.
         platform::WorkAreas areas(s);
-        areas.select(1);
         const bool wasErr = s.netErr;
-        if (database::openTable(areas, database::table(name), 1, platform::OpenMode{false, false}))
-            areas.current().pack();
+        areas.select(1);
+        const bool services =
+            database::openTable(areas, database::table("qdb500"), 1, platform::OpenMode{false, false});
+        areas.select(2);
+        const bool contracts =
+            services && database::openTable(areas, database::table("qdb020"), 1, platform::OpenMode{false, false});
         s.netErr = wasErr;
+        if (!services || !contracts) return false;
+        Table& t = *areas.area(1);
+        if (!findExact(t, "QDB50A", id)) return false;
+        t.del();
+        Table& c = *areas.area(2);
+        if (findPrefix(c, "QDB02A", trimmed(id))) c.del();
+        t.pack();
+        c.pack();
         areas.closeAll();
     }
+    for (const CarrierRow& c : linkedCarriers(s, id)) unlinkCarrier(s, c.id);
     return true;
 }
 

@@ -29,8 +29,10 @@ bool readClearingService(platform::Session& s, std::string_view id, ClearingServ
 // "Save": writes the editable fields. False when the row is missing or locked.
 bool saveClearingService(platform::Session& s, const ClearingService& c);
 // "Delete": the service row and the first contract row whose key begins with
-// its id are deleted (and the two tables packed when they can be opened
-// exclusively), and every carrier linked to it is unlinked.
+// its id are deleted and the two tables packed, and every carrier linked to
+// it is unlinked. The tables are packed, so they must be free for exclusive
+// use: when another user has either open, nothing changes and the answer is
+// false (as for a missing service).
 bool deleteClearingService(platform::Session& s, std::string_view id);
 // The service's contract (id + "I0000000"), made on first use. False when it
 // could not be made.

@@ -10,6 +10,7 @@
 #include "database/ui/purge_screens.hpp"
 #include "shell/ui/launchers.hpp"
 #include "shell/ui/mainwin.hpp"
+#include "shell/ui/navigation.hpp"
 #include "translator/console.hpp"
 #include "translator/ui/prompt.hpp"
 #include "x12in/ui/screens.hpp"
@@ -131,12 +132,37 @@ void wireScreens(shell::Admin& admin) {
     admin.screens.add("080", [](shell::ScreenCall& c) { return claims::ui::CTLD08000(c.s, c.code, processing(c)); });
     admin.screens.add("292", [](shell::ScreenCall& c) {
         const char format = c.ids.transmission.empty() ? 'J' : c.ids.transmission[0];
-        return claims::ui::CTLD29200(c.s, c.code, processing(c), soloPractice(c.app), c.ids.clearing, format);
+        shell::Admin& a = c.app;
+        return claims::ui::CTLD29200(c.s, c.code, processing(c), soloPractice(a), c.ids.clearing, format, false,
+                                     [&a](const std::string& script) { shell::ZQ_COMM(a, script); });
     });
     admin.screens.add("213", compileX12837);
     admin.screens.add("125", nsfTransmission);
+    admin.screens.add("047", [](shell::ScreenCall& c) { return claims::ui::CTLD04700(c.s, c.code, processing(c)); });
+    admin.screens.add("090", [](shell::ScreenCall& c) { return claims::ui::CTLD09000(c.s, c.code, processing(c)); });
+    admin.screens.add("068", [](shell::ScreenCall& c) { return claims::ui::CTLD06800(c.s, c.code, processing(c)); });
+    admin.screens.add("089", [](shell::ScreenCall& c) { return claims::ui::CTLD08900(c.s, c.code, processing(c)); });
+
+    // The patient account's claim selectors, single-claim processing and
+    // the invoice inquiry's selector.
+    admin.screens.add("309", [](shell::ScreenCall& c) {
+        return claims::ui::CTLD30900(c.s, c.code, processing(c), c.ids.person, c.loop == "ZQ_J712");
+    });
+    admin.screens.add("310", [](shell::ScreenCall& c) {
+        return claims::ui::CTLD31000(c.s, c.code, processing(c), c.ids.person, c.loop == "ZQ_J712");
+    });
+    admin.screens.add("254", [](shell::ScreenCall& c) {
+        const std::string invoice = c.code.size() >= 39 ? c.code.substr(29, 10) : c.ids.invoice;
+        return claims::ui::CTLD25400(c.s, c.code, processing(c), invoice, c.ids.person);
+    });
+    admin.screens.add("282", [](shell::ScreenCall& c) { return claims::ui::CTLD28200(c.s); });
+    admin.actions.add("Functions/Clearing Service Batch Processing",
+                      [](shell::Admin& a, const std::string&) { shell::CSBATCH510(a); });
     admin.actions.add("Files/Clearing Service",
-                      [](shell::Admin& a, const std::string&) { claims::ui::CTLD29100(a.s, soloPractice(a)); });
+                      [](shell::Admin& a, const std::string&) {
+                          claims::ui::CTLD29100(a.s, soloPractice(a),
+                                                [&a](const std::string& script) { shell::ZQ_COMM(a, script); });
+                      });
 
     // The code databases.
     admin.actions.add("Files/Diagnosis Codes", [](shell::Admin& a, const std::string&) {

@@ -167,6 +167,15 @@ TEST(ClearingServiceTest, MasterDataLinksAndText) {
     EXPECT_EQ(d.rows("qdb360", {"QDB36A"}),
               (std::vector<std::string>{key + "   1", key + "   2", key + "9999"}));
 
+    // While another user has the contract table open nothing is deleted.
+    {
+        database::testing::HeldOpen other(d.path(), "qdb020.dbf");
+        ASSERT_TRUE(other.opened());
+        EXPECT_FALSE(deleteClearingService(d.s(), cs));
+        EXPECT_EQ(d.field("qdb500", cs, "QDB50A"), cs);
+        EXPECT_EQ(d.field("qdb100", "I0000001", "QDB10Q"), cs);
+    }
+
     // Deleting the service unlinks its carriers and removes its contract.
     EXPECT_TRUE(deleteClearingService(d.s(), cs));
     EXPECT_EQ(d.field("qdb500", cs, "QDB50A"), "<none>");

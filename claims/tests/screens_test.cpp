@@ -2,6 +2,9 @@
 // run, 106 with quick entry), the general batch screens (046, 080) and the
 // clearing-service screens (291, 292).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/paths.hpp"
 
 #include "claims/clearing.hpp"
 #include "claims/tests/fixture.hpp"
@@ -193,6 +196,34 @@ TEST_F(ScreensTest, ClearingServiceScreens) {
     EXPECT_EQ(CTLD29200(d.s(), "292000292", d.processing(), false, "CS000001", 'J'),
               "213292292I0000001PB0000000001          CS000001");
     kit.expectFinished();
+}
+
+// "Run Script" hands the saved script to the communications program in a
+// file of the run's own, owner-only, gone once the program is done.
+TEST_F(ScreensTest, ClearingServiceScriptRunsThroughTheCommunications) {
+    d.addRow("qdb500", {{"QDB50A", "CS000001"}, {"QDB50B", "CLEARCO"}});
+    std::vector<std::string> started;
+    std::string sent;
+    unsigned mode = 0;
+    auto run = [&](const std::string& file) {
+        started.push_back(file);
+        sent = platform::readFile(file);
+        struct stat st {};
+        if (::stat(file.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    };
+    gui::Script script;
+    script.expectDialog("Clearing Service Data Editor").press("Transmission Script")
+        .expectDialog("Transmission Script Editor").set("Text", "DIAL $PHONENUMBER\r\nSEND $SENDFILE")
+        .press("Run Script").press("Exit").press("Exit");
+    kit.play(script);
+    CTLD29100(d.s(), true, run);
+    kit.expectFinished();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], d.s().scratch("CS000001.txt").string());
+    EXPECT_EQ(sent, "DIAL $PHONENUMBER\r\nSEND $SENDFILE\r\n");
+    EXPECT_EQ(mode, 0600u);
+    EXPECT_FALSE(std::filesystem::exists(started[0]));
+    EXPECT_FALSE(std::filesystem::exists(d.path() / "CS000001.txt"));
 }
 
 }  // namespace

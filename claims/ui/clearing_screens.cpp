@@ -8,6 +8,7 @@
 #include "claims/tables.hpp"
 #include "claims/ui/common.hpp"
 #include "claims/ui/screens.hpp"
+#include "x12out/ui/contract_screens.hpp"
 #include "database/ids.hpp"
 #include "platform/gui/launch.hpp"
 #include "platform/gui/source.hpp"
@@ -37,7 +38,7 @@ std::string serviceRow(const ClearingService& c) { return padded(batchDisplay(c.
 
 // A text of qdb360 rows edited as one text: notes "G", script "I".
 void textEditor(platform::Session& s, const std::string& title, std::string_view id, char kind,
-                bool withRun) {
+                bool withRun, const ScriptRunner& run = {}) {
     const std::string key = textKey(id, kind);
     std::string text;
     for (const std::string& l : readTextRows(s, key)) text += l + "\r\n";
@@ -63,7 +64,20 @@ void textEditor(platform::Session& s, const std::string& title, std::string_view
     if (withRun)
         dlg.button(345, 80, "Run Script", [&] {
             save();
-            s.kit->notAvailable("Running a transmission script");
+            if (!run) {
+                s.kit->notAvailable("Running a transmission script");
+                return;
+            }
+            // The script goes to the communications program in a file of
+            // this run's own, readable by its owner only, removed once the
+            // program is done with it.
+            const std::filesystem::path file = s.scratch(trimmed(id) + ".txt");
+            std::string out;
+            for (const std::string& l : readTextRows(s, key)) out += l + "\r\n";
+            platform::writeFileAtomic(file, out, 0600);
+            run(file.string());
+            std::error_code ec;
+            std::filesystem::remove(file, ec);
         }, {.width = 100});
     dlg.button(345, 190, "Exit", [&] { dlg.end(0); });
     dlg.run();
@@ -171,7 +185,7 @@ std::string clearingIds(std::string_view carrier, std::string_view batch, std::s
 
 // ---------------------------------------------------------------- screen 291
 
-void CTLD29101(platform::Session& s, std::string_view id) {
+void CTLD29101(platform::Session& s, std::string_view id, const ScriptRunner& run) {
     if (trimmed(id).size() != 8) return;
     gui::Kit& kit = *s.kit;
     ClearingService c;
@@ -200,22 +214,29 @@ void CTLD29101(platform::Session& s, std::string_view id) {
     dlg.button(200, 70, "Delete", [&] {
         if (!kit.yesNo(" WARNING: Are You Sure?", "Delete this  Clearing Service from the Database?", false))
             return;
-        deleteClearingService(s, c.id);
+        if (!deleteClearingService(s, c.id)) {
+            kit.message("Clearing Service Not Deleted",
+                        "The clearing service tables are in use by another user; nothing was deleted.");
+            return;
+        }
         dlg.end(0);
     });
     dlg.button(200, 140, "Notes", [&] { textEditor(s, "Clearing Service Vendor Notes", c.id, 'G', false); });
     dlg.button(230, 10, "Assigned Carriers", [&] { assignedCarriers(s, c.id); }, {.width = 130});
     dlg.button(230, 150, "Transmission Script",
-               [&] { textEditor(s, "Transmission Script Editor", c.id, 'I', true); }, {.width = 140});
+               [&] { textEditor(s, "Transmission Script Editor", c.id, 'I', true, run); }, {.width = 140});
     dlg.button(230, 300, "Contract Data", [&] {
-        if (!serviceContract(s, c.id)) kit.alert({"The contract cannot be made: qdb020 is locked."});
-        kit.notAvailable("The contract editor");
+        if (!serviceContract(s, c.id)) {
+            kit.alert({"The contract cannot be made: qdb020 is locked."});
+            return;
+        }
+        x12out::CTLD06900(s, {.mode = 3, .owner = c.id, .carrier = "I0000000", .clearing = c.id, .variant = 3});
     }, {.width = 110});
     dlg.button(260, 10, "Exit", [&] { dlg.end(0); });
     dlg.run();
 }
 
-void CTLD29100(platform::Session& s, bool soloPractice) {
+void CTLD29100(platform::Session& s, bool soloPractice, const ScriptRunner& run) {
     s.areas().closeAll();
     gui::Kit& kit = *s.kit;
     std::vector<ClearingService> list = services(s);
@@ -225,7 +246,7 @@ void CTLD29100(platform::Session& s, bool soloPractice) {
         list = services(s);
     }
     if (soloPractice) {
-        if (!list.empty()) CTLD29101(s, list.front().id);
+        if (!list.empty()) CTLD29101(s, list.front().id, run);
         return;
     }
     gui::RowsSource rows;
@@ -242,13 +263,13 @@ void CTLD29100(platform::Session& s, bool soloPractice) {
     dlg.button(300, 10, "Exit", [&] { dlg.end(0); });
     dlg.button(300, 70, "Select", [&] {
         if (list.empty()) return;
-        CTLD29101(s, list[browse.current()].id);
+        CTLD29101(s, list[browse.current()].id, run);
         load();
         browse.refresh();
     });
     dlg.button(300, 140, "Add Clearing Service", [&] {
         const std::string id = addClearingService(s);
-        if (!id.empty()) CTLD29101(s, id);
+        if (!id.empty()) CTLD29101(s, id, run);
         load();
         browse.refresh();
     }, {.width = 150});
@@ -259,7 +280,7 @@ void CTLD29100(platform::Session& s, bool soloPractice) {
 // ---------------------------------------------------------------- screen 292
 
 std::string CTLD29200(platform::Session& s, std::string_view code, const Processing& p, bool soloPractice,
-                      std::string_view clearing, char format, bool unattendedStart) {
+                      std::string_view clearing, char format, bool unattendedStart, const ScriptRunner& run) {
     s.areas().closeAll();
     gui::Kit& kit = *s.kit;
     std::string service = given(clearing) ? trimmed(clearing) : "CS000001";
@@ -300,13 +321,13 @@ std::string CTLD29200(platform::Session& s, std::string_view code, const Process
                 dlg.button(300, 140, "Processing Register", [&] { pick('4'); }, {.width = 140});
                 dlg.button(330, 10, "Edit Clearing Service", [&] {
                     if (list.empty()) return;
-                    CTLD29101(s, list[b.current()].id);
+                    CTLD29101(s, list[b.current()].id, run);
                     step = "1";
                     dlg.end(1);
                 }, {.width = 150});
                 dlg.button(330, 170, "Add Clearing Service", [&] {
                     const std::string id = addClearingService(s);
-                    if (!id.empty()) CTLD29101(s, id);
+                    if (!id.empty()) CTLD29101(s, id, run);
                     step = "1";
                     dlg.end(1);
                 }, {.width = 150});
@@ -403,7 +424,7 @@ std::string CTLD29200(platform::Session& s, std::string_view code, const Process
                     dlg.button(40, 90, "Data Comm.", [&] { kit.notAvailable("The data communications"); },
                                {.width = 90});
                     dlg.button(40, 190, "Script", [&] {
-                        textEditor(s, "Transmission Script Editor", service, 'I', true);
+                        textEditor(s, "Transmission Script Editor", service, 'I', true, run);
                     });
                     dlg.button(70, 10, sent ? "Retransmit" : "Transmit",
                                [&] { kit.notAvailable("The print-image transmission"); }, {.width = 90});

@@ -1,5 +1,6 @@
 // Helpers shared by the batch screens (not part of the API).
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,5 +27,15 @@ void lines(platform::Session& s, const std::string& title, const std::vector<std
 std::vector<std::string> codeItems(std::string_view table);
 std::string codeText(std::string_view table, std::string_view letter);
 std::string codeLetter(std::string_view table, std::string_view text);
+
+// Prints a report of 132 columns, six lines an inch: `head` lines on top of
+// every page, the body, "Continued." at a page break and `end` after the
+// last line. A printer without page length says "ERROR PLEN=0" and prints
+// nothing (false).
+bool printReport(platform::Session& s, const gui::PrintJob& job,
+                 const std::function<std::vector<std::string>(int page)>& head,
+                 const std::vector<std::string>& body, const std::vector<std::string>& end);
+// `line` blank-padded or cut to `col` characters, then `text`.
+std::string at(std::string line, size_t col, std::string_view text);
 
 }  // namespace zq::claims::ui::detail

@@ -60,16 +60,61 @@ RunTotals CTLD04602(platform::Session& s, const Processing& p, char type);
 
 // ---- clearing services
 
+// Runs a transmission script file through the data communications (the
+// administration program starts its communications program and waits).
+using ScriptRunner = std::function<void(const std::string& scriptFile)>;
+
 // Screen 291: the clearing-service master data. `soloPractice`: letter 12
 // of the [SYSTEM] settings string is "A".
-void CTLD29100(platform::Session& s, bool soloPractice);
+// `run`: "Run Script" of the transmission script editor (without one it
+// says that it is not available).
+void CTLD29100(platform::Session& s, bool soloPractice, const ScriptRunner& run = {});
 // The editor of one service ("Clearing Service Data Editor").
-void CTLD29101(platform::Session& s, std::string_view id);
+void CTLD29101(platform::Session& s, std::string_view id, const ScriptRunner& run = {});
 // Screen 292: clearing-service batches, driven by its step codes. `start`
 // is "8" for the unattended start, else the screen starts at "1" (group) or
 // "2" (solo practice). `clearing` and `format` are the loop's service and
 // its claim format letter. Returns the next navigation code.
 std::string CTLD29200(platform::Session& s, std::string_view code, const Processing& p, bool soloPractice,
-                      std::string_view clearing, char format, bool unattendedStart = false);
+                      std::string_view clearing, char format, bool unattendedStart = false,
+                      const ScriptRunner& run = {});
+
+// ---- batch output and registers
+
+// Screen 047 "Batch Processing Output Control" of the batch in characters
+// 10-21 of the code.
+std::string CTLD04700(platform::Session& s, std::string_view code, const Processing& p);
+// The next code for a carrier row of 047: a pending row goes to the output
+// of its format letter (B 059, C 307, I 125, J 213) with carrier and batch;
+// another letter stays on 047; "" for a row that is not pending.
+std::string CTLD04701(std::string_view code, char format, std::string_view batch, std::string_view carrier,
+                      char rowStatus);
+// Screen 090 "Processing Register" of the owner (the clearing service in
+// characters 40-47, else the run's owner); screen 089 "Remittance Processing
+// Register". Both return to the screen that called.
+std::string CTLD09000(platform::Session& s, std::string_view code, const Processing& p);
+// Screen 068 "Batch Listing" of the batch in characters 18-29 (only the
+// carrier in 10-17 when one is given).
+std::string CTLD06800(platform::Session& s, std::string_view code, const Processing& p);
+std::string CTLD08900(platform::Session& s, std::string_view code, const Processing& p);
+
+// ---- patient account: claim selectors, single claim, invoice inquiry
+
+// Screens 309 "Claims Selector (Solo)" and 310 "Claims Selector
+// (Institution/Group)" of a patient: "139" + this screen twice + carrier +
+// batch + claim for the claim screen; "000309309" / "000310310" for a
+// patient id that is not 8 characters. `toolbar` shows the six claim review
+// pictures (enabled for one second by a click in the dialog).
+std::string CTLD30900(platform::Session& s, std::string_view code, const Processing& p, std::string_view patient,
+                      bool toolbar);
+std::string CTLD31000(platform::Session& s, std::string_view code, const Processing& p, std::string_view patient,
+                      bool toolbar);
+// Screen 254: single-claim processing of a released claim. Goes on to claim
+// form printing (059) with carrier, batch and invoice once processed.
+std::string CTLD25400(platform::Session& s, std::string_view code, const Processing& p,
+                      std::string_view invoice, std::string_view patient);
+// Screen 282 "Invoice Inquiry": the highlighted invoice on "Select", "?" on
+// "Exit".
+std::string CTLD28200(platform::Session& s, bool openFlag = true);
 
 }  // namespace zq::claims::ui

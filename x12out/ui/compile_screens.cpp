@@ -154,16 +154,26 @@ void CTLD21304(platform::Session& s, std::string_view key, std::string_view carr
             text += line + "\r\n";
         }
     }
-    const fs::path file = call.dataDir / (trimmed(owner.substr(0, 8)) + ".txt");
+    // The work file is private to this run (another user of the data
+    // directory editing the same owner's script has a file of its own) and
+    // readable by its owner only: a script may hold a logon and password.
+    const fs::path file = s.scratch(trimmed(owner.substr(0, 8)) + ".txt");
     try {
-        platform::writeFileAtomic(file, text);
+        platform::writeFileAtomic(file, text, 0600);
     } catch (const std::exception&) {
     }
     std::error_code ec;
     if (!fs::exists(file, ec)) return;
+    struct RemoveAfter {
+        fs::path f;
+        ~RemoveAfter() {
+            std::error_code e;
+            fs::remove(f, e);
+        }
+    } removeAfter{file};
 
     auto store = [&] {
-        platform::writeFileAtomic(file, text);
+        platform::writeFileAtomic(file, text, 0600);
         std::vector<std::string> lines;
         std::string cur;
         for (char ch : text) {

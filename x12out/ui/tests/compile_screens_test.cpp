@@ -111,8 +111,13 @@ TEST_F(CompileScreens, ProgressDialog) {
 TEST_F(CompileScreens, ScriptEditorStoresTheLines) {
     HeadCall h = head();
     std::vector<std::string> started;
+    std::string sent;
     h.comm = [&](const std::string&, const std::string&, const std::string&, const std::string&, const std::string&,
-                 const std::string& script) { started.push_back(script); };
+                 const std::string& script) {
+        started.push_back(script);
+        sent = read(script);
+        EXPECT_EQ(testing::modeOf(script), 0600u);
+    };
     gui::Script script;
     script.expectDialog("Transmission Script Editor")
         .inspect("the template", [](gui::Dialog& dlg) {
@@ -127,8 +132,11 @@ TEST_F(CompileScreens, ScriptEditorStoresTheLines) {
     });
     EXPECT_EQ(scriptTemplate(s(), "P0000001I0000123I"),
               (std::vector<std::string>{"DIAL $PHONENUMBER", "SEND $SENDFILE", ""}));
-    EXPECT_EQ(read("P0000001.txt"), "DIAL $PHONENUMBER\r\nSEND $SENDFILE\r\n");
-    EXPECT_EQ(started, std::vector<std::string>{file("P0000001.txt").string()});
+    // The work file is the run's own and is gone once the editor closes.
+    EXPECT_EQ(sent, "DIAL $PHONENUMBER\r\nSEND $SENDFILE\r\n");
+    EXPECT_EQ(started, std::vector<std::string>{s().scratch("P0000001.txt").string()});
+    EXPECT_FALSE(fs::exists(s().scratch("P0000001.txt")));
+    EXPECT_FALSE(fs::exists(file("P0000001.txt")));
 }
 
 TEST(SegmentDump, LinesAndPages) {

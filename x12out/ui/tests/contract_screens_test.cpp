@@ -1,0 +1,194 @@
+// The contract editor, its X12 transaction configurations, the delete
+// confirmation and the script store, played by a script.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "database/filecheck.hpp"
+#include "database/openers.hpp"
+#include "database/tests/fixture.hpp"
+#include "platform/gui/scripted.hpp"
+#include "shell/zqini.hpp"
+#include "x12out/contracts.hpp"
+#include "x12out/ui/contract_screens.hpp"
+
+namespace zq::x12out {
+namespace {
+
+namespace gui = platform::gui;
+namespace fs = std::filesystem;
+using database::testing::putRow;
+using database::testing::TempDir;
+
+const fs::path& templateDirectory() {
+    static TempDir dir;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        platform::Session s(dir.path(), dir.path());
+        if (!database::createDataDirectory(s, dir.path() / "data", "ZQK4M510",
+                                           shell::SettingsStrings::defaults().isysini))
+            throw std::runtime_error("the test data directory cannot be made");
+    });
+    static const fs::path data = dir.path() / "data";
+    return data;
+}
+
+struct ContractScreens : ::testing::Test {
+    void SetUp() override {
+        fs::copy(templateDirectory(), dir.path(), fs::copy_options::recursive);
+        session = std::make_unique<platform::Session>(dir.path(), dir.path());
+        s().kit = &kit;
+        s().setMessages(&kit);
+        putRow(s(), "qdb100", std::vector<std::pair<std::string, std::string>>{{"QDB10A", "I0000001"},
+                                                                                {"QDB10B", "ACME HEALTH"}});
+        putRow(s(), "qdb020", std::vector<std::pair<std::string, std::string>>{
+                                  {"QDB02A", "P0000001I0000001"}, {"QDB02B", "OLDID"}, {"QDB02C", "A"},
+                                  {"QDB02E", "SUBMITTER-ID    SUB001KEEP EMC-ID"}});
+    }
+    void TearDown() override { s().setMessages(nullptr); }
+    platform::Session& s() { return *session; }
+    // The rows of a table: the named fields of each live row joined by "|".
+    std::vector<std::string> rows(const char* table, std::initializer_list<const char*> fields) {
+        platform::WorkAreas areas(s());
+        areas.select(1);
+        EXPECT_TRUE(database::openTable(areas, database::table(table), 1));
+        platform::Table& t = areas.current();
+        std::vector<std::string> out;
+        for (t.goTop(); !t.eof(); t.skip()) {
+            if (t.deleted()) continue;
+            std::string row;
+            for (const char* f : fields) row += (row.empty() ? "" : "|") + t.trim(f);
+            out.push_back(row);
+        }
+        return out;
+    }
+    TempDir dir;
+    std::unique_ptr<platform::Session> session;
+    gui::ScriptedKit kit;
+    ContractCall provider{1, "P0000001", "I0000001", "?", 2};
+};
+
+TEST_F(ContractScreens, ConfigurationSavedFromTheEditorShowsPresent) {
+    gui::Script script;
+    script.expectDialog("Provider Insurance Contract Editor")
+        .expectValue("Insurance Carrier", "Insurance Carrier: ACME HEALTH")
+        .expectValue("837 Configuration", "Claim Submission Configuration Not Present")
+        .expectValue("270 Configuration", "Eligibility Configuration Not Present")
+        .press("Configure 837")
+        .expectDialog("X12 837 Claim Submission Configuration")
+        .expectValue("Control Mode", "Control Mode: Inactive")
+        .expectValue("Interchange Sender ID:", "")
+        .press("Control Mode Choice").expectDialog("Control Mode").press("Production")
+        .set("Interchange Sender ID:", "SENDER1").set("Logon:", "USER").set("Password:", "S3CRET")
+        .press("Save")
+        .expectValue("837 Configuration", "Claim Submission Configuration Present")
+        .set("Insurance ID Number:", "NEWID").set("Accept Assignment:", "Yes")
+        .press("Save");
+    kit.play(script);
+    EXPECT_EQ(CTLD06900(s(), provider), "");
+    kit.expectFinished();
+    EXPECT_EQ(rows("qdb660", {"QDB66A", "QDB66B", "QDB66C", "QDB66G", "QDB66H"}),
+              std::vector<std::string>{"P0000001I0000001AB|I|SENDER1|USER|S3CRET"});
+    EXPECT_EQ(rows("qdb020", {"QDB02B", "QDB02C"}), std::vector<std::string>{"NEWID|B"});
+    // The password is masked: the transcript of what was shown never holds it.
+    EXPECT_EQ(kit.transcriptText().find("= \"S3CRET\""), std::string::npos);
+    EXPECT_NE(kit.transcriptText().find("get \"Password\" = \"****"), std::string::npos);
+
+    // A carrier id that is not 8 characters shows nothing.
+    EXPECT_EQ(CTLD06900(s(), {1, "P0000001", "I01", "?", 2}), "00");
+    EXPECT_EQ(CTLD06910(s(), {1, "P0000001", "I01", "?", 2}, "AB"), "00");
+}
+
+TEST_F(ContractScreens, DeletingTheContractTakesItsConfigurations) {
+    for (const char* code : {"AA", "AB", "AC", "AD", "AE"}) saveConfig(s(), std::string("P0000001I0000001") + code, {});
+    saveConfig(s(), "P0000002I0000001AB", {});   // another contract's
+    // "no" (or "Exit") deletes nothing; the editor closes either way.
+    kit.play(gui::Script().expectDialog("Provider Insurance Contract Editor").press("Delete")
+                 .expectDialog("Delete Insurance Contract").set("Answer", "no").press("Continue"));
+    CTLD06900(s(), provider);
+    kit.expectFinished();
+    EXPECT_EQ(rows("qdb660", {"QDB66A"}).size(), 6u);
+
+    kit.play(gui::Script().expectDialog("Provider Insurance Contract Editor").press("Delete")
+                 .expectDialog("Delete Insurance Contract").set("Answer", "yEs").press("Continue"));
+    CTLD06900(s(), provider);
+    kit.expectFinished();
+    EXPECT_EQ(rows("qdb660", {"QDB66A"}), std::vector<std::string>{"P0000002I0000001AB"});
+    EXPECT_TRUE(rows("qdb020", {"QDB02A"}).empty());
+}
+
+TEST_F(ContractScreens, SubmitterDataKeepsTheEmcIdAndLegacyKeepsTheSubmitter) {
+    gui::Script script;
+    script.expectDialog("Provider Insurance Contract Editor").press("Submitter Data")
+        .expectDialog("Provider Submitter Data")
+        .expectValue("Submitter ID:", "SUBMITTER-ID")
+        .set("Submitter ID:", "NEWSUB").set("Submitter Number:", "42").set("Submitter Name:", "CLINIC")
+        .press("Save")
+        .press("Legacy Configuration")
+        .expectDialog("Provider Insurance Contract Editor")
+        .expectValue("EMC ID:", "EMC-ID")
+        .set("EMC ID:", "EMC2").press("Receiver Data")
+        .expectDialog("Provider Receiver Data").set("Receiver ID:", "RCV1").set("Receiver Password:", "PW123456")
+        .press("Save")
+        .press("Save");
+    kit.play(script);
+    CTLD06900(s(), provider);
+    kit.expectFinished();
+    EXPECT_EQ(rows("qdb020", {"QDB02E", "QDB02K", "QDB02S"}),
+              std::vector<std::string>{"NEWSUB          42    KEEP EMC2|CLINIC|PW123456"});
+    EXPECT_EQ(kit.transcriptText().find("= \"PW123456\""), std::string::npos);
+}
+
+TEST(ContractDelete, AnswerMustBeYes) {
+    EXPECT_EQ(CTLD06900H("N", "yes"), "Y");
+    EXPECT_EQ(CTLD06900H("N", " YeS "), "Y");
+    EXPECT_EQ(CTLD06900H("N", "Y"), "N");
+    EXPECT_EQ(CTLD06900H("N", ""), "N");
+}
+
+TEST_F(ContractScreens, ScriptStoreRoundTrip) {
+    const std::string key = "P0000001I0000001I";
+    putRow(s(), "qdb360", std::vector<std::pair<std::string, std::string>>{{"QDB36A", key + "   9"},
+                                                                            {"QDB36B", "OLD LINE"}});
+    const std::string longLine(80, 'X');
+    struct Case {
+        std::string text;
+        std::vector<std::string> stored;
+        std::string loaded;
+    };
+    const Case cases[] = {
+        {"  DIAL 555  \r\nSEND $SENDFILE\r\nLAST", {"   1|  DIAL 555", "   2|SEND $SENDFILE", "   3|LAST"},
+         "DIAL 555\r\nSEND $SENDFILE\r\nLAST\r\n"},
+        {longLine + "\r\n", {"   1|" + longLine.substr(0, 72)}, longLine.substr(0, 72) + "\r\n"},
+        {"A\nB\r\n", {"   1|AB"}, "AB\r\n"},   // a stray line break cannot make a line of its own
+        {"", {}, ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(UPD06907(s(), key, c.text));
+        std::vector<std::string> stored;
+        for (const std::string& r : rows("qdb360", {"QDB36A", "QDB36B"}))
+            if (r.starts_with(key)) stored.push_back(r.substr(key.size()));
+        EXPECT_EQ(stored, c.stored) << c.text;
+        EXPECT_EQ(loadScript(s(), key), c.loaded);
+    }
+}
+
+TEST_F(ContractScreens, ScriptStoreWithoutExclusiveUseChangesNothing) {
+    const std::string key = "P0000001I0000001I";
+    ASSERT_TRUE(UPD06907(s(), key, "KEEP\r\n"));
+    database::testing::HeldOpen other(dir.path(), "qdb360.dbf");
+    ASSERT_TRUE(other.opened());
+    EXPECT_FALSE(UPD06907(s(), key, "NEW\r\n"));
+    EXPECT_EQ(loadScript(s(), key), "KEEP\r\n");
+
+    gui::Script script;
+    script.expectDialog("Transmission Script Editor").set("Script", "NEW").press("Save")
+        .expectMessage("in use by another user").press("Exit");
+    kit.play(script);
+    CTLD06907(s(), "P0000001I0000001", "I0000001", "ACME HEALTH", 'B');
+    kit.expectFinished();
+    EXPECT_EQ(loadScript(s(), key), "KEEP\r\n");
+}
+
+}  // namespace
+}  // namespace zq::x12out
