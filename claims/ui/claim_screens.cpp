@@ -482,9 +482,9 @@ std::string CTLD28200(platform::Session& s, bool openFlag) {
             dlg.end(1);
         });
         dlg.button(330, 80, "Date", [&] { show(0); });
-        dlg.button(330, 150, "Patient", [&] { show(1); });
-        dlg.button(330, 220, "Status", [&] { show(2); });
-        dlg.button(330, 290, "Exit", [&] { dlg.end(0); });
+        dlg.button(330, 160, "Patient", [&] { show(1); });
+        dlg.button(330, 240, "Status", [&] { show(2); });
+        dlg.button(330, 320, "Exit", [&] { dlg.end(0); });
         dlg.run();
     }
     s.areas().closeAll();

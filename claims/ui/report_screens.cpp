@@ -178,7 +178,7 @@ std::string CTLD09000(platform::Session& s, std::string_view code, const Process
     bool printed = false;
     gui::Dialog dlg(kit, "Processing Register", 80, 80, 400, 560);
     dlg.say(10, 10, ownerText, 400).setId("Owner");
-    dlg.combo(40, 10, "Type", type, codeItems("0061"), 20);
+    dlg.combo(40, 10, "Type", type, codeItems("0061"));
     gui::Say& status = dlg.say(250, 10, state, 400);
     status.setId("Status");
     auto report = [&](bool preview) {
@@ -211,7 +211,7 @@ std::string CTLD09000(platform::Session& s, std::string_view code, const Process
         if (!s.messages().yesNo("Close Completed Batches", "Are you Sure?", false)) return;
         const std::string answer = CTL09000(s, owner, printed, p.isysini);
         s.messages().message("Close Completed Batches", answer);
-    }, {.width = 150});
+    }, {.width = 160});
     dlg.button(200, 10, "Exit", [&] { dlg.end(0); }, {.width = 150});
     dlg.run();
     s.areas().closeAll();
@@ -235,7 +235,7 @@ std::string CTLD08900(platform::Session& s, std::string_view code, const Process
     // is done from the processing register.
     dlg.button(80, 10, "Close Completed Batches", [&] {
         s.messages().yesNo("Close Completed Batches", "Are you Sure?", false);
-    }, {.width = 150});
+    }, {.width = 160});
     dlg.button(110, 10, "Print Register", [] {}, {.width = 150});
     dlg.button(140, 10, "Printer Setup", [&] { kit.printerSetup(); }, {.width = 150});
     dlg.button(170, 10, "Exit", [&] { dlg.end(0); }, {.width = 150});

@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QMainWindow>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPointer>
@@ -296,11 +298,22 @@ namespace {
 
 // A title too long for the box's title bar goes into the body, as its first
 // line; the bar keeps what stands before a ":" ("WARNING"), or `plain`.
+// A box whose body is shorter than its title is made as wide as the title
+// bar needs.
+void widenForTitle(QMessageBox& box) {
+    const int need = QFontMetrics(QApplication::font()).horizontalAdvance(box.windowTitle()) + 120;
+    if (box.sizeHint().width() >= need) return;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
 void fitTitle(QMessageBox& box, const QString& title, const QString& text, const QString& plain) {
     box.setWindowTitle(title);
     box.setText(text);
     const int room = box.sizeHint().width() - 120;   // the title bar's buttons
     if (QFontMetrics(QApplication::font()).horizontalAdvance(title) <= room) return;
+    if (title == plain) return widenForTitle(box);
     const int colon = title.indexOf(':');
     QString head = colon > 0 ? title.left(colon).trimmed() : QString();
     QString rest = colon > 0 ? title.mid(colon + 1).trimmed() : title;
@@ -310,6 +323,7 @@ void fitTitle(QMessageBox& box, const QString& title, const QString& text, const
     }
     box.setWindowTitle(head);
     box.setText(rest + (text.isEmpty() ? QString() : "\n\n" + text));
+    widenForTitle(box);
 }
 
 }  // namespace
@@ -319,6 +333,7 @@ void QtKit::alert(const std::vector<std::string>& lines) {
     std::string text;
     for (const auto& l : lines) text += (text.empty() ? "" : "\n") + l;
     QMessageBox box(QMessageBox::Warning, "Alert", toQ(text), QMessageBox::Ok, activeWindow());
+    widenForTitle(box);
     if (boxShown) boxShown(box);
     else box.exec();
 }
