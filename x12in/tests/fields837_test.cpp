@@ -91,7 +91,7 @@ TEST(Fields837, ValuesOverTheFixtures) {
         // subscriber and claim
         {&prof, 1, 1, "SUBMI", "Q"},
         {&prof, 1, 1, "SUBLNAME", "SMITH"},
-        {&prof, 1, 1, "SUBDOB", "19800101"},
+        {&prof, 1, 1, "SUBDOB", "19800214"},
         {&prof, 1, 1, "SUBORDER", "Primary"},
         {&prof, 1, 1, "SUBREL", "Self"},
         {&prof, 1, 1, "SUBCLMTYPECODE", "CI"},

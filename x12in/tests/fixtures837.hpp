@@ -43,7 +43,7 @@ inline Segs prof5010Body() {
         "NM1*IL*1*SMITH*JOHN*Q***MI*A12345",
         "N3*1 ELM ST",
         "N4*SPRINGFIELD*IL*62702",
-        "DMG*D8*19800101*M",
+        "DMG*D8*19800214*M",
         "NM1*PR*2*ACME INSURANCE*****PI*PAY01",
         "CLM*PAT001*125***11:B:1*Y*A*Y*Y",
         "DTP*431*D8*20230101",
