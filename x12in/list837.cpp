@@ -1,0 +1,379 @@
+#include "x12in/list837.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "forms/pdf/writer.hpp"
+#include "x12in/rawview.hpp"
+#include "x12in/viewer_settings.hpp"
+
+namespace zq::x12in {
+
+namespace {
+
+std::string padr(std::string s, std::size_t n) {
+    s.resize(n, ' ');
+    return s;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return s;
+}
+
+std::string join(std::initializer_list<std::string> parts, const char* sep = " ") {
+    std::string out;
+    for (const std::string& p : parts) {
+        if (p.empty()) continue;
+        if (!out.empty()) out += sep;
+        out += p;
+    }
+    return out;
+}
+
+std::string gender(const std::string& code) {
+    return code == "M" ? "Male" : code == "F" ? "Female" : "";
+}
+
+// Lines of a view: a label and its value, written only when the value is
+// not empty.
+struct Lines {
+    std::vector<std::string> out;
+    void add(const std::string& label, const std::string& value) {
+        if (!value.empty()) out.push_back(label + value);
+    }
+    void head(const std::string& text) { out.push_back(text); }
+};
+
+}  // namespace
+
+ListingColumns listingColumns(const ViewerSettings& v) {
+    ListingColumns out;
+    const auto& names = v.fields[0];
+    const auto& widths = v.fields[1];
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i].empty()) continue;
+        int w = i < widths.size() ? std::atoi(widths[i].c_str()) : 0;
+        out.emplace_back(names[i], std::max(0, w));
+    }
+    return out;
+}
+
+std::string CTL39406B(const Fields837& f, int item, int kind, const ListingColumns& columns) {
+    const int claims = f.claimCount(item);
+    std::string line;
+    if (!columns.empty()) {
+        const int last = std::max(1, claims);
+        for (const auto& [name, width] : columns) {
+            std::string v = f.claim(item, name, last);
+            if (v.empty() && f.group(name) >= 101 && f.group(name) <= 111) v = f.header(name);
+            if (width == 0) line += v + " ";
+            else if (v.size() > static_cast<std::size_t>(width)) line += v.substr(0, static_cast<std::size_t>(width)) + " ";
+            else line += padr(v, static_cast<std::size_t>(width));
+        }
+    } else {
+        std::string mi = f.claim(item, "SUBMI");
+        std::string who = join({f.claim(item, "SUBORDERCODE"), f.claim(item, "SUBLNAME"),
+                                f.claim(item, "SUBFNAME"), mi.empty() ? "" : mi + "."});
+        std::string amount = claims > 1 ? "Total " + std::to_string(claims) + " Claims $" +
+                                              money837(f.claim(item, "MULTICLAIMTOTAL"))
+                                        : money837(f.claim(item, "CLAIMAMT"));
+        line = padr(who, 32) + padr(amount, 42) + f.claim(item, "CLAIMID");
+    }
+    if (kind == 2) {
+        const SegmentArray& a = f.segments();
+        const Fields837::ItemSpan& sp = f.span(item);
+        std::string note = "No Errors Noted ";
+        for (std::size_t i = sp.first; i < sp.end; ++i) {
+            const std::string& sn = a.segmentNotes(i).front();
+            const std::string& en = a.elementNotes(i).front();
+            if (!sn.empty() && !en.empty()) { note = "Segment/Element Error "; break; }
+            if (!sn.empty()) { note = "Segment Error " + sn; break; }
+            if (!en.empty()) { note = "Element Error " + en; break; }
+        }
+        line = padr(line, 32) + note;
+    }
+    return line;
+}
+
+Listing CTL39406A(const Fields837& f, const ListingColumns& columns, const std::string& order, int kind) {
+    Listing l;
+    const int n = f.itemCount();
+    for (int k = 1; k <= n; ++k) {
+        if (order != "ALL" && f.claim(k, "SUBORDERCODE") != order) continue;
+        l.lines.push_back(CTL39406B(f, k, kind, columns));
+        l.items.push_back(k);
+        const int claims = f.claimCount(k);
+        l.claims += claims;
+        platform::Decimal v;
+        if (platform::Decimal::parse(f.claim(k, claims > 1 ? "MULTICLAIMTOTAL" : "CLAIMAMT"), v)) l.total += v;
+    }
+    if (l.lines.empty()) l.lines.push_back("No Claims Detected");
+    l.footer = std::to_string(l.claims) + (l.claims == 1 ? " claim with a total of $" : " claims with a total of $") +
+               l.total.rescaled(2).str();
+    return l;
+}
+
+int CTL39406AI(const std::vector<std::string>& lines, int current, const std::string& text) {
+    const std::string want = lower(text);
+    if (want.empty()) return -1;
+    for (int i = std::max(0, current + 1); i < static_cast<int>(lines.size()); ++i)
+        if (lower(lines[static_cast<std::size_t>(i)]).find(want) != std::string::npos) return i;
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+// The claim detail
+// ---------------------------------------------------------------------------
+namespace {
+
+void view0(Lines& L, const Fields837& f, int k, int c) {
+    auto v = [&](const char* name) { return f.claim(k, name, c); };
+    auto h = [&](const char* name) { return f.header(name); };
+    auto cityLine = [&](const std::string& city, const std::string& st, const std::string& zip) {
+        return join({city.empty() ? "" : city + ",", st, zip});
+    };
+    L.add("Subscriber: ", join({v("SUBFNAME"), v("SUBMI"), v("SUBLNAME")}));
+    L.add("", gender(v("SUBSEX")));
+    L.add("Birthdate : ", v("SUBDOB"));
+    L.add("", v("SUBADDR1"));
+    L.add("", v("SUBADDR2"));
+    L.add("", cityLine(v("SUBCITY"), v("SUBST"), v("SUBZIP")));
+    L.add("", v("SUBORDER").empty() ? "" : v("SUBORDER") + " Coverage");
+    L.add("", v("PAYERNAME"));
+    L.add("", v("PAYERADDR1"));
+    L.add("", v("PAYERADDR2"));
+    L.add("", cityLine(v("PAYERCITY"), v("PAYERSTATE"), v("PAYERZIP")));
+    L.add("Group Name : ", v("SUBGROUPNAME"));
+    L.add("Subscriber Relation to Patient : ", v("SUBREL"));
+    L.add("Patient: ", join({v("PATFNAME"), v("PATMI"), v("PATLNAME")}));
+    L.add("", v("PATADDR1"));
+    L.add("", v("PATADDR2"));
+    L.add("", cityLine(v("PATCITY"), v("PATST"), v("PATZIP")));
+    L.add("Patient Relation to Subscriber : ", v("PATREL"));
+    L.add("Patient Date of Birth : ", v("PATDOB"));
+    L.add("Gender : ", gender(v("PATSEX")));
+    for (const char* order : {"PRIMARY", "SECONDARY", "TERTIARY"}) {
+        const std::string o = order;
+        const std::string who = join({v((o + "SUBFNAME").c_str()), v((o + "SUBMI").c_str()),
+                                      v((o + "SUBLNAME").c_str())});
+        if (who.empty() && v((o + "PAYERNAME").c_str()).empty()) continue;
+        L.add(o == "PRIMARY" ? "Primary Insurance Subscriber: " : o + " Insurance Subscriber: ", who.empty() ? " " : who);
+        L.add("", v((o + "PAYERNAME").c_str()));
+        L.add("", v((o + "PAYERADDR1").c_str()));
+        L.add("", v((o + "PAYERADDR2").c_str()));
+        L.add("", cityLine(v((o + "PAYERCITY").c_str()), v((o + "PAYERSTATE").c_str()), v((o + "PAYERZIP").c_str())));
+        L.add("Group Name: ", v((o + "GROUPNAME").c_str()));
+        L.add("Group ID: ", v((o + "GROUPID").c_str()));
+        L.add("Subscriber ID: ", v((o + "SUBID").c_str()));
+        L.add("Payer ID: ", v((o + "PAYERID").c_str()));
+    }
+    L.head("Claim : ");
+    L.add("Claim ID : ", v("CLAIMID"));
+    L.add("Claim Amount : ", money837(v("CLAIMAMT")));
+    L.add("Provider Signature On File : ", v("PROVSIGNATUREONFILE"));
+    L.add("Accept Assignment : ", v("PROVACCEPTASSIGNMENTCODE"));
+    L.add("Benefit Indicator : ", v("BENEFITINDICATOR"));
+    L.add("Release of Information : ", v("RELEASEOFINFORMATION"));
+    L.add("Related Cause : ", v("RELATEDCAUSE"));
+    L.add("Clearing Service ID Number : ", v("CLEARINGIDNUMBER"));
+    L.add("Prior Authorization Number : ", v("PRIORAUTHORIZATIONNUMBER"));
+    L.add("Patient Paid Amount : ", v("PATIENTAMOUNTPAID"));
+    L.add("Total Purchased Service Amount : ", v("TOTALPURCHASEDSERVICEAMOUNT"));
+    const std::string type = v("CLAIMTYPE");
+    const int lines = f.lineCount(k);
+    auto person = [&](const std::string& p) {
+        return join({v((p + "FNAME").c_str()), v((p + "LNAME").c_str())});
+    };
+    if (type == "Institutional") {
+        L.add("Facility Code Value : ", v("FACILITYCODEVALUE"));
+        L.add("Claim Frequency Type Code : ", v("FREQUENCYTYPECODE"));
+        L.add("Admission Date/Hour : ", v("ADMISSIONDATETIME"));
+        L.add("Admission Type : ", v("ADMISSIONTYPE"));
+        L.add("Admission Source : ", v("ADMISSIONSOURCE"));
+        L.add("Patient Status : ", v("PATIENTSTATUS"));
+        L.add("Discharge Date : ", v("DISCHARGEDATE"));
+        L.add("Statement Date : ", v("STATEMENTDATE"));
+        L.add("Medical Record Number : ", v("MEDICALRECORDNUMBER"));
+        L.add("Principal Diagnosis : ", v("PRINCIPALDX"));
+        L.add("Admitting Diagnosis : ", v("ADMITDX"));
+        L.add("E-Code : ", v("ECODE"));
+        L.add("DRG : ", v("DRG"));
+        L.add("K3 Data : ", v("K3DATA"));
+        for (int n = 1; n <= 13; ++n) {
+            // 12 composites of the first HI*BF, then the first of the second
+            std::string name = n <= 12 ? "OTHERDX" + std::string(n < 10 ? "0" : "") + std::to_string(n) : "OTHERDXB01";
+            L.add("Other Diagnosis " + std::to_string(n) + " : ", v(name.c_str()));
+        }
+        L.add("Principle Procedure : ", v("PRINCIPLEPROC"));
+        L.add("Principle Procedure Date : ", v("PRINCIPLEPROCDATE"));
+        auto nn = [](int n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
+        for (int n = 1; n <= 12; ++n) {
+            L.add("Other Procedure " + std::to_string(n) + " : ", v(("OTHERPROC" + nn(n)).c_str()));
+            L.add("Other Procedure Date " + std::to_string(n) + " : ", v(("OTHERPROCDATE" + nn(n)).c_str()));
+        }
+        for (int n = 1; n <= 12; ++n) L.add("Occurrence Span " + std::to_string(n) + " : ", v(("OCCURRENCESPAN" + nn(n)).c_str()));
+        for (int n = 1; n <= 12; ++n) {
+            L.add("Occurrence Code " + std::to_string(n) + " : ", v(("OCCURRENCECODE" + nn(n)).c_str()));
+            L.add("Date : ", v(("OCCURRENCEDATE" + nn(n)).c_str()));
+        }
+        for (int n = 1; n <= 12; ++n) {
+            L.add("Value Code " + std::to_string(n) + " : ", v(("VALUECODE" + nn(n)).c_str()));
+            L.add("Amount : ", v(("VALUEAMOUNT" + nn(n)).c_str()));
+            L.add("Quantity : ", v(("VALUEQTY" + nn(n)).c_str()));
+        }
+        for (int n = 1; n <= 12; ++n) L.add("Condition Code " + std::to_string(n) + " : ", v(("CONDITIONCODE" + nn(n)).c_str()));
+        for (int n = 1; n <= 12; ++n) L.add("Treatment Code " + std::to_string(n) + " : ", v(("TREATMENTCODE" + nn(n)).c_str()));
+        for (int n = 1; n <= lines; ++n) {
+            const std::string s = std::to_string(n);
+            if (v(("ILINE" + s).c_str()).empty()) continue;
+            L.head("Service Line " + s);
+            L.add("Revenue Code : ", v(("IREVCODE" + s).c_str()));
+            L.add("Service Code : ", v(("IPROC" + s).c_str()));
+            L.add("First Modifier Code : ", v(("IMODA" + s).c_str()));
+            L.add("Second Modifier Code : ", v(("IMODB" + s).c_str()));
+            L.add("Third Modifier Code : ", v(("IMODC" + s).c_str()));
+            L.add("Fourth Modifier Code : ", v(("IMODD" + s).c_str()));
+            L.add("Service Line Amount : ", money837(v(("IAMT" + s).c_str())));
+            L.add("Units Type : ", v(("IUNITSTYPE" + s).c_str()));
+            L.add("Units Quantity: ", v(("IUNITSQTY" + s).c_str()));
+            L.add("Unit Rate: ", v(("IUNITSRATE" + s).c_str()));
+            L.add("Service Date : ", v(("IDOS" + s).c_str()));
+            L.add("NDC Code : ", v(("NDCCODE" + s).c_str()));
+            L.add("NDC Unit Price : ", v(("NDCUNITPRICE" + s).c_str()));
+            L.add("NDC Units : ", v(("NDCUNITS" + s).c_str()));
+        }
+        L.add("Attending Physician : ", person("ATTEND"));
+        L.add("Operating Physician : ", person("OPERATE"));
+        L.add("Rendering Provider : ", person("REN"));
+        L.add("Referring Provider : ", person("REF"));
+        L.add("Service Location : ", v("SERVICELOCATIONNAME"));
+        L.add("Facility : ", v("FACILITYNAME"));
+        L.add("Independent Lab : ", v("ILABNAME"));
+        L.add("Testing Lab : ", v("TLABNAME"));
+        L.add("Payer Prior Payment : ", v("PAYERPRIORPAYMENT"));
+    } else {
+        const std::string pos = v("POSCODE");
+        L.add("Place of Sevice : ", pos.empty() ? "" : pos + " : " + v("POSDESC"));
+    }
+    if (type == "Professional") {
+        L.add("(DX1) Primary Diagnosis : ", v("DX1"));
+        L.add("(DX2) Supporting Diagnosis : ", v("DX2"));
+        L.add("(DX3) Supporting Diagnosis : ", v("DX3"));
+        L.add("(DX4) Supporting Diagnosis : ", v("DX4"));
+        L.add("Onset of Illness Date : ", v("ONSETOFILLNESDATE"));
+        L.add("Date Last Seen : ", v("DATELASTSEEN"));
+        L.add("Referral Date : ", v("REFERRALDATE"));
+        L.add("Initial Treatment Date : ", v("INITIALTREATMENTDATE"));
+        for (int n = 1; n <= lines; ++n) {
+            const std::string s = std::to_string(n);
+            if (v(("PROC" + s).c_str()).empty() && v(("AMT" + s).c_str()).empty()) continue;
+            L.head("Service Line " + s);
+            L.add("Date of Service : ", v(("DOS" + s).c_str()));
+            L.add("Procedure Code : ", join({v(("PROC" + s).c_str()), v(("MODA" + s).c_str()),
+                                             v(("MODB" + s).c_str()), v(("MODC" + s).c_str())}));
+            L.add("Service Line Amount : ", money837(v(("AMT" + s).c_str())));
+            L.add("Service Units : ", v(("UNITS" + s).c_str()));
+            L.add("DX Pointer : ", v(("DXLINK" + s).c_str()));
+            L.add("Place of Service : ", v(("POSLINECODE" + s).c_str()));
+            L.add("Price/Repriced Amount : ", v(("PRICEAMT" + s).c_str()));
+            L.add("Price/Repriced Reference : ", v(("PRICEREF" + s).c_str()));
+        }
+    } else if (type == "Dental") {
+        for (int n = 1; n <= lines; ++n) {
+            const std::string s = std::to_string(n);
+            if (v(("DPROC" + s).c_str()).empty()) continue;
+            L.head("Service Line : " + s);
+            L.add("Procedure Code : ", v(("DPROC" + s).c_str()));
+            L.add("Tooth Number : ", v(("TOOTH" + s).c_str()));
+            if (n == 1) L.add("Tooth Surface : ", join({v("TOOTHSURFACE1"), v("TOOTHSURFACE2"), v("TOOTHSURFACE3"),
+                                                          v("TOOTHSURFACE4"), v("TOOTHSURFACE5")}, ", "));
+        }
+    }
+    L.head("Batch Level");
+    L.add("Billing Provider : ", h("BILLINGPROVIDERNAME"));
+    L.head("Claim Level");
+    L.add("Billing Provider : ", v("HIERARCHIALCLAIMBILLINGPROVIDERNAME"));
+    L.add("PAYTO Provider : ", v("HIERARCHIALCLAIMPAYTOPROVIDERNAME"));
+    L.add("Submitter : ", h("SUBMITTERNAME"));
+    L.add("Contact : ", join({h("SUBMITTERCONTACT"), h("SUBMITTERPHONE")}));
+    L.add("Receiver : ", h("RECEIVERNAME"));
+    L.add("Claim Type : ", type);
+}
+
+void view1(Lines& L, const Fields837& f, int k, int c) {
+    auto v = [&](const char* name) { return f.claim(k, name, c); };
+    L.head("Loop 2000A : - Billing Pay-Provider Name");
+    L.add("-Loop 2010AA : -  Billing Provider : ", v("HIERARCHIALCLAIMBILLINGPROVIDERNAME"));
+    L.add("-Loop 2010AB : -  Pay To Provider : ", v("HIERARCHIALCLAIMPAYTOPROVIDERNAME"));
+    L.add("- Loop 2000BA : Subscriber ", join({v("SUBFNAME"), v("SUBMI"), v("SUBLNAME")}));
+    L.add("- Loop 2000BC : PAYER ", v("PAYERNAME"));
+    L.add("Subscriber Relation to Patient : ", v("SUBREL"));
+    L.add("- Loop 2000CA : Patient: ", join({v("PATFNAME"), v("PATMI"), v("PATLNAME")}));
+    L.add("Patient Relation to Subscriber : ", v("PATREL"));
+    L.add("Gender : ", gender(v("PATSEX")));
+    const std::string oi = join({v("OISUBFNAME"), v("OISUBMI"), v("OISUBLNAME")});
+    L.add("Other Insurance Subscriber: ", oi);
+    L.add("", v("OISUBORDER").empty() ? "" : v("OISUBORDER") + " Coverage");
+}
+
+}  // namespace
+
+std::vector<std::string> CTL39403C(const Fields837& f, int item, int view, int occurrence) {
+    Lines L;
+    if (item < 1 || item > f.itemCount()) return L.out;
+    if (view == 0) view0(L, f, item, occurrence);
+    else if (view == 1) view1(L, f, item, occurrence);
+    else L.head("The form view is not available in this version.");
+    return L.out;
+}
+
+std::string claimDetailText(const std::vector<std::string>& lines, int mode) {
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (mode == 100) out += (i ? "\r\n" : "") + lines[i];
+        else if (mode == 101) out += htmlEscape(lines[i]) + "<BR>";
+        else if (mode == 102) out += rtfEscape(lines[i]) + "\\par\r\n";
+    }
+    return out;
+}
+
+std::string listingReport(const Fields837& f, int mode) {
+    std::string out;
+    if (mode == 100) out = "X12 837 Claims Report.\r\n\r\n";
+    else if (mode == 101) out = "<H2>X12 837 Claims Report.</H2><HR>";
+    else if (mode != 102) return {};
+    const int n = f.itemCount();
+    out.reserve(static_cast<std::size_t>(n) * 1200);
+    for (int k = 1; k <= n; ++k) {
+        const std::string detail = claimDetailText(CTL39403C(f, k, 0), mode);
+        const std::string num = std::to_string(k);
+        if (mode == 100) out += "Claim # :" + num + "\r\n" + detail + "\r\n";
+        else if (mode == 101) out += "<H3>Claim # :" + num + "</H3>" + detail + "<BR><HR>";
+        else out += "Claim # :" + num + "\\par\r\n" + detail + "\\par \\par\r\n";
+    }
+    return out;
+}
+
+void claimPdf(forms::PdfDocument& pdf, const Fields837& f, int item, int number) {
+    pdf.newPage("LETTER", "P");
+    pdf.setFont("Courier", 1, 10);
+    pdf.atSay("Claim # :" + std::to_string(number), 750, 20, "B");
+    double y = 718;
+    for (const std::string& l : CTL39403C(f, item, 0)) {
+        if (y < 40) {
+            pdf.newPage("LETTER", "P");
+            pdf.setFont("Courier", 1, 10);
+            y = 718;
+        }
+        pdf.atSay(l, y, 20, "B");
+        y -= 12;
+    }
+}
+
+void listingPdf(forms::PdfDocument& pdf, const Fields837& f) {
+    for (int k = 1; k <= f.itemCount(); ++k) claimPdf(pdf, f, k, k);
+}
+
+}  // namespace zq::x12in
