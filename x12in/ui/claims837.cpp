@@ -157,7 +157,8 @@ std::string CTLD39406(SetView& sv) {
     dlg.button(370, 300, "View Data", [&] { sv.rawView(sv.segments, mode); });
     std::string lastSearch;
     dlg.button(370, 380, "Search", [&] {
-        const std::string text = CTL394SEEK(kit, lastSearch);
+        std::string text = CTL394SEEK(kit, lastSearch);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
         if (text.empty()) return;
         lastSearch = text;
         const int at = CTL39406AI(listing.lines, static_cast<int>(rows.current()), text);

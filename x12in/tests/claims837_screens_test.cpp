@@ -1,0 +1,134 @@
+// The 837 screens through the scripted kit: the listing with its claim
+// dialog, search and "Create 276", X12 File Information and the
+// de-identifier.
+#include <gtest/gtest.h>
+
+#include "platform/gui/dialog.hpp"
+#include "platform/gui/scripted.hpp"
+#include "platform/paths.hpp"
+#include "platform/session.hpp"
+#include "x12in/loader.hpp"
+#include "x12in/tests/fixtures837.hpp"
+#include "x12in/ui/claims837.hpp"
+#include "x12in/viewer.hpp"
+
+using namespace zq::x12in;
+namespace gui = zq::platform::gui;
+
+namespace {
+
+struct Env {
+    fx::TempDir dir;
+    zq::platform::Session s{dir.path, dir.path};
+    std::unique_ptr<gui::ScriptedKit> kit;
+    void play(gui::Script script) {
+        kit = std::make_unique<gui::ScriptedKit>(std::move(script));
+        s.kit = kit.get();
+        s.setMessages(kit.get());
+    }
+    ~Env() { s.setMessages(nullptr); }
+};
+
+std::vector<std::string> browseRows(gui::Dialog& d, const std::string& id) {
+    auto* b = static_cast<gui::Browse*>(d.find(id));
+    std::vector<std::string> out;
+    for (std::size_t i = 0; b && i < b->rowCount(); ++i) out.push_back(b->row(i).at(0));
+    return out;
+}
+
+}  // namespace
+
+TEST(Claims837Screens, ListingClaimDialogSearchAndCreate276) {
+    Env e;
+    e.dir.write("CLAIMS.837", fx::join(fx837::prof5010()));
+    gui::Script sc;
+    sc.expectDialog("View X12 837 Version 5010")
+        .expectRows(3, "Claim")
+        .pick("JONES", "Claim")
+        .press("Select")
+        .expectDialog(" Claim Data ")
+        .inspect("claim data", [](gui::Dialog& d) {
+            auto rows = browseRows(d, "Claim Data");
+            EXPECT_NE(std::find(rows.begin(), rows.end(), "Claim ID : PAT002"), rows.end());
+        })
+        .press("Change View")
+        .inspect("loops", [](gui::Dialog& d) {
+            EXPECT_EQ(browseRows(d, "Claim Data").at(0), "Loop 2000A : - Billing Pay-Provider Name");
+        })
+        .press("Exit")
+        .press("Search").expectDialog("Search").set("Find:", "nobody").press("Find")
+        .expectMessage("nobody Not Found")
+        .press("Search").expectDialog("Search").set("Find:", "pat004").press("Find")
+        .inspect("found", [](gui::Dialog& d) {
+            EXPECT_EQ(static_cast<gui::Browse*>(d.find("Claim"))->current(), 2u);
+        })
+        .press("Create 276")
+        .answer("Yes", "Overwrite any existing files?")
+        .press("Exit");
+    e.play(sc);
+    ViewerResult r = CTLD39400(e.s, {.file = "CLAIMS.837", .mode = kViewAsk});
+    e.kit->expectFinished();
+    for (const char* f : {"PAT001.276", "PAT002.276", "PAT004.276"}) {
+        ASSERT_TRUE(std::filesystem::exists(e.dir.path / f)) << f;
+        LoadResult back = loadFile(e.dir.path / f);
+        EXPECT_TRUE(back.whole()) << back.report();
+    }
+}
+
+// Two items with the same claim id: one file; the second replaces the
+// first only when overwriting was chosen.
+TEST(Claims837Screens, Create276ForAllItemsWithOneClaimId) {
+    fx::Segs segs = fx837::prof5010();
+    for (std::string& s : segs)
+        if (s.starts_with("CLM*PAT004")) s.replace(4, 6, "PAT001");
+    LoadResult r = loadBytes(fx::join(segs), "same.837");
+    ItemIndex index = CTL39400C(r.segments, ItemKind::Set);
+    Fields837 f(r.segments, index, ItemKind::Set);
+    Env e;
+    EXPECT_EQ(ui::create276All(e.s, f, e.dir.path, false), 2);   // PAT001 (first item), PAT002
+    std::string text = zq::platform::readFile(e.dir.path / "PAT001.276");
+    EXPECT_NE(text.find("SMITH"), std::string::npos);
+    EXPECT_EQ(text.find("BROWN"), std::string::npos);
+    EXPECT_EQ(ui::create276All(e.s, f, e.dir.path, true), 3);
+    text = zq::platform::readFile(e.dir.path / "PAT001.276");
+    EXPECT_NE(text.find("BROWN"), std::string::npos);
+}
+
+TEST(Claims837Screens, FileInformationAndDeidentifier) {
+    Env e;
+    const auto file = e.dir.write("IN.X12", fx::join(fx837::prof5010(), "\r\n"));
+    gui::Script sc;
+    sc.expectDialog("X12 File Information")
+        .press("Select a File")
+        .pickFile(file.string())
+        .inspect("tree", [](gui::Dialog& d) {
+            auto* t = static_cast<gui::Tree*>(d.find("Tree"));
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->nodes().at(1).text, "IN.X12");
+            int clm = 0;
+            for (const auto& n : t->nodes()) clm += n.text.starts_with("CLM PAT");
+            EXPECT_EQ(clm, 4);
+        })
+        .selectNode("SBR", "Tree")
+        .press("Exit");
+    e.play(sc);
+    ui::CTLD47300(e.s);
+    e.kit->expectFinished();
+
+    gui::Script de;
+    de.pickFile(file.string());
+    e.play(de);
+    ui::CTLD49200(e.s);
+    e.kit->expectFinished();
+    const std::string copy = zq::platform::readFile(e.dir.path / "DI_IN.X12");
+    EXPECT_EQ(copy.find("SMITH"), std::string::npos);
+
+    // An existing copy: "No" leaves it as it was.
+    e.dir.write("DI_IN.X12", "old");
+    gui::Script again;
+    again.pickFile(file.string()).answer("No", "Replace DI_IN.X12?");
+    e.play(again);
+    ui::CTLD49200(e.s);
+    e.kit->expectFinished();
+    EXPECT_EQ(zq::platform::readFile(e.dir.path / "DI_IN.X12"), "old");
+}
