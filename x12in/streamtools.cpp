@@ -235,29 +235,55 @@ std::string CTLD49200F(std::string_view text) {
     return out;
 }
 
-std::string CTLD49200B(std::string_view segment, char sep, char) {
-    const std::string id = segmentId(segment, sep);
-    const MaskRow* r = maskRow(id);
-    if (!r) return std::string(segment);
-    std::string out;
-    out.reserve(segment.size());
+namespace {
+// The id for the table: the text before the first separator without
+// blanks and line breaks (no copy when it has none).
+std::string_view idView(std::string_view text, char sep, std::string& scratch) {
+    std::string_view id = text.substr(0, std::min(text.find(sep), text.size()));
+    if (id.find_first_of(" \r\n") == std::string_view::npos) return id;
+    scratch = segmentId(text, sep);
+    return scratch;
+}
+
+// Appends the masked segment to `out`.
+void maskInto(std::string& out, std::string_view segment, char sep) {
+    std::string scratch;
+    const MaskRow* r = maskRow(idView(segment, sep, scratch));
+    if (!r) {
+        out.append(segment);
+        return;
+    }
     std::size_t b = 0;
     int pos = 0;
     while (true) {
         std::size_t e = segment.find(sep, b);
         std::string_view v = segment.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b);
         if (pos > 0 && has(r->masked, pos)) {
-            out += CTLD49200F(v);
+            const std::size_t at = out.size();
+            out.append(v);
+            for (std::size_t i = at; i < out.size(); ++i) {
+                char& c = out[i];
+                if (c >= '0' && c <= '9') c = '0';
+                else if (c >= 'A' && c <= 'Z') c = 'X';
+                else if (c >= 'a' && c <= 'z') c = 'x';
+            }
         } else if (pos > 0 && std::find(r->dates.begin(), r->dates.end(), pos) != r->dates.end()) {
             out += yearOnly(v);
         } else {
-            out += v;
+            out.append(v);
         }
         if (e == std::string_view::npos) break;
         out += sep;
         b = e + 1;
         ++pos;
     }
+}
+}  // namespace
+
+std::string CTLD49200B(std::string_view segment, char sep, char) {
+    std::string out;
+    out.reserve(segment.size());
+    maskInto(out, segment, sep);
     return out;
 }
 
@@ -287,14 +313,18 @@ Deidentified CTLD49200A(const fs::path& file, const StreamProgress& progress) {
     std::string buf;
     buf.reserve(kChunk + 4096);
     bool failed = false;
+    std::size_t lastAt = 0, lastEnd = 0;   // the last masked segment in buf
     auto flush = [&]() {
+        if (lastEnd > lastAt) r.lastSegment.assign(buf, lastAt, lastEnd - lastAt);
+        lastAt = lastEnd = 0;
         if (!buf.empty() && std::fwrite(buf.data(), 1, buf.size(), out.get()) != buf.size()) failed = true;
         buf.clear();
     };
     auto seg = [&](std::string_view between, std::string_view text) {
         buf.append(between);
-        r.lastSegment = CTLD49200B(text, seps.element, seps.terminator);
-        buf += r.lastSegment;
+        lastAt = buf.size();
+        maskInto(buf, text, seps.element);
+        lastEnd = buf.size();
         buf += seps.terminator;
         ++r.segments;
         if (buf.size() >= kChunk) flush();
@@ -309,8 +339,9 @@ Deidentified CTLD49200A(const fs::path& file, const StreamProgress& progress) {
         std::string_view tail = std::string_view(rest).substr(lead);
         std::size_t end = tail.size();
         while (end > 0 && (tail[end - 1] == '\r' || tail[end - 1] == '\n')) --end;
-        r.lastSegment = CTLD49200B(tail.substr(0, end), seps.element, seps.terminator);
-        buf += r.lastSegment;
+        lastAt = buf.size();
+        maskInto(buf, tail.substr(0, end), seps.element);
+        lastEnd = buf.size();
         buf.append(tail.substr(end));
         ++r.segments;
     }
