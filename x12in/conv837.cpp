@@ -146,12 +146,35 @@ std::string checkEnvelope(const Fields837& f, const ConversionSettings& cs, Enve
 
 bool itemOk(const Fields837& f, int item) { return item >= 0 && item <= f.itemCount(); }
 
+// Every asked item ends where the next item or its set's SE begins: a
+// claim cut off by the end of the file (or by another envelope) is not
+// converted.
+std::string truncated(const Fields837& f, int item) {
+    const SegmentArray& a = f.segments();
+    const int first = item == 0 ? 1 : item, last = item == 0 ? f.itemCount() : item;
+    for (int k = first; k <= last; ++k) {
+        const std::size_t e = f.span(k).end;
+        if (e < a.size()) {
+            const SegKind kind = a.kind(e);
+            const bool envelope = kind == SegKind::ISA || kind == SegKind::GS || kind == SegKind::ST ||
+                                  kind == SegKind::GE || kind == SegKind::IEA;
+            if (!envelope) continue;   // SE, or the next item
+        }
+        return "Claim " + f.claim(k, "CLAIMID") + " is cut off (its transaction set has no SE); nothing was written.";
+    }
+    return {};
+}
+
 // The 276 form (also CONVERSIONTYPE 1 of the 837, with "837" in ST01).
 Converted build276(const Fields837& f, const ConversionSettings& cs, int item, const ConversionClock& now,
                    const std::string& st01) {
     Converted out;
     if (!itemOk(f, item) || f.itemCount() == 0) {
         out.error = "No Claims Detected";
+        return out;
+    }
+    if (std::string cut = truncated(f, item); !cut.empty()) {
+        out.error = cut;
         return out;
     }
     Envelope276 e;

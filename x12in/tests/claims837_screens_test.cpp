@@ -3,9 +3,11 @@
 // de-identifier.
 #include <gtest/gtest.h>
 
+#include "forms/pdf/writer.hpp"
 #include "platform/gui/dialog.hpp"
 #include "platform/gui/scripted.hpp"
 #include "platform/paths.hpp"
+#include "platform/process.hpp"
 #include "platform/session.hpp"
 #include "x12in/loader.hpp"
 #include "x12in/tests/fixtures837.hpp"
@@ -131,4 +133,28 @@ TEST(Claims837Screens, FileInformationAndDeidentifier) {
     ui::CTLD49200(e.s);
     e.kit->expectFinished();
     EXPECT_EQ(zq::platform::readFile(e.dir.path / "DI_IN.X12"), "old");
+}
+
+// Mode 103: each claim's detail as pages of the open document; qpdf checks
+// the file and pdftotext reads the claims back.
+TEST(Claims837Screens, PdfReportThroughTheWriter) {
+    Env e;
+    e.dir.write("CLAIMS.837", fx::join(fx837::prof5010()));
+    zq::forms::PdfDocument pdf;
+    pdf.open(e.dir.path / "claims.pdf");
+    ViewerResult r = CTLD39400(e.s, {.file = "CLAIMS.837", .mode = 103, .pdf = &pdf});
+    EXPECT_FALSE(r.failed);
+    const int pages = pdf.pageCount();
+    pdf.close();
+    const auto pdftotext = zq::platform::findProgram("pdftotext");
+    ASSERT_FALSE(pdftotext.empty());
+    const auto qpdf = zq::platform::findProgram("qpdf");
+    ASSERT_FALSE(qpdf.empty());
+    EXPECT_EQ(zq::platform::runProgram(qpdf, {"--check", "claims.pdf"}, e.dir.path, true).exitCode, 0);
+    zq::platform::runProgram(pdftotext, {"-layout", "claims.pdf", "claims.txt"}, e.dir.path, true);
+    const std::string text = zq::platform::readFile(e.dir.path / "claims.txt");
+    EXPECT_GE(pages, 3) << text;   // a page a claim, then the raw view the viewer adds
+    EXPECT_EQ(text.find("Claim # :1"), text.find_first_not_of(" \n"));
+    for (const char* want : {"Claim # :1", "Claim ID : PAT001", "Claim # :3", "Claim ID : PAT004", "Subscriber: MARY JONES"})
+        EXPECT_NE(text.find(want), std::string::npos) << want;
 }

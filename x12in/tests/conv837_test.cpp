@@ -167,3 +167,18 @@ TEST(Conv837, FileWithoutClaims) {
     EXPECT_EQ(CTL394CONVA(*l.f, settings(""), 0, fixedClock()).error, "No Claims Detected");
     EXPECT_EQ(CTL394CONVB(*l.f, settings(""), 1, fixedClock()).error, "No Claims Detected");
 }
+
+// A file cut off inside its last claim: nothing is converted for it.
+TEST(Conv837, TruncatedClaimIsRefused) {
+    fx::Segs segs = fx837::prof5010();
+    segs.resize(segs.size() - 6);   // ends inside BROWN's claim: no SE, GE, IEA
+    LoadResult r = loadBytes(fx::join(segs), "cut.837");
+    ItemIndex index = CTL39400C(r.segments, ItemKind::Set);
+    Fields837 f(r.segments, index, ItemKind::Set);
+    ASSERT_EQ(f.itemCount(), 3);
+    const std::string why = "Claim PAT004 is cut off (its transaction set has no SE); nothing was written.";
+    EXPECT_EQ(CTL394CONVA(f, settings(""), 0, fixedClock()).error, why);
+    EXPECT_EQ(CTL394CONVA(f, settings(""), 3, fixedClock()).error, why);
+    EXPECT_EQ(CTL394CONVB(f, settings(""), 3, fixedClock()).error, "The transaction set is not closed (truncated file).");
+    EXPECT_TRUE(CTL394CONVA(f, settings(""), 1, fixedClock()).ok());   // a whole claim before the cut
+}
