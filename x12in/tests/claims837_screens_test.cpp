@@ -158,3 +158,30 @@ TEST(Claims837Screens, PdfReportThroughTheWriter) {
     for (const char* want : {"Claim # :1", "Claim ID : PAT001", "Claim # :3", "Claim ID : PAT004", "Subscriber: MARY JONES"})
         EXPECT_NE(text.find(want), std::string::npos) << want;
 }
+
+// "Load 997/999": an acknowledgement of another file leaves the lines as
+// they were; the file's own puts its first note after column 32.
+TEST(Claims837Screens, LoadAcknowledgement) {
+    Env e;
+    e.dir.write("CLAIMS.837", fx::join(fx837::prof5010()));
+    const auto other = e.dir.write("OTHER.997", fx::join(fx::interchange(9, {fx::set("997", "1", {"AK1*HC*55", "AK9*A*1*1*1"})})));
+    const auto own = e.dir.write("OWN.997", fx::join(fx::interchange(9, {fx::set("997", "1",
+        {"AK1*HC*1", "AK2*837*0001", "AK3*CLM*35**8", "AK5*R*5", "AK9*R*1*1*0"})})));
+    gui::Script sc;
+    sc.expectDialog("View X12 837 Version 5010")
+        .press("Load 997/999").pickFile(other.string())
+        .expectMessage("The 997/999 for batch 1 was not found in this file.")
+        .inspect("unchanged", [](gui::Dialog& d) {
+            EXPECT_TRUE(browseRows(d, "Claim").at(0).ends_with("PAT001"));
+        })
+        .press("Load 997/999").pickFile(own.string())
+        .inspect("notes", [](gui::Dialog& d) {
+            auto rows = browseRows(d, "Claim");
+            EXPECT_EQ(rows.at(0).substr(32), "No Errors Noted ");
+            EXPECT_EQ(rows.at(1).substr(32), "Segment Error Segment has data element errors");
+        })
+        .press("Exit");
+    e.play(sc);
+    CTLD39400(e.s, {.file = "CLAIMS.837", .mode = kViewAsk});
+    e.kit->expectFinished();
+}

@@ -151,8 +151,9 @@ std::string CTLD39406(SetView& sv) {
     dlg.button(370, 200, "Load 997/999", [&] {
         std::optional<std::string> ack = kit.pickFile({"Select 997 File", "*.*", sv.call.folder});
         if (!ack || ack->empty()) return;
-        CTL39400O(sv.s, sv.s.resolve(*ack), sv.segments);
-        rebuild(2);
+        // An acknowledgement of another file says so and changes nothing:
+        // the lines show acknowledgement notes only when there are some.
+        if (CTL39400O(sv.s, sv.s.resolve(*ack), sv.segments).found) rebuild(2);
     });
     dlg.button(370, 300, "View Data", [&] { sv.rawView(sv.segments, mode); });
     std::string lastSearch;
