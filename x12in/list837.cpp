@@ -318,6 +318,85 @@ void view1(Lines& L, const Fields837& f, int k, int c) {
     L.add("", v("OISUBORDER").empty() ? "" : v("OISUBORDER") + " Coverage");
 }
 
+// View 2 of a professional claim: the boxes of the CMS-1500 form.
+void view2Professional(Lines& L, const Fields837& f, int k, int c) {
+    auto v = [&](const std::string& name) { return f.claim(k, name, c); };
+    auto name = [&](const std::string& p) { return join({v(p + "LNAME") + (v(p + "FNAME").empty() ? "" : ","), v(p + "FNAME"), v(p + "MI")}); };
+    auto cityLine = [&](const std::string& city, const std::string& st, const std::string& zip) {
+        return join({city.empty() ? "" : city + ",", st, zip});
+    };
+    const bool patient = !v("PATLNAME").empty();
+    const std::string who = patient ? "PAT" : "SUB";
+    L.add("Box 1 : Type of Coverage : ", v("SUBCLMTYPE"));
+    L.add("Box 1A : Insured's ID Number : ", v("SUBID"));
+    L.add("Box 2 : Patient's Name : ", name(who));
+    L.add("Box 3 : Patient's Birth Date : ", v(who + "DOB"));
+    L.add("Box 3 : Sex : ", gender(v(who + "SEX")));
+    L.add("Box 4 : Insured's Name : ", name("SUB"));
+    L.add("Box 5 : Patient's Address : ", join({v(who + "ADDR1"), v(who + "ADDR2")}));
+    L.add("Box 5 : ", cityLine(v(who + "CITY"), v(who + "ST"), v(who + "ZIP")));
+    L.add("Box 6 : Patient Relationship to Insured : ", patient ? v("PATREL") : v("SUBREL"));
+    L.add("Box 7 : Insured's Address : ", join({v("SUBADDR1"), v("SUBADDR2")}));
+    L.add("Box 7 : ", cityLine(v("SUBCITY"), v("SUBST"), v("SUBZIP")));
+    L.add("Box 9 : Other Insured's Name : ", name("OISUB"));
+    L.add("Box 9A : Other Insured's ID : ", v("OISUBID"));
+    L.add("Box 9D : Other Insurance Plan : ", v("OIPAYERNAME"));
+    L.add("Box 10 : Patient's Condition Related To : ", v("RELATEDCAUSE"));
+    L.add("Box 10B : Accident Date : ", v("ACCIDENTDATE"));
+    L.add("Box 11 : Insured's Policy Group : ", v("SUBGROUPID"));
+    L.add("Box 11C : Insurance Plan Name : ", v("SUBGROUPNAME").empty() ? v("PAYERNAME") : v("SUBGROUPNAME"));
+    L.add("Box 12 : Release of Information : ", v("RELEASEOFINFORMATION"));
+    L.add("Box 13 : Benefits Assigned : ", v("BENEFITINDICATOR"));
+    L.add("Box 14 : Date of Current Illness : ", v("ONSETOFILLNESDATE"));
+    L.add("Box 15 : Similar Illness Date : ", v("SIMILARILLNESSONSETDATE"));
+    L.add("Box 16 : Unable to Work From : ", v("DISABILITYBEGINDATE"));
+    L.add("Box 16 : Unable to Work To : ", v("DISABILITYENDDATE"));
+    L.add("Box 17 : Referring Provider : ", join({v("REFFNAME"), v("REFLNAME")}));
+    L.add("Box 17B : Referring Provider NPI : ", v("REFID"));
+    L.add("Box 18 : Hospitalization From : ", v("ADMISSIONDATETIME"));
+    L.add("Box 18 : Hospitalization To : ", v("DISCHARGEDATE"));
+    L.add("Box 19 : Additional Claim Information : ", v("CLAIMNOTEADD"));
+    for (int n = 1; n <= 4; ++n) L.add("Box 21 : Diagnosis " + std::to_string(n) + " : ", v("DX" + std::to_string(n)));
+    L.add("Box 22 : Resubmission Code : ", v("FREQUENCYCODE"));
+    L.add("Box 22 : Original Reference Number : ", v("ICNDCN"));
+    L.add("Box 23 : Prior Authorization Number : ", v("PRIORAUTHORIZATIONNUMBER"));
+    const int lines = std::min(6, f.lineCount(k));
+    for (int n = 1; n <= lines; ++n) {
+        const std::string s = std::to_string(n);
+        if (v("PROC" + s).empty() && v("AMT" + s).empty()) continue;
+        L.head("Box 24 : Line " + s + " :");
+        L.add("Date of Service : ", v("DOS" + s));
+        L.add("Place of Service : ", v("POSLINECODE" + s).empty() ? v("POSCODE") : v("POSLINECODE" + s));
+        L.add("Procedure Code : ", v("PROC" + s));
+        L.add("Modifier :", join({"", v("MODA" + s), v("MODB" + s), v("MODC" + s)}).empty() ? "" : " " + join({v("MODA" + s), v("MODB" + s), v("MODC" + s)}));
+        L.add("Linked to Diagnosis :", v("DXLINK" + s).empty() ? "" : " " + v("DXLINK" + s));
+        L.add("Amount : ", money837(v("AMT" + s)));
+        L.add("Units : ", v("UNITS" + s));
+    }
+    // Box 25: the billing provider's tax id (REF*EI) or social security number (REF*SY)
+    for (int n = 1; n <= 3; ++n) {
+        const std::string code = v("HIERARCHIALCLAIMBILLINGPROVIDERSECONDARYIDCODE" + std::to_string(n));
+        const std::string id = v("HIERARCHIALCLAIMBILLINGPROVIDERSECONDARYID" + std::to_string(n));
+        if (code == "EI") L.add("Box 25 : Federal Tax ID Number : EIN : ", id);
+        if (code == "SY") L.add("Box 25 : Federal Tax ID Number : SSN : ", id);
+    }
+    L.add("Box 26 : Patient's Account No : ", v("CLAIMID"));
+    L.add("Box 27 : Accept Assignment : ", v("PROVACCEPTASSIGNMENTCODE"));
+    L.add("Box 28 : Total Charge : ", money837(v("CLAIMAMT")));
+    L.add("Box 29 : Amount Paid : ", v("PATIENTAMOUNTPAID"));
+    L.add("Box 31 : Signature of Physician on File : ", v("PROVSIGNATUREONFILE"));
+    L.add("Box 31 : Rendering Provider : ", join({v("RENFNAME"), v("RENLNAME")}));
+    L.add("Box 32 : Service Facility Location : ", v("SERVICELOCATIONNAME"));
+    L.add("Box 32 : ", join({v("SERVICELOCATIONADDR1"), v("SERVICELOCATIONADDR2")}));
+    L.add("Box 32 : ", cityLine(v("SERVICELOCATIONCITY"), v("SERVICELOCATIONST"), v("SERVICELOCATIONZIP")));
+    L.add("Box 32A : Service Facility NPI : ", v("SERVICELOCATIONID"));
+    L.add("Box 33 : Billing Provider : ", v("HIERARCHIALCLAIMBILLINGPROVIDERNAME"));
+    L.add("Box 33 : ", join({v("HIERARCHIALCLAIMBILLINGPROVIDERADDR1"), v("HIERARCHIALCLAIMBILLINGPROVIDERADDR2")}));
+    L.add("Box 33 : ", cityLine(v("HIERARCHIALCLAIMBILLINGPROVIDERCITY"), v("HIERARCHIALCLAIMBILLINGPROVIDERST"),
+                                v("HIERARCHIALCLAIMBILLINGPROVIDERZIP")));
+    L.add("Box 33B : Billing Provider NPI : ", v("HIERARCHIALCLAIMBILLINGPROVIDERID"));
+}
+
 }  // namespace
 
 std::vector<std::string> CTL39403C(const Fields837& f, int item, int view, int occurrence) {
@@ -325,7 +404,8 @@ std::vector<std::string> CTL39403C(const Fields837& f, int item, int view, int o
     if (item < 1 || item > f.itemCount()) return L.out;
     if (view == 0) view0(L, f, item, occurrence);
     else if (view == 1) view1(L, f, item, occurrence);
-    else L.head("The form view is not available in this version.");
+    else if (f.claim(item, "CLAIMTYPE", occurrence) == "Professional") view2Professional(L, f, item, occurrence);
+    else L.head("The " + lower(f.claim(item, "CLAIMTYPE", occurrence)) + " form view is not available in this version.");
     return L.out;
 }
 

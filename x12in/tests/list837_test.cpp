@@ -92,3 +92,19 @@ TEST(Listing837, ClaimDetailAndReport) {
     EXPECT_NE(std::find(inst.begin(), inst.end(), "Other Diagnosis 13 : V5861"), inst.end());
     EXPECT_NE(std::find(inst.begin(), inst.end(), "Admission Type : Emergency"), inst.end());
 }
+
+TEST(Listing837, FormBoxesOfAProfessionalClaim) {
+    Loaded l(fx837::prof5010());
+    const auto boxes = CTL39403C(*l.f, 1, 2);
+    auto has = [&](const std::string& t) { return std::find(boxes.begin(), boxes.end(), t) != boxes.end(); };
+    EXPECT_TRUE(has("Box 1A : Insured's ID Number : A12345"));
+    EXPECT_TRUE(has("Box 2 : Patient's Name : SMITH, JOHN Q"));
+    EXPECT_TRUE(has("Box 21 : Diagnosis 1 : J449"));
+    EXPECT_TRUE(has("Box 24 : Line 2 :"));
+    EXPECT_TRUE(has("Modifier : 25"));
+    EXPECT_TRUE(has("Box 25 : Federal Tax ID Number : EIN : 111222333"));
+    EXPECT_TRUE(has("Box 28 : Total Charge : 125.00"));
+    EXPECT_TRUE(has("Box 33B : Billing Provider NPI : 1234567890"));
+    Loaded i(fx837::inst4010());
+    EXPECT_EQ(CTL39403C(*i.f, 1, 2), std::vector<std::string>{"The institutional form view is not available in this version."});
+}
