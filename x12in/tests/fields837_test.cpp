@@ -225,3 +225,22 @@ TEST(Fields837, ConvertersAndTextHelpers) {
     EXPECT_FALSE(CTL39406DB("CLAIMID"));
     EXPECT_EQ(CTL39406G("NM1*IL*1*SMITH", 4, '*'), "SMITH");
 }
+
+// No limit on lines per claim: line 150 is found by its LX01.
+TEST(Fields837, ClaimOfManyLines) {
+    const fx::Segs file = fx837::dental5010();
+    // the set's body up to its CLM (without ISA, GS, ST, the line, SE, GE, IEA)
+    fx::Segs segs(file.begin() + 3, file.end() - 6);
+    ASSERT_TRUE(segs.back().starts_with("CLM*"));
+    for (int n = 1; n <= 150; ++n) {
+        segs.push_back("LX*" + std::to_string(n));
+        segs.push_back("SV1*HC:9" + std::to_string(1000 + n) + "*1.01*UN*1***1");
+    }
+    Loaded l(fx837::wrap(segs, "5010"));
+    Fields837 f(l.r.segments, l.index, ItemKind::Set);
+    EXPECT_EQ(f.lineCount(1), 150);
+    EXPECT_EQ(f.claim(1, "PROC150"), "91150");
+    EXPECT_EQ(f.claim(1, "AMT99"), "1.01");
+    EXPECT_EQ(f.claim(1, "PROC151"), "");
+    EXPECT_EQ(f.claim(1, "PROC1"), "91001");
+}
