@@ -645,10 +645,7 @@ Fields837::Fields837(const SegmentArray& a, const ItemIndex& index, ItemKind kin
     version_ = "4010";
     for (std::size_t i = 0; i < a_.size(); ++i)
         if (a_.kind(i) == SegKind::ISA) {
-            std::string_view v = a_.element(i, 12);
-            version_ = v.size() >= 4 ? std::string(v.substr(v.size() - 4 >= 1 ? 1 : 0, 4)) : "4010";
-            if (v == "00501") version_ = "5010";
-            else if (v == "00401") version_ = "4010";
+            version_ = a_.element(i, 12).starts_with("005") ? "5010" : "4010";
             break;
         }
 }
@@ -1099,7 +1096,7 @@ std::string Fields837::run(const Rule& r, const ItemSpan& sp, int k) const {
         if (nm == SIZE_MAX) return {};
         if (r.needName && a_.element(nm, 3).empty()) return {};
         if (r.follow.empty()) return value(nm);
-        const std::size_t re = f.runEnd(nm, std::max(e, nm + 1) == e ? e : a_.size());
+        const std::size_t re = f.runEnd(nm, e);
         int seen = 0;
         for (std::size_t i = nm + 1; i < re; ++i)
             if (a_.id(i) == r.follow && (r.followQual.empty() || a_.element(i, 1) == r.followQual) &&

@@ -116,7 +116,7 @@ std::string CTLD39406(SetView& sv) {
     gui::Kit& kit = *sv.s.kit;
     const ListingColumns columns = listingColumns(sv.settings);
     Listing listing = CTL39406A(f, columns);
-    std::string st01(sv.segments.size() ? std::string_view() : std::string_view());
+    std::string st01;
     for (std::size_t i = 0; i < sv.segments.size(); ++i)
         if (sv.segments.kind(i) == SegKind::ST) {
             st01 = std::string(sv.segments.element(i, 1));
