@@ -185,3 +185,23 @@ TEST(Claims837Screens, LoadAcknowledgement) {
     CTLD39400(e.s, {.file = "CLAIMS.837", .mode = kViewAsk});
     e.kit->expectFinished();
 }
+
+// Modes 110 and 111: a file per claim item in DESTINATIONFOLDER; existing
+// files stay unless OW is given.
+TEST(Claims837Screens, ClaimFilesPerItem) {
+    Env e;
+    e.dir.write("CLAIMS.837", fx::join(fx837::prof5010()));
+    std::filesystem::create_directories(e.dir.path / "OUT");
+    ViewerResult r = CTLD39400(e.s, {.file = "CLAIMS.837", .mode = 110, .params = {"", "", "OUT", "", ""}});
+    for (const char* f : {"PAT001.837", "PAT002.837", "PAT004.837"}) {
+        ASSERT_TRUE(std::filesystem::exists(e.dir.path / "OUT" / f)) << f << r.text;
+        LoadResult back = loadFile(e.dir.path / "OUT" / f);
+        EXPECT_TRUE(back.whole()) << back.report();
+    }
+    e.dir.write("OUT/PAT001.276", "old");
+    CTLD39400(e.s, {.file = "CLAIMS.837", .mode = 111, .params = {"", "", "OUT", "", ""}});
+    EXPECT_EQ(zq::platform::readFile(e.dir.path / "OUT" / "PAT001.276"), "old");
+    EXPECT_TRUE(std::filesystem::exists(e.dir.path / "OUT" / "PAT004.276"));
+    CTLD39400(e.s, {.file = "CLAIMS.837", .mode = 111, .params = {"", "", "OUT", "OW", ""}});
+    EXPECT_TRUE(loadFile(e.dir.path / "OUT" / "PAT001.276").whole());
+}

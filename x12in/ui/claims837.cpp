@@ -53,6 +53,35 @@ void createOne(platform::Session& s, const Fields837& f, int item, bool is276) {
     writeMade(s, file, is276 ? CTL394CONVA(f, cs, item) : CTL394CONVB(f, cs, item));
 }
 
+// Modes 110 and 111: one 837 or 276 file per claim item, named by its
+// claim id (or "Claim" + number), in DESTINATIONFOLDER when that folder
+// exists; an existing file is replaced only with the option OW.
+std::string claimFiles(SetView& sv, const Fields837& f, bool is276) {
+    fs::path folder = sv.s.cwd();
+    if (sv.params.size() > 2 && !sv.params[2].empty()) {
+        std::string d = sv.params[2];
+        while (!d.empty() && d.back() == ' ') d.pop_back();
+        const fs::path p = sv.s.resolve(d);
+        std::error_code ec;
+        if (!d.empty() && fs::is_directory(p, ec)) folder = p;
+    }
+    const bool overwrite = sv.params.size() > 3 && sv.params[3].find("OW") != std::string::npos;
+    const ConversionSettings cs = readConversionSettings(sv.s);
+    const std::string ext = is276 ? ".276" : ".837";
+    std::string report;
+    for (int k = 1; k <= f.itemCount(); ++k) {
+        const fs::path file = folder / claimFileName(f.claim(k, "CLAIMID"), ext, "Claim" + std::to_string(k) + ext);
+        std::error_code ec;
+        if (fs::exists(file, ec) && !overwrite) {
+            report += file.filename().string() + " exists; not replaced.\r\n";
+            continue;
+        }
+        if (writeMade(sv.s, file, is276 ? CTL394CONVA(f, cs, k) : CTL394CONVB(f, cs, k)))
+            report += file.filename().string() + "\r\n";
+    }
+    return report;
+}
+
 }  // namespace
 
 int create276All(platform::Session& s, const Fields837& f, const fs::path& folder, bool overwrite) {
@@ -108,6 +137,7 @@ std::string CTLD39406(SetView& sv) {
             listingPdf(*sv.call.pdf, f);
             return {};
         }
+        if (mode == 110 || mode == 111) return claimFiles(sv, f, mode == 111);
         const std::string what = "The X12 837 claims in mode " + std::to_string(mode);
         sv.s.messages().alert({what + " is not available in this version."});
         return what + " is not available in this version.\r\n";
