@@ -205,3 +205,31 @@ TEST(Claims837Screens, ClaimFilesPerItem) {
     CTLD39400(e.s, {.file = "CLAIMS.837", .mode = 111, .params = {"", "", "OUT", "OW", ""}});
     EXPECT_TRUE(loadFile(e.dir.path / "OUT" / "PAT001.276").whole());
 }
+
+// The claim dialog's "Create 837" and "Create 276": the picker proposes the
+// claim id's name; an existing file is replaced only after Yes.
+TEST(Claims837Screens, ClaimDialogCreatesFiles) {
+    Env e;
+    e.dir.write("CLAIMS.837", fx::join(fx837::prof5010()));
+    const auto old276 = e.dir.write("PAT004.276", "old");
+    gui::Script sc;
+    sc.expectDialog("View X12 837 Version 5010")
+        .pick("BROWN", "Claim").press("Select")
+        .expectDialog(" Claim Data ")
+        .press("Create 837").pickFile((e.dir.path / "PAT004.837").string())
+        .press("Create 276").pickFile(old276.string())
+        .answer("No", "PAT004.276 already exists. Overwrite it?")
+        .press("Create 276").pickFile(old276.string())
+        .answer("Yes", "PAT004.276 already exists. Overwrite it?")
+        .press("Exit")
+        .press("Exit");
+    e.play(sc);
+    CTLD39400(e.s, {.file = "CLAIMS.837", .mode = kViewAsk});
+    e.kit->expectFinished();
+    LoadResult one = loadFile(e.dir.path / "PAT004.837");
+    EXPECT_TRUE(one.whole()) << one.report();
+    const std::string text = zq::platform::readFile(e.dir.path / "PAT004.837");
+    EXPECT_NE(text.find("SECOND CLINIC"), std::string::npos);
+    EXPECT_EQ(text.find("PAT001"), std::string::npos);
+    EXPECT_TRUE(loadFile(old276).whole());
+}
