@@ -182,3 +182,15 @@ TEST(Conv837, TruncatedClaimIsRefused) {
     EXPECT_EQ(CTL394CONVB(f, settings(""), 3, fixedClock()).error, "The transaction set is not closed (truncated file).");
     EXPECT_TRUE(CTL394CONVA(f, settings(""), 1, fixedClock()).ok());   // a whole claim before the cut
 }
+
+// CONVERSIONTYPE=1 builds the request form with "837" in ST01.
+TEST(Conv837, BuildFormOfThe837) {
+    Loaded l(fx837::dental5010());
+    ConversionSettings cs = settings("[X12837TO837]\r\nCONVERSIONTYPE=1\r\n");
+    EXPECT_EQ(cs.type, 1);
+    EXPECT_EQ(settings("[X12837TO276]\r\nCONVERSIONTYPE=1\r\n").type, 2);   // only its own section
+    Converted c = CTL394CONVB(*l.f, cs, 1, fixedClock());
+    ASSERT_TRUE(c.ok()) << c.error;
+    EXPECT_NE(c.text.find("~ST*837*0101~BHT*0010*13**20261217~"), std::string::npos);
+    EXPECT_TRUE(loadBytes(c.text, "built.837").whole());
+}
