@@ -233,3 +233,22 @@ TEST(Claims837Screens, ClaimDialogCreatesFiles) {
     EXPECT_EQ(text.find("PAT001"), std::string::npos);
     EXPECT_TRUE(loadFile(old276).whole());
 }
+
+// A file without HL 22: "No Claims Detected", and the buttons act on no item.
+TEST(Claims837Screens, NoClaimsDetected) {
+    Env e;
+    e.dir.write("EMPTY.837", fx::join(fx837::wrap({"BHT*0019*00*1*20230101*1200*CH", "NM1*41*2*S*****46*S1",
+                                                   "HL*1**20*1", "NM1*85*2*CLINIC*****XX*1"}, "5010")));
+    gui::Script sc;
+    sc.expectDialog("View X12 837 Version 5010")
+        .inspect("lines", [](gui::Dialog& d) {
+            EXPECT_EQ(browseRows(d, "Claim"), std::vector<std::string>{"No Claims Detected"});
+        })
+        .press("Select")
+        .press("Create 276")
+        .press("Exit");
+    e.play(sc);
+    CTLD39400(e.s, {.file = "EMPTY.837", .mode = kViewAsk});
+    e.kit->expectFinished();
+    EXPECT_FALSE(std::filesystem::exists(e.dir.path / "claimstatus.276"));
+}
