@@ -244,3 +244,17 @@ TEST(Fields837, ClaimOfManyLines) {
     EXPECT_EQ(f.claim(1, "PROC151"), "");
     EXPECT_EQ(f.claim(1, "PROC1"), "91001");
 }
+
+// As many billing providers as subscribers: items start at HL 20, and the
+// claim's own billing provider names answer from the item.
+TEST(Fields837, ItemsStartingAtTheBillingProvider) {
+    Loaded l(fx::interchange(1, {fx::set("837", "0001", fx::body837p({1, 1}))}));
+    Fields837 f(l.r.segments, l.index, ItemKind::Set);
+    ASSERT_EQ(f.itemCount(), 2);
+    EXPECT_EQ(f.claim(2, "CLAIMBILLINGPROVIDERNAME"), "BILLING 2");
+    EXPECT_EQ(f.claim(2, "HIERARCHIALCLAIMBILLINGPROVIDERNAME"), "BILLING 2");
+    EXPECT_EQ(f.claim(1, "CLAIMBILLINGPROVIDERSECONDARYID1"), "123456789");
+    EXPECT_EQ(f.claim(2, "SUBFNAME"), "JOHN2-1");
+    EXPECT_EQ(f.claim(2, "CLAIMID"), "C2-1");
+    EXPECT_EQ(f.header("BILLINGPROVIDERNAME"), "BILLING 1");
+}
