@@ -397,6 +397,140 @@ void view2Professional(Lines& L, const Fields837& f, int k, int c) {
     L.add("Box 33B : Billing Provider NPI : ", v("HIERARCHIALCLAIMBILLINGPROVIDERID"));
 }
 
+// "LAST, FIRST MI" of a name family ("" without a last name).
+std::string lastFirst(const Fields837& f, int k, int c, const std::string& p) {
+    const std::string last = f.claim(k, p + "LNAME", c);
+    return last.empty() ? std::string() : join({last + ",", f.claim(k, p + "FNAME", c), f.claim(k, p + "MI", c)});
+}
+
+// View 2 of an institutional claim: the form locators of the UB form.
+void view2Institutional(Lines& L, const Fields837& f, int k, int c) {
+    auto v = [&](const std::string& name) { return f.claim(k, name, c); };
+    auto fl = [&](const std::string& n, const std::string& title, const std::string& value) {
+        L.add("Form Locator : " + n + " - " + title + " : ", value);
+    };
+    auto nn = [](int n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
+    fl("1", "Provider Name", v("HIERARCHIALCLAIMBILLINGPROVIDERNAME"));
+    fl("1", "Provider Address", join({v("HIERARCHIALCLAIMBILLINGPROVIDERADDR1"), v("HIERARCHIALCLAIMBILLINGPROVIDERCITY"),
+                                      v("HIERARCHIALCLAIMBILLINGPROVIDERST"), v("HIERARCHIALCLAIMBILLINGPROVIDERZIP")}));
+    fl("3", "Patient Control Number", v("CLAIMID"));
+    fl("4", "Type of Bill", v("TYPEOFBILL"));
+    fl("5", "Federal Tax Number", v("HIERARCHIALCLAIMBILLINGPROVIDERSECONDARYIDCODE1") == "EI"
+                                      ? v("HIERARCHIALCLAIMBILLINGPROVIDERSECONDARYID1") : "");
+    fl("6", "Statement Covers Period", v("STATEMENTDATE"));
+    const bool patient = !v("PATLNAME").empty();
+    const std::string who = patient ? "PAT" : "SUB";
+    fl("12", "Patient Name", lastFirst(f, k, c, who));
+    fl("13", "Patient Address", join({v(who + "ADDR1"), v(who + "CITY"), v(who + "ST"), v(who + "ZIP")}));
+    fl("14", "Birthdate", v(who + "DOB"));
+    fl("15", "Sex", v(who + "SEX"));
+    fl("17", "Admission Date", v("ADMISSIONDATETIME"));
+    fl("19", "Type of Admission", v("ADMISSIONTYPE"));
+    fl("20", "Source of Admission", v("ADMISSIONSOURCE"));
+    fl("21", "Discharge Hour", v("DISCHARGEHOUR"));
+    fl("22", "Patient Status", v("PATIENTSTATUS"));
+    fl("23", "Medical Record Number", v("MEDICALRECORDNUMBER"));
+    for (int n = 1; n <= 7; ++n) fl(std::to_string(23 + n), "Condition Code", v("CONDITIONCODE" + nn(n)));
+    for (int n = 1; n <= 4; ++n) {
+        fl(std::to_string(31 + n), "Occurrence Code", v("OCCURRENCECODE" + nn(n)));
+        fl(std::to_string(31 + n), "Occurrence Date", v("OCCURRENCEDATE" + nn(n)));
+    }
+    fl("36", "Occurrence Span", v("OCCURRENCESPAN01"));
+    for (int n = 1; n <= 12; ++n) {
+        fl(std::to_string(39 + (n - 1) / 4), "Value Code", v("VALUECODE" + nn(n)));
+        fl(std::to_string(39 + (n - 1) / 4), "Value Amount", v("VALUEAMOUNT" + nn(n)));
+    }
+    const int lines = f.lineCount(k);
+    for (int n = 1; n <= lines; ++n) {
+        const std::string s = std::to_string(n);
+        if (v("ILINE" + s).empty()) continue;
+        L.head("Line " + s + " :");
+        fl("42", "Revenue Code", v("IREVCODE" + s));
+        fl("44", "HCPCS / Rates", join({v("IPROC" + s), v("IMODA" + s), v("IMODB" + s), v("IUNITSRATE" + s)}));
+        fl("45", "Service Date", v("IDOS" + s));
+        fl("46", "Service Units", v("IUNITSQTY" + s));
+        fl("47", "Total Charges", money837(v("IAMT" + s)));
+    }
+    fl("47", "Total Charges", money837(v("CLAIMAMT")));
+    fl("50", "Payer", v("PAYERNAME"));
+    fl("51", "Provider Number", v("HIERARCHIALCLAIMBILLINGPROVIDERID"));
+    fl("54", "Prior Payments", v("PAYERPRIORPAYMENT"));
+    fl("58", "Insured's Name", lastFirst(f, k, c, "SUB"));
+    fl("59", "Patient's Relationship to Insured", patient ? v("PATREL") : v("SUBREL"));
+    fl("60", "Insured's ID", v("SUBID"));
+    fl("61", "Group Name", v("SUBGROUPNAME"));
+    fl("62", "Insurance Group Number", v("SUBGROUPID"));
+    fl("63", "Treatment Authorization Code", v("PRIORAUTHORIZATIONNUMBER"));
+    fl("64", "Document Control Number", v("ICNDCN"));
+    fl("67", "Principal Diagnosis Code", v("PRINCIPALDX"));
+    for (int n = 1; n <= 8; ++n) fl(std::to_string(67 + n), "Other Diagnosis Code", v("OTHERDX" + nn(n)));
+    fl("76", "Admitting Diagnosis Code", v("ADMITDX"));
+    fl("77", "E-Code", v("ECODE"));
+    fl("78", "DRG", v("DRG"));
+    fl("80", "Principal Procedure", join({v("PRINCIPLEPROC"), v("PRINCIPLEPROCDATE")}));
+    for (int n = 1; n <= 5; ++n) fl("81", "Other Procedure", join({v("OTHERPROC" + nn(n)), v("OTHERPROCDATE" + nn(n))}));
+    fl("82", "Attending Physician", join({v("ATTENDID"), v("ATTENDLNAME"), v("ATTENDFNAME")}));
+    fl("83", "Other Physician", join({v("OPERATEID"), v("OPERATELNAME"), v("OPERATEFNAME")}));
+    fl("84", "Remarks", v("CLAIMNOTEADD"));
+}
+
+// View 2 of a dental claim: the boxes of the dental claim form.
+void view2Dental(Lines& L, const Fields837& f, int k, int c) {
+    auto v = [&](const std::string& name) { return f.claim(k, name, c); };
+    auto box = [&](const std::string& n, const std::string& title, const std::string& value) {
+        L.add("Box " + n + " : " + title + " : ", value);
+    };
+    box("1", "Type of Transaction", v("FREQUENCYCODE") == "1" ? "Statement of Actual Services" : v("FREQUENCYCODE"));
+    box("3", "Company/Plan Name", v("PAYERNAME"));
+    box("3", "Company/Plan Address", join({v("PAYERADDR1"), v("PAYERCITY"), v("PAYERSTATE"), v("PAYERZIP")}));
+    box("4", "Other Dental or Medical Coverage", v("OIPAYERNAME").empty() ? "" : "Yes");
+    box("5", "Other Policyholder", lastFirst(f, k, c, "OISUB"));
+    box("8", "Other Policyholder ID", v("OISUBID"));
+    box("11", "Other Insurance Company", v("OIPAYERNAME"));
+    box("12", "Policyholder/Subscriber", lastFirst(f, k, c, "SUB"));
+    box("12", "Policyholder/Subscriber Address", join({v("SUBADDR1"), v("SUBCITY"), v("SUBST"), v("SUBZIP")}));
+    box("13", "Date of Birth", v("SUBDOB"));
+    box("14", "Gender", gender(v("SUBSEX")));
+    box("15", "Policyholder/Subscriber ID", v("SUBID"));
+    box("16", "Plan/Group Number", v("SUBGROUPID"));
+    box("17", "Employer Name", v("SUBGROUPNAME"));
+    const bool patient = !v("PATLNAME").empty();
+    box("18", "Relationship to Policyholder", patient ? v("PATREL") : v("SUBREL"));
+    if (patient) {
+        box("20", "Patient", lastFirst(f, k, c, "PAT"));
+        box("20", "Patient Address", join({v("PATADDR1"), v("PATCITY"), v("PATST"), v("PATZIP")}));
+        box("21", "Date of Birth", v("PATDOB"));
+        box("22", "Gender", gender(v("PATSEX")));
+    }
+    box("23", "Patient ID/Account Number", v("CLAIMID"));
+    const int lines = f.lineCount(k);
+    for (int n = 1; n <= lines; ++n) {
+        const std::string s = std::to_string(n);
+        if (v("DPROC" + s).empty()) continue;
+        L.head("Line " + s + " :");
+        box("27", "Tooth Number", v("TOOTH" + s));
+        if (n == 1) box("28", "Tooth Surface", join({v("TOOTHSURFACE1"), v("TOOTHSURFACE2"), v("TOOTHSURFACE3"),
+                                                     v("TOOTHSURFACE4"), v("TOOTHSURFACE5")}, ", "));
+        box("29", "Procedure Code", v("DPROC" + s));
+        box("31", "Fee", money837(v("DAMT" + s)));
+    }
+    box("33", "Total Fee", money837(v("CLAIMAMT")));
+    box("35", "Remarks", v("CLAIMNOTEADD"));
+    box("36", "Patient Signature on File", v("RELEASEOFINFORMATION"));
+    box("37", "Subscriber Signature on File", v("BENEFITINDICATOR"));
+    box("38", "Place of Treatment", v("POSDESC"));
+    box("45", "Treatment Resulting From", v("RELATEDCAUSE"));
+    box("46", "Date of Accident", v("ACCIDENTDATE"));
+    box("48", "Billing Dentist", v("HIERARCHIALCLAIMBILLINGPROVIDERNAME"));
+    box("48", "Billing Dentist Address", join({v("HIERARCHIALCLAIMBILLINGPROVIDERADDR1"), v("HIERARCHIALCLAIMBILLINGPROVIDERCITY"),
+                                               v("HIERARCHIALCLAIMBILLINGPROVIDERST"), v("HIERARCHIALCLAIMBILLINGPROVIDERZIP")}));
+    box("49", "NPI", v("HIERARCHIALCLAIMBILLINGPROVIDERID"));
+    box("51", "SSN or TIN", v("HIERARCHIALCLAIMBILLINGPROVIDERSECONDARYID1"));
+    box("53", "Treating Dentist", join({v("RENFNAME"), v("RENLNAME")}));
+    box("54", "Treating Dentist NPI", v("RENID"));
+    box("58", "Additional Provider ID", v("RENSECONDARYID1"));
+}
+
 }  // namespace
 
 std::vector<std::string> CTL39403C(const Fields837& f, int item, int view, int occurrence) {
@@ -404,8 +538,13 @@ std::vector<std::string> CTL39403C(const Fields837& f, int item, int view, int o
     if (item < 1 || item > f.itemCount()) return L.out;
     if (view == 0) view0(L, f, item, occurrence);
     else if (view == 1) view1(L, f, item, occurrence);
-    else if (f.claim(item, "CLAIMTYPE", occurrence) == "Professional") view2Professional(L, f, item, occurrence);
-    else L.head("The " + lower(f.claim(item, "CLAIMTYPE", occurrence)) + " form view is not available in this version.");
+    else {
+        const std::string type = f.claim(item, "CLAIMTYPE", occurrence);
+        if (type == "Professional") view2Professional(L, f, item, occurrence);
+        else if (type == "Institutional") view2Institutional(L, f, item, occurrence);
+        else if (type == "Dental") view2Dental(L, f, item, occurrence);
+        else L.head("Claim Type : unknown (no service line)");
+    }
     return L.out;
 }
 

@@ -106,5 +106,18 @@ TEST(Listing837, FormBoxesOfAProfessionalClaim) {
     EXPECT_TRUE(has("Box 28 : Total Charge : 125.00"));
     EXPECT_TRUE(has("Box 33B : Billing Provider NPI : 1234567890"));
     Loaded i(fx837::inst4010());
-    EXPECT_EQ(CTL39403C(*i.f, 1, 2), std::vector<std::string>{"The institutional form view is not available in this version."});
+    const auto ub = CTL39403C(*i.f, 1, 2);
+    auto inUb = [&](const std::string& t) { return std::find(ub.begin(), ub.end(), t) != ub.end(); };
+    EXPECT_TRUE(inUb("Form Locator : 1 - Provider Name : GENERAL HOSPITAL"));
+    EXPECT_TRUE(inUb("Form Locator : 4 - Type of Bill : 111"));
+    EXPECT_TRUE(inUb("Form Locator : 67 - Principal Diagnosis Code : 4019"));
+    EXPECT_TRUE(inUb("Form Locator : 47 - Total Charges : 1500.75"));
+    EXPECT_TRUE(inUb("Form Locator : 82 - Attending Physician : 555 HOUSE GREGORY"));
+    Loaded d(fx837::dental5010());
+    const auto dental = CTL39403C(*d.f, 1, 2);
+    auto inDental = [&](const std::string& t) { return std::find(dental.begin(), dental.end(), t) != dental.end(); };
+    EXPECT_TRUE(inDental("Box 27 : Tooth Number : 14"));
+    EXPECT_TRUE(inDental("Box 28 : Tooth Surface : Mesial, Occlusal"));
+    EXPECT_TRUE(inDental("Box 33 : Total Fee : 200.00"));
+    EXPECT_TRUE(inDental("Box 49 : NPI : 3333333333"));
 }
