@@ -200,8 +200,10 @@ Converted build276(const Fields837& f, const ConversionSettings& cs, int item, c
     seg("ST" + E + st01 + E + e.st2);
     seg("BHT" + E + "0010" + E + "13" + E + E + ccyy + mmdd);
     seg("HL" + E + "1" + E + E + "20" + E + "1");
-    seg("NM1" + E + "PR" + E + "2" + E + f.claim(1, "PAYERNAME") + E + E + E + E + E + "PI" + E +
-        f.claim(1, "PAYERID"));
+    // the payer of the (first) item asked for
+    const int first = item == 0 ? 1 : item, last = item == 0 ? f.itemCount() : item;
+    seg("NM1" + E + "PR" + E + "2" + E + f.claim(first, "PAYERNAME") + E + E + E + E + E + "PI" + E +
+        f.claim(first, "PAYERID"));
     seg("HL" + E + "2" + E + "1" + E + "21" + E + "1");
     seg("NM1" + E + "41" + E + "2" + E + f.header("SUBMITTERNAME") + E + E + E + E + E + "46" + E +
         f.header("SUBMITTERID"));
@@ -209,7 +211,6 @@ Converted build276(const Fields837& f, const ConversionSettings& cs, int item, c
     seg("NM1" + E + "1P" + E + "2" + E + f.header("BILLINGPROVIDERNAME") + E + E + E + E + E +
         (f.header("BILLINGPROVIDERIDCODE") == "XX" ? "XX" : "SV") + E + f.header("BILLINGPROVIDERID"));
     int hl = 3;
-    const int first = item == 0 ? 1 : item, last = item == 0 ? f.itemCount() : item;
     for (int k = first; k <= last; ++k) {
         seg("HL" + E + std::to_string(++hl) + E + "3" + E + "22" + E + "0");
         const std::string dob = f.claim(k, "SUBDOB");
