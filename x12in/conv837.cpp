@@ -208,8 +208,13 @@ Converted build276(const Fields837& f, const ConversionSettings& cs, int item, c
     seg("NM1" + E + "41" + E + "2" + E + f.header("SUBMITTERNAME") + E + E + E + E + E + "46" + E +
         f.header("SUBMITTERID"));
     seg("HL" + E + "3" + E + "2" + E + "19" + E + "1");
-    seg("NM1" + E + "1P" + E + "2" + E + f.header("BILLINGPROVIDERNAME") + E + E + E + E + E +
-        (f.header("BILLINGPROVIDERIDCODE") == "XX" ? "XX" : "SV") + E + f.header("BILLINGPROVIDERID"));
+    // the billing provider of the (first) item asked for: its own HL 20 group
+    auto provider = [&](const std::string& ending) {
+        std::string v = f.claim(first, "HIERARCHIALCLAIMBILLINGPROVIDER" + ending);
+        return v.empty() ? f.header("BILLINGPROVIDER" + ending) : v;
+    };
+    seg("NM1" + E + "1P" + E + "2" + E + provider("NAME") + E + E + E + E + E +
+        (provider("IDCODE") == "XX" ? "XX" : "SV") + E + provider("ID"));
     int hl = 3;
     for (int k = first; k <= last; ++k) {
         seg("HL" + E + std::to_string(++hl) + E + "3" + E + "22" + E + "0");

@@ -195,12 +195,13 @@ TEST(Conv837, BuildFormOfThe837) {
     EXPECT_TRUE(loadBytes(c.text, "built.837").whole());
 }
 
-// A request for one item names that item's payer.
+// A request for one item names that item's payer and billing provider.
 TEST(Conv837, OneItemRequestNamesItsPayer) {
     Loaded l(fx837::prof5010());
     Converted c = CTL394CONVA(*l.f, settings(""), 3, fixedClock());
     ASSERT_TRUE(c.ok()) << c.error;
     EXPECT_NE(c.text.find("~NM1*PR*2*MEDICARE*****PI*MCR~"), std::string::npos);
+    EXPECT_NE(c.text.find("~NM1*1P*2*SECOND CLINIC*****XX*9876543210~"), std::string::npos);
     EXPECT_NE(c.text.find("~HL*4*3*22*0~DMG*D8*19900202*F~NM1*QC*1*BROWN*ALICE****MI*C33333~TRN*1*PAT004~"),
               std::string::npos);
     checkX12(c.text, "one.276");
