@@ -252,3 +252,19 @@ TEST(Claims837Screens, NoClaimsDetected) {
     e.kit->expectFinished();
     EXPECT_FALSE(std::filesystem::exists(e.dir.path / "claimstatus.276"));
 }
+
+// The claim dialog's batch modes return the claim's text or conversion.
+TEST(Claims837Screens, ClaimBatchModes) {
+    Env e;
+    LoadResult r = loadBytes(fx::join(fx837::prof5010()), "c.837");
+    ItemIndex index = CTL39400C(r.segments, ItemKind::Set);
+    Fields837 f(r.segments, index, ItemKind::Set);
+    ui::ClaimCall c{e.s, f, 2, 2, 100};
+    EXPECT_NE(ui::CTLD39403(c).find("Claim ID : PAT003\r\n"), std::string::npos);
+    c.mode = 111;
+    EXPECT_TRUE(loadBytes(ui::CTLD39403(c), "c.276").whole());
+    c.mode = 110;
+    EXPECT_NE(ui::CTLD39403(c).find("CLM*PAT003"), std::string::npos);
+    c.mode = 114;
+    EXPECT_EQ(ui::CTLD39403(c), "MSH~*:\r\nPID*1\r\n~");
+}

@@ -99,6 +99,14 @@ int create276All(platform::Session& s, const Fields837& f, const fs::path& folde
 std::string CTLD39403(ClaimCall& c) {
     std::vector<std::string> lines = CTL39403C(c.f, c.item, 0, c.occurrence);
     if (c.mode >= 100 && c.mode <= 102) return claimDetailText(lines, c.mode);
+    if (c.mode == 110 || c.mode == 111 || c.mode == 114) {
+        // this claim's conversion as text (an Alert and nothing when refused)
+        const ConversionSettings cs = readConversionSettings(c.s);
+        Converted made = c.mode == 110 ? CTL394CONVB(c.f, cs, c.item)
+                       : c.mode == 111 ? CTL394CONVA(c.f, cs, c.item) : CTL394CONVE(c.f, cs, c.item);
+        if (!made.ok()) c.s.messages().alert({made.error});
+        return made.text;
+    }
     if (c.mode >= 100 || !c.s.kit) return {};
     gui::Kit& kit = *c.s.kit;
     int view = 0;
