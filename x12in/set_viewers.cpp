@@ -4,10 +4,13 @@
 //     v.entry("837")->view = [](SetView& sv) { return CTLD39406(sv); };
 //
 // An entry left empty says that it is not available in this version.
+#include "x12in/ui/claims837.hpp"
 #include "x12in/viewer.hpp"
 
 namespace zq::x12in {
 
-void installSetViewers(SetViewers&) {}
+void installSetViewers(SetViewers& v) {
+    v.entry("837")->view = [](SetView& sv) { return ui::CTLD39406(sv); };
+}
 
 }  // namespace zq::x12in

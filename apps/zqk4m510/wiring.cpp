@@ -13,6 +13,7 @@
 #include "shell/ui/navigation.hpp"
 #include "translator/console.hpp"
 #include "translator/ui/prompt.hpp"
+#include "x12in/ui/claims837.hpp"
 #include "x12in/ui/screens.hpp"
 #include "x12in/viewer.hpp"
 #include "x12out/ui/cfg_editor.hpp"
@@ -209,6 +210,12 @@ void wireScreens(shell::Admin& admin) {
     // was pasted.
     admin.actions.add("Utilities/X12 File Viewer", [](shell::Admin& a, const std::string& file) {
         viewX12(a, file, 2);
+    });
+    admin.actions.add("Utilities/X12 File Information", [](shell::Admin& a, const std::string&) {
+        x12in::ui::CTLD47300(a.s, a.dataDir.string());
+    });
+    admin.actions.add("Utilities/X12 File De-Identifier", [](shell::Admin& a, const std::string&) {
+        x12in::ui::CTLD49200(a.s, a.dataDir.string());
     });
     admin.actions.add("Utilities/Paste and Load Viewer", [](shell::Admin& a, const std::string&) {
         const std::string pasted = x12in::ui::CTL394PRTQ(a.s, "X12PASTE");

@@ -74,11 +74,17 @@ TEST(ViewerFormat, RawViewAndUnavailableSetViewers) {
     EXPECT_NE(r.text.find("     2> - BEG*00*SA*1**20230101\r\n"), std::string::npos);
 
     // An 837 whose listing is not installed says so; the raw view follows.
-    r = CTLD39400(e.s, {.file = "CLAIMS.TCF", .mode = 100}, nullptr);
+    const SetViewers bare = SetViewers::standard();
+    r = CTLD39400(e.s, {.file = "CLAIMS.TCF", .mode = 100}, &bare);
     EXPECT_TRUE(r.failed);
     EXPECT_TRUE(r.text.starts_with("X12 837 Claim Listing is not available in this version.\r\n")) << r.text;
     EXPECT_NE(r.text.find("> - CLM*"), std::string::npos);
     EXPECT_NE(e.logText().find("X12 837 Claim Listing is not available in this version."), std::string::npos);
+
+    // With the 837 listing installed, its report.
+    r = CTLD39400(e.s, {.file = "CLAIMS.TCF", .mode = 100});
+    EXPECT_FALSE(r.failed);
+    EXPECT_TRUE(r.text.starts_with("X12 837 Claims Report.\r\n\r\nClaim # :1\r\nSubscriber: JOHN1-1 DOE\r\n")) << r.text;
 
     // IC: no raw view text.
     r = CTLD39400(e.s, {.file = "PO.X12", .mode = 100, .params = {"CSV", "", "", "IC", "OUT"}});

@@ -160,3 +160,24 @@ TEST(Wiring, FilesMenuOpensTheCodeAndReferenceScreens) {
     kit.expectFinished();
     d.s().setMessages(nullptr);
 }
+
+TEST(Wiring, X12StreamToolsOpenFromTheirMenuItems) {
+    zq::database::testing::DataDir d;
+    ASSERT_TRUE(zq::database::createDataDirectory(d.s(), d.dir.path(), "ZQK4M510", ""));
+    gui::Script script;
+    script.expectDialog("X12 File Information").press("Exit")
+        .cancel();   // the de-identifier's "Select X12 File"
+    gui::ScriptedKit kit(script);
+    d.s().kit = &kit;
+    d.s().setMessages(&kit);
+    zq::shell::Admin admin(d.s());
+    admin.dataDir = d.dir.path();
+    zq::shell::registerShellActions(admin);
+    zq::apps::wireScreens(admin);
+    gui::MainWindow win(kit, "Main", gui::Box::cells(10, 10, 18, 95));
+    zq::shell::BUILDMENU(admin, win);
+    for (const char* item : {"Utilities/X12 File Information", "Utilities/X12 File De-Identifier"})
+        ASSERT_TRUE(win.choose(item)) << item;
+    kit.expectFinished();
+    d.s().setMessages(nullptr);
+}
