@@ -249,15 +249,15 @@ void CTLD47300(platform::Session& s, const std::string& folder) {
     auto& clmTotal = dlg.say(10, 400, "", 150);
     dlg.say(30, 300, "SL Total: ");
     auto& slTotal = dlg.say(30, 400, "", 150);
-    auto& tree = dlg.tree(60, 10, 320, 580);
+    auto& tree = dlg.tree(60, 10, 320, 560);
     tree.setId("Tree");
-    auto& message = dlg.say(390, 10, "", 580);
+    auto& message = dlg.say(390, 10, "", 560);
     tree.onSelect([&](int node) {
         if (node <= 0 || node >= static_cast<int>(tree.nodes().size())) return;
         message.setText(tree.nodes()[static_cast<std::size_t>(node)].text);
     });
-    dlg.button(420, 10, "Exit", [&] { dlg.end(0); });
-    dlg.button(420, 100, "Select a File", [&] {
+    dlg.button(410, 10, "Exit", [&] { dlg.end(0); });
+    dlg.button(410, 100, "Select a File", [&] {
         tree.clear();
         std::optional<std::string> file = kit.pickFile({"Select X12 File", "*.*", folder.empty() ? s.cwd().string() : folder});
         if (!file || file->empty()) return;
