@@ -9,6 +9,7 @@
 #include "conversion/acu.hpp"
 #include "conversion/bcu.hpp"
 #include "conversion/fcu.hpp"
+#include "conversion/ncu.hpp"
 #include "database/purge.hpp"
 #include "platform/paths.hpp"
 #include "platform/text.hpp"
@@ -136,6 +137,18 @@ void installSteps(RunSteps& steps) {
             c.s, {.dataDir = c.dataDir.string(), .systemId = c.systemId, .providerId = c.provider,
                   .institutionId = c.institution, .sysini = c.settings.isysini, .display = c.display ? c.display : 'A',
                   .inPath = c.keys.get(K::InPath), .inFile = c.keys.get(K::InFile), .progress = c.status},
+            c.failed);
+    };
+    steps.nestedConversion = [](const StepContext& c, char) {
+        using K = CommandKey;
+        return conversion::nestedConversionStep(
+            c.s, {.dataDir = c.dataDir.string(), .systemId = c.systemId, .providerId = c.provider,
+                  .institutionId = c.institution, .sysini = c.settings.isysini, .display = c.display ? c.display : 'A',
+                  .inPath = c.keys.get(K::InPath), .inFile = c.keys.get(K::InFile),
+                  .jobControl = c.keys.get(K::JobControl),
+                  .carrier = c.carrier.empty() ? std::string("?") : c.carrier,
+                  .clearingService = c.clearingServiceId.empty() ? std::string("?") : c.clearingServiceId,
+                  .progress = c.status},
             c.failed);
     };
     steps.x12Conversion = [](const StepContext& c, char) {
