@@ -174,6 +174,7 @@ FcuResult CTL37900B(platform::Session& s, const FcuArgs& args) {
         auto within = [&](long start) { return start >= 1 && start + len - 1 <= limit; };
         long start = 1;
         int frame = 0;
+        int nextCommit = 1000;
         while (within(start) && !post.stopped()) {
             auto read = [&](long at) {
                 return fcuFrameValues(cfg, [&](int k) { return lineAt(at + k - 1 + cfg.vposOff); });
@@ -218,6 +219,12 @@ FcuResult CTL37900B(platform::Session& s, const FcuArgs& args) {
                 case PostOutcome::Posted: ++result.claimsPosted; break;
                 case PostOutcome::Duplicate: ++result.claimsDuplicate; break;
                 case PostOutcome::Rejected: ++result.claimsRejected; break;
+            }
+            // the held index pages are written after 1,000 frames, then
+            // after twice as many each time
+            if (frame == nextCommit) {
+                post.commit();
+                nextCommit *= 2;
             }
             start = used + len;
         }

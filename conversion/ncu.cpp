@@ -511,6 +511,7 @@ NcuResult CTLD32500A(platform::Session& s, const NcuArgs& args) {
         for (const NcuField& f : cfg.fields)
             if (f.name != "ID") rulesOf[f.recordId].push_back(&f);
         std::string altBatch;
+        int nextCommit = 1000;
         const size_t last = cfg.breakAt > 0 ? std::min(records.size(), static_cast<size_t>(cfg.breakAt)) : records.size();
         auto postClaim = [&](long n) {
             Claim& c = w.claim_;
@@ -523,6 +524,12 @@ NcuResult CTLD32500A(platform::Session& s, const NcuArgs& args) {
             }
             w.endClaim();
             log("Claim : " + std::to_string(w.claims_));
+            // the held index pages are written after 1,000 claims, then
+            // after twice as many each time
+            if (w.claims_ == nextCommit) {
+                post.commit();
+                nextCommit *= 2;
+            }
         };
         for (size_t i = 0; i < last && !post.stopped(); ++i) {
             const std::string& cls = classes[i];
