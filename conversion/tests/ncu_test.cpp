@@ -111,6 +111,35 @@ TEST_F(Ncu, RecordFilePostsItsClaims) {
     EXPECT_EQ(rows("qdb00y", {"QDB00A"}).size(), recordsOf(kClaims).size());
 }
 
+TEST_F(Ncu, ContinuationRecordsKeepTheLineOpen) {
+    // the modifier record continues the line as 1699, 1701 or 1801; a chain of
+    // two continuations keeps it open to the last
+    for (const char* cls : {"1699", "1701", "1801"}) {
+        Rec c = kClaims[1];
+        c.lines[0].modifier = "GA";
+        c.last = std::string("DOE") + cls;   // a claim of its own each time
+        std::vector<std::string> recs = recordsOf({c});
+        recs.insert(recs.begin() + 7, place("FA2", 4, "XX"));
+        std::string records = kRecords;
+        records.replace(records.find("FA1,1699"), 8, std::string("FA1,") + cls);
+        write("zq.ncu", "[CONFIG]\nSOURCEFILE=claims.dat\nCARRIER=MULTIPLE\nCARRIERMODE=ADDX12\n" + records +
+                            "RECORDSET=FA2," + cls + "\n" + kFields + "FIELD=FA2,ID,1,3\nFIELD=FA2,PROMODB,4,2\n" + kTables);
+        write("claims.dat", join(recs));
+        NcuArgs a;
+        a.systemId = "S0000001";
+        a.providerId = "P0000001";
+        a.display = 'C';
+        NcuResult r = CTLD32500(s(), a);
+        EXPECT_EQ(r.claims, 1) << cls;
+        // both modifiers belong to the one line
+        auto mods = rows("qdb160", {"QDB16A", "QDB16B"});
+        ASSERT_GE(mods.size(), 2u);
+        EXPECT_EQ(mods[mods.size() - 2].substr(0, 14), mods.back().substr(0, 14)) << cls;
+        EXPECT_EQ(mods[mods.size() - 2].substr(mods[mods.size() - 2].size() - 3), "GAA") << cls;
+        EXPECT_EQ(mods.back().substr(mods.back().size() - 3), "XXA") << cls;
+    }
+}
+
 TEST_F(Ncu, RecordDepthJoinsLinesAfterTheTopOffset) {
     std::vector<std::string> halves{"JUNK", "JUNK"};
     for (std::string rec : recordsOf(kClaims)) {
