@@ -474,11 +474,11 @@ NcuResult CTLD32500A(platform::Session& s, const NcuArgs& args) {
         } else if (jobControl && !trimmed(args.inFile).empty()) {
             source = platform::resolvePath(trimmed(args.inFile), inPath);
             log("Sourc File Upload Directory:" + trimmed(args.inFile));
-        } else if (!cfg.sourceFile.empty()) {
+        } else if (jobControl && !cfg.sourceFile.empty()) {
             source = s.resolve(cfg.sourceFile);
-            log("Source File : " + source.string());
-        } else if (!trimmed(args.inFile).empty()) {
-            source = platform::resolvePath(trimmed(args.inFile), inPath);
+            log("Source File:" + cfg.sourceFile + " Database Directory");
+        } else if (!jobControl && !cfg.sourceFile.empty()) {
+            source = s.resolve(cfg.sourceFile);
             log("Source File : " + source.string());
         } else {
             return fail("Source File Not Found");
