@@ -53,7 +53,7 @@ namespace zq::conversion {
     X(CARRIERST) X(CARRIERZIP) X(CARRIERASSIGN) X(CARRIERTYPE) X(PAYORID)                           \
     /* patient */                                                                                   \
     X(PATLNAME) X(PATFNAME) X(PATMI) X(PATADDR1) X(PATADDR2) X(PATCITY) X(PATST) X(PATZIP)          \
-    X(PATPHONE) X(PATSEX) X(PATDOB) X(PATSTAT) X(PATALTID) X(PATSSN) X(PATREL)                      \
+    X(PATPHONE) X(PATSEX) X(PATDOB) X(PATSTAT) X(PATALTID) X(PATSSN) X(PATREL) X(PATID)             \
     X(MEDICALRECORDNUMBER)                                                                          \
     /* primary insured */                                                                           \
     X(INSID) X(INSLNAME) X(INSFNAME) X(INSMI) X(INSADDR1) X(INSADDR2) X(INSCITY) X(INSST) X(INSZIP) \

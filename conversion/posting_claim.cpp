@@ -244,7 +244,7 @@ void Posting::patientAndClaim(Claim& c) {
             else if (c[i].empty()) c[i] = c[p];
         }
     }
-    if (m == Member::Nested && rules_.personMatch != PersonMatch::Add) {
+    if (m == Member::Nested && rules_.personMatch == PersonMatch::AltId) {
         // Nested MODE=ALTID finds the patient and the insured by their
         // alternate ids and adds no person, guarantor or coverage.
         Table& t = db_.get("qdb040", 4);
@@ -253,7 +253,15 @@ void Posting::patientAndClaim(Claim& c) {
         if (rules_.personMatch == PersonMatch::AltId && !c[V::INSALTID].empty() && findBy(t, "QDB04Q", c[V::INSALTID]))
             ids_.insured = t.trim("QDB04A");
     } else {
-        std::optional<std::string> p = patientLooked_ ? patientFound_ : findPerson(c, false);
+        // Nested MODE=ID, NAME and SSN find the patient by its id (PATID), or
+        // like every member by alternate id, SSN, or name and birth date; a
+        // patient not found is added.
+        std::optional<std::string> p;
+        if (m == Member::Nested && rules_.personMatch == PersonMatch::Id && !c[V::PATID].empty()) {
+            Table& t = db_.get("qdb040", 1);
+            if (findBy(t, "QDB04A", c[V::PATID])) p = t.trim("QDB04A");
+        }
+        if (!p) p = patientLooked_ ? patientFound_ : findPerson(c, false);
         ids_.patient = p ? *p : addPerson(c, false, c[V::PATSTAT]);
         char relation = c.letter(V::PATREL);
         if (m == Member::Basic && rules_.patRelSelf) relation = 'B';

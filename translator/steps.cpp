@@ -8,6 +8,8 @@
 #include "comms/ui/nsf_screens.hpp"
 #include "conversion/acu.hpp"
 #include "conversion/bcu.hpp"
+#include "conversion/fcu.hpp"
+#include "conversion/ncu.hpp"
 #include "database/purge.hpp"
 #include "platform/paths.hpp"
 #include "platform/text.hpp"
@@ -128,6 +130,26 @@ void installSteps(RunSteps& steps) {
                   .inPath = c.keys.get(K::InPath), .inFile = c.keys.get(K::InFile), .platform = c.keys.get(K::Platform),
                   .jobControl = c.keys.get(K::JobControl), .userPath = c.keys.get(K::UserPath),
                   .loadList = c.keys.loadList, .progress = c.status, .failed = c.failed});
+    };
+    steps.frameConversion = [](const StepContext& c, char) {
+        using K = CommandKey;
+        return conversion::frameConversionStep(
+            c.s, {.dataDir = c.dataDir.string(), .systemId = c.systemId, .providerId = c.provider,
+                  .institutionId = c.institution, .sysini = c.settings.isysini, .display = c.display ? c.display : 'A',
+                  .inPath = c.keys.get(K::InPath), .inFile = c.keys.get(K::InFile), .progress = c.status},
+            c.failed);
+    };
+    steps.nestedConversion = [](const StepContext& c, char) {
+        using K = CommandKey;
+        return conversion::nestedConversionStep(
+            c.s, {.dataDir = c.dataDir.string(), .systemId = c.systemId, .providerId = c.provider,
+                  .institutionId = c.institution, .sysini = c.settings.isysini, .display = c.display ? c.display : 'A',
+                  .inPath = c.keys.get(K::InPath), .inFile = c.keys.get(K::InFile),
+                  .jobControl = c.keys.get(K::JobControl),
+                  .carrier = c.carrier.empty() ? std::string("?") : c.carrier,
+                  .clearingService = c.clearingServiceId.empty() ? std::string("?") : c.clearingServiceId,
+                  .progress = c.status},
+            c.failed);
     };
     steps.x12Conversion = [](const StepContext& c, char) {
         using K = CommandKey;

@@ -12,6 +12,8 @@
 #include "database/openers.hpp"
 #include "database/tests/fixture.hpp"
 #include "platform/dbf.hpp"
+#include "platform/paths.hpp"
+#include "platform/process.hpp"
 
 namespace zq::conversion::testing {
 
@@ -78,6 +80,40 @@ inline bool contains(const std::vector<std::string>& lines, const std::string& p
     for (const auto& l : lines)
         if (l.find(part) != std::string::npos) return true;
     return false;
+}
+
+// The live rows of a table as an independent reader (python3-dbf) sees
+// them: "f1|f2|..." trimmed, numbers as the reader prints them, dates as
+// CCYYMMDD. Empty when python3 is missing.
+inline std::vector<std::string> independentRows(const fs::path& dir, const std::string& table,
+                                                const std::vector<std::string>& fields) {
+    std::vector<std::string> out;
+    if (!fs::exists("/usr/bin/python3")) return out;
+    std::string names;
+    for (const auto& f : fields) names += (names.empty() ? "" : ",") + f;
+    std::ofstream(dir / "readback.py")
+        << "import dbf, sys\n"
+           "t = dbf.Table(sys.argv[1])\n"
+           "t.open(dbf.READ_ONLY)\n"
+           "out = open(sys.argv[3], 'w')\n"
+           "for r in t:\n"
+           "    if dbf.is_deleted(r): continue\n"
+           "    v = []\n"
+           "    for f in sys.argv[2].split(','):\n"
+           "        x = r[f.lower()]\n"
+           "        if hasattr(x, 'strftime'): x = x.strftime('%Y%m%d')\n"
+           "        elif isinstance(x, float): x = '%.2f' % x\n"
+           "        v.append(str(x if x is not None else '').strip())\n"
+           "    out.write('|'.join(v) + '\\n')\n"
+           "t.close()\n";
+    auto r = platform::runProgram("/usr/bin/python3",
+                                  {(dir / "readback.py").string(), (dir / (table + ".dbf")).string(), names,
+                                   (dir / "readback.txt").string()},
+                                  dir, true);
+    if (r.exitCode != 0) return {"python3-dbf failed: " + r.error};
+    std::ifstream in(dir / "readback.txt");
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
 }
 
 }  // namespace zq::conversion::testing
