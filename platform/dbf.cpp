@@ -634,8 +634,8 @@ uint32_t Table::Impl::checkedRecno(IndexSlot& s, uint32_t r) {
 // the record in between (a shared append's blank row being filled is the
 // usual case). Its entry is then on its way out and the record's new key
 // goes in elsewhere; the steps pass over such an entry, as a look-up made
-// after that change would, so that a walk shows records in key order and
-// no record twice for one change.
+// after that change would, so that a walk shows records in key order, each
+// with the key it was found at.
 bool Table::Impl::entryCurrent(IndexSlot& s) {
     if (!shared) return true;
     makeKey(s, rec.data(), keyNew);
