@@ -629,6 +629,19 @@ uint32_t Table::Impl::checkedRecno(IndexSlot& s, uint32_t r) {
     return r;
 }
 
+// A shared reader's look-up sees the index as it stood when the look-up
+// began, the record as it stands when read: another user may have changed
+// the record in between (a shared append's blank row being filled is the
+// usual case). Its entry is then on its way out and the record's new key
+// goes in elsewhere; the steps pass over such an entry, as a look-up made
+// after that change would, so that a walk shows records in key order, each
+// with the key it was found at.
+bool Table::Impl::entryCurrent(IndexSlot& s) {
+    if (!shared) return true;
+    makeKey(s, rec.data(), keyNew);
+    return keyNew == s.ntx->curKey();
+}
+
 // ---------------------------------------------------------------- navigation steps
 
 bool Table::Impl::positionFirst() {
@@ -646,7 +659,7 @@ bool Table::Impl::positionFirst() {
         bool ok = s.ntx->first();
         while (ok) {
             load(checkedRecno(s, s.ntx->curRecno()));
-            if (visible()) break;
+            if (visible() && entryCurrent(s)) break;
             ok = s.ntx->next();
         }
         s.ntx->end();
@@ -673,7 +686,7 @@ bool Table::Impl::positionLast() {
         bool ok = s.ntx->last();
         while (ok) {
             load(checkedRecno(s, s.ntx->curRecno()));
-            if (visible()) break;
+            if (visible() && entryCurrent(s)) break;
             ok = s.ntx->prev();
         }
         s.ntx->end();
@@ -703,7 +716,7 @@ bool Table::Impl::stepForward() {
         bool ok = s.ntx->valid() && s.ntx->curRecno() == recno ? s.ntx->next() : s.ntx->valid();
         while (ok) {
             load(checkedRecno(s, s.ntx->curRecno()));
-            if (visible()) break;
+            if (visible() && entryCurrent(s)) break;
             ok = s.ntx->next();
         }
         s.ntx->end();
@@ -734,7 +747,7 @@ bool Table::Impl::stepBackward() {
         bool ok = s.ntx->valid() ? s.ntx->prev() : s.ntx->last();
         while (ok) {
             load(checkedRecno(s, s.ntx->curRecno()));
-            if (visible()) break;
+            if (visible() && entryCurrent(s)) break;
             ok = s.ntx->prev();
         }
         s.ntx->end();
@@ -1374,7 +1387,7 @@ bool Table::seek(std::string_view key, bool soft, bool last) {
         ok = s.ntx->seekPrefix(k.data(), k.size(), last);
         while (ok) {
             m.load(m.checkedRecno(s, s.ntx->curRecno()));
-            if (m.visible()) break;
+            if (m.visible() && m.entryCurrent(s)) break;
             ok = last ? s.ntx->prev() : s.ntx->next();
         }
         match = ok && std::memcmp(s.ntx->curKey().data(), k.data(), k.size()) == 0;

@@ -148,6 +148,9 @@ struct Table::Impl {
     void buildIndex(detail::IndexSlot& s, const fs::path& file, const std::string& exprText, bool unique);
     void syncIndex(detail::IndexSlot& s);
     uint32_t checkedRecno(detail::IndexSlot& s, uint32_t r);
+    // The loaded record still makes the key of the index entry it was
+    // reached by (always so when nobody else writes the table).
+    bool entryCurrent(detail::IndexSlot& s);
 
     // fields
     Value value(int f, const char* record) const;

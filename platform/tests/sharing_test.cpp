@@ -197,12 +197,21 @@ TEST_F(SharingTest, ReaderWithCachedPagesFollowsAnotherProcessWriting) {
         done = ::waitpid(pid, &status, WNOHANG) == pid;
         ++rounds;
         for (int i = 0; i < before; i += 7) ASSERT_TRUE(t->seek(key('o', i))) << key('o', i);
+        // A row the other process appended and has not filled yet is in the
+        // index with a blank key (there may be two: one read blank just
+        // before it was filled, the next one appended since); every filled
+        // row shows once, at its key.
         std::string prev;
         size_t n = 0;
-        for (t->goTop(); !t->eof(); t->skip(), ++n) {
+        for (t->goTop(); !t->eof(); t->skip()) {
             std::string k = t->trim("K");
+            if (k.empty()) {
+                ASSERT_TRUE(prev.empty()) << "blank row after " << prev;
+                continue;
+            }
             ASSERT_LT(prev, k);
             prev = std::move(k);
+            ++n;
         }
         ASSERT_GE(n, seen);
         seen = n;
