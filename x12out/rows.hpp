@@ -85,6 +85,8 @@ public:
     // A row whose layout and bytes belong to someone else (valid while
     // they live).
     static Row borrowed(const RowLayout* layout, const char* bytes, size_t size);
+    // A borrowed row made to keep `owner` (what holds its layout and bytes).
+    static Row owned(Row borrowed, std::shared_ptr<const void> owner);
 
 private:
     const RowLayout* layout_ = nullptr;
