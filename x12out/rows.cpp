@@ -296,9 +296,13 @@ std::vector<Row> RowReader::read(std::string_view table, int order, std::string_
     if (!o || !o->table->seek(key)) return rows;
     platform::Table& t = *o->table;
     while (!t.eof() && t.deleted()) t.skip(1);
-    for (bool more = !t.eof(); more && rows.size() < limit; more = next(t)) {
+    if (limit == 0) return rows;
+    rows.reserve(std::min<size_t>(limit, 4));
+    // No step past the last row wanted: a seek for one row reads one.
+    for (bool more = !t.eof(); more; more = next(t)) {
         if (!o->keyStarts(t, key)) break;
         rows.push_back(Row::from(t, o->layout));
+        if (rows.size() >= limit) break;
     }
     return rows;
 }
