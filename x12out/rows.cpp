@@ -115,13 +115,6 @@ Row Row::borrowed(const RowLayout* layout, const char* bytes, size_t size) {
     return r;
 }
 
-std::string_view Row::view(std::string_view field) const {
-    if (!layout_) return {};
-    const RowLayout::Field* f = layout_->find(field);
-    if (!f || f->offset + f->len > size_) return {};
-    return std::string_view(bytes_ + f->offset, f->len);
-}
-
 std::string Row::trim(std::string_view field) const { return trimmed(view(field)); }
 
 std::string Row::sub(std::string_view field, size_t from, size_t count) const {
@@ -211,8 +204,8 @@ struct RowReader::State {
     size_t next = 0;
 };
 
-RowReader::State& RowReader::state() {
-    if (!state_) state_ = std::make_unique<State>(s_);
+RowReader::State& RowReader::makeState() {
+    state_ = std::make_unique<State>(s_);
     return *state_;
 }
 
