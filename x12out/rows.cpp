@@ -94,7 +94,9 @@ Row Row::from(const platform::Table& t, std::shared_ptr<const RowLayout> layout)
         const char* data = n != 0 ? t.raw(0).data() : nullptr;
         if (n <= 64) return ownCopy<64>(data, n, std::move(layout));
         if (n <= 128) return ownCopy<128>(data, n, std::move(layout));
+        if (n <= 192) return ownCopy<192>(data, n, std::move(layout));
         if (n <= 256) return ownCopy<256>(data, n, std::move(layout));
+        if (n <= 384) return ownCopy<384>(data, n, std::move(layout));
         if (n <= 512) return ownCopy<512>(data, n, std::move(layout));
     }
     struct Own {
