@@ -142,6 +142,10 @@ struct RowReader::Opened {
         if (keyField >= 0) return t.raw(keyField).starts_with(key);
         return std::string_view(keyOf.eval(t).asString()).starts_with(key);
     }
+    // Whether the table held no record when the remembered rows of
+    // generation `emptyGeneration` began (then no query of it finds one).
+    bool empty = false;
+    uint64_t emptyGeneration = 0;
 };
 
 namespace {
@@ -192,6 +196,7 @@ struct RowReader::State {
     // The tables opened, by name and order.
     std::unordered_map<std::string, std::array<std::unique_ptr<Opened>, 8>, NameHash, std::equal_to<>> opened;
     bool remember = false;
+    uint64_t generation = 1;   // counts the times the remembered rows went
     std::unordered_map<Query, std::vector<Row>, QueryHash, QueryEq> cache;
     // Tables asked for by short names (the base tables' "qdbnnn"), found
     // by the name's bytes packed in a word.
@@ -315,7 +320,13 @@ RowSpan RowReader::rows(std::string_view table, int order, std::string_view key,
     }
     auto it = st.cache.find(QueryView{o, order, key, limit});
     if (it != st.cache.end()) return it->second;
-    std::vector<Row> found = read(table, order, key, limit);
+    // A table without records (many of the optional ones) is asked once
+    // per generation, not sought for every query.
+    if (o->emptyGeneration != st.generation) {
+        o->empty = o->table->recCount() == 0;
+        o->emptyGeneration = st.generation;
+    }
+    std::vector<Row> found = o->empty ? std::vector<Row>() : read(table, order, key, limit);
     return st.cache.emplace(Query{o, order, std::string(key), limit}, std::move(found)).first->second;
 }
 
@@ -349,12 +360,16 @@ void RowReader::remember(bool on) {
     if (shared_) return shared_->remember(on);
     State& st = state();
     st.remember = on;
+    ++st.generation;
     if (!on) st.cache.clear();
 }
 
 void RowReader::forget() {
     if (shared_) return shared_->forget();
-    if (state_) state_->cache.clear();
+    if (state_) {
+        state_->cache.clear();
+        ++state_->generation;
+    }
 }
 
 size_t RowReader::remembered() const {
