@@ -717,6 +717,11 @@ Envelope checkEnvelope(const SegmentArray& a, std::vector<Problem>& problems) {
     };
 
     const std::size_t n = a.size();
+    // The sets' table made once at its size: a file of many small sets
+    // does not copy it over as it grows.
+    std::size_t sets = 0;
+    for (std::size_t i = 0; i < n; ++i) sets += a.kind(i) == SegKind::ST;
+    env.sets.reserve(sets);
     for (std::size_t i = 0; i < n; ++i) {
         SegKind k = a.kind(i);
         switch (k) {

@@ -515,7 +515,11 @@ void Assembler::progress() {
 AssemblerResult Assembler::run() {
     AssemblerResult res;
     res.controlNumber = control_;
+    // The claims' invoices are read here for their patients only: a batch
+    // remembered whole would hold every invoice of it at once.
+    reader_.remember(false);
     rows_ = claimRows(s_, reader_, a_);
+    reader_.remember(true);
     holdBack(res);
     if (rows_.empty() && !res.heldBack.empty() && a_.option == 1) {
         // Nothing is left to send: no interchange without a claim.

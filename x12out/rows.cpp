@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "database/openers.hpp"
 #include "database/schema.hpp"
@@ -61,7 +62,43 @@ std::string bytesOf(const platform::Table& t, const RowLayout& layout) {
 
 }  // namespace
 
+namespace {
+
+// A row's own copy: its layout and bytes in one allocation, sized to the
+// record (in steps) so that remembered rows stay small.
+template <size_t N>
+struct OwnRow {
+    std::shared_ptr<const RowLayout> layout;
+    char bytes[N];
+};
+
+template <size_t N>
+Row ownCopy(const char* data, size_t size, std::shared_ptr<const RowLayout>&& layout) {
+    auto own = std::make_shared<OwnRow<N>>();
+    if (size != 0) std::memcpy(own->bytes, data, size);
+    own->layout = std::move(layout);
+    Row r = Row::borrowed(own->layout.get(), own->bytes, size);
+    return Row::owned(std::move(r), std::move(own));
+}
+
+}  // namespace
+
+Row Row::owned(Row borrowed, std::shared_ptr<const void> owner) {
+    borrowed.owner_ = std::move(owner);
+    return borrowed;
+}
+
 Row Row::from(const platform::Table& t, std::shared_ptr<const RowLayout> layout) {
+    const size_t n = layout->recordLen;
+    if (layout->contiguous) {
+        const char* data = n != 0 ? t.raw(0).data() : nullptr;
+        if (n <= 64) return ownCopy<64>(data, n, std::move(layout));
+        if (n <= 128) return ownCopy<128>(data, n, std::move(layout));
+        if (n <= 192) return ownCopy<192>(data, n, std::move(layout));
+        if (n <= 256) return ownCopy<256>(data, n, std::move(layout));
+        if (n <= 384) return ownCopy<384>(data, n, std::move(layout));
+        if (n <= 512) return ownCopy<512>(data, n, std::move(layout));
+    }
     struct Own {
         std::shared_ptr<const RowLayout> layout;
         std::string bytes;
@@ -78,13 +115,6 @@ Row Row::borrowed(const RowLayout* layout, const char* bytes, size_t size) {
     r.bytes_ = bytes;
     r.size_ = size;
     return r;
-}
-
-std::string_view Row::view(std::string_view field) const {
-    if (!layout_) return {};
-    const RowLayout::Field* f = layout_->find(field);
-    if (!f || f->offset + f->len > size_) return {};
-    return std::string_view(bytes_ + f->offset, f->len);
 }
 
 std::string Row::trim(std::string_view field) const { return trimmed(view(field)); }
@@ -106,6 +136,16 @@ struct RowReader::Opened {
     platform::Table* table = nullptr;
     std::shared_ptr<const RowLayout> layout;
     platform::Expr keyOf;   // the controlling index's key of a row
+    int keyField = -1;      // or the character field that key is, read as stored
+    // Whether the row at hand has a key beginning with `key`.
+    bool keyStarts(platform::Table& t, std::string_view key) {
+        if (keyField >= 0) return t.raw(keyField).starts_with(key);
+        return std::string_view(keyOf.eval(t).asString()).starts_with(key);
+    }
+    // Whether the table held no record when the remembered rows of
+    // generation `emptyGeneration` began (then no query of it finds one).
+    bool empty = false;
+    uint64_t emptyGeneration = 0;
 };
 
 namespace {
@@ -117,13 +157,13 @@ struct NameHash {
 
 // A query and its rows, looked up without building a key text.
 struct Query {
-    std::string table;
+    const void* table = nullptr;   // the opened table and order
     int order = 0;
     std::string key;
     size_t limit = 0;
 };
 struct QueryView {
-    std::string_view table;
+    const void* table = nullptr;
     int order = 0;
     std::string_view key;
     size_t limit = 0;
@@ -134,7 +174,7 @@ struct QueryHash {
     using is_transparent = void;
     size_t operator()(const QueryView& q) const {
         size_t h = std::hash<std::string_view>{}(q.key);
-        h ^= std::hash<std::string_view>{}(q.table) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        h ^= std::hash<const void*>{}(q.table) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
         return h ^ (static_cast<size_t>(q.order) * 131 + q.limit);
     }
     size_t operator()(const Query& q) const { return (*this)(viewOf(q)); }
@@ -156,11 +196,13 @@ struct RowReader::State {
     // The tables opened, by name and order.
     std::unordered_map<std::string, std::array<std::unique_ptr<Opened>, 8>, NameHash, std::equal_to<>> opened;
     bool remember = false;
+    uint64_t generation = 1;   // counts the times the remembered rows went
     std::unordered_map<Query, std::vector<Row>, QueryHash, QueryEq> cache;
+    // Tables asked for by short names (the base tables' "qdbnnn"), found
+    // by the name's bytes packed in a word.
     struct RecentTable {
-        const char* data = nullptr;
+        uint64_t name = 0;
         int order = -1;
-        std::string name;
         Opened* opened = nullptr;
     };
     std::array<RecentTable, 64> recentTables{};
@@ -169,8 +211,8 @@ struct RowReader::State {
     size_t next = 0;
 };
 
-RowReader::State& RowReader::state() {
-    if (!state_) state_ = std::make_unique<State>(s_);
+RowReader::State& RowReader::makeState() {
+    state_ = std::make_unique<State>(s_);
     return *state_;
 }
 
@@ -183,17 +225,26 @@ RowReader::~RowReader() {
 RowReader::Opened* RowReader::open(std::string_view table, int order) {
     if (shared_) return shared_->open(table, order);
     if (order < 0 || order >= 8) return nullptr;
+    if (table.empty() || table.size() > 8) return openByName(table, order);
     State& st = state();
-    // The same name at the same place, asked for again: checked by content
-    // too, since a place may hold another name by now.
-    const size_t slot =
-        (reinterpret_cast<uintptr_t>(table.data()) / 8 * 31 + table.size() * 7 + static_cast<size_t>(order)) %
-        st.recentTables.size();
-    State::RecentTable& recent = st.recentTables[slot];
-    if (recent.data == table.data() && recent.order == order && recent.name == table) return recent.opened;
-    Opened* o = openByName(table, order);
-    recent = {table.data(), order, std::string(table), o};
-    return o;
+    uint64_t packed = 0;
+    std::memcpy(&packed, table.data(), table.size());
+    uint64_t mixed = packed ^ static_cast<uint64_t>(order);
+    mixed ^= mixed >> 33;
+    mixed *= 0xff51afd7ed558ccdULL;
+    mixed ^= mixed >> 33;
+    // Open addressing: a name keeps its place once it has one.
+    const size_t n = st.recentTables.size();
+    for (size_t i = 0, slot = static_cast<size_t>(mixed) % n; i < n; ++i, slot = (slot + 1) % n) {
+        State::RecentTable& recent = st.recentTables[slot];
+        if (recent.order < 0) {
+            Opened* o = openByName(table, order);
+            recent = {packed, order, o};
+            return o;
+        }
+        if (recent.name == packed && recent.order == order) return recent.opened;
+    }
+    return openByName(table, order);
 }
 
 RowReader::Opened* RowReader::openByName(std::string_view table, int order) {
@@ -209,7 +260,13 @@ RowReader::Opened* RowReader::openByName(std::string_view table, int order) {
     if (database::openTable(st.areas, database::table(table), order)) {
         o.table = st.areas.area(o.area);
         o.layout = RowLayout::of(*o.table);
-        o.keyOf = platform::Expr::compile(o.table->indexKeyExpr(1), *o.table);
+        const std::string expr = trimmed(o.table->indexKeyExpr(1));
+        o.keyOf = platform::Expr::compile(expr, *o.table);
+        const int field = expr.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") ==
+                                  std::string::npos
+                              ? o.table->fieldIndex(expr)
+                              : -1;
+        if (field >= 0 && o.table->fields()[static_cast<size_t>(field)].type == 'C') o.keyField = field;
     }
     // A table that could not be opened stays unopened for this reader.
     return o.table ? &o : nullptr;
@@ -239,9 +296,13 @@ std::vector<Row> RowReader::read(std::string_view table, int order, std::string_
     if (!o || !o->table->seek(key)) return rows;
     platform::Table& t = *o->table;
     while (!t.eof() && t.deleted()) t.skip(1);
-    for (bool more = !t.eof(); more && rows.size() < limit; more = next(t)) {
-        if (!std::string_view(o->keyOf.eval(t).asString()).starts_with(key)) break;
+    if (limit == 0) return rows;
+    rows.reserve(std::min<size_t>(limit, 4));
+    // No step past the last row wanted: a seek for one row reads one.
+    for (bool more = !t.eof(); more; more = next(t)) {
+        if (!o->keyStarts(t, key)) break;
         rows.push_back(Row::from(t, o->layout));
+        if (rows.size() >= limit) break;
     }
     return rows;
 }
@@ -257,10 +318,16 @@ RowSpan RowReader::rows(std::string_view table, int order, std::string_view key,
         out = read(table, order, key, limit);
         return out;
     }
-    auto it = st.cache.find(QueryView{table, order, key, limit});
+    auto it = st.cache.find(QueryView{o, order, key, limit});
     if (it != st.cache.end()) return it->second;
-    std::vector<Row> found = read(table, order, key, limit);
-    return st.cache.emplace(Query{std::string(table), order, std::string(key), limit}, std::move(found)).first->second;
+    // A table without records (many of the optional ones) is asked once
+    // per generation, not sought for every query.
+    if (o->emptyGeneration != st.generation) {
+        o->empty = o->table->recCount() == 0;
+        o->emptyGeneration = st.generation;
+    }
+    std::vector<Row> found = o->empty ? std::vector<Row>() : read(table, order, key, limit);
+    return st.cache.emplace(Query{o, order, std::string(key), limit}, std::move(found)).first->second;
 }
 
 std::vector<Row> RowReader::all(std::string_view table, int order, std::string_view key, size_t limit) {
@@ -283,7 +350,7 @@ size_t RowReader::count(std::string_view table, int order, std::string_view key)
     platform::Table& t = *o->table;
     while (!t.eof() && t.deleted()) t.skip(1);
     for (bool more = !t.eof(); more; more = next(t)) {
-        if (!std::string_view(o->keyOf.eval(t).asString()).starts_with(key)) break;
+        if (!o->keyStarts(t, key)) break;
         ++n;
     }
     return n;
@@ -293,12 +360,16 @@ void RowReader::remember(bool on) {
     if (shared_) return shared_->remember(on);
     State& st = state();
     st.remember = on;
+    ++st.generation;
     if (!on) st.cache.clear();
 }
 
 void RowReader::forget() {
     if (shared_) return shared_->forget();
-    if (state_) state_->cache.clear();
+    if (state_) {
+        state_->cache.clear();
+        ++state_->generation;
+    }
 }
 
 size_t RowReader::remembered() const {

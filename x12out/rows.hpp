@@ -72,7 +72,12 @@ public:
     // The field as stored (blank-padded; "" when the row is missing or has
     // no such field).
     std::string str(std::string_view field) const { return std::string(view(field)); }
-    std::string_view view(std::string_view field) const;
+    std::string_view view(std::string_view field) const {
+        if (!layout_) return {};
+        const RowLayout::Field* f = layout_->find(field);
+        if (!f || f->offset + f->len > size_) return {};
+        return std::string_view(bytes_ + f->offset, f->len);
+    }
     // Without blanks on either side.
     std::string trim(std::string_view field) const;
     // Characters from..from+count-1 (1-based) of the stored field.
@@ -85,6 +90,8 @@ public:
     // A row whose layout and bytes belong to someone else (valid while
     // they live).
     static Row borrowed(const RowLayout* layout, const char* bytes, size_t size);
+    // A borrowed row made to keep `owner` (what holds its layout and bytes).
+    static Row owned(Row borrowed, std::shared_ptr<const void> owner);
 
 private:
     const RowLayout* layout_ = nullptr;
@@ -135,7 +142,8 @@ public:
 private:
     struct Opened;
     struct State;
-    State& state();
+    State& state() { return state_ ? *state_ : makeState(); }
+    State& makeState();
     Opened* open(std::string_view table, int order);
     Opened* openByName(std::string_view table, int order);
     std::vector<Row> read(std::string_view table, int order, std::string_view key, size_t limit);
