@@ -81,7 +81,7 @@ struct Source {
         return buf[pos];
     }
     int peek() {
-        if (pending >= 0) return pending == 0x10A ? '\n' : pending;
+        if (pending >= 0) return pending == 0x10A ? '\r' : pending;
         for (;;) {
             int c = raw();
             if (c < 0) return -1;
@@ -1313,6 +1313,7 @@ int32_t withCtx(int32_t port, int32_t bad, F f) {
     Ctx* c = ctxOf(port);
     if (!c) return bad;
     std::lock_guard<std::mutex> g(c->m);
+    refresh(port, *c);
     return f(*c);
 }
 
@@ -1343,7 +1344,6 @@ extern "C" {
 
 int32_t PtlRK_Start(int32_t port) {
     return withCtx(port, -1, [&](Ctx& c) {
-        refresh(port, c);
         return startReceive(port, c);
     });
 }
@@ -1358,21 +1358,18 @@ int32_t PtlRK_Abort(int32_t port) {
 
 int32_t PtlGK_Start(int32_t port, const char* spec) {
     return withCtx(port, -1, [&](Ctx& c) {
-        refresh(port, c);
         return startGet(port, c, spec);
     });
 }
 
 int32_t PtlSK_Start(int32_t port, const char* spec, const char*) {
     return withCtx(port, -1, [&](Ctx& c) {
-        refresh(port, c);
         return startSendList(port, c, matchingFiles(port, spec));
     });
 }
 
 int32_t PtlSK_Start_List(int32_t port, const char* list) {
     return withCtx(port, -1, [&](Ctx& c) {
-        refresh(port, c);
         return startSendList(port, c, splitList(list));
     });
 }
@@ -1402,21 +1399,18 @@ int32_t PtlK_Server_Quit(int32_t port) {
 
 int32_t PtlRecvK(int32_t port) {
     return withCtx(port, -1, [&](Ctx& c) {
-        refresh(port, c);
         return blocking(port, c, startReceive(port, c));
     });
 }
 
 int32_t PtlSendK(int32_t port, const char* spec) {
     return withCtx(port, -1, [&](Ctx& c) {
-        refresh(port, c);
         return blocking(port, c, startSendList(port, c, matchingFiles(port, spec)));
     });
 }
 
 int32_t PtlGetK(int32_t port, const char* spec) {
     return withCtx(port, -1, [&](Ctx& c) {
-        refresh(port, c);
         return blocking(port, c, startGet(port, c, spec));
     });
 }
