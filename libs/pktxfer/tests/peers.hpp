@@ -49,6 +49,7 @@ struct Libs {
 inline pid_t spawn(const std::vector<std::string>& args, const fs::path& out = {}) {
     pid_t pid = ::fork();
     if (pid == 0) {
+        ::setsid();   // a peer that hangs up its own session must not reach the test
         if (!out.empty()) {
             int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(fd, 1);

@@ -206,7 +206,7 @@ TEST_F(KermitTransfer, TextBothWays) {
 
 // A get from a C-Kermit server on a worker thread into a folder, then the
 // quit message ends the server.
-TEST_F(KermitTransfer, DISABLED_GetFromServerThenQuit) {
+TEST_F(KermitTransfer, GetFromServerThenQuit) {
     const std::string data = binaryFixture(30000, 9);
     std::ofstream(dir / "there" / "REMIT.835", std::ios::binary) << data;
     link();
@@ -223,6 +223,7 @@ TEST_F(KermitTransfer, DISABLED_GetFromServerThenQuit) {
     }
     EXPECT_EQ(code, PTL_TRANSFERRED);
     EXPECT_TRUE(slurp(dir / "here" / "REMIT.835") == data);
+    ::signal(SIGHUP, SIG_IGN);   // the peer's logout hangs up the line
     EXPECT_EQ(KFN(PtlK_Server_Quit)(kPort), 1);
     EXPECT_NE(reap(k, 10), -1) << "the server ended on the quit message: " << slurp(dir / "ck.log");
 }
@@ -433,7 +434,7 @@ TEST_F(KermitTransfer, IncompleteFilesAreDiscarded) {
 
 // Bad input: short LEN, a mark inside a packet, a wrong check, an oversized
 // long packet. Each is a bad packet, never a crash; the good one after is read.
-TEST_F(KermitTransfer, DISABLED_BadPacketsAreRejected) {
+TEST_F(KermitTransfer, BadPacketsAreRejected) {
     link();
     KFN(PtlSetKermitLongsize)(kPort, 200);
     Peer peer(dir / "far");
@@ -471,7 +472,7 @@ TEST_F(KermitTransfer, DISABLED_BadPacketsAreRejected) {
 }
 
 // Retry limits on a dead link: 31 timeouts at the start, 11 in the data.
-TEST_F(KermitTransfer, DISABLED_DeadLinkFailsAtTheRetryLimits) {
+TEST_F(KermitTransfer, DeadLinkFailsAtTheRetryLimits) {
     link();
     KFN(PtlSetKermitInitTimeout)(kPort, 1);
     KFN(PtlSetKermitInitRetries)(kPort, 3);
@@ -503,7 +504,7 @@ TEST_F(KermitTransfer, DISABLED_DeadLinkFailsAtTheRetryLimits) {
 }
 
 // The abort key ends a blocking transfer with 4; the thread abort with 10002.
-TEST_F(KermitTransfer, DISABLED_AbortsReportAborted) {
+TEST_F(KermitTransfer, AbortsReportAborted) {
     link();
     KFN(PtlSetAbortKey)(kPort, 1);
     Peer peer(dir / "far");
