@@ -22,6 +22,7 @@ PACKAGES=(
   qpdf poppler-utils
   unrtf libxml2-utils
   python3-pyftpdlib socat openssl curl
+  ckermit
   xauth xvfb
 )
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <glob.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -50,6 +51,7 @@ struct Port {
     std::vector<std::pair<std::string, long long>> remote;
     std::vector<std::string> local;
     int fd = -1;
+    int dataBits = 8;
 };
 
 std::array<Port, kPorts + 1>& ports() {
@@ -285,6 +287,7 @@ int32_t PtlOpen(const char*, int32_t n, int32_t speed, int32_t dataBits, int32_t
     std::lock_guard<std::mutex> g(p->m);
     if (p->fd >= 0) ::close(p->fd);
     p->fd = fd;
+    p->dataBits = dataBits;
     p->open = true;
     p->openTick = static_cast<int>(monotonicMs() & INT32_MAX);
     return n;
@@ -298,6 +301,13 @@ int32_t PtlClose(int32_t n) {
     ::close(p->fd);
     p->fd = -1;
     return 1;
+}
+
+int32_t PtlGetDataBits(int32_t n) {
+    Port* p = port(n);
+    if (!p) return -1;
+    std::lock_guard<std::mutex> g(p->m);
+    return p->fd >= 0 ? p->dataBits : 8;
 }
 
 int32_t PtlSetFlow(int32_t n, int32_t mode) {
@@ -343,6 +353,14 @@ int32_t PtlStatus(int32_t n) {
     int waiting = 0;
     if (::ioctl(fd, FIONREAD, &waiting) != 0) return -1;
     return waiting;
+}
+
+int32_t PtlWaitInput(int32_t n, int32_t ms) {
+    const int fd = serialFd(n);
+    if (fd < 0) return -1;
+    pollfd pf {fd, POLLIN, 0};
+    const int r = ::poll(&pf, 1, std::max(0, ms));
+    return r > 0 ? 1 : r == 0 ? 0 : -1;
 }
 
 int32_t PtlGetc(int32_t n) {
@@ -755,6 +773,8 @@ int32_t PtlProfileGetYesNo(const char* file, const char* section, const char* ke
 int32_t PtlProfileGetChar(const char* file, const char* section, const char* key, int32_t dflt) {
     std::string v;
     if (!profileRead(file, section, key, v) || v.empty()) return dflt;
+    // a character that a line cannot hold is kept as its decimal code
+    if (v.size() > 1 && v.find_first_not_of("0123456789") == std::string::npos) return std::atoi(v.c_str()) & 0xFF;
     return static_cast<unsigned char>(v[0]);
 }
 
@@ -771,8 +791,15 @@ int32_t PtlProfileWriteYesNo(const char* file, const char* section, const char* 
 }
 
 int32_t PtlProfileWriteChar(const char* file, const char* section, const char* key, int32_t value) {
-    const char v[2] = {static_cast<char>(value), 0};
-    return profileWrite(file, section, key, v);
+    const int c = value & 0xFF;
+    if (c > 32 && c < 127 && !(c >= '0' && c <= '9')) {
+        const char v[2] = {static_cast<char>(c), 0};
+        return profileWrite(file, section, key, v);
+    }
+    // control characters, blanks, digits and high bytes as their decimal code
+    std::string code = std::to_string(c);
+    if (code.size() < 2) code = "0" + code;
+    return profileWrite(file, section, key, code.c_str());
 }
 
 // ---- timing, modems, abort key

@@ -40,12 +40,14 @@ enum { PTL_IDLE = 100, PTL_SENDING = 105, PTL_RECEIVING = 106, PTL_THREAD_RUNNIN
 SERLINK_API int32_t PtlOpen(const char* device, int32_t port, int32_t speed, int32_t dataBits, int32_t parity,
                             int32_t stopBits, int32_t inBuffer, int32_t outBuffer);
 SERLINK_API int32_t PtlClose(int32_t port);
+SERLINK_API int32_t PtlGetDataBits(int32_t port);            // of an open COM port; 8 otherwise
 SERLINK_API int32_t PtlSetFlow(int32_t port, int32_t mode);   // 0 none, 1 RTS/CTS, 2 XON/XOFF
 SERLINK_API int32_t PtlPuts(int32_t port, const char* text);
 SERLINK_API int32_t PtlPutc(int32_t port, int32_t byte);
 SERLINK_API int32_t PtlWrite(int32_t port, const char* bytes, int32_t count);
 SERLINK_API int32_t PtlGetc(int32_t port);                    // a byte, -1 none waiting
 SERLINK_API int32_t PtlStatus(int32_t port);                  // bytes waiting
+SERLINK_API int32_t PtlWaitInput(int32_t port, int32_t ms);   // 1 input waiting, 0 none within ms, -1 no port
 SERLINK_API int32_t PtlRead(int32_t port, char* buffer);                  // up to the buffer's length
 SERLINK_API int32_t PtlReadN(int32_t port, char* buffer, int32_t count);
 
