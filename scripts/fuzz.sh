@@ -16,7 +16,8 @@ secs=${ZQ_FUZZ_SECONDS:-30}
 jobs=${ZQ_JOBS:-$(nproc)}
 out=build-fuzz
 if [ ! -f "$out/build.ninja" ]; then
-  cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -g1 -DNDEBUG" \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZQ_FUZZ=ON -DZQ_WITH_QT=OFF >/dev/null
 fi
 cmake --build "$out" -j "$jobs" --target zq_fuzzers
@@ -39,14 +40,30 @@ seed sources_fuzz examples/*.txt conversion/examples/*.txt
 
 harnesses=("$@")
 [ ${#harnesses[@]} -eq 0 ] && harnesses=(x12_loader_fuzz dbf_fuzz ntx_fuzz keyfile_fuzz definition_fuzz sources_fuzz)
+# The harnesses run side by side, as many at a time as there are jobs.
+run() {  # run HARNESS: 0 when it found nothing
+  "$out/fuzz/$1" -max_total_time="$secs" -max_len=65536 -timeout=20 -rss_limit_mb=2048 \
+    -artifact_prefix="$out/crashes/$1-" -print_final_stats=0 "$corpus/$1" >"$out/$1.log" 2>&1
+}
 failed=0
-for h in "${harnesses[@]}"; do
-  echo "fuzz: $h for $secs s"
-  if ! "$out/fuzz/$h" -max_total_time="$secs" -max_len=65536 -timeout=20 -rss_limit_mb=2048 \
-       -artifact_prefix="$out/crashes/$h-" -print_final_stats=0 "$corpus/$h" >"$out/$h.log" 2>&1; then
-    echo "fuzz: $h FOUND A FAULT (input in $out/crashes/, log in $out/$h.log)"
-    tail -40 "$out/$h.log"
+declare -A pids=()
+report() {  # report HARNESS PID
+  if ! wait "$2"; then
+    echo "fuzz: $1 FOUND A FAULT (input in $out/crashes/, log in $out/$1.log)"
+    tail -40 "$out/$1.log"
     failed=1
   fi
+}
+for h in "${harnesses[@]}"; do
+  while [ ${#pids[@]} -ge "$jobs" ]; do
+    for k in "${!pids[@]}"; do
+      if ! kill -0 "${pids[$k]}" 2>/dev/null; then report "$k" "${pids[$k]}"; unset "pids[$k]"; fi
+    done
+    [ ${#pids[@]} -ge "$jobs" ] && sleep 1
+  done
+  echo "fuzz: $h for $secs s"
+  run "$h" &
+  pids[$h]=$!
 done
+for k in "${!pids[@]}"; do report "$k" "${pids[$k]}"; done
 exit $failed

@@ -5,7 +5,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
-"$top/scripts/build.sh"
+ZQ_BUILD=${ZQ_BUILD:-ci} "$top/scripts/build.sh"
 cd "$top/build"
 # The setup has just installed every independent peer: a test whose peer is
 # missing fails here instead of being skipped.
@@ -14,7 +14,8 @@ ctest --output-on-failure -j "${ZQ_JOBS:-$(nproc)}" --timeout 600 "$@"
 
 cd "$top"
 if [ ! -f build-asan/build.ninja ]; then
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQ_SANITIZE=address >/dev/null
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DZQ_SANITIZE=address \
+    -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -g1 -DNDEBUG" >/dev/null
 fi
 cmake --build build-asan -j "${ZQ_JOBS:-$(nproc)}" --target zq_qt_tests
 cd build-asan
