@@ -671,6 +671,16 @@ FILE* fetchWhole(int32_t port, Context& c, const Endpoint& e, const std::string&
 
 // ---- FTP copies
 
+// The FTP endpoint of a connected port and `remote` made absolute from its
+// current directory; false when the port has no FTP connection.
+bool ftpTarget(Context& c, const std::string& remote, Endpoint& e, std::string& abs) {
+    std::lock_guard<std::mutex> g(c.m);
+    if (!c.ftpConnected) return false;
+    e = ftpEndpoint(c);
+    abs = joinRemote(c.cwd, remote);
+    return true;
+}
+
 int32_t ftpDownload(int32_t port, const char* remote, const char* local, bool ascii) {
     Context* c = context(port);
     if (!c) return -2;
@@ -678,12 +688,7 @@ int32_t ftpDownload(int32_t port, const char* remote, const char* local, bool as
     PtlResetProgress(port);
     Endpoint e;
     std::string abs;
-    {
-        std::lock_guard<std::mutex> g(c->m);
-        if (!c->ftpConnected) return -1;
-        e = ftpEndpoint(*c);
-        abs = joinRemote(c->cwd, text(remote));
-    }
+    if (!ftpTarget(*c, text(remote), e, abs)) return -1;
     const std::string target = text(local);
     if (text(remote).empty() || target.empty()) return -1;
     long long size = -1;
@@ -823,12 +828,7 @@ int32_t ftpUpload(int32_t port, const char* local, const char* remote, bool asci
     PtlResetProgress(port);
     Endpoint e;
     std::string abs;
-    {
-        std::lock_guard<std::mutex> g(c->m);
-        if (!c->ftpConnected) return -1;
-        e = ftpEndpoint(*c);
-        abs = joinRemote(c->cwd, text(remote));
-    }
+    if (!ftpTarget(*c, text(remote), e, abs)) return -1;
     if (text(remote).empty()) return -1;
     int fd = openLocalForUpload(port, p, text(local));
     if (fd < 0) {
@@ -2021,12 +2021,7 @@ static int32_t ftpGetWhole(int32_t port, const char* remote, bool ascii) {
     if (!c) return -2;
     Endpoint e;
     std::string abs;
-    {
-        std::lock_guard<std::mutex> g(c->m);
-        if (!c->ftpConnected) return -1;
-        e = ftpEndpoint(*c);
-        abs = joinRemote(c->cwd, text(remote));
-    }
+    if (!ftpTarget(*c, text(remote), e, abs)) return -1;
     const std::string target = fs::path(text(remote)).filename().string();
     if (!plainName(target)) {
         logf(port, "FTP GetFile refused name (not a plain file name): %s", text(remote).c_str());
@@ -2074,12 +2069,7 @@ static int32_t ftpPutWhole(int32_t port, const char* local, bool ascii) {
     if (!c) return -2;
     Endpoint e;
     std::string abs;
-    {
-        std::lock_guard<std::mutex> g(c->m);
-        if (!c->ftpConnected) return -1;
-        e = ftpEndpoint(*c);
-        abs = joinRemote(c->cwd, fs::path(text(local)).filename().string());
-    }
+    if (!ftpTarget(*c, fs::path(text(local)).filename().string(), e, abs)) return -1;
     PtlProgressBlock* p = PtlProgress(port);
     PtlResetProgress(port);
     joinWorkers(*c);
