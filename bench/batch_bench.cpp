@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.hpp"
 #include "claims/carrier.hpp"
 #include "database/filecheck.hpp"
 #include "database/openers.hpp"
@@ -29,30 +30,15 @@ using platform::Decimal;
 using platform::Table;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
+using namespace zq::bench;
 
 namespace {
 
-double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-std::string id(const char* prefix, long n, int digits) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%s%0*ld", prefix, digits, n);
-    return b;
-}
-
 const char* const kCarriers[] = {"I0000001", "I0000002", "I0000003", "I0000004"};
-
-// Opens a table of the schema exclusively with all its indexes.
-Table& open(platform::WorkAreas& areas, const char* name) {
-    areas.select(0);
-    if (!database::openTable(areas, database::table(name), 1, platform::OpenMode{false, false}))
-        throw std::runtime_error(std::string("cannot open ") + name);
-    return areas.current();
-}
 
 void makeClaims(platform::Session& s, long claims) {
     platform::WorkAreas areas(s);
-    Table& carriers = open(areas, "qdb100");
+    Table& carriers = openExclusive(areas, "qdb100");
     for (const char* c : kCarriers) {
         carriers.append();
         carriers.put("QDB10A", c);
@@ -62,16 +48,16 @@ void makeClaims(platform::Session& s, long claims) {
         carriers.put("QDB10K", "C");
         carriers.put("QDB10L", "F");
     }
-    open(areas, "qdb010").append();
+    openExclusive(areas, "qdb010").append();
     areas.current().put("QDB01A", "P0000001");
     areas.current().put("QDB01B", "SMITH");
-    Table& persons = open(areas, "qdb040");
-    Table& relations = open(areas, "qdb050");
-    Table& coverages = open(areas, "qdb060");
-    Table& enrollments = open(areas, "qdb070");
-    Table& heads = open(areas, "qdb110");
-    Table& invoices = open(areas, "qdb120");
-    Table& lines = open(areas, "qdb140");
+    Table& persons = openExclusive(areas, "qdb040");
+    Table& relations = openExclusive(areas, "qdb050");
+    Table& coverages = openExclusive(areas, "qdb060");
+    Table& enrollments = openExclusive(areas, "qdb070");
+    Table& heads = openExclusive(areas, "qdb110");
+    Table& invoices = openExclusive(areas, "qdb120");
+    Table& lines = openExclusive(areas, "qdb140");
     const Date billed = Date::fromYMD(2025, 3, 4);
     for (long n = 1; n <= claims; ++n) {
         const std::string p = id("P0", n, 6), c = id("C0", n, 8), inv = id("I0", n, 8);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.hpp"
 #include "claims/listing.hpp"
 #include "claims/ui/screens.hpp"
 #include "database/filecheck.hpp"
@@ -33,24 +34,10 @@ using platform::Decimal;
 using platform::Table;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
+using namespace zq::bench;
 namespace gui = platform::gui;
 
 namespace {
-
-double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-std::string id(const char* prefix, long n, int digits) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%s%0*ld", prefix, digits, n);
-    return b;
-}
-
-Table& open(platform::WorkAreas& areas, const char* name) {
-    areas.select(0);
-    if (!database::openTable(areas, database::table(name), 1, platform::OpenMode{false, false}))
-        throw std::runtime_error(std::string("cannot open ") + name);
-    return areas.current();
-}
 
 const char* const kBatch = "PB0000000001";
 const char* const kCarrier = "I0000001";
@@ -64,32 +51,32 @@ void make(const fs::path& dir, long claims, long invoices) {
         throw std::runtime_error("cannot make the data directory");
     const auto t0 = Clock::now();
     platform::WorkAreas areas(s);
-    Table& carriers = open(areas, "qdb100");
+    Table& carriers = openExclusive(areas, "qdb100");
     carriers.append();
     carriers.put("QDB10A", kCarrier);
     carriers.put("QDB10B", "ACME HEALTH");
-    open(areas, "qdb010").append();
+    openExclusive(areas, "qdb010").append();
     areas.current().put("QDB01A", "P0000001");
     areas.current().put("QDB01B", "SMITH");
-    Table& procs = open(areas, "qdb090");
+    Table& procs = openExclusive(areas, "qdb090");
     procs.append();
     procs.put("QDB09A", "99213");
     procs.put("QDB09B", "OFFICE VISIT");
-    Table& batches = open(areas, "qdb200");
+    Table& batches = openExclusive(areas, "qdb200");
     batches.append();
     batches.put("QDB20A", kBatch);
     batches.put("QDB20B", "P0000001");
     batches.put("QDB20C", "B");
-    Table& bc = open(areas, "qdb210");
+    Table& bc = openExclusive(areas, "qdb210");
     bc.append();
     bc.put("QDB21A", std::string(kBatch) + kCarrier + "J");
     bc.put("QDB21B", "A");
-    Table& persons = open(areas, "qdb040");
-    Table& heads = open(areas, "qdb110");
-    Table& inv = open(areas, "qdb120");
-    Table& lines = open(areas, "qdb140");
-    Table& pays = open(areas, "qdb150");
-    Table& rows = open(areas, "qdb220");
+    Table& persons = openExclusive(areas, "qdb040");
+    Table& heads = openExclusive(areas, "qdb110");
+    Table& inv = openExclusive(areas, "qdb120");
+    Table& lines = openExclusive(areas, "qdb140");
+    Table& pays = openExclusive(areas, "qdb150");
+    Table& rows = openExclusive(areas, "qdb220");
     const Date billed = Date::fromYMD(2025, 3, 4);
     const long total = std::max(claims, invoices) + 10;
     for (long n = 1; n <= total; ++n) {

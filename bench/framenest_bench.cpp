@@ -13,6 +13,7 @@
 
 #include "conversion/fcu.hpp"
 #include "conversion/ncu.hpp"
+#include "bench/bench_util.hpp"
 #include "database/filecheck.hpp"
 #include "database/openers.hpp"
 #include "platform/session.hpp"
@@ -98,19 +99,7 @@ double run(const fs::path& dir, bool frames, long n, long* posted) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     platform::Session s(dir, dir);
-    s.sw.century = true;
-    s.sw.epoch = 2001;
-    s.sw.deletedHidden = true;
-    if (!database::createDataDirectory(s, dir, "ZQK4M520", "")) return -1;
-    {
-        platform::WorkAreas areas(s);
-        areas.select(1);
-        database::openTable(areas, database::table("qdb010"), 1);
-        areas.current().append();
-        areas.current().put("QDB01A", "P0000001");
-        areas.current().put("QDB01B", "WELBY");
-        areas.closeAll();
-    }
+    if (!bench::makeConversionDirectory(s, dir)) return -1;
     if (frames) {
         std::ofstream(dir / "zq.fcu") << kFcu;
         writeFrames(dir / "claims.prn", n);

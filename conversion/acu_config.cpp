@@ -87,13 +87,7 @@ std::string CTL38004(const Definition& d, int selector, std::string_view csDefau
 PostingRules acuPostingRules(const AcuConfig& c) {
     PostingRules r;
     r.member = Member::X12;
-    switch (c.option(1)) {
-        case 'B': r.carrierMode = CarrierMode::Add1500Paper; break;
-        case 'C': r.carrierMode = CarrierMode::Add1500Image; break;
-        case 'D': r.carrierMode = CarrierMode::AddNsf; break;
-        case 'E': r.carrierMode = CarrierMode::AddX12; break;
-        default: r.carrierMode = CarrierMode::Error; break;
-    }
+    r.carrierMode = carrierModeLetter(c.option(1));
     switch (c.option(2)) {
         case 'B': r.providerMode = ProviderMode::Add; break;
         case 'D': r.providerMode = ProviderMode::Default; break;

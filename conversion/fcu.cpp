@@ -219,14 +219,7 @@ PostingRules fcuPostingRules(const FcuConfig& c) {
         case 'D': r.providerMode = ProviderMode::Npi; break;
         default: r.providerMode = ProviderMode::Add; break;
     }
-    switch (c.option(4)) {
-        case 'B': r.carrierMode = CarrierMode::Add1500Paper; break;
-        case 'C': r.carrierMode = CarrierMode::Add1500Image; break;
-        case 'D': r.carrierMode = CarrierMode::AddNsf; break;
-        case 'E': r.carrierMode = CarrierMode::AddX12; break;
-        case 'F': r.carrierMode = CarrierMode::AddX12ErrorOn1500Paper; break;
-        default: r.carrierMode = CarrierMode::Error; break;
-    }
+    r.carrierMode = c.option(4) == 'F' ? CarrierMode::AddX12ErrorOn1500Paper : carrierModeLetter(c.option(4));
     r.insIdMatch = c.option(5);
     r.dxLinkFill = c.option(11) == 'B';
     r.carrier = c.carrierMultiple ? "MULTIPLE" : (c.carrier.empty() ? "?" : c.carrier);

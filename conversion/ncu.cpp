@@ -124,13 +124,7 @@ NcuConfig readNcuConfig(const Definition& d) {
 PostingRules ncuPostingRules(const NcuConfig& c, bool institution) {
     PostingRules r;
     r.member = Member::Nested;
-    switch (c.option(1)) {
-        case 'B': r.carrierMode = CarrierMode::Add1500Paper; break;
-        case 'C': r.carrierMode = CarrierMode::Add1500Image; break;
-        case 'D': r.carrierMode = CarrierMode::AddNsf; break;
-        case 'E': r.carrierMode = CarrierMode::AddX12; break;
-        default: r.carrierMode = CarrierMode::Error; break;
-    }
+    r.carrierMode = carrierModeLetter(c.option(1));
     r.providerMode = c.option(2) == 'B' ? ProviderMode::Add : c.option(2) == 'C' ? ProviderMode::AddPlus : ProviderMode::Error;
     switch (c.option(5)) {
         case 'B': r.personMatch = PersonMatch::AltId; break;

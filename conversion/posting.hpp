@@ -275,6 +275,9 @@ private:
 
 // The carrier mode's word as definitions write it ("ADDX12").
 std::string_view carrierModeWord(CarrierMode m);
+// The carrier mode of a setting letter: B 1500 paper, C 1500 image, D NSF,
+// E X12; Error for any other.
+CarrierMode carrierModeLetter(char letter);
 
 // Claim output format code (three letters; the first routes a carrier's
 // claims: B CMS-1500 paper, H CMS-1500 file, I NSF, J X12 837, K X12 278,

@@ -34,6 +34,16 @@ std::string_view carrierModeWord(CarrierMode m) {
     return "";
 }
 
+CarrierMode carrierModeLetter(char letter) {
+    switch (letter) {
+        case 'B': return CarrierMode::Add1500Paper;
+        case 'C': return CarrierMode::Add1500Image;
+        case 'D': return CarrierMode::AddNsf;
+        case 'E': return CarrierMode::AddX12;
+        default: return CarrierMode::Error;
+    }
+}
+
 namespace {
 
 std::string two(int n) { return detail::idDigits(n, 2); }

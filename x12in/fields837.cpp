@@ -383,6 +383,17 @@ struct Fields837::Rule {
 namespace {
 using Rule = Fields837::Rule;
 
+// Composite `comp` of element `el` of the rep-th HI whose first code is
+// qualified `qual` (else `qual2`).
+void setHi(Rule& r, std::string_view qual, std::string_view qual2, int el, int comp, int rep) {
+    r.op = Op::Hi;
+    r.qual = qual;
+    r.qual2 = qual2;
+    r.el = el;
+    r.comp = comp;
+    r.rep = rep;
+}
+
 struct Ending {
     const char* text;
     const char* follow;
@@ -740,12 +751,7 @@ const Fields837::Rule& Fields837::rule(std::string_view name) const {
                     rep = stem.back() - 'A' + 1;
                 }
                 if (hit && num >= 1 && num <= 12) {
-                    r->op = Op::Hi;
-                    r->qual = hit->qual;
-                    r->qual2 = hit->qual2;
-                    r->el = num;
-                    r->comp = hit->comp;
-                    r->rep = rep;
+                    setHi(*r, hit->qual, hit->qual2, num, hit->comp, rep);
                     done = true;
                 }
             }
@@ -760,22 +766,13 @@ const Fields837::Rule& Fields837::rule(std::string_view name) const {
                 rep = stem.back() - 'A' + 1;
             }
             if (ok && v.size() - stem.size() == 2 && num >= 1 && num <= 12) {
-                r->op = Op::Hi;
-                r->qual = "BO";
-                r->qual2 = "BQ";
-                r->el = num;
-                r->comp = 2;
-                r->rep = rep;
+                setHi(*r, "BO", "BQ", num, 2, rep);
                 done = true;
             }
         }
         if (!done && r->group == 206) {
             if (v == "PRINCIPLEPROC" || v == "PRINCIPLEPROCDATE") {
-                r->op = Op::Hi;
-                r->qual = "BP";
-                r->qual2 = "BR";
-                r->el = 1;
-                r->comp = v == "PRINCIPLEPROC" ? 2 : 4;
+                setHi(*r, "BP", "BR", 1, v == "PRINCIPLEPROC" ? 2 : 4, 1);
                 done = true;
             } else {
                 auto [stem, num] = splitNumber(v);
@@ -786,12 +783,7 @@ const Fields837::Rule& Fields837::rule(std::string_view name) const {
                     rep = stem.back() - 'A' + 1;
                 }
                 if (ok && v.size() - stem.size() == 2 && num >= 1 && num <= 12) {
-                    r->op = Op::Hi;
-                    r->qual = "BO";
-                    r->qual2 = "BQ";
-                    r->el = num;
-                    r->comp = 4;
-                    r->rep = rep;
+                    setHi(*r, "BO", "BQ", num, 4, rep);
                     done = true;
                 }
             }

@@ -13,32 +13,8 @@ namespace zq::claims {
 namespace {
 
 using testing::DataDir;
+using testing::dbfRows;
 namespace cv = zq::conversion;
-
-// The live rows of a table as python3-dbf reads them: the named fields,
-// C trimmed, N with two decimals, joined by "|", one row a line.
-std::string dump(const DataDir& d, const std::string& table, const std::string& fields) {
-    return testing::python(R"PY(
-import dbf
-t = dbf.Table(')PY" + (d.path() / (table + ".dbf")).string() + R"PY(', codepage='cp1252')
-t.open(dbf.READ_ONLY)
-names = ')PY" + fields + R"PY('.lower().split(',')
-for r in t:
-    if dbf.is_deleted(r):
-        continue
-    cells = []
-    for n in names:
-        v = r[n]
-        if isinstance(v, float):
-            cells.append('%.2f' % v)
-        elif v is None:
-            cells.append('')
-        else:
-            cells.append(str(v).strip())
-    print('|'.join(cells))
-t.close()
-)PY");
-}
 
 cv::Claim claim(const std::string& last, const std::string& carrier, const std::string& amount, bool withLine) {
     cv::Claim c;
@@ -115,19 +91,19 @@ TEST(ClearingServiceBatchTest, FromPostedClaimsToBatchRows) {
     EXPECT_EQ(t.amount.str(), "195.50");
 
     const std::string b = t.batchId;
-    EXPECT_EQ(dump(d, "qdb200", "QDB20A,QDB20B,QDB20C,QDB20E,QDB20K"),
+    EXPECT_EQ(dbfRows(d, "qdb200", "QDB20A,QDB20B,QDB20C,QDB20E,QDB20K"),
               "PB0000000001|P0000001|A|F|\n" "PB0000000002|P0000001|B|B|CS000001\n");
     // Both linked carriers go out as X12 837 through the service's contract.
-    const std::string carriers = dump(d, "qdb210", "QDB21A,QDB21B");
+    const std::string carriers = dbfRows(d, "qdb210", "QDB21A,QDB21B");
     EXPECT_NE(carriers.find(b + "I0000002J|A\n"), std::string::npos) << carriers;
     EXPECT_NE(carriers.find(b + "I0000003J|A\n"), std::string::npos) << carriers;
-    const std::string claims = dump(d, "qdb220", "QDB22A,QDB22C,QDB22E,QDB22F");
+    const std::string claims = dbfRows(d, "qdb220", "QDB22A,QDB22C,QDB22E,QDB22F");
     EXPECT_NE(claims.find("I0000002" + b + "I000000001J|A|C000000001|P0000001\n"), std::string::npos) << claims;
     EXPECT_NE(claims.find("I0000003" + b + "I000000002J|A|C000000002|P0000002\n"), std::string::npos) << claims;
     EXPECT_EQ(claims.find("I000000003J"), std::string::npos) << claims;   // suspended: left the batch
-    EXPECT_EQ(dump(d, "qdb230", "QDB23A,QDB23B,QDB23C,QDB23F"),
+    EXPECT_EQ(dbfRows(d, "qdb230", "QDB23A,QDB23B,QDB23C,QDB23F"),
               "I000000001I0000002" + b + "|0101|A|75.00\n" "I000000002I0000003" + b + "|0101|A|120.50\n");
-    EXPECT_EQ(dump(d, "qdb110", "QDB11A,QDB11B,QDB11D"),
+    EXPECT_EQ(dbfRows(d, "qdb110", "QDB11A,QDB11B,QDB11D"),
               "I000000001|D|A\nI000000002|D|A\nI000000003|B|Q\nI000000004|C|\n");
 }
 

@@ -166,4 +166,27 @@ Processing DataDir::processing() const {
     return p;
 }
 
+std::string dbfRows(const DataDir& d, const std::string& table, const std::string& fields) {
+    return python(R"PY(
+import dbf
+t = dbf.Table(')PY" + (d.path() / (table + ".dbf")).string() + R"PY(', codepage='cp1252')
+t.open(dbf.READ_ONLY)
+names = ')PY" + fields + R"PY('.lower().split(',')
+for r in t:
+    if dbf.is_deleted(r):
+        continue
+    cells = []
+    for n in names:
+        v = r[n]
+        if isinstance(v, float):
+            cells.append('%.2f' % v)
+        elif v is None:
+            cells.append('')
+        else:
+            cells.append(str(v).strip())
+    print('|'.join(cells))
+t.close()
+)PY");
+}
+
 }  // namespace zq::claims::testing

@@ -71,4 +71,9 @@ private:
 
 using database::testing::python;
 
+// The live rows of a table of `d` as python3-dbf reads them: the named
+// fields, C trimmed, N with two decimals, empty ones "", joined by "|", one
+// row a line.
+std::string dbfRows(const DataDir& d, const std::string& table, const std::string& fields);
+
 }  // namespace zq::claims::testing

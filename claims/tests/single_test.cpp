@@ -9,23 +9,8 @@ namespace zq::claims {
 namespace {
 
 using testing::DataDir;
+using testing::dbfRows;
 using Outcome = SingleClaim::Outcome;
-
-// The live rows of a table as python3-dbf reads them: the named fields,
-// N with two decimals, joined by "|", one row a line.
-std::string dump(const DataDir& d, const std::string& table, const std::string& fields) {
-    return testing::python(R"PY(
-import dbf
-t = dbf.Table(')PY" + (d.path() / (table + ".dbf")).string() + R"PY(', codepage='cp1252')
-t.open(dbf.READ_ONLY)
-names = ')PY" + fields + R"PY('.lower().split(',')
-for r in t:
-    if dbf.is_deleted(r):
-        continue
-    print('|'.join('%.2f' % r[n] if isinstance(r[n], float) else str(r[n]).strip() for n in names))
-t.close()
-)PY");
-}
 
 TEST(SingleClaimTest, ReleasedClaimGoesToANewClaimBatchByCoverageOrder) {
     struct Case {
@@ -97,9 +82,9 @@ TEST(SingleClaimTest, CancellingASentClaimZeroesChargesAndKeepsPayments) {
     EXPECT_EQ(d.field("qdb120", "I000000012", "QDB12F"), "0.00");
     EXPECT_EQ(d.rows("qdb150", {"QDB15E"}), std::vector<std::string>{"20.00"});
     // Read back by another dBASE reader.
-    EXPECT_EQ(dump(d, "qdb140", "QDB14A,QDB14G"), "I0000000120101|0.00\nI0000000120102|0.00\n");
-    EXPECT_EQ(dump(d, "qdb150", "QDB15A,QDB15E"), "I0000000120101|20.00\n");
-    EXPECT_EQ(dump(d, "qdb110", "QDB11A,QDB11B"), "I000000012|L\n");
+    EXPECT_EQ(dbfRows(d, "qdb140", "QDB14A,QDB14G"), "I0000000120101|0.00\nI0000000120102|0.00\n");
+    EXPECT_EQ(dbfRows(d, "qdb150", "QDB15A,QDB15E"), "I0000000120101|20.00\n");
+    EXPECT_EQ(dbfRows(d, "qdb110", "QDB11A,QDB11B"), "I000000012|L\n");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "codes/maint/benefits.hpp"
 
+#include "codes/maint/own_table.hpp"
 #include "database/ids.hpp"
 #include "database/openers.hpp"
 #include "platform/text.hpp"
@@ -11,15 +12,6 @@ using platform::rtrimmed;
 using platform::trimmed;
 
 namespace {
-
-struct Open {
-    platform::WorkAreas areas;
-    platform::Table* t = nullptr;
-    Open(platform::Session& s, bool (*opener)(platform::WorkAreas&)) : areas(s) {
-        areas.select(1);
-        if (opener(areas)) t = &areas.current();
-    }
-};
 
 // Calls fn on every live row whose `field` begins with `prefix`, in the
 // table's order; fn returns false to stop.
@@ -44,7 +36,7 @@ bool existsLive(platform::Table& t, std::string_view field, const std::string& k
 
 std::vector<Benefit> benefits(platform::Session& s, std::string_view owner) {
     std::vector<Benefit> out;
-    Open o(s, database::QDBF4602);
+    OwnTable o(s, database::QDBF4602);
     if (!o.t) return out;
     platform::Table& t = *o.t;
     forPrefix(t, "QDB46C", padded(owner, 8), [&] {
@@ -55,7 +47,7 @@ std::vector<Benefit> benefits(platform::Session& s, std::string_view owner) {
 }
 
 std::string addBenefit(platform::Session& s, std::string_view owner) {
-    Open o(s, database::QDBF4601);
+    OwnTable o(s, database::QDBF4601);
     if (!o.t) return {};
     const std::string id = database::appendNewId(s, *o.t, database::table("qdb460"));
     if (id.empty()) return id;
@@ -66,7 +58,7 @@ std::string addBenefit(platform::Session& s, std::string_view owner) {
 }
 
 bool writeBenefitTitle(platform::Session& s, std::string_view id, std::string_view title) {
-    Open o(s, database::QDBF4601);
+    OwnTable o(s, database::QDBF4601);
     if (!o.t || !existsLive(*o.t, "QDB46A", std::string(id)) || !o.t->rlock()) return false;
     o.t->put("QDB46B", title);
     o.t->commit();
@@ -76,7 +68,7 @@ bool writeBenefitTitle(platform::Session& s, std::string_view id, std::string_vi
 
 std::vector<BenefitDetail> benefitDetails(platform::Session& s, std::string_view id) {
     std::vector<BenefitDetail> out;
-    Open o(s, database::QDBF4701);
+    OwnTable o(s, database::QDBF4701);
     if (!o.t) return out;
     platform::Table& t = *o.t;
     forPrefix(t, "QDB47A", padded(id, 8), [&] {
@@ -93,7 +85,7 @@ std::string detailKey(std::string_view benefit, std::string_view procedure, std:
 BenefitChange saveDetail(platform::Session& s, std::string_view benefit, const BenefitDetail& d, uint32_t recno) {
     if (trimmed(d.diagnosis).empty()) return BenefitChange::NoDiagnosis;
     if (trimmed(d.procedure).empty()) return BenefitChange::NoProcedure;
-    Open o(s, database::QDBF4701);
+    OwnTable o(s, database::QDBF4701);
     if (!o.t) return BenefitChange::Locked;
     platform::Table& t = *o.t;
     const std::string key = detailKey(benefit, d.procedure, d.diagnosis);
@@ -114,7 +106,7 @@ BenefitChange saveDetail(platform::Session& s, std::string_view benefit, const B
 }
 
 BenefitChange deleteDetail(platform::Session& s, std::string_view key) {
-    Open o(s, database::QDBF4701);
+    OwnTable o(s, database::QDBF4701);
     if (!o.t) return BenefitChange::Locked;
     platform::Table& t = *o.t;
     const std::string k(key);
@@ -127,8 +119,8 @@ BenefitChange deleteDetail(platform::Session& s, std::string_view key) {
 }
 
 BenefitChange removeBenefit(platform::Session& s, std::string_view id) {
-    Open head(s, database::QDBF4601);
-    Open details(s, database::QDBF4701);
+    OwnTable head(s, database::QDBF4601);
+    OwnTable details(s, database::QDBF4701);
     if (!head.t || !details.t) return BenefitChange::Locked;
     platform::Table& h = *head.t;
     platform::Table& d = *details.t;
@@ -225,7 +217,7 @@ size_t autoGenerate(platform::Session& s, std::string_view benefit, std::string_
 
 std::vector<std::string> benefitListing(platform::Session& s, std::string_view benefit) {
     std::vector<std::string> out;
-    Open o(s, database::QDBF4701);
+    OwnTable o(s, database::QDBF4701);
     if (!o.t) return out;
     platform::Table& t = *o.t;
     bool any = false;

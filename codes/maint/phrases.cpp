@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "codes/maint/own_table.hpp"
 #include "database/ids.hpp"
 #include "database/openers.hpp"
 #include "platform/text.hpp"
@@ -13,16 +14,6 @@ using platform::padded;
 using platform::rtrimmed;
 
 namespace {
-
-// One of the dictionary's tables, open in work areas of its own.
-struct Open {
-    platform::WorkAreas areas;
-    platform::Table* t = nullptr;
-    Open(platform::Session& s, bool (*opener)(platform::WorkAreas&)) : areas(s) {
-        areas.select(1);
-        if (opener(areas)) t = &areas.current();
-    }
-};
 
 // Seeks the live row whose `field` begins with `key`.
 bool seekLive(platform::Table& t, std::string_view field, const std::string& key) {
@@ -73,7 +64,7 @@ std::string appendWithId(platform::Table& t, std::string_view idField, int idOrd
 std::vector<DictEntry> listScope(platform::Session& s, bool (*opener)(platform::WorkAreas&), std::string_view scope,
                                  std::string_view scopeField, std::string_view idField, std::string_view textField) {
     std::vector<DictEntry> out;
-    Open o(s, opener);
+    OwnTable o(s, opener);
     if (!o.t) return out;
     platform::Table& t = *o.t;
     const std::string key(scope);
@@ -87,7 +78,7 @@ std::vector<DictEntry> listScope(platform::Session& s, bool (*opener)(platform::
 // Finds the row with `id` through the opener's order and writes `text`.
 DictChange writeText(platform::Session& s, bool (*opener)(platform::WorkAreas&), std::string_view idField,
                      std::string_view id, std::string_view textField, std::string_view text) {
-    Open o(s, opener);
+    OwnTable o(s, opener);
     if (!o.t) return DictChange::Locked;
     platform::Table& t = *o.t;
     if (!seekLive(t, idField, std::string(id))) return DictChange::NotFound;
@@ -100,7 +91,7 @@ DictChange writeText(platform::Session& s, bool (*opener)(platform::WorkAreas&),
 
 DictChange removeRow(platform::Session& s, bool (*opener)(platform::WorkAreas&), std::string_view idField,
                      std::string_view id) {
-    Open o(s, opener);
+    OwnTable o(s, opener);
     if (!o.t) return DictChange::Locked;
     platform::Table& t = *o.t;
     if (!seekLive(t, idField, std::string(id))) return DictChange::NotFound;
@@ -142,7 +133,7 @@ std::vector<DictEntry> categories(platform::Session& s) {
 }
 
 std::string addCategory(platform::Session& s) {
-    Open o(s, database::VTXF2901);
+    OwnTable o(s, database::VTXF2901);
     return o.t ? appendWithId(*o.t, "VTX29A", 1, "CA") : std::string();
 }
 
@@ -162,7 +153,7 @@ std::vector<DictEntry> words(platform::Session& s, std::string_view category) {
 }
 
 std::string addWord(platform::Session& s, std::string_view category) {
-    Open o(s, database::VTXF3001);
+    OwnTable o(s, database::VTXF3001);
     if (!o.t) return {};
     const std::string id = appendWithId(*o.t, "VTX30B", 2, "W0");
     if (id.empty()) return id;
@@ -181,7 +172,7 @@ DictChange removeWord(platform::Session& s, std::string_view id) {
 }
 
 std::string CTLD35705G(platform::Session& s, std::string_view wordId) {
-    Open o(s, database::VTXF3002);
+    OwnTable o(s, database::VTXF3002);
     if (!o.t || wordId.empty() || !seekLive(*o.t, "VTX30B", std::string(wordId))) return {};
     if (o.t->trim("VTX30B") != rtrimmed(wordId)) return {};
     return o.t->trim("VTX30A");
@@ -194,7 +185,7 @@ std::vector<DictEntry> phrases(platform::Session& s, std::string_view category) 
 }
 
 std::string addPhrase(platform::Session& s, std::string_view category) {
-    Open o(s, database::VTXF3201);
+    OwnTable o(s, database::VTXF3201);
     if (!o.t) return {};
     const std::string id = appendWithId(*o.t, "VTX32B", 2, "PH");
     if (id.empty()) return id;
@@ -209,8 +200,8 @@ DictChange writePhraseTitle(platform::Session& s, std::string_view id, std::stri
 }
 
 DictChange removePhrase(platform::Session& s, std::string_view id) {
-    Open phrase(s, database::VTXF3202);
-    Open lines(s, database::VTXF3101);
+    OwnTable phrase(s, database::VTXF3202);
+    OwnTable lines(s, database::VTXF3101);
     if (!phrase.t || !lines.t) return DictChange::Locked;
     platform::Table& p = *phrase.t;
     platform::Table& l = *lines.t;
@@ -240,7 +231,7 @@ std::string phraseLineKey(std::string_view id, int line) {
 }
 
 std::string phraseText(platform::Session& s, std::string_view id) {
-    Open o(s, database::VTXF3101);
+    OwnTable o(s, database::VTXF3101);
     if (!o.t) return {};
     platform::Table& t = *o.t;
     std::string text;
@@ -292,7 +283,7 @@ std::vector<std::string> phraseLines(std::string_view text) {
 DictChange savePhraseText(platform::Session& s, std::string_view id, std::string_view text) {
     const std::vector<std::string> lines = phraseLines(text);
     if (lines.size() > 9998) return DictChange::NotFound;
-    Open o(s, database::VTXF3101);
+    OwnTable o(s, database::VTXF3101);
     if (!o.t) return DictChange::Locked;
     platform::Table& t = *o.t;
     const std::vector<uint32_t> rows = lineRows(t, id);
@@ -320,7 +311,7 @@ DictChange savePhraseText(platform::Session& s, std::string_view id, std::string
 
 std::string CTLD35707G(platform::Session& s, std::string_view phraseId, int line) {
     if (line < 1 || line > 9999) return {};
-    Open o(s, database::VTXF3101);
+    OwnTable o(s, database::VTXF3101);
     if (!o.t) return {};
     const std::string key = phraseLineKey(phraseId, line);
     if (!seekLive(*o.t, "VTX31A", key) || o.t->str("VTX31A") != key) return {};

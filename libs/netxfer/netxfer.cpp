@@ -334,6 +334,35 @@ void wipe(std::string& s) {
     s.clear();
 }
 
+// Stores one text setting of a port under its lock.
+int32_t setText(int32_t port, std::string Context::*field, const char* value) {
+    Context* c = context(port);
+    if (!c) return -2;
+    std::lock_guard<std::mutex> g(c->m);
+    c->*field = text(value);
+    return 1;
+}
+
+// Stores a password, wiping the one it replaces.
+int32_t setSecret(int32_t port, std::string Context::*field, const char* value) {
+    Context* c = context(port);
+    if (!c) return -2;
+    std::lock_guard<std::mutex> g(c->m);
+    wipe(c->*field);
+    c->*field = text(value);
+    return 1;
+}
+
+// Stores a TCP port number (1 to 65535).
+int32_t setPortNumber(int32_t port, int Context::*field, int32_t value) {
+    Context* c = context(port);
+    if (!c) return -2;
+    if (value < 1 || value > 65535) return -1;
+    std::lock_guard<std::mutex> g(c->m);
+    c->*field = value;
+    return 1;
+}
+
 // Waits for the port's worker threads to end.
 void joinWorkers(Context& c) {
     std::vector<std::thread> t;
@@ -642,6 +671,16 @@ FILE* fetchWhole(int32_t port, Context& c, const Endpoint& e, const std::string&
 
 // ---- FTP copies
 
+// The FTP endpoint of a connected port and `remote` made absolute from its
+// current directory; false when the port has no FTP connection.
+bool ftpTarget(Context& c, const std::string& remote, Endpoint& e, std::string& abs) {
+    std::lock_guard<std::mutex> g(c.m);
+    if (!c.ftpConnected) return false;
+    e = ftpEndpoint(c);
+    abs = joinRemote(c.cwd, remote);
+    return true;
+}
+
 int32_t ftpDownload(int32_t port, const char* remote, const char* local, bool ascii) {
     Context* c = context(port);
     if (!c) return -2;
@@ -649,12 +688,7 @@ int32_t ftpDownload(int32_t port, const char* remote, const char* local, bool as
     PtlResetProgress(port);
     Endpoint e;
     std::string abs;
-    {
-        std::lock_guard<std::mutex> g(c->m);
-        if (!c->ftpConnected) return -1;
-        e = ftpEndpoint(*c);
-        abs = joinRemote(c->cwd, text(remote));
-    }
+    if (!ftpTarget(*c, text(remote), e, abs)) return -1;
     const std::string target = text(local);
     if (text(remote).empty() || target.empty()) return -1;
     long long size = -1;
@@ -794,12 +828,7 @@ int32_t ftpUpload(int32_t port, const char* local, const char* remote, bool asci
     PtlResetProgress(port);
     Endpoint e;
     std::string abs;
-    {
-        std::lock_guard<std::mutex> g(c->m);
-        if (!c->ftpConnected) return -1;
-        e = ftpEndpoint(*c);
-        abs = joinRemote(c->cwd, text(remote));
-    }
+    if (!ftpTarget(*c, text(remote), e, abs)) return -1;
     if (text(remote).empty()) return -1;
     int fd = openLocalForUpload(port, p, text(local));
     if (fd < 0) {
@@ -1358,13 +1387,7 @@ int32_t PtlINET_Thread_ABORT(int32_t port) {
     return 1;
 }
 
-int32_t PtlINET_Set_Agent(int32_t port, const char* agent) {
-    Context* c = context(port);
-    if (!c) return -2;
-    std::lock_guard<std::mutex> g(c->m);
-    c->agent = text(agent);
-    return 1;
-}
+int32_t PtlINET_Set_Agent(int32_t port, const char* agent) { return setText(port, &Context::agent, agent); }
 
 // No dial-up networking on this system: nothing is dialled. The LAN state
 // is returned when the network is up, else -3 (no connection).
@@ -1397,31 +1420,11 @@ int32_t PtlINET_HangUp(int32_t port) {
 
 // ---- FTP
 
-int32_t PtlINET_Set_FTP_Login(int32_t port, const char* user) {
-    Context* c = context(port);
-    if (!c) return -2;
-    std::lock_guard<std::mutex> g(c->m);
-    c->ftpUser = text(user);
-    return 1;
-}
+int32_t PtlINET_Set_FTP_Login(int32_t port, const char* user) { return setText(port, &Context::ftpUser, user); }
 
-int32_t PtlINET_Set_FTP_Password(int32_t port, const char* password) {
-    Context* c = context(port);
-    if (!c) return -2;
-    std::lock_guard<std::mutex> g(c->m);
-    wipe(c->ftpPassword);
-    c->ftpPassword = text(password);
-    return 1;
-}
+int32_t PtlINET_Set_FTP_Password(int32_t port, const char* password) { return setSecret(port, &Context::ftpPassword, password); }
 
-int32_t PtlINET_FTP_Set_Port(int32_t port, int32_t ftpPort) {
-    Context* c = context(port);
-    if (!c) return -2;
-    if (ftpPort < 1 || ftpPort > 65535) return -1;
-    std::lock_guard<std::mutex> g(c->m);
-    c->ftpPort = ftpPort;
-    return 1;
-}
+int32_t PtlINET_FTP_Set_Port(int32_t port, int32_t ftpPort) { return setPortNumber(port, &Context::ftpPort, ftpPort); }
 
 int32_t PtlINET_FTP_Site_Connect(int32_t port, const char* host) {
     if (Context* c = context(port)) {
@@ -1865,40 +1868,13 @@ int32_t PtlINET_FTPRenameFileExtensionFromSite_Batch(int32_t port, const char* l
 
 // ---- HTTP and HTTPS
 
-int32_t PtlINET_Set_HTTP_Login(int32_t port, const char* user) {
-    Context* c = context(port);
-    if (!c) return -2;
-    std::lock_guard<std::mutex> g(c->m);
-    c->httpUser = text(user);
-    return 1;
-}
+int32_t PtlINET_Set_HTTP_Login(int32_t port, const char* user) { return setText(port, &Context::httpUser, user); }
 
-int32_t PtlINET_Set_HTTP_Password(int32_t port, const char* password) {
-    Context* c = context(port);
-    if (!c) return -2;
-    std::lock_guard<std::mutex> g(c->m);
-    wipe(c->httpPassword);
-    c->httpPassword = text(password);
-    return 1;
-}
+int32_t PtlINET_Set_HTTP_Password(int32_t port, const char* password) { return setSecret(port, &Context::httpPassword, password); }
 
-int32_t PtlINET_HTTP_Set_Port(int32_t port, int32_t httpPort) {
-    Context* c = context(port);
-    if (!c) return -2;
-    if (httpPort < 1 || httpPort > 65535) return -1;
-    std::lock_guard<std::mutex> g(c->m);
-    c->httpPort = httpPort;
-    return 1;
-}
+int32_t PtlINET_HTTP_Set_Port(int32_t port, int32_t httpPort) { return setPortNumber(port, &Context::httpPort, httpPort); }
 
-int32_t PtlINET_HTTPS_Set_Port(int32_t port, int32_t httpsPort) {
-    Context* c = context(port);
-    if (!c) return -2;
-    if (httpsPort < 1 || httpsPort > 65535) return -1;
-    std::lock_guard<std::mutex> g(c->m);
-    c->httpsPort = httpsPort;
-    return 1;
-}
+int32_t PtlINET_HTTPS_Set_Port(int32_t port, int32_t httpsPort) { return setPortNumber(port, &Context::httpsPort, httpsPort); }
 
 int32_t PtlINET_HTTP_Connect(int32_t port, const char* host) { return httpConnect(port, host, false); }
 int32_t PtlINET_HTTPS_Connect(int32_t port, const char* host) { return httpConnect(port, host, true); }
@@ -2045,12 +2021,7 @@ static int32_t ftpGetWhole(int32_t port, const char* remote, bool ascii) {
     if (!c) return -2;
     Endpoint e;
     std::string abs;
-    {
-        std::lock_guard<std::mutex> g(c->m);
-        if (!c->ftpConnected) return -1;
-        e = ftpEndpoint(*c);
-        abs = joinRemote(c->cwd, text(remote));
-    }
+    if (!ftpTarget(*c, text(remote), e, abs)) return -1;
     const std::string target = fs::path(text(remote)).filename().string();
     if (!plainName(target)) {
         logf(port, "FTP GetFile refused name (not a plain file name): %s", text(remote).c_str());
@@ -2098,12 +2069,7 @@ static int32_t ftpPutWhole(int32_t port, const char* local, bool ascii) {
     if (!c) return -2;
     Endpoint e;
     std::string abs;
-    {
-        std::lock_guard<std::mutex> g(c->m);
-        if (!c->ftpConnected) return -1;
-        e = ftpEndpoint(*c);
-        abs = joinRemote(c->cwd, fs::path(text(local)).filename().string());
-    }
+    if (!ftpTarget(*c, fs::path(text(local)).filename().string(), e, abs)) return -1;
     PtlProgressBlock* p = PtlProgress(port);
     PtlResetProgress(port);
     joinWorkers(*c);

@@ -11,6 +11,7 @@
 #include "platform/session.hpp"
 #include "x12in/loader.hpp"
 #include "x12in/tests/fixtures837.hpp"
+#include "x12in/tests/screen_env.hpp"
 #include "x12in/ui/claims837.hpp"
 #include "x12in/viewer.hpp"
 
@@ -19,17 +20,7 @@ namespace gui = zq::platform::gui;
 
 namespace {
 
-struct Env {
-    fx::TempDir dir;
-    zq::platform::Session s{dir.path, dir.path};
-    std::unique_ptr<gui::ScriptedKit> kit;
-    void play(gui::Script script) {
-        kit = std::make_unique<gui::ScriptedKit>(std::move(script));
-        s.kit = kit.get();
-        s.setMessages(kit.get());
-    }
-    ~Env() { s.setMessages(nullptr); }
-};
+using Env = fx::ScreenEnv;
 
 std::vector<std::string> browseRows(gui::Dialog& d, const std::string& id) {
     auto* b = static_cast<gui::Browse*>(d.find(id));

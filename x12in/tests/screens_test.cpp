@@ -7,6 +7,7 @@
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
 #include "x12in/tests/fixtures.hpp"
+#include "x12in/tests/screen_env.hpp"
 #include "x12in/ui/screens.hpp"
 #include "x12in/viewer.hpp"
 
@@ -16,17 +17,7 @@ using fx::Segs;
 
 namespace {
 
-struct Env {
-    fx::TempDir dir;
-    zq::platform::Session s{dir.path, dir.path};
-    std::unique_ptr<gui::ScriptedKit> kit;
-    void play(gui::Script script) {
-        kit = std::make_unique<gui::ScriptedKit>(std::move(script));
-        s.kit = kit.get();
-        s.setMessages(kit.get());
-    }
-    ~Env() { s.setMessages(nullptr); }
-};
+using Env = fx::ScreenEnv;
 
 std::string po() { return fx::join(fx::interchange(1, {fx::set("850", "1", {"BEG*00*SA*PO1**20230101", "PO1*1*2*EA"})})); }
 

@@ -106,6 +106,30 @@ std::string configLabel(int mode, std::string_view code) {
     return "Healthcare Review Configuration ";
 }
 
+struct Choice {
+    const char* text;
+    const char* letter;
+};
+
+// A column of buttons, one a choice, then the closing button: the letter of
+// the choice pressed, else `letter` unchanged.
+std::string pickLetter(platform::Session& s, std::string_view letter, const char* title, int bottom, int right,
+                       std::initializer_list<Choice> choices, const char* closeText, int buttonWidth) {
+    std::string out(letter);
+    gui::Dialog dlg(*s.kit, title, 150, 150, bottom, right);
+    int row = 10;
+    for (const Choice& c : choices) {
+        dlg.button(row, 10, c.text, [&out, &dlg, l = c.letter] {
+            out = l;
+            dlg.end(1);
+        }, {.width = buttonWidth});
+        row += 30;
+    }
+    dlg.button(row, 10, closeText, [&] { dlg.end(0); }, {.width = buttonWidth});
+    dlg.run();
+    return out;
+}
+
 }  // namespace
 
 std::string CTLD06900I(std::string_view owner, std::string_view carrier, std::string_view clearing, int mode,
@@ -139,53 +163,28 @@ std::string CTLD06900G(platform::Session& s, std::string_view flag, int kind) {
 }
 
 std::string CTLD06902(platform::Session& s, std::string_view letter) {
-    std::string out(letter);
-    gui::Dialog dlg(*s.kit, "Control Mode", 150, 150, 330, 400);
-    int row = 10;
-    for (auto [text, l] : {std::pair{"Inactive", "A"}, {"Test", "F"}, {"Production", "I"}}) {
-        dlg.button(row, 10, text, [&, l] {
-            out = l;
-            dlg.end(1);
-        }, {.width = 150});
-        row += 30;
-    }
-    dlg.button(row, 10, "Exit", [&] { dlg.end(0); }, {.width = 150});
-    dlg.run();
-    return out;
+    return pickLetter(s, letter, "Control Mode", 330, 400,
+                      {{"Inactive", "A"}, {"Test", "F"}, {"Production", "I"}},
+                      "Exit", 150);
 }
 
 std::string CTLD06903(platform::Session& s, std::string_view letter) {
-    std::string out(letter);
-    gui::Dialog dlg(*s.kit, "Transmission Format", 150, 150, 360, 420);
-    int row = 10;
-    for (auto [text, l] : {std::pair{"HCFA-1500 Print Image", "D"}, {"National Standard Format", "E"},
-                           {"ANSI X12 Format", "F"}, {"Database Format", "B"}}) {
-        dlg.button(row, 10, text, [&, l] {
-            out = l;
-            dlg.end(1);
-        }, {.width = 200});
-        row += 30;
-    }
-    dlg.button(row, 10, "Continue", [&] { dlg.end(0); }, {.width = 200});
-    dlg.run();
-    return out;
+    return pickLetter(s, letter, "Transmission Format", 360, 420,
+                      {{"HCFA-1500 Print Image", "D"},
+                       {"National Standard Format", "E"},
+                       {"ANSI X12 Format", "F"},
+                       {"Database Format", "B"}},
+                      "Continue", 200);
 }
 
 std::string CTLD06905(platform::Session& s, std::string_view letter) {
-    std::string out(letter);
-    gui::Dialog dlg(*s.kit, "Select Script Application", 150, 150, 380, 420);
-    int row = 10;
-    for (auto [text, l] : {std::pair{"Transmission", "B"}, {"Claim Status", "C"}, {"Eligibility of Benefit", "D"},
-                           {"Remittance", "E"}, {"Acknowledgement", "F"}}) {
-        dlg.button(row, 10, text, [&, l] {
-            out = l;
-            dlg.end(1);
-        }, {.width = 200});
-        row += 30;
-    }
-    dlg.button(row, 10, "Exit", [&] { dlg.end(0); }, {.width = 200});
-    dlg.run();
-    return out;
+    return pickLetter(s, letter, "Select Script Application", 380, 420,
+                      {{"Transmission", "B"},
+                       {"Claim Status", "C"},
+                       {"Eligibility of Benefit", "D"},
+                       {"Remittance", "E"},
+                       {"Acknowledgement", "F"}},
+                      "Exit", 200);
 }
 
 void CTLD06907(platform::Session& s, std::string_view keyBase, std::string_view carrier,

@@ -13,21 +13,39 @@ namespace {
 
 namespace gui = zq::platform::gui;
 
+// The program's menu on a data directory, played by `kit`: the shell's
+// actions and the wired screens registered, the main window's menu built.
+struct WiredMenu {
+    WiredMenu(zq::database::testing::DataDir& d, gui::ScriptedKit& kit, bool withDataDir = true,
+              const char* provider = nullptr)
+        : d(d), admin(attach(d, kit)), win(kit, "Main", gui::Box::cells(10, 10, 18, 95)) {
+        if (withDataDir) admin.dataDir = d.dir.path();
+        if (provider) admin.providerId = provider;
+        zq::shell::registerShellActions(admin);
+        zq::apps::wireScreens(admin);
+        zq::shell::BUILDMENU(admin, win);
+    }
+    ~WiredMenu() { d.s().setMessages(nullptr); }
+
+    static zq::platform::Session& attach(zq::database::testing::DataDir& d, gui::ScriptedKit& kit) {
+        d.s().kit = &kit;
+        d.s().setMessages(&kit);
+        return d.s();
+    }
+
+    zq::database::testing::DataDir& d;
+    zq::shell::Admin admin;
+    gui::MainWindow win;
+};
+
 TEST(Wiring, ZqCfgEditorOpensFromItsMenuItem) {
     zq::database::testing::DataDir d;
     gui::Script script;
     script.expectDialog("ZQ.CFG Editor").press("Exit");
     gui::ScriptedKit kit(script);
-    d.s().kit = &kit;
-    d.s().setMessages(&kit);
-    zq::shell::Admin admin(d.s());
-    zq::shell::registerShellActions(admin);
-    zq::apps::wireScreens(admin);
-    gui::MainWindow win(kit, "Main", gui::Box::cells(10, 10, 18, 95));
-    zq::shell::BUILDMENU(admin, win);
-    ASSERT_TRUE(win.choose("Editors/ZQ.CFG Editor"));
+    WiredMenu menu(d, kit, false);
+    ASSERT_TRUE(menu.win.choose("Editors/ZQ.CFG Editor"));
     kit.expectFinished();
-    d.s().setMessages(nullptr);
 }
 
 TEST(Wiring, PurgeAndArchiveScreensOpenFromTheirMenuItems) {
@@ -38,18 +56,10 @@ TEST(Wiring, PurgeAndArchiveScreensOpenFromTheirMenuItems) {
         .expectDialog("Data Base Archive").press("Exit")
         .expectDialog("File Achival Sub System").press("Exit");
     gui::ScriptedKit kit(script);
-    d.s().kit = &kit;
-    d.s().setMessages(&kit);
-    zq::shell::Admin admin(d.s());
-    admin.dataDir = d.dir.path();
-    zq::shell::registerShellActions(admin);
-    zq::apps::wireScreens(admin);
-    gui::MainWindow win(kit, "Main", gui::Box::cells(10, 10, 18, 95));
-    zq::shell::BUILDMENU(admin, win);
+    WiredMenu menu(d, kit);
     for (const char* item : {"Utilities/Data Purge", "Utilities/Database Archival", "Utilities/File Archival Sub System"})
-        ASSERT_TRUE(win.choose(item)) << item;
+        ASSERT_TRUE(menu.win.choose(item)) << item;
     kit.expectFinished();
-    d.s().setMessages(nullptr);
 }
 
 TEST(Wiring, BatchScreensOpenFromTheirMenuItems) {
@@ -60,20 +70,11 @@ TEST(Wiring, BatchScreensOpenFromTheirMenuItems) {
         .expectDialog("Solo Practice General Batch Processing").press("Exit")
         .answer("No", "Add a Clearing Service to the Database?");
     gui::ScriptedKit kit(script);
-    d.s().kit = &kit;
-    d.s().setMessages(&kit);
-    zq::shell::Admin admin(d.s());
-    admin.dataDir = d.dir.path();
-    admin.providerId = "P0000001";
-    zq::shell::registerShellActions(admin);
-    zq::apps::wireScreens(admin);
-    gui::MainWindow win(kit, "Main", gui::Box::cells(10, 10, 18, 95));
-    zq::shell::BUILDMENU(admin, win);
+    WiredMenu menu(d, kit, true, "P0000001");
     for (const char* item : {"Functions/Carrier Batch Processing", "Functions/General Batch Processing",
                              "Files/Clearing Service"})
-        ASSERT_TRUE(win.choose(item)) << item;
+        ASSERT_TRUE(menu.win.choose(item)) << item;
     kit.expectFinished();
-    d.s().setMessages(nullptr);
 }
 
 TEST(Wiring, CarrierLoopScreen213OpensTheX12837CompileOfItsCarrierAndBatch) {
@@ -120,20 +121,12 @@ TEST(Wiring, X12ViewerAndPromptOpenFromTheMenuAndBar) {
         .expectDialog("Command Line Prompt").type("quit").key({gui::Key::Enter})
         .expectDialog("View X12 ").press("Exit");
     gui::ScriptedKit kit(script);
-    d.s().kit = &kit;
-    d.s().setMessages(&kit);
-    zq::shell::Admin admin(d.s());
-    admin.dataDir = d.dir.path();
-    zq::shell::registerShellActions(admin);
-    zq::apps::wireScreens(admin);
-    gui::MainWindow win(kit, "Main", gui::Box::cells(10, 10, 18, 95));
-    zq::shell::BUILDMENU(admin, win);
+    WiredMenu menu(d, kit);
     for (const char* item : {"Utilities/X12 File Viewer", "Utilities/Paste and Load Viewer", "Functions/Command Line Prompt"})
-        ASSERT_TRUE(win.choose(item)) << item;
-    admin.run("Utilities/X12 File Viewer", "ONE.TCF");
+        ASSERT_TRUE(menu.win.choose(item)) << item;
+    menu.admin.run("Utilities/X12 File Viewer", "ONE.TCF");
     kit.expectFinished();
     EXPECT_TRUE(std::filesystem::exists(d.dir.path() / "X12PASTE.tmp"));
-    d.s().setMessages(nullptr);
 }
 
 TEST(Wiring, FilesMenuOpensTheCodeAndReferenceScreens) {
@@ -145,20 +138,12 @@ TEST(Wiring, FilesMenuOpensTheCodeAndReferenceScreens) {
                               "Modifier Code Data", "Benefit Table Maintenance"})
         script.expectDialog(title).press("Exit");
     gui::ScriptedKit kit(script);
-    d.s().kit = &kit;
-    d.s().setMessages(&kit);
-    zq::shell::Admin admin(d.s());
-    admin.dataDir = d.dir.path();
-    zq::shell::registerShellActions(admin);
-    zq::apps::wireScreens(admin);
-    gui::MainWindow win(kit, "Main", gui::Box::cells(10, 10, 18, 95));
-    zq::shell::BUILDMENU(admin, win);
+    WiredMenu menu(d, kit);
     for (const char* item : {"Files/Diagnosis Codes", "Files/Procedure Codes", "Files/Condition Codes",
                              "Files/Occurrence Codes", "Files/Value Codes", "Files/Revenue Codes",
                              "Files/Modifier Codes", "Files/Benefit Tables"})
-        ASSERT_TRUE(win.choose(item)) << item;
+        ASSERT_TRUE(menu.win.choose(item)) << item;
     kit.expectFinished();
-    d.s().setMessages(nullptr);
 }
 
 TEST(Wiring, X12StreamToolsOpenFromTheirMenuItems) {
@@ -168,16 +153,8 @@ TEST(Wiring, X12StreamToolsOpenFromTheirMenuItems) {
     script.expectDialog("X12 File Information").press("Exit")
         .cancel();   // the de-identifier's "Select X12 File"
     gui::ScriptedKit kit(script);
-    d.s().kit = &kit;
-    d.s().setMessages(&kit);
-    zq::shell::Admin admin(d.s());
-    admin.dataDir = d.dir.path();
-    zq::shell::registerShellActions(admin);
-    zq::apps::wireScreens(admin);
-    gui::MainWindow win(kit, "Main", gui::Box::cells(10, 10, 18, 95));
-    zq::shell::BUILDMENU(admin, win);
+    WiredMenu menu(d, kit);
     for (const char* item : {"Utilities/X12 File Information", "Utilities/X12 File De-Identifier"})
-        ASSERT_TRUE(win.choose(item)) << item;
+        ASSERT_TRUE(menu.win.choose(item)) << item;
     kit.expectFinished();
-    d.s().setMessages(nullptr);
 }
