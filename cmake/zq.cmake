@@ -28,12 +28,20 @@ function(zq_library name)
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_DEPS} PRIVATE ${A_DEPS})
 endfunction()
 
+option(ZQ_TESTS_UNOPTIMISED "Build the test programs' own sources with -O0" OFF)
+
 function(zq_test name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${ZQ_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main)
+  # CI builds the test programs' own sources unoptimised: they mostly set up
+  # and compare, the code they drive is in the (optimised) libraries, and
+  # they compile in half the time.
+  if(ZQ_TESTS_UNOPTIMISED)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   target_compile_definitions(${name} PRIVATE
     ZQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ZQ_BINARY_DIR="${PROJECT_BINARY_DIR}")

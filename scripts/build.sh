@@ -5,12 +5,14 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 jobs=${ZQ_JOBS:-$(nproc)}
 # ZQ_BUILD=ci (set by scripts/test.sh) builds with -O1 and no debug
-# information: the tests run as fast, and the build takes half the time.
+# information, the test programs' own sources with -O0: the tests run about
+# as fast, and the build takes a third of the time.
 # It is chosen when build/ is first configured.
 if [ ! -f build/build.ninja ]; then
   if [ "${ZQ_BUILD:-}" = ci ]; then
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" >/dev/null
+      -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" \
+      -DZQ_TESTS_UNOPTIMISED=ON >/dev/null
   else
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   fi
