@@ -41,6 +41,21 @@ function(zq_test name)
   # they compile in half the time.
   if(ZQ_TESTS_UNOPTIMISED)
     target_compile_options(${name} PRIVATE -O0)
+    # ... and share one precompiled GoogleTest and standard-library header.
+    if(NOT TARGET zq_test_pch)
+      file(WRITE ${PROJECT_BINARY_DIR}/zq_test_pch.cpp "")
+      add_library(zq_test_pch OBJECT ${PROJECT_BINARY_DIR}/zq_test_pch.cpp)
+      target_include_directories(zq_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
+      target_compile_options(zq_test_pch PRIVATE ${ZQ_WARNINGS} -O0 -fPIE)
+      target_link_libraries(zq_test_pch PRIVATE GTest::gtest)
+      target_compile_definitions(zq_test_pch PRIVATE
+        ZQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+        ZQ_BINARY_DIR="${PROJECT_BINARY_DIR}")
+      target_precompile_headers(zq_test_pch PRIVATE
+        <gtest/gtest.h> <algorithm> <filesystem> <fstream> <functional> <map> <memory> <set>
+        <sstream> <string> <string_view> <vector>)
+    endif()
+    target_precompile_headers(${name} REUSE_FROM zq_test_pch)
   endif()
   target_compile_definitions(${name} PRIVATE
     ZQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
