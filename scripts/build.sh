@@ -5,8 +5,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 jobs=${ZQ_JOBS:-$(nproc)}
 # ZQ_BUILD=ci (set by scripts/test.sh) builds with -O1 and no debug
-# information, the test programs' own sources with -O0: the tests run about
-# as fast, and the build takes a third of the time.
+# information, and the test programs' own sources with -O0 and one shared
+# precompiled header: the tests run about as fast, and the build takes
+# well under half the time.
 # It is chosen when build/ is first configured.
 if [ ! -f build/build.ninja ]; then
   if [ "${ZQ_BUILD:-}" = ci ]; then
