@@ -302,30 +302,30 @@ CURL* easy(const Endpoint& e, Responses* r) {
     return c;
 }
 
-Endpoint ftpEndpoint(Context& c) {
+// What every connection of a port takes from its context.
+Endpoint endpoint(Context& c, const std::string& host, const std::string& user, const std::string& password) {
     Endpoint e;
     e.agent = c.agent;
-    e.host = c.ftpHost;
-    e.user = c.ftpUser;
-    e.password = c.ftpPassword;
-    e.ftpPort = c.ftpPort;
-    e.passive = c.passive;
+    e.host = host;
+    e.user = user;
+    e.password = password;
     e.caFile = lib().caFile;
     e.proxy = c.proxy;
     return e;
 }
 
+Endpoint ftpEndpoint(Context& c) {
+    Endpoint e = endpoint(c, c.ftpHost, c.ftpUser, c.ftpPassword);
+    e.ftpPort = c.ftpPort;
+    e.passive = c.passive;
+    return e;
+}
+
 Endpoint httpEndpoint(Context& c) {
-    Endpoint e;
-    e.agent = c.agent;
-    e.host = c.httpHost;
-    e.user = c.httpUser;
-    e.password = c.httpPassword;
+    Endpoint e = endpoint(c, c.httpHost, c.httpUser, c.httpPassword);
     e.httpPort = c.httpPort;
     e.httpsPort = c.httpsPort;
     e.https = c.https;
-    e.caFile = lib().caFile;
-    e.proxy = c.proxy;
     return e;
 }
 
