@@ -84,11 +84,7 @@ struct Context {
 
 struct Library {
     std::array<Context, kPorts + 1> ctx;
-    std::string caFile;
-    Library() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        caFile = readCaFile();
-    }
+    Library() { curl_global_init(CURL_GLOBAL_DEFAULT); }
     // The library is being unloaded: stop and wait for every worker first.
     ~Library() {
         for (Context& c : ctx) c.run = false;
@@ -310,7 +306,7 @@ Endpoint ftpEndpoint(Context& c) {
     e.password = c.ftpPassword;
     e.ftpPort = c.ftpPort;
     e.passive = c.passive;
-    e.caFile = lib().caFile;
+    e.caFile = Library::readCaFile();   // the settings as they are now
     e.proxy = c.proxy;
     return e;
 }
@@ -324,7 +320,7 @@ Endpoint httpEndpoint(Context& c) {
     e.httpPort = c.httpPort;
     e.httpsPort = c.httpsPort;
     e.https = c.https;
-    e.caFile = lib().caFile;
+    e.caFile = Library::readCaFile();   // the settings as they are now
     e.proxy = c.proxy;
     return e;
 }
