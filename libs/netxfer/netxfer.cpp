@@ -84,11 +84,7 @@ struct Context {
 
 struct Library {
     std::array<Context, kPorts + 1> ctx;
-    std::string caFile;
-    Library() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        caFile = readCaFile();
-    }
+    Library() { curl_global_init(CURL_GLOBAL_DEFAULT); }
     // The library is being unloaded: stop and wait for every worker first.
     ~Library() {
         for (Context& c : ctx) c.run = false;
@@ -309,7 +305,7 @@ Endpoint endpoint(Context& c, const std::string& host, const std::string& user, 
     e.host = host;
     e.user = user;
     e.password = password;
-    e.caFile = lib().caFile;
+    e.caFile = Library::readCaFile();   // the settings as they are now
     e.proxy = c.proxy;
     return e;
 }

@@ -42,6 +42,9 @@ namespace fs = std::filesystem;
 //   BROWSER=      programs for web pages
 //   DOCUMENTATION=  the address of the product documentation pages
 //   SUPPORTPAGE=  the address of the product support page
+// The crash report's settings are read from the same file
+// (comms/crash_report.hpp: SUPPORTHOST=, SUPPORTFTPPASSWORD=,
+// SUPPORTPASSPHRASE=, TRANSFERTIMEOUT=).
 struct ProgramSettings {
     std::vector<std::string> textEditors, pdfReaders, browsers;
     std::string documentationUrl, supportUrl;

@@ -12,6 +12,7 @@ GET  /files/NAME     the file FOLDER/files/NAME, 404 when missing (also /login/N
 GET  /status/CODE    answers CODE (401, 404, 500 ...) with a short body
 PUT  /files/NAME     stores the body as FOLDER/files/NAME, 201
 PUT  /status/CODE    reads the body and answers CODE
+PUT  /drop           reads the body and closes the connection without an answer
 DELETE /files/NAME   200 when it was there, else 404
 """
 import http.server
@@ -89,6 +90,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.write(chunk)
 
     def do_PUT(self):
+        if self.path == "/drop":
+            for _ in self._read_body():
+                pass
+            self.close_connection = True
+            return
         if self.path.startswith("/status/"):
             for _ in self._read_body():
                 pass

@@ -334,7 +334,8 @@ TEST_F(HttpsTest, PutCountsAsSentOnlyOnTwoHundreds) {
                           Case{"", "/files/empty.zqz", kTransferred},
                           Case{"x", "/status/500", kFailed},
                           Case{"x", "/status/401", kFailed},
-                          Case{"x", "/status/404", kFailed}}) {
+                          Case{"x", "/status/404", kFailed},
+                          Case{"x", "/drop", kFailed}}) {
         SCOPED_TRACE(c.path);
         writeAll(file, c.body);
         ASSERT_EQ(libs->v("ZQX06900DR", {128, file.string(), c.path}), 1);
@@ -355,6 +356,13 @@ TEST_F(HttpsTest, PutCountsAsSentOnlyOnTwoHundreds) {
     EXPECT_EQ(libs->v("ZQX06900CM", {128, 0}), -1);
     const std::string text = readAll(log);
     EXPECT_NE(text.find("Failed to send after 3 retries - Aborting"), std::string::npos);
+    // A send that fails three times is a failure, not a send.
+    size_t tries = 0;
+    for (size_t at = text.find("Send of the request failed - Try Again"); at != std::string::npos;
+         at = text.find("Send of the request failed - Try Again", at + 1))
+        ++tries;
+    EXPECT_EQ(tries, 2u);
+    EXPECT_NE(text.find("Internet PUT file FAILED - Calling Thread_Abort"), std::string::npos);
     EXPECT_NE(text.find("Internet PUT file FAILED - return code: 500"), std::string::npos);
     // A missing local file: 102 and failed, no thread.
     EXPECT_EQ(libs->v("ZQX06900DR", {128, (local.path() / "absent").string(), "/files/x"}), -1);
