@@ -106,6 +106,20 @@ struct RowReader::Opened {
     platform::Table* table = nullptr;
     std::shared_ptr<const RowLayout> layout;
     platform::Expr keyOf;   // the controlling index's key of a row
+    // A key made of character fields joined by "+": their positions (the
+    // key is their bytes, compared without evaluating the expression).
+    std::vector<int> keyFields;
+    bool keyStartsWith(platform::Table& t, std::string_view key) const {
+        if (keyFields.empty()) return std::string_view(keyOf.eval(t).asString()).starts_with(key);
+        for (int f : keyFields) {
+            if (key.empty()) return true;
+            const std::string_view part = t.raw(f);
+            const size_t n = std::min(part.size(), key.size());
+            if (part.compare(0, n, key.substr(0, n)) != 0) return false;
+            key.remove_prefix(n);
+        }
+        return key.empty();
+    }
 };
 
 namespace {
@@ -210,6 +224,20 @@ RowReader::Opened* RowReader::openByName(std::string_view table, int order) {
         o.table = st.areas.area(o.area);
         o.layout = RowLayout::of(*o.table);
         o.keyOf = platform::Expr::compile(o.table->indexKeyExpr(1), *o.table);
+        const std::string expr = o.table->indexKeyExpr(1);
+        for (size_t from = 0;;) {
+            const size_t plus = expr.find('+', from);
+            const std::string name = platform::upperAscii(
+                trimmed(std::string_view(expr).substr(from, plus == std::string::npos ? std::string::npos : plus - from)));
+            const int f = o.table->fieldIndex(name);
+            if (f < 0 || o.table->fields()[static_cast<size_t>(f)].type != 'C') {
+                o.keyFields.clear();
+                break;
+            }
+            o.keyFields.push_back(f);
+            if (plus == std::string::npos) break;
+            from = plus + 1;
+        }
     }
     // A table that could not be opened stays unopened for this reader.
     return o.table ? &o : nullptr;
@@ -240,7 +268,7 @@ std::vector<Row> RowReader::read(std::string_view table, int order, std::string_
     platform::Table& t = *o->table;
     while (!t.eof() && t.deleted()) t.skip(1);
     for (bool more = !t.eof(); more && rows.size() < limit; more = next(t)) {
-        if (!std::string_view(o->keyOf.eval(t).asString()).starts_with(key)) break;
+        if (!o->keyStartsWith(t, key)) break;
         rows.push_back(Row::from(t, o->layout));
     }
     return rows;
@@ -283,7 +311,7 @@ size_t RowReader::count(std::string_view table, int order, std::string_view key)
     platform::Table& t = *o->table;
     while (!t.eof() && t.deleted()) t.skip(1);
     for (bool more = !t.eof(); more; more = next(t)) {
-        if (!std::string_view(o->keyOf.eval(t).asString()).starts_with(key)) break;
+        if (!o->keyStartsWith(t, key)) break;
         ++n;
     }
     return n;
