@@ -182,6 +182,7 @@ void Table::Impl::refreshCount() {
 // (Truncation, the one hazard of a mapping, needs an exclusive open, which
 // our "in use" lock keeps out; our own pack and zap unmap first.)
 constexpr size_t kMapWindow = 16u << 20;
+constexpr size_t kMapKeep = 4u << 20;  // a table this small keeps its pages
 
 void Table::Impl::unmap() {
     if (map) ::munmap(const_cast<char*>(map), mapLen);
@@ -216,12 +217,11 @@ void Table::Impl::readRecord(uint32_t r, char* dst) {
     }
     if (at + recLen <= mapLen) {
         std::memcpy(dst, map + at, recLen);
-        // Shared opens of large tables (the long unattended runs) let the
-        // pages they read go after every few MB: they stay in the page
-        // cache and come back from it when read again, so such a run does
-        // not hold every page it ever read. A table smaller than that keeps
-        // its pages.
-        if (shared && mapLen > kMapWindow && (mapRead += recLen) >= kMapWindow) {
+        // Shared opens of all but small tables (the long unattended runs)
+        // let the pages they read go after every few MB: they stay in the
+        // page cache and come back from it when read again, so such a run
+        // does not hold every page it ever read.
+        if (shared && mapLen > kMapKeep && (mapRead += recLen) >= kMapWindow) {
             ::madvise(const_cast<char*>(map), mapLen, MADV_DONTNEED);
             mapRead = 0;
         }

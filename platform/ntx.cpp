@@ -23,6 +23,7 @@ namespace {
 
 
 constexpr size_t kMaxCachedPages = 65536;  // 64 MB of pages per index
+constexpr size_t kMaxSharedPages = 8192;   // 8 MB a shared open keeps (it may have to drop them anyway)
 
 }  // namespace
 
@@ -235,7 +236,7 @@ void NtxIndex::beginRead() {
     // pages cached are the index as it stands (writers write their pages
     // first and the header last): a look-up among them needs no lock. A
     // page not cached is read under the lock (see page()).
-    if (cachedPages_ > 0 && cachedPages_ <= kMaxCachedPages) {
+    if (cachedPages_ > 0 && cachedPages_ <= kMaxSharedPages) {
         uint8_t b[12];
         if (readHeaderWords(b) && get16(b + 2) == h_.version && get32(b + 4) == h_.root && get32(b + 8) == h_.freePage)
             return;
@@ -275,7 +276,7 @@ bool NtxIndex::lockForRead() {
     }
     uint16_t ver = get16(b + 2);
     if (ver != h_.version || get32(b + 4) != h_.root || get32(b + 8) != h_.freePage ||
-        cachedPages_ > kMaxCachedPages) {
+        cachedPages_ > kMaxSharedPages) {
         dropCache();
         h_.version = ver;
         h_.root = get32(b + 4);

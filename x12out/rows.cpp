@@ -136,11 +136,19 @@ struct RowReader::Opened {
     platform::Table* table = nullptr;
     std::shared_ptr<const RowLayout> layout;
     platform::Expr keyOf;   // the controlling index's key of a row
-    int keyField = -1;      // or the character field that key is, read as stored
-    // Whether the row at hand has a key beginning with `key`.
-    bool keyStarts(platform::Table& t, std::string_view key) {
-        if (keyField >= 0) return t.raw(keyField).starts_with(key);
-        return std::string_view(keyOf.eval(t).asString()).starts_with(key);
+    // A key made of character fields joined by "+": their positions (the
+    // key is their bytes, compared without evaluating the expression).
+    std::vector<int> keyFields;
+    bool keyStarts(platform::Table& t, std::string_view key) const {
+        if (keyFields.empty()) return std::string_view(keyOf.eval(t).asString()).starts_with(key);
+        for (int f : keyFields) {
+            if (key.empty()) return true;
+            const std::string_view part = t.raw(f);
+            const size_t n = std::min(part.size(), key.size());
+            if (part.compare(0, n, key.substr(0, n)) != 0) return false;
+            key.remove_prefix(n);
+        }
+        return key.empty();
     }
     // Whether the table held no record when the remembered rows of
     // generation `emptyGeneration` began (then no query of it finds one).
@@ -260,13 +268,21 @@ RowReader::Opened* RowReader::openByName(std::string_view table, int order) {
     if (database::openTable(st.areas, database::table(table), order)) {
         o.table = st.areas.area(o.area);
         o.layout = RowLayout::of(*o.table);
-        const std::string expr = trimmed(o.table->indexKeyExpr(1));
-        o.keyOf = platform::Expr::compile(expr, *o.table);
-        const int field = expr.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") ==
-                                  std::string::npos
-                              ? o.table->fieldIndex(expr)
-                              : -1;
-        if (field >= 0 && o.table->fields()[static_cast<size_t>(field)].type == 'C') o.keyField = field;
+        o.keyOf = platform::Expr::compile(o.table->indexKeyExpr(1), *o.table);
+        const std::string expr = o.table->indexKeyExpr(1);
+        for (size_t from = 0;;) {
+            const size_t plus = expr.find('+', from);
+            const std::string name = platform::upperAscii(
+                trimmed(std::string_view(expr).substr(from, plus == std::string::npos ? std::string::npos : plus - from)));
+            const int f = o.table->fieldIndex(name);
+            if (f < 0 || o.table->fields()[static_cast<size_t>(f)].type != 'C') {
+                o.keyFields.clear();
+                break;
+            }
+            o.keyFields.push_back(f);
+            if (plus == std::string::npos) break;
+            from = plus + 1;
+        }
     }
     // A table that could not be opened stays unopened for this reader.
     return o.table ? &o : nullptr;

@@ -81,6 +81,39 @@ TEST_F(DbfTest, RoundTripOfEveryTypeAndWidth) {
     EXPECT_THROW(r.str("NOPE"), DbError);
 }
 
+// Fields named by a text that changes in place (one buffer, new content)
+// are found by the content, and fields reached by position read and write
+// as those reached by name.
+TEST_F(DbfTest, FieldsByChangingNamesAndByPosition) {
+    createTable(*s, "fp", {{"KEY", 'C', 6, 0}, {"AMT", 'N', 8, 2}, {"SEEN", 'D', 8, 0}, {"OK", 'L', 1, 0}});
+    auto t = openTable(*s, "fp", OpenMode{false, false});
+    ASSERT_TRUE(t->append());
+    char name[8] = "KEY";
+    for (int round = 0; round < 3; ++round) {
+        std::memcpy(name, "KEY", 4);
+        t->put(std::string_view(name), "A1");
+        std::memcpy(name, "AMT", 4);  // the same place, another field
+        t->put(std::string_view(name), Decimal::fromInt(round));
+        std::memcpy(name, "NOPE", 5);
+        EXPECT_EQ(t->fieldIndex(std::string_view(name)), -1);
+        std::memcpy(name, "seen", 5);
+        EXPECT_EQ(t->fieldIndex(std::string_view(name)), 2);
+    }
+    EXPECT_EQ(t->trim("KEY"), "A1");
+    EXPECT_EQ(t->num("AMT").toInt(), 2);
+    t->putAt(t->fieldIndex("AMT"), Decimal::fromInt(7));
+    t->putAt(t->fieldIndex("SEEN"), Date::fromYMD(2025, 3, 4));
+    t->putAt(t->fieldIndex("OK"), true);
+    t->putAt(0, std::string_view("B2"));
+    EXPECT_EQ(t->num("AMT").toInt(), 7);
+    EXPECT_EQ(t->date(2), Date::fromYMD(2025, 3, 4));
+    EXPECT_TRUE(t->logical("OK"));
+    EXPECT_EQ(t->trim("KEY"), "B2");
+    EXPECT_THROW(t->putAt(4, true), DbError);
+    EXPECT_THROW(t->putAt(-1, std::string_view("x")), DbError);
+    EXPECT_THROW(t->putAt(0, Date::fromYMD(2025, 3, 4)), DbError);  // not a date field
+}
+
 TEST_F(DbfTest, NumericFieldsNeverTakeAWrongNumber) {
     createTable(*s, "n", {{"A", 'N', 5, 2}, {"B", 'N', 3, 0}});
     Table& t = (s->areas().use("n", {}, OpenMode{false, false}), s->areas().current());
