@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/session.hpp"
 #include "x12in/loader.hpp"
@@ -86,21 +87,35 @@ double cpu() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
+// Pushes the file's bytes and the previous run's structures out of the
+// processor caches: a user opens a file once, so each timed run starts as a
+// first open does instead of finding the last run's data still cached (which
+// only a file small enough to fit in the caches would).
+void coolCaches() {
+    static std::vector<char> scratch(64u << 20);
+    for (std::size_t i = 0; i < scratch.size(); i += 64) scratch[i] = static_cast<char>(scratch[i] + 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::size_t mb = 100;
     fs::path dir = fs::temp_directory_path() / "zq_x12view_bench";
     bool keep = false;
+    bool walkOnly = false;   // leave out the formatting (for profiling the walk)
+    long onlySets = 0;       // walk only a file of this many sets
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--mb") && i + 1 < argc) mb = std::strtoul(argv[++i], nullptr, 10);
         else if (!std::strcmp(argv[i], "--dir") && i + 1 < argc) dir = argv[++i];
         else if (!std::strcmp(argv[i], "--keep")) keep = true;
+        else if (!std::strcmp(argv[i], "--walk-only")) walkOnly = true;
+        else if (!std::strcmp(argv[i], "--sets") && i + 1 < argc) walkOnly = true, onlySets = std::strtol(argv[++i], nullptr, 10);
     }
     fs::create_directories(dir);
     zq::platform::Session s(dir, dir);
 
     // 1. Formatting beside the loader.
+    if (!walkOnly) {
     const fs::path big = dir / "PO850.X12";
     writePurchaseOrders(big, mb);
     const double size = static_cast<double>(fs::file_size(big)) / 1e6;
@@ -118,6 +133,7 @@ int main(int argc, char** argv) {
                 static_cast<double>(f.text.size()) / 1e6);
     std::printf("formatting / loader: %.2f (target >= 0.50)\n", format / load);
     f = {};
+    }
 
     // 2. The selection loop over many sets.
     zq::x12in::SetViewers viewers = zq::x12in::SetViewers::standard();
@@ -129,6 +145,7 @@ int main(int argc, char** argv) {
     double times[2] = {0, 0}, loads[2] = {0, 0};
     const long counts[2] = {1000, 10000};
     for (int k = 0; k < 2; ++k) {
+        if (onlySets && counts[k] != onlySets) continue;
         const fs::path file = dir / ("SETS" + std::to_string(counts[k]) + ".X12");
         writeSets(file, counts[k]);
         // The best of five runs in CPU time: the times are short enough for
@@ -136,14 +153,17 @@ int main(int argc, char** argv) {
         times[k] = loads[k] = 1e9;
         for (int run = 0; run < 5; ++run) {
             calls = 0;
+            coolCaches();
             const double a = cpu();
             zq::x12in::CTLD39400(
                 s, {.file = file.string(), .mode = 109, .params = {"ODBC", file.string(), "", "", "B"}}, &viewers);
             const double b = cpu();
+            coolCaches();
+            const double b2 = cpu();
             { zq::x12in::LoadResult r = zq::x12in::loadFile(file); }
             const double c = cpu();
             times[k] = std::min(times[k], b - a);
-            loads[k] = std::min(loads[k], c - b);
+            loads[k] = std::min(loads[k], c - b2);
         }
         std::printf("%ld sets: %.4f s in all, %.4f s of it loading (%ld viewer calls)\n", counts[k], times[k],
                     loads[k], calls);

@@ -1,8 +1,9 @@
 // Storage for the large blocks of a load (the file's bytes, the segment
-// entries): blocks of 4 MB and more are mapped directly and marked for huge
-// pages, so a 100 MB file costs a few hundred page faults instead of tens of
-// thousands; elements are default-initialised (a byte buffer about to be
-// filled from the file is not zeroed first).
+// entries): blocks of 1 MB and more are mapped directly, from 4 MB marked for
+// huge pages, so a 100 MB file costs a few hundred page faults instead of tens
+// of thousands; released blocks (up to 32 MB in all) are kept for the next
+// load; elements are default-initialised (a byte buffer about to be filled
+// from the file is not zeroed first).
 #pragma once
 #include <cstddef>
 #include <memory>
