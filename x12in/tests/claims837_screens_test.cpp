@@ -197,6 +197,27 @@ TEST(Claims837Screens, ClaimFilesPerItem) {
     EXPECT_TRUE(loadFile(e.dir.path / "OUT" / "PAT001.276").whole());
 }
 
+// Mode 114: one HL7-style message for every claim item, named after the
+// loaded file; an existing one stays unless OW is given.
+TEST(Claims837Screens, Hl7FileForAllClaims) {
+    Env e;
+    e.dir.write("CLAIMS.837", fx::join(fx837::prof5010()));
+    std::filesystem::create_directories(e.dir.path / "OUT");
+    ViewerResult r = CTLD39400(e.s, {.file = "CLAIMS.837", .mode = 114, .params = {"", "", "OUT", "", ""}});
+    const auto file = e.dir.path / "OUT" / "CLAIMS.hl7";
+    ASSERT_TRUE(std::filesystem::exists(file)) << r.text;
+    const std::string hl7 = zq::platform::readFile(file);
+    EXPECT_EQ(hl7.substr(0, 8), "MSH~*:\r\n");
+    EXPECT_NE(hl7.find("PID*1\r\n~"), std::string::npos);
+    EXPECT_NE(hl7.find("PID*3\r\n~"), std::string::npos);
+    EXPECT_EQ(hl7.find("PID*4"), std::string::npos);
+    e.dir.write("OUT/CLAIMS.hl7", "old");
+    CTLD39400(e.s, {.file = "CLAIMS.837", .mode = 114, .params = {"", "", "OUT", "", ""}});
+    EXPECT_EQ(zq::platform::readFile(file), "old");
+    CTLD39400(e.s, {.file = "CLAIMS.837", .mode = 114, .params = {"", "", "OUT", "OW", ""}});
+    EXPECT_EQ(zq::platform::readFile(file), hl7);
+}
+
 // The claim dialog's "Create 837" and "Create 276": the picker proposes the
 // claim id's name; an existing file is replaced only after Yes.
 TEST(Claims837Screens, ClaimDialogCreatesFiles) {

@@ -56,7 +56,9 @@ void createOne(platform::Session& s, const Fields837& f, int item, bool is276) {
 // Modes 110 and 111: one 837 or 276 file per claim item, named by its
 // claim id (or "Claim" + number), in DESTINATIONFOLDER when that folder
 // exists; an existing file is replaced only with the option OW.
-std::string claimFiles(SetView& sv, const Fields837& f, bool is276) {
+// The folder that modes 110, 111 and 114 write to: DESTINATIONFOLDER when
+// that folder exists, else the current folder.
+fs::path destinationFolder(SetView& sv) {
     fs::path folder = sv.s.cwd();
     if (sv.params.size() > 2 && !sv.params[2].empty()) {
         std::string d = sv.params[2];
@@ -65,7 +67,14 @@ std::string claimFiles(SetView& sv, const Fields837& f, bool is276) {
         std::error_code ec;
         if (!d.empty() && fs::is_directory(p, ec)) folder = p;
     }
-    const bool overwrite = sv.params.size() > 3 && sv.params[3].find("OW") != std::string::npos;
+    return folder;
+}
+
+bool overwriteGiven(const SetView& sv) { return sv.params.size() > 3 && sv.params[3].find("OW") != std::string::npos; }
+
+std::string claimFiles(SetView& sv, const Fields837& f, bool is276) {
+    const fs::path folder = destinationFolder(sv);
+    const bool overwrite = overwriteGiven(sv);
     const ConversionSettings cs = readConversionSettings(sv.s);
     const std::string ext = is276 ? ".276" : ".837";
     std::string report;
@@ -80,6 +89,19 @@ std::string claimFiles(SetView& sv, const Fields837& f, bool is276) {
             report += file.filename().string() + "\r\n";
     }
     return report;
+}
+
+// Mode 114: one HL7-style message for all claims of the selection, named
+// after the loaded file with the extension ".hl7", in the folder of modes
+// 110 and 111; an existing file is replaced only with the option OW.
+std::string hl7File(SetView& sv, const Fields837& f) {
+    const fs::path folder = destinationFolder(sv);
+    const std::string stem = fs::path(sv.call.file).stem().string();
+    const fs::path file = folder / ((stem.empty() ? std::string("claims") : stem) + ".hl7");
+    std::error_code ec;
+    if (fs::exists(file, ec) && !overwriteGiven(sv)) return file.filename().string() + " exists; not replaced.\r\n";
+    if (!writeMade(sv.s, file, CTL394CONVE(f, readConversionSettings(sv.s), 0))) return {};
+    return file.filename().string() + "\r\n";
 }
 
 }  // namespace
@@ -146,6 +168,7 @@ std::string CTLD39406(SetView& sv) {
             return {};
         }
         if (mode == 110 || mode == 111) return claimFiles(sv, f, mode == 111);
+        if (mode == 114) return hl7File(sv, f);
         const std::string what = "The X12 837 claims in mode " + std::to_string(mode);
         sv.s.messages().alert({what + " is not available in this version."});
         return what + " is not available in this version.\r\n";
