@@ -24,6 +24,8 @@ Posting::Posting(platform::Session& s, ConversionLog& log, PostingRules rules, P
     ids_.institution = run_.institutionId;
     ids_.provider = run_.providerId;
     ids_.clearingService = rules_.clearingService;
+    if (db_.recovered())
+        log_(std::to_string(db_.recovered()) + " rows of a claim that an earlier run left unfinished were taken back.");
 }
 
 Posting::~Posting() {

@@ -1,5 +1,15 @@
 #include "conversion/tables.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
 #include "database/ids.hpp"
 #include "database/openers.hpp"
 #include "platform/error.hpp"
@@ -7,14 +17,151 @@
 
 namespace zq::conversion {
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// A write lock on the whole file, owned by this open file description (so
+// that two runs in one process see each other's locks too).
+bool lockWhole(int fd) {
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
+}
+
+bool isJournalName(const std::string& name) {
+    return name.size() > 10 && name.starts_with("zqpost") && name.ends_with(".jnl");
+}
+
+// Whether the current row holds nothing but (possibly) its first field.
+bool emptyButId(platform::Table& t) {
+    const size_t n = t.fields().size();
+    for (size_t f = 1; f < n; ++f)
+        if (t.raw(static_cast<int>(f)).find_first_not_of(' ') != std::string_view::npos) return false;
+    return true;
+}
+
+}  // namespace
+
 RunTables::RunTables(platform::Session& s, bool bulk)
-    : s_(s), bulk_(bulk), areas_(std::make_unique<platform::WorkAreas>(s)) {}
+    : s_(s), bulk_(bulk), areas_(std::make_unique<platform::WorkAreas>(s)) {
+    recover();
+}
 
 RunTables::~RunTables() {
     try {
         closeAll();
     } catch (...) {
     }
+}
+
+void RunTables::recover() {
+    std::error_code ec;
+    std::vector<fs::path> journals;
+    for (fs::directory_iterator it(s_.cwd(), ec), end; !ec && it != end; it.increment(ec))
+        if (isJournalName(it->path().filename().string())) journals.push_back(it->path());
+    for (const fs::path& file : journals) {
+        const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        if (!lockWhole(fd)) {   // its run is still at work
+            ::close(fd);
+            continue;
+        }
+        std::string text;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+        bool whole = true;
+        try {
+            std::istringstream lines(text);
+            // an intent whose row number never followed: (table, count before)
+            std::vector<std::pair<std::string, uint64_t>> open;
+            for (std::string line; std::getline(lines, line);) {
+                std::istringstream in(line);
+                std::string kind, file;
+                uint64_t number = 0;
+                if (!(in >> kind >> file >> number)) continue;   // a line cut short by the kill
+                const database::TableDef* def = database::findTable(file);
+                if (!def) continue;
+                const std::string name(def->name);
+                if (kind == "A") {
+                    open.emplace_back(name, number);
+                    continue;
+                }
+                if (kind != "R") continue;
+                std::erase_if(open, [&](const auto& o) { return o.first == name; });
+                platform::Table& t = get(name, 0);
+                t.go(static_cast<uint32_t>(number));
+                if (t.eof() || t.deleted()) continue;
+                if (!lock(t)) {
+                    whole = false;
+                    continue;
+                }
+                t.del();
+                t.commit();
+                t.unlock();
+                ++recovered_;
+            }
+            for (const auto& [name, count] : open) {
+                platform::Table& t = get(name, 0);
+                const uint64_t last = std::min<uint64_t>(t.recCount(), count + 1000);
+                for (uint64_t r = count + 1; r <= last; ++r) {
+                    t.go(static_cast<uint32_t>(r));
+                    if (t.eof() || t.deleted() || !emptyButId(t) || !t.rlock()) continue;
+                    t.del();
+                    t.commit();
+                    t.unlock();
+                    ++recovered_;
+                    break;
+                }
+            }
+        } catch (const std::exception&) {
+            whole = false;   // a table that cannot be opened now: a later run tries again
+        }
+        if (whole) ::unlink(file.c_str());
+        ::close(fd);
+    }
+}
+
+void RunTables::journalWrite(const std::string& line) {
+    if (journal_ < 0) {
+        static std::atomic<unsigned> serial{0};
+        for (int attempt = 0; attempt < 100 && journal_ < 0; ++attempt) {
+            journalFile_ = s_.cwd() / ("zqpost" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".jnl");
+            journal_ = ::open(journalFile_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        }
+        if (journal_ < 0) throw platform::Error("the claim journal cannot be written in " + s_.cwd().string());
+        if (!lockWhole(journal_)) {
+            ::close(journal_);
+            journal_ = -1;
+            throw platform::Error("the claim journal " + journalFile_.string() + " cannot be locked");
+        }
+        journalBytes_ = 0;
+    }
+    for (size_t done = 0; done < line.size();) {
+        const ssize_t n = ::pwrite(journal_, line.data() + done, line.size() - done,
+                                   static_cast<off_t>(journalBytes_ + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw platform::Error("the claim journal " + journalFile_.string() + " cannot be written");
+        done += static_cast<size_t>(n);
+    }
+    journalBytes_ += line.size();
+}
+
+void RunTables::journalClear() {
+    if (journal_ < 0 || journalBytes_ == 0) return;
+    if (::ftruncate(journal_, 0) == 0) journalBytes_ = 0;
+}
+
+void RunTables::journalIntent(platform::Table& t) {
+    if (!t.isShared()) return;   // rows of an exclusive open past its commit are dropped anyway
+    journalWrite("A " + t.path().filename().string() + " " + std::to_string(t.recCount()) + "\n");
+}
+
+void RunTables::remember(platform::Table& t) {
+    claimRows_.emplace_back(&t, t.recno());
+    if (t.isShared()) journalWrite("R " + t.path().filename().string() + " " + std::to_string(t.recno()) + "\n");
+    if (afterAppend) afterAppend();
 }
 
 platform::Table& RunTables::get(std::string_view name, int order) {
@@ -40,9 +187,10 @@ bool RunTables::exclusive(std::string_view name) const {
 }
 
 void RunTables::append(platform::Table& t) {
+    journalIntent(t);
     if (!database::retryBriefly([&] { return t.append(); })) throw LockRefused(t.path().filename().string());
     s_.netErr = false;
-    claimRows_.emplace_back(&t, t.recno());
+    remember(t);
 }
 
 std::string RunTables::appendId(platform::Table& t, const database::TableDef& def) {
@@ -60,9 +208,10 @@ std::string RunTables::appendId(platform::Table& t, const database::TableDef& de
                                   database::formatId(prefix, it->second - 1, digits));
         t.append();
         t.put(def.fields[0].name, id);
-        claimRows_.emplace_back(&t, t.recno());
+        remember(t);
         return id;
     }
+    journalIntent(t);
     std::string id;
     database::retryBriefly([&] {
         id = database::appendNewId(s_, t, def, prefix, digits);
@@ -70,7 +219,7 @@ std::string RunTables::appendId(platform::Table& t, const database::TableDef& de
     });
     if (id.empty()) throw LockRefused(def.file());
     s_.netErr = false;
-    claimRows_.emplace_back(&t, t.recno());
+    remember(t);
     if (exclusive(def.name)) lastId_[counter] = std::stoull(id.substr(prefix.size()));
     return id;
 }
@@ -83,7 +232,17 @@ bool RunTables::lock(platform::Table& t) {
     return false;
 }
 
-void RunTables::beginClaim() { claimRows_.clear(); }
+void RunTables::beginClaim() {
+    if (journalBytes_ > 0) {
+        // The claim is complete: its rows' values reach the shared files
+        // (a changed row is written when the table leaves it or commits)
+        // before the journal lets them go.
+        for (auto& [name, t] : open_)
+            if (t->isShared()) t->commit();
+    }
+    claimRows_.clear();
+    journalClear();
+}
 
 size_t RunTables::rollbackClaim() {
     size_t n = 0;
@@ -96,6 +255,7 @@ size_t RunTables::rollbackClaim() {
         ++n;
     }
     claimRows_.clear();
+    journalClear();
     return n;
 }
 
@@ -108,6 +268,13 @@ void RunTables::commit() {
 }
 
 void RunTables::closeAll() {
+    if (journal_ >= 0) {
+        // A run ends with its last claim completed or taken back; should a
+        // claim still be open, its journal stays for the next run.
+        if (journalBytes_ == 0) ::unlink(journalFile_.c_str());
+        ::close(journal_);
+        journal_ = -1;
+    }
     claimRows_.clear();
     lastId_.clear();
     open_.clear();

@@ -20,8 +20,21 @@
 // the same moment) before it gives up. Appends made for the current claim are
 // remembered so that a claim that cannot be completed is taken back (its rows
 // marked deleted) instead of being left half-posted.
+//
+// The claim journal: a run killed in the middle of a claim cannot take it
+// back itself, and rows it added to shared tables reach the files at once.
+// So before each row of a shared table is added, the journal (a file of the
+// run's own in the data directory, "zqpost<process>-<n>.jnl", held with a
+// lock while the run lives) gets the table and its row count, and after it
+// the row's number; it is emptied when the claim is complete. A run that
+// finds the journal of a run no longer alive (its lock is free) takes those
+// rows back before it posts anything: the rows numbered, and for a row whose
+// number never reached the journal, the first row past the count that is
+// empty but for its id and that nobody holds locked. A rerun of the same
+// import then posts the whole claim again.
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -89,13 +102,32 @@ public:
     void commit();
     void closeAll();
 
+    // Rows of claims that runs killed while posting them left in shared
+    // tables, taken back when this run began (see the claim journal).
+    size_t recovered() const { return recovered_; }
+
+    // Tests only: called after each row appended for a claim.
+    static inline void (*afterAppend)() = nullptr;
+
 private:
+    void journalIntent(platform::Table& t);
+    void remember(platform::Table& t);
+    void recover();
     platform::Session& s_;
     bool bulk_;
     std::unique_ptr<platform::WorkAreas> areas_;
     std::map<std::string, platform::Table*, std::less<>> open_;
     std::map<std::string, uint64_t, std::less<>> lastId_;   // table + prefix -> last id handed out
     std::vector<std::pair<platform::Table*, uint32_t>> claimRows_;
+    // The claim journal: which rows of shared tables the claim being posted
+    // has added so far, so that a run killed in the middle has them taken
+    // back by the next run. -1: none open yet.
+    int journal_ = -1;
+    std::filesystem::path journalFile_;
+    size_t journalBytes_ = 0;
+    size_t recovered_ = 0;
+    void journalWrite(const std::string& line);
+    void journalClear();
 };
 
 }  // namespace zq::conversion

@@ -139,6 +139,60 @@ TEST_F(CrashRun, KilledBulkConversionRerunPostsWhatIsMissing) {
     EXPECT_EQ(census(d.dir.path()), expected(kClaims));
 }
 
+// A conversion in shared mode (every row reaches the files at once) killed
+// in the middle of a claim: the next run takes back the rows of the
+// unfinished claim before it posts, so no claim is left half-posted, and the
+// rerun posts exactly what is missing.
+TEST_F(CrashRun, KilledSharedConversionLeavesNoHalfClaim) {
+    constexpr long kClaims = 300;
+    write("claims.bcu", kDefinition);
+    write("claims.txt", claimsFile("SHARED", kClaims));
+    // the child kills itself after its n-th row of a claim
+    for (long at : {3L, 301L, 1502L}) {
+        SCOPED_TRACE("killed after row " + std::to_string(at));
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            platform::Session other(d.dir.path(), d.dir.path());
+            other.sw = s().sw;
+            BcuArgs a = args("claims");
+            a.bulk = false;
+            static long rows, killAt;
+            rows = 0;
+            killAt = at;
+            RunTables::afterAppend = [] {
+                if (++rows == killAt) ::raise(SIGKILL);
+            };
+            CTLD35800(other, a);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before its kill point";
+        bool journalLeft = false;
+        for (const auto& e : fs::directory_iterator(d.dir.path()))
+            journalLeft = journalLeft || e.path().extension() == ".jnl";
+        EXPECT_TRUE(journalLeft);
+        {
+            RunTables next(s(), false);   // what any run does first
+            EXPECT_GT(next.recovered(), 0u);
+        }
+        for (const auto& e : fs::directory_iterator(d.dir.path())) EXPECT_NE(e.path().extension(), ".jnl");
+        long inv = -1, ids = -2, lines = -3, orphans = -4, keys = -5, persons = -6, personIds = -7;
+        const std::string after = census(d.dir.path());
+        std::sscanf(after.c_str(), "invoices %ld ids %ld lines %ld orphans %ld line-keys %ld persons %ld person-ids %ld",
+                    &inv, &ids, &lines, &orphans, &keys, &persons, &personIds);
+        EXPECT_TRUE(inv == ids && orphans == 0 && lines == keys && lines == 2 * inv && persons == personIds &&
+                    persons == (inv + 1) / 2)
+            << after;
+    }
+    BcuArgs a = args("claims");
+    a.bulk = false;
+    BcuResult r = CTLD35800(s(), a);
+    EXPECT_TRUE(r.failures.empty());
+    EXPECT_EQ(r.claimsPosted + r.claimsDuplicate, kClaims);
+    EXPECT_EQ(census(d.dir.path()), expected(kClaims));
+}
+
 // Three command-file runs on one data directory, each converting its own
 // claims in bulk mode, the second and third started while the first holds
 // its tables: each waits for the tables the others hold, posts every one of
