@@ -346,8 +346,11 @@ int32_t PtlWrite(int32_t n, const char* bytes, int32_t count) {
             continue;
         }
         if (w < 0 && errno != EAGAIN && errno != EINTR) return done > 0 ? done : -1;
-        if (monotonicMs() > until) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const long long left = until - monotonicMs();
+        if (left <= 0) break;
+        // the line's output buffer is full: wait until it takes more
+        pollfd pf {fd, POLLOUT, 0};
+        ::poll(&pf, 1, 1);
     }
     return done;
 }
