@@ -568,6 +568,13 @@ int create(const Log& log, const std::string& name, const std::string& user, con
     }
     if (unsigned err = setDialParams(log, name, user, password)) {
         log("Failed to set login and password in RAS Error: %x", err);
+        // the entry goes again, so that the same set-up can be tried again
+        BookLock lock(file);
+        Book book;
+        if (load(file, book)) {
+            std::erase_if(book.entries, [&](const Entry& e) { return strcasecmp(e.name.c_str(), name.c_str()) == 0; });
+            save(file, book);
+        }
         return -5;
     }
     log("Dialup entry %s set up; it is not dialled on this system", name.c_str());

@@ -209,6 +209,28 @@ TEST_F(Dialnet, DialParametersAndPhoneNumbers) {
     EXPECT_EQ(params(0, "Payer", "u", "p"), -1);
 }
 
+// Writes that fail: the phone book's folder is missing, or the key that
+// seals passwords cannot be made. Nothing is left half made.
+TEST_F(Dialnet, FailedWritesReportFailure) {
+    std::ofstream(dir / "dialnet.ini", std::ios::trunc)
+        << "[Phonebook]\r\nFILE=" << (dir / "no-such" / "phone.pbk").string() << "\r\n";
+    EXPECT_EQ(create("Payer", 200, 102), -5);
+    EXPECT_NE(readAll(dir / "DIALNET.LOG").find("RAS SetEntry Error: "), std::string::npos);
+
+    std::ofstream(dir / "dialnet.ini", std::ios::trunc) << "[Phonebook]\r\nFILE=" << book.string()
+                                                        << "\r\nKEYFILE=" << (dir / "no-such" / "k").string() << "\r\n";
+    EXPECT_EQ(create("Payer", 200, 102), -5);
+    EXPECT_NE(readAll(dir / "DIALNET.LOG").find("Failed to set login and password in RAS Error: "), std::string::npos);
+    EXPECT_EQ(list(), "") << "the entry without its password is not kept";
+    ASSERT_EQ(fn<decltype(PtlINET_SetNewDialupNetworkParms)>("PtlINET_SetNewDialupNetworkParms")(
+                  kPort, "Payer", "claims", "", "5551234", "", 1, 1, 200, "", 102, 0),
+              1)
+        << "no password, no key needed";
+    auto params = fn<decltype(PtlINET_SetDialupNetworkParms)>("PtlINET_SetDialupNetworkParms");
+    EXPECT_EQ(params(kPort, "Payer", "claims", kSecret), -9);
+    EXPECT_NE(readAll(dir / "DIALNET.LOG").find("RasSetEntryDialParams Unknown Error: "), std::string::npos);
+}
+
 // The list holds whole names only, as many as the caller's buffer can take.
 TEST_F(Dialnet, ListFitsTheBuffer) {
     ASSERT_EQ(create("First", 200, 102), 1);
