@@ -378,8 +378,12 @@ void tracePacket(int port, const Ctx& c, const char* tag, int seq, char type, co
     std::string l = std::string(tag) + " seq=" + (seq < 10 ? " " : "") + std::to_string(seq) + " typ=" + type +
                     " len=" + std::to_string(data.size()) + " ";
     if (data.size() > 90) l += "llen=" + std::to_string(data.size()) + " ";
-    char b[64];
-    if (type == 'S' || type == 'I' || (type == 'Y' && c.state == kWaitInit)) {
+    char b[96];
+    // an acknowledgement carries Send-Init data while the parameters are
+    // being exchanged: the answer to 'S' or 'I'
+    const bool initAck = type == 'Y' && (c.state == kWaitInit || (c.mode != 'S' && (c.state == kGetInit ||
+                                                                                   c.state == kGetRequest)));
+    if (type == 'S' || type == 'I' || initAck) {
         auto f = [&](size_t i) { return i < data.size() ? unchar(data[i]) : 0; };
         std::snprintf(b, sizeof b, "maxl=%d time=%d npad=%d ", f(0), f(1), f(2));
         l += b;
@@ -389,6 +393,18 @@ void tracePacket(int port, const Ctx& c, const char* tag, int seq, char type, co
         }
         if (data.size() > 8) {
             std::snprintf(b, sizeof b, "qbin='%c' chkt=%c rept='%c' ", data[6], data[7], data[8]);
+            l += b;
+        }
+        if (data.size() > 9) {
+            // CAPAS (continued while bit 0 is set), then WINDO, MAXLX1, MAXLX2
+            const int capas = f(9);
+            size_t i = 9;
+            while (i < data.size() && (f(i) & 1)) ++i;
+            ++i;
+            const int wsize = f(i);
+            const int llen = f(i + 1) * 95 + f(i + 2);
+            std::snprintf(b, sizeof b, "lpkt=%d swin=%d attr=%d wsize=%d llen=%d ", (capas & 2) ? 1 : 0,
+                          (capas & 4) ? 1 : 0, (capas & 8) ? 1 : 0, wsize, llen);
             l += b;
         }
     } else if (type == 'D') {

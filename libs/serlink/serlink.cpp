@@ -7,6 +7,7 @@
 #include <fnmatch.h>
 #include <glob.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -244,6 +245,17 @@ int serialFd(int32_t n) {
     return p->fd;
 }
 
+// Modem lines: LINE0, LINE1, ... under [Modems] in the settings file, each
+// a device or a COM name ("COM3" is the device COM3= names). The line's
+// name is the text as written there.
+std::string modemLine(int32_t index) {
+    std::string v;
+    if (index < 0 || index > 255) return {};
+    const std::string key = "LINE" + std::to_string(index);
+    if (!profileRead(settingsFile().c_str(), "Modems", key.c_str(), v)) return {};
+    return v;
+}
+
 }  // namespace
 
 extern "C" {
@@ -334,8 +346,11 @@ int32_t PtlWrite(int32_t n, const char* bytes, int32_t count) {
             continue;
         }
         if (w < 0 && errno != EAGAIN && errno != EINTR) return done > 0 ? done : -1;
-        if (monotonicMs() > until) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const long long left = until - monotonicMs();
+        if (left <= 0) break;
+        // the line's output buffer is full: wait until it takes more
+        pollfd pf {fd, POLLOUT, 0};
+        ::poll(&pf, 1, 1);
     }
     return done;
 }
@@ -811,12 +826,25 @@ int32_t PtlDelay(int32_t, int32_t ms) {
     return 1;
 }
 
-// Telephony lines are not offered on this system: no line, no modem.
-int32_t PtlTAPI_INIT(void) { return 0; }
-int32_t PtlModemCount(void) { return 0; }
-int32_t PtlModemName(int32_t, char* out) {
-    fill(out, "");
-    return 0;
+int32_t PtlTAPI_INIT(void) { return PtlModemCount(); }
+int32_t PtlModemCount(void) {
+    int32_t n = 0;
+    while (n < 256 && !modemLine(n).empty()) ++n;
+    return n;
+}
+int32_t PtlModemName(int32_t index, char* out) {
+    const std::string v = modemLine(index);
+    fill(out, v);
+    return v.empty() ? 0 : 1;
+}
+int32_t PtlModemDevice(int32_t index, char* out) {
+    std::string v = modemLine(index);
+    if (v.size() >= 4 && strncasecmp(v.c_str(), "COM", 3) == 0 && v.find_first_not_of("0123456789", 3) == std::string::npos) {
+        const int n = std::atoi(v.c_str() + 3);
+        if (n >= 1 && n <= 256) v = comDevice(n);
+    }
+    fill(out, v);
+    return v.empty() ? 0 : 1;
 }
 int32_t PtlTAPI_Shutdown(void) { return 1; }
 

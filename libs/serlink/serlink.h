@@ -126,9 +126,12 @@ SERLINK_API int32_t PtlProfileWriteChar(const char* file, const char* section, c
 // ---- timing, modems, abort key
 SERLINK_API int32_t PtlTickCount(void);
 SERLINK_API int32_t PtlDelay(int32_t port, int32_t ms);
-SERLINK_API int32_t PtlTAPI_INIT(void);                       // count of lines; this system has none
+// Modem lines are the serial devices named LINE0, LINE1, ... under [Modems]
+// in the settings file; nothing dials them.
+SERLINK_API int32_t PtlTAPI_INIT(void);                       // count of lines
 SERLINK_API int32_t PtlModemCount(void);
-SERLINK_API int32_t PtlModemName(int32_t index, char* out);
+SERLINK_API int32_t PtlModemName(int32_t index, char* out);   // 1 and the name, 0 no such line
+SERLINK_API int32_t PtlModemDevice(int32_t index, char* out); // 1 and the device path, 0 no such line
 SERLINK_API int32_t PtlTAPI_Shutdown(void);
 SERLINK_API int32_t PtlAbortKey(int32_t port);
 SERLINK_API int32_t PtlSetAbortKey(int32_t port, int32_t flag);

@@ -471,6 +471,59 @@ TEST_F(KermitTransfer, BadPacketsAreRejected) {
     EXPECT_EQ(KFN(PtlSK_Start)(kPort, (dir / "none*.x").c_str(), "X"), -1);
 }
 
+// Send-Init negotiation, as the trace shows both sides of it: the peer's
+// offer, and this side's answer with what was agreed.
+TEST_F(KermitTransfer, SendInitNegotiationIsTraced) {
+    struct Case {
+        const char* what;
+        int chk, longSize, window;   // this side
+        std::string peerTail;        // the peer's CHKT, REPT and capabilities
+        const char* offer;           // in the R: line
+        const char* answer;          // in the S: line
+    };
+    const std::string longAndWindows {tochar(2 | 4 | 8), tochar(4), tochar(10), tochar(50)};   // 1000
+    const Case cases[] = {
+        {"long packets and windows, the smaller of each", 0, 500, 2, "3~" + longAndWindows,
+         "qbin='Y' chkt=3 rept='~' lpkt=1 swin=1 attr=1 wsize=4 llen=1000 ",
+         "chkt=3 rept='~' lpkt=1 swin=1 attr=0 wsize=2 llen=500 "},
+        {"check types differ: type 1; no capabilities offered back", 2, 0, 0, "3~" + longAndWindows,
+         "chkt=3 rept='~' lpkt=1 swin=1 attr=1 wsize=4 llen=1000 ", "chkt=1 rept='~' "},
+        {"windows only", 0, 1000, 8, std::string("2~") + tochar(4) + tochar(31), "lpkt=0 swin=1 attr=0 wsize=31 llen=0 ",
+         "chkt=2 rept='~' lpkt=1 swin=1 attr=0 wsize=8 llen=0 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        link();
+        parms(c.chk, c.longSize, c.window);
+        const fs::path log = dir / "KERMIT.LOG";
+        fs::remove(log);
+        ASSERT_EQ(KFN(PtlSetKermitDebugFile)(kPort, log.c_str()), 0);
+        Peer peer(dir / "far");
+        ASSERT_EQ(KFN(PtlRK_Start)(kPort), 5);
+        peer.send('S', 0, std::string {tochar(94), tochar(2), tochar(0), ctl(0), tochar(13), '#', 'Y'} + c.peerTail);
+        std::pair<char, int> got;
+        for (int i = 0; i < 400 && got.first != 'Y'; ++i) {   // past the NAK the start sent
+            KFN(PtlRK_Next)(kPort, "");
+            got = peer.next(5);
+        }
+        EXPECT_EQ(got.first, 'Y');
+        KFN(PtlRK_Abort)(kPort);
+        const std::string trace = slurp(log);
+        const size_t r = trace.find("R: seq= 0 typ=S");
+        const size_t a = trace.find("S: seq= 0 typ=Y");
+        ASSERT_NE(r, std::string::npos) << trace;
+        ASSERT_NE(a, std::string::npos) << trace;
+        const std::string offer = trace.substr(r, trace.find('\n', r) - r);
+        const std::string answer = trace.substr(a, trace.find('\n', a) - a);
+        EXPECT_NE(offer.find("maxl=94 time=2 npad=0 padc=0x0 eol=0xd qctl=#"), std::string::npos) << offer;
+        EXPECT_NE(offer.find(c.offer), std::string::npos) << offer;
+        EXPECT_NE(answer.find(c.answer), std::string::npos) << answer;
+        KFN(PtlSetKermitDebugFile)(kPort, "");
+        KFN(PtlClose)(kPort);
+        pty.reset();
+    }
+}
+
 // Retry limits on a dead link: 31 timeouts at the start, 11 in the data.
 TEST_F(KermitTransfer, DeadLinkFailsAtTheRetryLimits) {
     link();
