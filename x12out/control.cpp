@@ -82,7 +82,7 @@ CompileFiles compileFiles(const HeadCall& call) {
     const std::string id = clearing ? call.clearing : call.carrier;
     f.dataFile = call.dataDir / (id + "." + f.extension);
     f.receiveFile = call.dataDir / (id + ".raf");
-    f.script = call.dataDir / (id + ".txt");
+    f.scriptName = id + ".txt";
     const std::string outFile = trimmed(call.outFile);
     if (!clearing && !outFile.empty()) {
         if (!platform::isPlainName(outFile)) {
@@ -480,20 +480,26 @@ WorkerResult CTLD21300A(platform::Session& s, const HeadCall& call, int viewFlag
     if (!whole) return finish();
 
     CTLD21300E(s);
+    // The expanded script holds the logon and password: it is written into a
+    // folder of this call's own and goes with it when the communications
+    // program is done with it (or at once when nothing is started).
+    std::optional<ScriptFolder> folder;
+    try {
+        folder.emplace(s);
+    } catch (const std::exception& e) {
+        fail(e.what());
+        return finish();
+    }
     std::string scriptError;
     const std::string key = scriptKey(s, call.institution, call.provider, call.carrier, call.clearing);
-    w.script = CTLD21300H(s, key, files.script, call.institution, call.provider, call.batch, call.carrier,
-                          files.dataFile, files.receiveFile, workCopy, call.clearing, scriptError);
+    w.script = CTLD21300H(s, key, folder->file(files.scriptName), call.institution, call.provider, call.batch,
+                          call.carrier, files.dataFile, files.receiveFile, workCopy, call.clearing, scriptError);
     if (w.script.empty()) fail(scriptError);
 
     if (call.runMode != 2 && viewFlag == 0 && w.ok && call.comm && communicationsProgramPresent(s, call.baseDir)) {
         call.comm(call.programCode, call.systemValue, call.passThrough, call.baseDir, call.dataDir.string(),
                   w.script.string());
         w.transmitted = true;
-        // The expanded script holds the logon and password: it goes as soon
-        // as the communications program is done with it.
-        std::error_code ec;
-        fs::remove(w.script, ec);
     }
     if (call.runMode != 0 && w.ok) {
         w.archiveId = database::fileArchiveAppend(

@@ -6,8 +6,9 @@
 // one carrier's share of a clearing-service batch) into the transmission
 // data file <data>\<carrier>.tcf (<clearing id>.tcf; ".837" with
 // EXTENSION=TYPE; OUTFILE= / OUTPATH= for a carrier batch), writes
-// x12837.log, expands the carrier's transmission script and starts the
-// communications program. It returns the navigation code (9 characters)
+// x12837.log, expands the carrier's transmission script (<id>.txt in a
+// folder private to the call, removed when the call ends) and starts the
+// communications program with it. It returns the navigation code (9 characters)
 // followed by the compile tail: the HL counter (8), the segment counter (8)
 // and the interchange control number (9), which a caller that compiles in
 // several calls (options 0, 2 ..., 99) passes into its next call.
@@ -123,7 +124,9 @@ struct WorkerResult {
     std::string error;
     std::string tail;                       // the compile tail
     std::filesystem::path dataFile;         // the interchange file
-    std::filesystem::path script;           // the expanded script ("" when none)
+    // The expanded script while the worker ran ("" when none); it is gone,
+    // with its private folder, when the worker returns.
+    std::filesystem::path script;
     bool compiled = false;                  // the assembler ran
     bool empty = false;                     // no claim of the carrier was filed: nothing written
     bool transmitted = false;               // the communications program was started
@@ -139,7 +142,7 @@ WorkerResult CTLD21300A(platform::Session& s, const HeadCall& call, int viewFlag
 struct CompileFiles {
     std::filesystem::path dataFile;         // the interchange (alternate name applied)
     std::filesystem::path receiveFile;      // <id>.raf
-    std::filesystem::path script;           // <id>.txt
+    std::string scriptName;                 // <id>.txt, inside the call's ScriptFolder
     std::string extension;                  // "tcf" or "837"
 };
 // Empty dataFile when OUTFILE= is not a plain file name.
