@@ -13,6 +13,7 @@
 #include "shell/zqini.hpp"
 #include "x12out/rows.hpp"
 #include "x12out/script.hpp"
+#include "x12out/writer.hpp"
 #include "platform/text.hpp"
 
 namespace zq::x12out {
@@ -572,6 +573,92 @@ std::optional<std::string> headWithoutCompile(platform::Session& s, const HeadCa
     }
     if (h.nothingToDo) return EXIT21300(h.code, compileTail(call.hlCounter, call.segmentCounter, call.controlNumber));
     return std::nullopt;
+}
+
+ClearingCompile compileClearingBatch(platform::Session& s, const HeadCall& base,
+                                     const std::function<std::string(const HeadCall&)>& head) {
+    ClearingCompile r;
+    auto fail = [&](const std::string& text) {
+        r.ok = false;
+        r.failures.push_back(text);
+    };
+    if (!hasClearing(base.clearing) || trimmed(base.batch).size() != 12) {
+        const std::string text = "X12 837 No clearing-service batch to compile (batch " + trimmed(base.batch) +
+                                 ", clearing service " + trimmed(base.clearing) + ")";
+        s.messages().alert({text});
+        if (base.failed) base.failed(text);
+        fail(text);
+        return r;
+    }
+    // The carriers of the batch whose claims go out as X12 837.
+    {
+        RowReader rows(s);
+        for (const Row& row : rows.all("qdb210", 1, base.batch)) {
+            const std::string key = row.str("QDB21A");
+            if (key.size() >= 21 && key[20] == 'J') r.carriers.push_back(key.substr(12, 8));
+        }
+    }
+    s.areas().closeAll();
+    if (r.carriers.empty()) {
+        const std::string text = "X12 837 No carrier of batch " + base.batch + " is compiled to X12 837: nothing compiled";
+        s.messages().alert({text});
+        fail(text);
+        return r;
+    }
+
+    const bool oneInterchange = x12Letter(base.ix12ini, 2) == 'B';
+    const fs::path file = compileFiles(base).dataFile;
+    if (!CTL21300B(1, file, "", false, Separators{}, TableList{})) {
+        const std::string text = "X12 837 The clearing-service file " + file.string() + " could not be created";
+        s.messages().alert({text});
+        if (base.failed) base.failed(text);
+        fail(text);
+        return r;
+    }
+    if (x12Letter(base.ix12ini, 6) == 'H') {
+        bool locked = true;
+        CTL21301B(s, "", base.clearing, 1, &locked);
+        if (!locked) {
+            const std::string text = "X12 837 The clearing service's interchange counter is locked by another user";
+            s.messages().alert({text});
+            if (base.failed) base.failed(text);
+            fail(text);
+            return r;
+        }
+    }
+
+    HeadCall call = base;
+    call.failed = [&](const std::string& text) {
+        fail(text);
+        if (base.failed) base.failed(text);
+    };
+    call.controlNumber = std::string(9, ' ');
+    auto compile = [&](int option, const std::string& carrier) {
+        call.option = option;
+        call.carrier = carrier;
+        const std::string result = head(call);
+        ++r.calls;
+        r.tail = result.size() >= 34 ? result.substr(9, 25) : std::string();
+        if (result.size() >= 34) {
+            call.hlCounter = std::atol(result.substr(9, 8).c_str());
+            call.segmentCounter = std::atol(result.substr(17, 8).c_str());
+            call.controlNumber = result.substr(25, 9);
+        } else {
+            fail("X12 837 The compile of carrier " + carrier + " returned no counters");
+        }
+        if (option == 0) call.parentHl = call.hlCounter;
+    };
+    // Every call that ends an interchange would send the file as it stands;
+    // with an interchange per carrier the file grows carrier by carrier, so
+    // only the last call sends it (the earlier carriers are not sent twice).
+    // A call that fails ends the compile: what is in the file is not sent.
+    if (oneInterchange) compile(0, r.carriers.front());
+    for (size_t i = 0; i < r.carriers.size() && r.ok; ++i) {
+        if (!oneInterchange) call.comm = i + 1 == r.carriers.size() ? base.comm : CommLauncher{};
+        compile(oneInterchange ? 2 : 1, r.carriers[i]);
+    }
+    if (oneInterchange && r.ok) compile(99, r.carriers.back());
+    return r;
 }
 
 std::string CTLD21300(platform::Session& s, const HeadCall& in) {

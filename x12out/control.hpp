@@ -35,6 +35,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/session.hpp"
 #include "x12out/assembler.hpp"
@@ -133,6 +134,31 @@ struct WorkerResult {
     std::string archiveId;                  // the file archive entry ("" when none)
     AssemblerResult assembly;
 };
+
+// The X12 837 compile of a whole clearing-service batch, in several calls
+// of a head as the command-file run makes them: the empty data file
+// <clearing id>.tcf (CTL21300B mode 1); with numbering letter H (letter 6)
+// one draw of the clearing service's counter; with letter 2 "B"
+// (INTERCHANGECONTROL=CLEARING) an opening call (option 0); one call per
+// batch-carrier row of the batch whose output format letter is "J" (option
+// 2 with letter 2 "B", else 1); and with letter 2 "B" a closing call
+// (option 99). Each call is `base` with the option, the carrier and the
+// counters of the call before. `head` makes one call: the screens' head
+// with its progress dialog, or the silent one.
+//
+//     HeadCall h = ...; h.clearing = "CS000001"; h.batch = batch; h.runMode = 1;
+//     ClearingCompile r = compileClearingBatch(s, h, [&](const HeadCall& c) { return CTLD21300(s, c, kit); });
+//
+// A batch without a "J" carrier row compiles nothing (no file, no call).
+struct ClearingCompile {
+    bool ok = true;                         // every call went through
+    std::vector<std::string> carriers;      // the carriers compiled, in batch order
+    int calls = 0;                          // head calls made
+    std::string tail;                       // the last call's compile tail
+    std::vector<std::string> failures;      // what the calls reported
+};
+ClearingCompile compileClearingBatch(platform::Session& s, const HeadCall& base,
+                                     const std::function<std::string(const HeadCall&)>& head);
 
 // CTLD21300A: the compile-and-transmit worker. `viewFlag` 1 would open the
 // viewer in place of transmitting (not available here: nothing is started).

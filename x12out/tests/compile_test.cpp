@@ -349,6 +349,64 @@ TEST_F(CompileTest, ClearingServiceInSeveralCalls) {
         EXPECT_TRUE(contains(log, line)) << line;
 }
 
+// The whole clearing-service batch as the run compiles it: one interchange
+// around every "J" carrier (letter 2 "B") or one per carrier (letter 2
+// "A"); the file is sent once, when it is whole; a carrier of another
+// format is left out, and a batch without a "J" carrier compiles nothing.
+TEST_F(CompileTest, WholeClearingServiceBatch) {
+    testing::addRow(s(), "qdb210", {{"QDB21A", "PB0000000123I0000124J"}, {"QDB21B", "A"}});
+    testing::addRow(s(), "qdb220", {{"QDB22A", "I0000124PB0000000123I000000500J"}, {"QDB22B", "P0000012"},
+                                    {"QDB22C", "A"}, {"QDB22E", "C000000002"}});
+    testing::addRow(s(), "qdb210", {{"QDB21A", "PB0000000123I0000125H"}, {"QDB21B", "A"}});
+    testing::addRow(s(), "qdb360", {{"QDB36A", "CS000001        I   1"}, {"QDB36B", "SEND $SENDFILE"}});
+    write("zqk4m550", "");
+    std::vector<Started> started;
+    HeadCall h = head();
+    h.clearing = "CS000001";
+    h.runMode = 1;
+    h.comm = recordTo(started);
+    std::vector<std::string> calls;
+    auto head1 = [&](const HeadCall& c) {
+        calls.push_back(std::to_string(c.option) + " " + c.carrier + " " + std::to_string(c.hlCounter));
+        return CTLD21300(s(), c);
+    };
+    struct Case {
+        char letter;
+        std::vector<std::string> calls;
+        int interchanges;
+    } cases[] = {
+        {'A', {"1 I0000123 0", "1 I0000124 0"}, 2},
+        // The counters go from call to call.
+        {'B', {"0 I0000123 0", "2 I0000123 1", "2 I0000124 6", "99 I0000124 7"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.letter);
+        calls.clear();
+        started.clear();
+        h.ix12ini[1] = c.letter;
+        const ClearingCompile r = compileClearingBatch(s(), h, head1);
+        EXPECT_TRUE(r.ok) << (r.failures.empty() ? "" : r.failures.front());
+        EXPECT_EQ(r.carriers, (std::vector<std::string>{"I0000123", "I0000124"}));
+        EXPECT_EQ(calls, c.calls);
+        ASSERT_EQ(started.size(), 1u);
+        EXPECT_EQ(started[0].text, "SEND \"" + file("CS000001.tcf").string() + "\"\r\n");
+        EXPECT_FALSE(fs::exists(started[0].script));
+        EXPECT_EQ(countOf(segments("CS000001.tcf"), "ISA*"), c.interchanges);
+    }
+
+    calls.clear();
+    started.clear();
+    fs::remove(file("CS000001.tcf"));
+    testing::addRow(s(), "qdb210", {{"QDB21A", "PB0000000199I0000123D"}, {"QDB21B", "A"}});
+    h.batch = "PB0000000199";
+    const ClearingCompile none = compileClearingBatch(s(), h, head1);
+    EXPECT_FALSE(none.ok);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(started.empty());
+    EXPECT_FALSE(fs::exists(file("CS000001.tcf")));
+    EXPECT_TRUE(contains(s().log().lines().back(), "No carrier of batch PB0000000199 is compiled to X12 837"));
+}
+
 // Without a clearing service each carrier is its own interchange: the
 // opening and closing calls have nothing to do and a continuation is whole.
 TEST_F(CompileTest, CarrierBatchUnderOneInterchangeSettings) {
