@@ -5,6 +5,7 @@
 #include "database/openers.hpp"
 #include "database/schema.hpp"
 #include "platform/dbf.hpp"
+#include "platform/paths.hpp"
 #include "platform/session.hpp"
 #include "platform/text.hpp"
 
@@ -174,6 +175,31 @@ bool UPD06907(platform::Session& s, std::string_view scriptKey, std::string_view
         t.put("QDB36B", l.substr(0, 72));
     }
     t.commit();
+    return true;
+}
+
+bool CTLD06908A(platform::Session& s, const std::filesystem::path& file, std::string_view scriptKey,
+                std::string& error) {
+    std::string text;
+    {
+        Open o(s, "qdb360");
+        if (!o.t) {
+            error = "The script table qdb360 cannot be opened.";
+            return false;
+        }
+        if (!scriptKey.empty() && o.t->seek(scriptKey))
+            for (Table& t = *o.t; !t.eof(); t.skip()) {
+                if (t.str("QDB36A").substr(0, scriptKey.size()) != scriptKey) break;
+                if (t.deleted()) continue;
+                text += platform::rtrimmed(t.str("QDB36B")) + "\r\n";
+            }
+    }
+    try {
+        platform::writeFileAtomic(file, text);
+    } catch (const std::exception& e) {
+        error = std::string("The script cannot be written: ") + e.what();
+        return false;
+    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 // code ("AA" 270, "AB" 837, "AC" 276, "AD" 835, "AE" 278).
 #pragma once
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,5 +64,13 @@ std::string loadScript(platform::Session& s, std::string_view scriptKey);
 // characters. Without exclusive use of the table nothing changes and the
 // answer is false.
 bool UPD06907(platform::Session& s, std::string_view scriptKey, std::string_view text);
+
+// CTLD06908A: writes the script of `scriptKey` to `file` as plain text:
+// every qdb360 row whose key begins with it, in key order, one line a row
+// with its trailing blanks dropped, each ended by CR LF; the file is
+// written whole and replaces the old one in one step. False, with the
+// reason in `error`, when the table cannot be read or the file written.
+bool CTLD06908A(platform::Session& s, const std::filesystem::path& file, std::string_view scriptKey,
+                std::string& error);
 
 }  // namespace zq::x12out

@@ -13,6 +13,7 @@
 #include "shell/zqini.hpp"
 #include "x12out/rows.hpp"
 #include "x12out/script.hpp"
+#include "x12out/writer.hpp"
 #include "platform/text.hpp"
 
 namespace zq::x12out {
@@ -82,7 +83,7 @@ CompileFiles compileFiles(const HeadCall& call) {
     const std::string id = clearing ? call.clearing : call.carrier;
     f.dataFile = call.dataDir / (id + "." + f.extension);
     f.receiveFile = call.dataDir / (id + ".raf");
-    f.script = call.dataDir / (id + ".txt");
+    f.scriptName = id + ".txt";
     const std::string outFile = trimmed(call.outFile);
     if (!clearing && !outFile.empty()) {
         if (!platform::isPlainName(outFile)) {
@@ -480,20 +481,26 @@ WorkerResult CTLD21300A(platform::Session& s, const HeadCall& call, int viewFlag
     if (!whole) return finish();
 
     CTLD21300E(s);
+    // The expanded script holds the logon and password: it is written into a
+    // folder of this call's own and goes with it when the communications
+    // program is done with it (or at once when nothing is started).
+    std::optional<ScriptFolder> folder;
+    try {
+        folder.emplace(s);
+    } catch (const std::exception& e) {
+        fail(e.what());
+        return finish();
+    }
     std::string scriptError;
     const std::string key = scriptKey(s, call.institution, call.provider, call.carrier, call.clearing);
-    w.script = CTLD21300H(s, key, files.script, call.institution, call.provider, call.batch, call.carrier,
-                          files.dataFile, files.receiveFile, workCopy, call.clearing, scriptError);
+    w.script = CTLD21300H(s, key, folder->file(files.scriptName), call.institution, call.provider, call.batch,
+                          call.carrier, files.dataFile, files.receiveFile, workCopy, call.clearing, scriptError);
     if (w.script.empty()) fail(scriptError);
 
     if (call.runMode != 2 && viewFlag == 0 && w.ok && call.comm && communicationsProgramPresent(s, call.baseDir)) {
         call.comm(call.programCode, call.systemValue, call.passThrough, call.baseDir, call.dataDir.string(),
                   w.script.string());
         w.transmitted = true;
-        // The expanded script holds the logon and password: it goes as soon
-        // as the communications program is done with it.
-        std::error_code ec;
-        fs::remove(w.script, ec);
     }
     if (call.runMode != 0 && w.ok) {
         w.archiveId = database::fileArchiveAppend(
@@ -566,6 +573,92 @@ std::optional<std::string> headWithoutCompile(platform::Session& s, const HeadCa
     }
     if (h.nothingToDo) return EXIT21300(h.code, compileTail(call.hlCounter, call.segmentCounter, call.controlNumber));
     return std::nullopt;
+}
+
+ClearingCompile compileClearingBatch(platform::Session& s, const HeadCall& base,
+                                     const std::function<std::string(const HeadCall&)>& head) {
+    ClearingCompile r;
+    auto fail = [&](const std::string& text) {
+        r.ok = false;
+        r.failures.push_back(text);
+    };
+    if (!hasClearing(base.clearing) || trimmed(base.batch).size() != 12) {
+        const std::string text = "X12 837 No clearing-service batch to compile (batch " + trimmed(base.batch) +
+                                 ", clearing service " + trimmed(base.clearing) + ")";
+        s.messages().alert({text});
+        if (base.failed) base.failed(text);
+        fail(text);
+        return r;
+    }
+    // The carriers of the batch whose claims go out as X12 837.
+    {
+        RowReader rows(s);
+        for (const Row& row : rows.all("qdb210", 1, base.batch)) {
+            const std::string key = row.str("QDB21A");
+            if (key.size() >= 21 && key[20] == 'J') r.carriers.push_back(key.substr(12, 8));
+        }
+    }
+    s.areas().closeAll();
+    if (r.carriers.empty()) {
+        const std::string text = "X12 837 No carrier of batch " + base.batch + " is compiled to X12 837: nothing compiled";
+        s.messages().alert({text});
+        fail(text);
+        return r;
+    }
+
+    const bool oneInterchange = x12Letter(base.ix12ini, 2) == 'B';
+    const fs::path file = compileFiles(base).dataFile;
+    if (!CTL21300B(1, file, "", false, Separators{}, TableList{})) {
+        const std::string text = "X12 837 The clearing-service file " + file.string() + " could not be created";
+        s.messages().alert({text});
+        if (base.failed) base.failed(text);
+        fail(text);
+        return r;
+    }
+    if (x12Letter(base.ix12ini, 6) == 'H') {
+        bool locked = true;
+        CTL21301B(s, "", base.clearing, 1, &locked);
+        if (!locked) {
+            const std::string text = "X12 837 The clearing service's interchange counter is locked by another user";
+            s.messages().alert({text});
+            if (base.failed) base.failed(text);
+            fail(text);
+            return r;
+        }
+    }
+
+    HeadCall call = base;
+    call.failed = [&](const std::string& text) {
+        fail(text);
+        if (base.failed) base.failed(text);
+    };
+    call.controlNumber = std::string(9, ' ');
+    auto compile = [&](int option, const std::string& carrier) {
+        call.option = option;
+        call.carrier = carrier;
+        const std::string result = head(call);
+        ++r.calls;
+        r.tail = result.size() >= 34 ? result.substr(9, 25) : std::string();
+        if (result.size() >= 34) {
+            call.hlCounter = std::atol(result.substr(9, 8).c_str());
+            call.segmentCounter = std::atol(result.substr(17, 8).c_str());
+            call.controlNumber = result.substr(25, 9);
+        } else {
+            fail("X12 837 The compile of carrier " + carrier + " returned no counters");
+        }
+        if (option == 0) call.parentHl = call.hlCounter;
+    };
+    // Every call that ends an interchange would send the file as it stands;
+    // with an interchange per carrier the file grows carrier by carrier, so
+    // only the last call sends it (the earlier carriers are not sent twice).
+    // A call that fails ends the compile: what is in the file is not sent.
+    if (oneInterchange) compile(0, r.carriers.front());
+    for (size_t i = 0; i < r.carriers.size() && r.ok; ++i) {
+        if (!oneInterchange) call.comm = i + 1 == r.carriers.size() ? base.comm : CommLauncher{};
+        compile(oneInterchange ? 2 : 1, r.carriers[i]);
+    }
+    if (oneInterchange && r.ok) compile(99, r.carriers.back());
+    return r;
 }
 
 std::string CTLD21300(platform::Session& s, const HeadCall& in) {

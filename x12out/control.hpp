@@ -6,8 +6,9 @@
 // one carrier's share of a clearing-service batch) into the transmission
 // data file <data>\<carrier>.tcf (<clearing id>.tcf; ".837" with
 // EXTENSION=TYPE; OUTFILE= / OUTPATH= for a carrier batch), writes
-// x12837.log, expands the carrier's transmission script and starts the
-// communications program. It returns the navigation code (9 characters)
+// x12837.log, expands the carrier's transmission script (<id>.txt in a
+// folder private to the call, removed when the call ends) and starts the
+// communications program with it. It returns the navigation code (9 characters)
 // followed by the compile tail: the HL counter (8), the segment counter (8)
 // and the interchange control number (9), which a caller that compiles in
 // several calls (options 0, 2 ..., 99) passes into its next call.
@@ -34,6 +35,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/session.hpp"
 #include "x12out/assembler.hpp"
@@ -123,13 +125,40 @@ struct WorkerResult {
     std::string error;
     std::string tail;                       // the compile tail
     std::filesystem::path dataFile;         // the interchange file
-    std::filesystem::path script;           // the expanded script ("" when none)
+    // The expanded script while the worker ran ("" when none); it is gone,
+    // with its private folder, when the worker returns.
+    std::filesystem::path script;
     bool compiled = false;                  // the assembler ran
     bool empty = false;                     // no claim of the carrier was filed: nothing written
     bool transmitted = false;               // the communications program was started
     std::string archiveId;                  // the file archive entry ("" when none)
     AssemblerResult assembly;
 };
+
+// The X12 837 compile of a whole clearing-service batch, in several calls
+// of a head as the command-file run makes them: the empty data file
+// <clearing id>.tcf (CTL21300B mode 1); with numbering letter H (letter 6)
+// one draw of the clearing service's counter; with letter 2 "B"
+// (INTERCHANGECONTROL=CLEARING) an opening call (option 0); one call per
+// batch-carrier row of the batch whose output format letter is "J" (option
+// 2 with letter 2 "B", else 1); and with letter 2 "B" a closing call
+// (option 99). Each call is `base` with the option, the carrier and the
+// counters of the call before. `head` makes one call: the screens' head
+// with its progress dialog, or the silent one.
+//
+//     HeadCall h = ...; h.clearing = "CS000001"; h.batch = batch; h.runMode = 1;
+//     ClearingCompile r = compileClearingBatch(s, h, [&](const HeadCall& c) { return CTLD21300(s, c, kit); });
+//
+// A batch without a "J" carrier row compiles nothing (no file, no call).
+struct ClearingCompile {
+    bool ok = true;                         // every call went through
+    std::vector<std::string> carriers;      // the carriers compiled, in batch order
+    int calls = 0;                          // head calls made
+    std::string tail;                       // the last call's compile tail
+    std::vector<std::string> failures;      // what the calls reported
+};
+ClearingCompile compileClearingBatch(platform::Session& s, const HeadCall& base,
+                                     const std::function<std::string(const HeadCall&)>& head);
 
 // CTLD21300A: the compile-and-transmit worker. `viewFlag` 1 would open the
 // viewer in place of transmitting (not available here: nothing is started).
@@ -139,7 +168,7 @@ WorkerResult CTLD21300A(platform::Session& s, const HeadCall& call, int viewFlag
 struct CompileFiles {
     std::filesystem::path dataFile;         // the interchange (alternate name applied)
     std::filesystem::path receiveFile;      // <id>.raf
-    std::filesystem::path script;           // <id>.txt
+    std::string scriptName;                 // <id>.txt, inside the call's ScriptFolder
     std::string extension;                  // "tcf" or "837"
 };
 // Empty dataFile when OUTFILE= is not a plain file name.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
@@ -34,6 +35,20 @@ using platform::padded;
 using platform::rtrimmed;
 
 }  // namespace
+
+ScriptFolder::ScriptFolder(platform::Session& s) {
+    std::string tmpl = (s.scratchDir() / "script.XXXXXX").string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data()))
+        throw platform::Error(tmpl + ": the transmission script's folder cannot be made: " + std::strerror(errno));
+    path_ = buf.data();
+}
+
+ScriptFolder::~ScriptFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
 
 bool expandScript(const std::vector<std::string>& lines, const ScriptValues& v, std::vector<std::string>& out,
                   std::string& error) {

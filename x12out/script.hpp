@@ -9,10 +9,11 @@
 // Expansion fills in one variable per line: $#TIME(), $#DATE(), $LOGON,
 // $PASSWORD, $QUE, $SENDFILE, $RECEIVEFILE, $INSID, $SUBID, $PHONENUMBER,
 // $EMAIL and $URL, each value in double quotes. The expanded script holds
-// the logon and password, so it is created readable by its owner only, and
-// a value that holds a quote, a line break or another control character is
-// refused (the script is not written): no value can add a line to the
-// script or end its quotes.
+// the logon and password, so it is written into a folder of its own
+// (ScriptFolder: private to the run, readable by its owner only, removed
+// with the script once the transmission is over), and a value that holds a
+// quote, a line break or another control character is refused (the script
+// is not written): no value can add a line to the script or end its quotes.
 #pragma once
 #include <filesystem>
 #include <string>
@@ -25,6 +26,29 @@
 namespace zq::x12out {
 
 using shell::ScriptValues;
+
+// The folder of one expanded script: made inside the session's scratch
+// folder with mode 0700 on construction, removed with what it holds on
+// destruction, so that another user of the data directory, or another run
+// of the same user, never reads or replaces the script.
+//
+//     ScriptFolder folder(s);
+//     fs::path script = CTLD21300H(s, key, folder.file("I0000123.txt"), ...);
+//     comm(..., script.string());      // waits for the communications program
+//     // the script goes with `folder`
+class ScriptFolder {
+public:
+    explicit ScriptFolder(platform::Session& s);   // throws platform::Error when it cannot be made
+    ~ScriptFolder();
+    ScriptFolder(const ScriptFolder&) = delete;
+    ScriptFolder& operator=(const ScriptFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    // A plain file name inside the folder.
+    std::filesystem::path file(std::string_view name) const { return path_ / std::string(name); }
+
+private:
+    std::filesystem::path path_;
+};
 
 // The expanded lines of a template. On a refused value returns false and
 // names the variable in `error` (never the value).

@@ -60,10 +60,6 @@ claims::Processing processing(const shell::ScreenCall& c) {
 // 837 compile of one carrier of a batch. The batch screens hand over the
 // carrier in characters 10-17 and the batch in 18-29 of the code.
 std::string compileX12837(shell::ScreenCall& c) {
-    if (c.loop == "CSBATCH510") {
-        c.app.kit().notAvailable("The interactive clearing-service X12 837 compile");
-        return "000000000";
-    }
     x12out::HeadCall h;
     h.programCode = c.app.programCode;
     h.navigation = c.code.substr(0, std::min<size_t>(9, c.code.size()));
@@ -80,12 +76,23 @@ std::string compileX12837(shell::ScreenCall& c) {
         h.outPath = c.compile->outPath;
         h.outFile = c.compile->outFile;
     }
-    h.runMode = 0;
     h.viewer = [&a = c.app](const std::filesystem::path& file) { viewX12(a, file.string(), 1); };
-    h.option = 1;
     shell::Admin& a = c.app;
     h.comm = [&a](const std::string&, const std::string&, const std::string&, const std::string&,
                   const std::string&, const std::string& script) { shell::ZQ_COMM(a, script); };
+    if (c.loop == "CSBATCH510") {
+        // The clearing service's batch (characters 40-47 of the code from
+        // screen 292) in several calls, each with its progress dialog, as
+        // the command-file run compiles it. Back to the batches when it
+        // did not go through.
+        h.clearing = c.code.size() >= 47 ? c.code.substr(39, 8) : c.ids.clearing;
+        h.runMode = 1;
+        const x12out::ClearingCompile r = x12out::compileClearingBatch(
+            c.s, h, [&](const x12out::HeadCall& call) { return x12out::CTLD21300(c.s, call, a.kit()); });
+        return r.ok ? "000000000" : "292000292";
+    }
+    h.runMode = 0;
+    h.option = 1;
     const std::string result = x12out::CTLD21300(c.s, h, a.kit());
     return result.substr(0, std::min<size_t>(9, result.size()));
 }

@@ -174,12 +174,15 @@ void applyAfter(LoopRun& run, unsigned rules, std::string& code, NavIds& ids) {
 }
 
 // CSBATCH510's compile: asks, runs the clearing service's X12 837 compile
-// (the screen table's 213 called from this loop) and ends the loop.
+// (the screen table's 213 called from this loop) and ends the loop. A
+// compile that did not go through (it said why) names the screen to go on
+// with instead of ending, and is not reported complete.
 std::string clearingCompile(LoopRun& run, const ScreenController& compile, ScreenCall& call) {
     Admin& a = run.a;
     if (!a.s.messages().yesNo("Compile Batch", "Begin Compiling Clearing Service Batch?", false))
         return "292213292";
-    compile(call);
+    const std::string next = compile(call);
+    if (navNext(next) != "000") return next;
     a.s.messages().alert({"Clearing Service Compile Batch Complete."});
     return "000000000";
 }

@@ -67,23 +67,49 @@ TEST_F(CompileTest, CarrierBatchInOneCall) {
     EXPECT_FALSE(fs::exists(s().scratch("P0000000.tmp")));
 }
 
+// What the communications program was started with: the script's path,
+// its text and modes while the program ran.
+struct Started {
+    std::string script, text;
+    mode_t fileMode = 0, folderMode = 0;
+};
+CommLauncher recordTo(std::vector<Started>& started) {
+    return [&started](const std::string&, const std::string&, const std::string&, const std::string&,
+                      const std::string&, const std::string& script) {
+        Started st{script, fs::exists(script) ? platform::readFile(script) : std::string(), testing::modeOf(script),
+                   testing::modeOf(fs::path(script).parent_path())};
+        started.push_back(st);
+    };
+}
+
 // The transmission script of the compile: one variable per line, the
-// values quoted, readable by its owner only.
+// values quoted; it lives in a folder of the call's own, readable by its
+// owner only, and is gone with the folder when the call returns.
 TEST_F(CompileTest, TransmissionScript) {
-    CTLD21300(s(), head());
-    const fs::path script = file("I0000123.txt");
-    ASSERT_TRUE(fs::exists(script));
-    EXPECT_EQ(testing::modeOf(script), 0600u);
-    EXPECT_EQ(read("I0000123.txt"), "SET PORT 128\r\n"
-                                    "LOGIN \"USER1\"\r\n"
-                                    "PASSWORD \"Secret1\"\r\n"
-                                    "SEND \"" + file("I0000123.tcf").string() + "\" NOW\r\n"
-                                    "RECEIVE \"" + file("I0000123.raf").string() + "\"\r\n"
-                                    "$LOGON IN COLUMN 1\r\n"
-                                    "DIAL \"8005550199\"\r\n"
-                                    "$#-Error FOO\r\n"
-                                    "HANGUP\r\n"
-                                    "\r\n");
+    write("zqk4m550", "");
+    std::vector<Started> started;
+    HeadCall h = head();
+    h.runMode = 1;
+    h.comm = recordTo(started);
+    CTLD21300(s(), h);
+    ASSERT_EQ(started.size(), 1u);
+    const fs::path script = started[0].script;
+    EXPECT_EQ(script.filename(), "I0000123.txt");
+    EXPECT_EQ(script.parent_path().parent_path(), s().scratchDir());
+    EXPECT_EQ(started[0].fileMode, 0600u);
+    EXPECT_EQ(started[0].folderMode, 0700u);
+    EXPECT_EQ(started[0].text, "SET PORT 128\r\n"
+                               "LOGIN \"USER1\"\r\n"
+                               "PASSWORD \"Secret1\"\r\n"
+                               "SEND \"" + file("I0000123.tcf").string() + "\" NOW\r\n"
+                               "RECEIVE \"" + file("I0000123.raf").string() + "\"\r\n"
+                               "$LOGON IN COLUMN 1\r\n"
+                               "DIAL \"8005550199\"\r\n"
+                               "$#-Error FOO\r\n"
+                               "HANGUP\r\n"
+                               "\r\n");
+    EXPECT_FALSE(fs::exists(script.parent_path()));
+    EXPECT_FALSE(fs::exists(file("I0000123.txt")));
 }
 
 TEST(ScriptExpansion, OneVariablePerLineAndNoInjection) {
@@ -169,17 +195,25 @@ TEST_F(CompileTest, TransmissionStartsOnlyForAWholeInterchange) {
         EXPECT_TRUE(contains(platform::readFile(script), "PASSWORD \"Secret1\""));
         EXPECT_TRUE(fs::exists(file("I0000123.tcf")));
     };
+    // Nothing of a script is left behind: not in the data directory, not in
+    // the run's scratch folder.
+    auto noScriptLeft = [&] {
+        EXPECT_FALSE(fs::exists(file("I0000123.txt")));
+        for (const auto& e : fs::directory_iterator(s().scratchDir()))
+            EXPECT_FALSE(e.path().filename().string().starts_with("script.")) << e.path();
+    };
     CTLD21300(s(), h);
     ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started[0], "ZQK4M520|||" + file("I0000123.txt").string());
-    EXPECT_FALSE(fs::exists(file("I0000123.txt")));
+    EXPECT_TRUE(started[0].starts_with("ZQK4M520|||" + s().scratchDir().string() + "/script."));
+    EXPECT_TRUE(started[0].ends_with("/I0000123.txt"));
+    noScriptLeft();
 
-    // Silent runs never start it; the script stays for whoever sends.
+    // Silent runs never start it, and keep no script either.
     started.clear();
     h.runMode = 2;
     CTLD21300(s(), h);
     EXPECT_TRUE(started.empty());
-    EXPECT_TRUE(fs::exists(file("I0000123.txt")));
+    noScriptLeft();
 
     // Without a communications program nothing is started either.
     fs::remove(file("zqk4m550"));
@@ -187,6 +221,7 @@ TEST_F(CompileTest, TransmissionStartsOnlyForAWholeInterchange) {
     CTLD21300(s(), h);
     EXPECT_TRUE(started.empty());
     EXPECT_TRUE(failures.empty());
+    noScriptLeft();
 }
 
 // A batch with a queue row is sent again as it is, never compiled anew.
@@ -204,7 +239,17 @@ TEST_F(CompileTest, QueuedBatchIsSentAgain) {
     CTLD21300(s(), h);
     EXPECT_TRUE(failures.empty());
     EXPECT_EQ(read("I0000123.tcf"), "OLD");
-    EXPECT_TRUE(fs::exists(file("I0000123.txt")));
+
+    // Sent again with a script that names the old file.
+    write("zqk4m550", "");
+    std::vector<Started> started;
+    h.runMode = 1;
+    h.comm = recordTo(started);
+    CTLD21300(s(), h);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_TRUE(contains(started[0].text, "SEND \"" + file("I0000123.tcf").string() + "\" NOW")) << started[0].text;
+    EXPECT_EQ(read("I0000123.tcf"), "OLD");
+    EXPECT_FALSE(fs::exists(started[0].script));
 }
 
 TEST_F(CompileTest, HierarchyAndSetsBySettings) {
@@ -302,6 +347,64 @@ TEST_F(CompileTest, ClearingServiceInSeveralCalls) {
     for (const char* line : {"X-Interchange Control = 0", "Interchange ISA/GS Option A", "X-Interchange Control = 2",
                              "X-Interchange Control = 99"})
         EXPECT_TRUE(contains(log, line)) << line;
+}
+
+// The whole clearing-service batch as the run compiles it: one interchange
+// around every "J" carrier (letter 2 "B") or one per carrier (letter 2
+// "A"); the file is sent once, when it is whole; a carrier of another
+// format is left out, and a batch without a "J" carrier compiles nothing.
+TEST_F(CompileTest, WholeClearingServiceBatch) {
+    testing::addRow(s(), "qdb210", {{"QDB21A", "PB0000000123I0000124J"}, {"QDB21B", "A"}});
+    testing::addRow(s(), "qdb220", {{"QDB22A", "I0000124PB0000000123I000000500J"}, {"QDB22B", "P0000012"},
+                                    {"QDB22C", "A"}, {"QDB22E", "C000000002"}});
+    testing::addRow(s(), "qdb210", {{"QDB21A", "PB0000000123I0000125H"}, {"QDB21B", "A"}});
+    testing::addRow(s(), "qdb360", {{"QDB36A", "CS000001        I   1"}, {"QDB36B", "SEND $SENDFILE"}});
+    write("zqk4m550", "");
+    std::vector<Started> started;
+    HeadCall h = head();
+    h.clearing = "CS000001";
+    h.runMode = 1;
+    h.comm = recordTo(started);
+    std::vector<std::string> calls;
+    auto head1 = [&](const HeadCall& c) {
+        calls.push_back(std::to_string(c.option) + " " + c.carrier + " " + std::to_string(c.hlCounter));
+        return CTLD21300(s(), c);
+    };
+    struct Case {
+        char letter;
+        std::vector<std::string> calls;
+        int interchanges;
+    } cases[] = {
+        {'A', {"1 I0000123 0", "1 I0000124 0"}, 2},
+        // The counters go from call to call.
+        {'B', {"0 I0000123 0", "2 I0000123 1", "2 I0000124 6", "99 I0000124 7"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.letter);
+        calls.clear();
+        started.clear();
+        h.ix12ini[1] = c.letter;
+        const ClearingCompile r = compileClearingBatch(s(), h, head1);
+        EXPECT_TRUE(r.ok) << (r.failures.empty() ? "" : r.failures.front());
+        EXPECT_EQ(r.carriers, (std::vector<std::string>{"I0000123", "I0000124"}));
+        EXPECT_EQ(calls, c.calls);
+        ASSERT_EQ(started.size(), 1u);
+        EXPECT_EQ(started[0].text, "SEND \"" + file("CS000001.tcf").string() + "\"\r\n");
+        EXPECT_FALSE(fs::exists(started[0].script));
+        EXPECT_EQ(countOf(segments("CS000001.tcf"), "ISA*"), c.interchanges);
+    }
+
+    calls.clear();
+    started.clear();
+    fs::remove(file("CS000001.tcf"));
+    testing::addRow(s(), "qdb210", {{"QDB21A", "PB0000000199I0000123D"}, {"QDB21B", "A"}});
+    h.batch = "PB0000000199";
+    const ClearingCompile none = compileClearingBatch(s(), h, head1);
+    EXPECT_FALSE(none.ok);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(started.empty());
+    EXPECT_FALSE(fs::exists(file("CS000001.tcf")));
+    EXPECT_TRUE(contains(s().log().lines().back(), "No carrier of batch PB0000000199 is compiled to X12 837"));
 }
 
 // Without a clearing service each carrier is its own interchange: the

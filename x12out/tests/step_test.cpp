@@ -62,7 +62,7 @@ TEST_F(StepTest, TypicalRequestFromTheBatchOn) {
         EXPECT_EQ(p.with("ISA "), std::vector<std::string>{"ISA 000000123 IEA 000000123 GROUPS 1 1"});
     }
     EXPECT_NE(read("x12837.log").find("Interchange Number :000000123"), std::string::npos);
-    EXPECT_EQ(testing::modeOf(file("I0000123.txt")), 0600u);
+    EXPECT_FALSE(fs::exists(file("I0000123.txt")));   // the script never lands in the data directory
     EXPECT_TRUE(fs::exists(file("FA000001.arc")));
 }
 

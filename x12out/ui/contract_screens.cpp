@@ -6,6 +6,7 @@
 #include "database/openers.hpp"
 #include "platform/dbf.hpp"
 #include "platform/gui/kit.hpp"
+#include "platform/paths.hpp"
 #include "platform/session.hpp"
 #include "platform/text.hpp"
 #include "x12out/contracts.hpp"
@@ -214,6 +215,70 @@ void CTLD06907(platform::Session& s, std::string_view keyBase, std::string_view 
         dlg.end(1);
     });
     dlg.button(400, 90, "Exit", [&] { dlg.end(0); });
+    dlg.run();
+}
+
+void CTLD06904(platform::Session& s, std::string_view name) {
+    gui::Kit& kit = *s.kit;
+    const std::string fileName = trimmed(name) + ".zqf";
+    if (!platform::isPlainName(trimmed(name))) {
+        kit.message("Programmable Electronic Format Editor", fileName + " is not a file name of the data directory.");
+        return;
+    }
+    const std::filesystem::path file = s.resolve(fileName);
+    std::string text;
+    try {
+        if (platform::isFile(file)) text = platform::readFile(file);
+    } catch (const std::exception& e) {
+        kit.message("Programmable Electronic Format Editor", std::string(e.what()));
+        return;
+    }
+    gui::Dialog dlg(kit, "Programmable Electronic Format Editor", 40, 40, 460, 600);
+    dlg.say(10, 10, fileName, 500).setId("File");
+    dlg.memo(40, 10, 340, 540, text).setId("Format");
+    dlg.button(400, 10, "Save", [&] {
+        try {
+            platform::writeFileAtomic(file, text);
+        } catch (const std::exception& e) {
+            kit.message("Format Not Saved", std::string(e.what()));
+            return;
+        }
+        dlg.end(1);
+    });
+    dlg.button(400, 90, "Exit", [&] { dlg.end(0); });
+    dlg.run();
+}
+
+void CTLD06908(platform::Session& s, std::string_view scriptKey) {
+    gui::Kit& kit = *s.kit;
+    s.areas().closeAll();
+    std::string name = padded("script.zqs", 40);
+    gui::Dialog dlg(kit, "Export Script", 100, 60, 220, 520);
+    dlg.get(10, 10, "File Name:", name).setId("File Name:");
+    gui::Say& status = dlg.say(40, 10, "Ready", 300);
+    status.setId("status");
+    dlg.button(80, 10, "Continue", [&] {
+        const std::string file = trimmed(name);
+        if (file.empty()) {
+            kit.message("Export Script", "Type the name of the file to write the script to.");
+            return;
+        }
+        const std::filesystem::path path = s.resolve(file);
+        if (platform::isFile(path) && !kit.yesNo("File Exists", "The " + file + " exists. Overwrite it?", false)) {
+            dlg.end(0);
+            return;
+        }
+        status.setText("Please Stand By");
+        kit.pump();
+        std::string error;
+        if (!CTLD06908A(s, path, scriptKey, error)) {
+            status.setText("Ready");
+            kit.message("Script Not Exported", error);
+            return;
+        }
+        dlg.end(1);
+    });
+    dlg.button(80, 100, "Exit", [&] { dlg.end(0); });
     dlg.run();
 }
 

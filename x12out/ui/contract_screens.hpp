@@ -53,4 +53,17 @@ std::string CTLD06905(platform::Session& s, std::string_view letter);   // "Sele
 void CTLD06907(platform::Session& s, std::string_view keyBase, std::string_view carrier,
                std::string_view carrierName, char letter);
 
+// Two operations no screen opens:
+// CTLD06904 "Programmable Electronic Format Editor": the text file
+// <name>.zqf of the data directory in a multi-line field; "Save" writes it
+// back (whole, in one step), "Exit" leaves. `name` must be a plain file
+// name (no folder); a file not there yet starts empty.
+void CTLD06904(platform::Session& s, std::string_view name);
+// CTLD06908 "Export Script": "File Name:" (default "script.zqs", in the
+// data directory unless a folder is typed) and a status "Ready" that reads
+// "Please Stand By" while "Continue" writes the script of `scriptKey`
+// (CTLD06908A); a file that exists is overwritten only after "The " + name
+// + " exists. Overwrite it?" ("File Exists") is answered Yes.
+void CTLD06908(platform::Session& s, std::string_view scriptKey);
+
 }  // namespace zq::x12out

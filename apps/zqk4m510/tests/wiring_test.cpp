@@ -101,6 +101,34 @@ TEST(Wiring, CarrierLoopScreen213OpensTheX12837CompileOfItsCarrierAndBatch) {
     d.s().setMessages(nullptr);
 }
 
+// Screen 213 of the clearing-service loop compiles the service's batch; a
+// batch without an X12 837 carrier compiles nothing, says so and goes back
+// to the batches.
+TEST(Wiring, ClearingServiceLoopScreen213CompilesTheServicesBatch) {
+    zq::database::testing::DataDir d;
+    ASSERT_TRUE(zq::database::createDataDirectory(d.s(), d.dir.path(), "ZQK4M510", ""));
+    gui::Script script;
+    script.expectMessage("X12 837 No carrier of batch PB0000000001 is compiled to X12 837: nothing compiled");
+    gui::ScriptedKit kit(script);
+    d.s().kit = &kit;
+    d.s().setMessages(&kit);
+    zq::shell::Admin admin(d.s());
+    admin.dataDir = d.dir.path();
+    admin.providerId = "P0000001";
+    zq::apps::wireScreens(admin);
+    const zq::shell::ScreenController* screen = admin.screens.find("213");
+    ASSERT_NE(screen, nullptr);
+    zq::shell::NavIds ids;
+    const zq::shell::CompileValues values;
+    zq::shell::ScreenCall call{admin, d.s(), "CSBATCH510",
+                               "213292292I0000001PB0000000001" + std::string(10, ' ') + "CS000001", ids};
+    call.compile = &values;
+    EXPECT_EQ((*screen)(call), "292000292");
+    kit.expectFinished();
+    EXPECT_FALSE(std::filesystem::exists(d.dir.path() / "CS000001.tcf"));
+    d.s().setMessages(nullptr);
+}
+
 }  // namespace
 
 // The X12 file viewer from its menu items and a TCF button of the bar, and

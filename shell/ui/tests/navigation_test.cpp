@@ -194,6 +194,21 @@ TEST_F(Loops, ClearingServiceLoopTakesTheFirstServiceAndItsFormat) {
     f.kit.expectFinished();
 }
 
+// A compile that did not go through is not reported complete: the loop
+// goes on where the compile says (back to the batches).
+TEST_F(Loops, ClearingServiceCompileThatFailsGoesBackToTheBatches) {
+    f.row("qdb500", {{"QDB50A", "CS000001"}});
+    Stubs stubs;
+    stubs.replies = {{"292", {"213292292", "000292292"}}, {"213", {"292000292"}}};
+    stubs.registerIn(f.a());
+    gui::Script script;
+    script.answer("Yes", "Begin Compiling Clearing Service Batch?");
+    f.play(script);
+    CSBATCH510(f.a());
+    EXPECT_EQ(stubs.trace, (std::vector<std::string>{"292 292000292", "213 213292292", "292 292000292"}));
+    f.kit.expectFinished();
+}
+
 // A button whose screen is not in this version says so by its caption and
 // leaves the user on the screen it was pressed on.
 TEST_F(Loops, AButtonForAScreenNotInThisVersionKeepsItsScreen) {

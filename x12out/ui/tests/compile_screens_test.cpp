@@ -108,6 +108,32 @@ TEST_F(CompileScreens, ProgressDialog) {
     check(file("I0000123.tcf"));
 }
 
+// A clearing-service batch from its batch screen: one progress dialog per
+// call (open, two carriers, close), one interchange, sent once.
+TEST_F(CompileScreens, ClearingServiceBatchShowsEachCall) {
+    testing::addRow(s(), "qdb210", {{"QDB21A", "PB0000000123I0000124J"}, {"QDB21B", "A"}});
+    testing::addRow(s(), "qdb220", {{"QDB22A", "I0000124PB0000000123I000000500J"}, {"QDB22B", "P0000012"},
+                                    {"QDB22C", "A"}, {"QDB22E", "C000000002"}});
+    write("zqk4m550", "");
+    std::vector<std::string> started;
+    HeadCall h = head();
+    h.clearing = "CS000001";
+    h.ix12ini[1] = 'B';
+    h.runMode = 1;
+    h.comm = [&](const std::string&, const std::string&, const std::string&, const std::string&, const std::string&,
+                 const std::string& script) { started.push_back(script); };
+    gui::Script script;
+    for (int i = 0; i < 4; ++i) script.expectDialog("ANSI X12 837");
+    const ClearingCompile r = withKit(script, [&](gui::Kit& kit) {
+        return compileClearingBatch(s(), h, [&](const HeadCall& c) { return CTLD21300(s(), c, kit); });
+    });
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.calls, 4);
+    EXPECT_EQ(started.size(), 1u);
+    EXPECT_TRUE(failures.empty());
+    check(file("CS000001.tcf"));
+}
+
 TEST_F(CompileScreens, ScriptEditorStoresTheLines) {
     HeadCall h = head();
     std::vector<std::string> started;

@@ -190,5 +190,70 @@ TEST_F(ContractScreens, ScriptStoreWithoutExclusiveUseChangesNothing) {
     EXPECT_EQ(loadScript(s(), key), "KEEP\r\n");
 }
 
+// The script export: lines in key order without trailing blanks; an
+// existing file is overwritten only when the user says so; a blank name
+// writes nothing.
+TEST_F(ContractScreens, ScriptExport) {
+    const std::string key = "P0000001I0000001I";
+    for (const auto& [number, line] : std::vector<std::pair<std::string, std::string>>{
+             {"   2", "SEND $SENDFILE   "}, {"   1", "DIAL 555"}, {"9999", ""}})
+        putRow(s(), "qdb360", std::vector<std::pair<std::string, std::string>>{{"QDB36A", key + number},
+                                                                                {"QDB36B", line}});
+    putRow(s(), "qdb360", std::vector<std::pair<std::string, std::string>>{{"QDB36A", "P0000001I0000002I   1"},
+                                                                            {"QDB36B", "OTHER"}});
+    const fs::path out = dir.path() / "script.zqs";
+    const std::string expected = "DIAL 555\r\nSEND $SENDFILE\r\n\r\n";
+
+    gui::Script script;
+    script.expectDialog("Export Script").expectValue("status", "Ready").press("Continue");
+    kit.play(script);
+    CTLD06908(s(), key);
+    kit.expectFinished();
+    EXPECT_EQ(platform::readFile(out), expected);
+
+    platform::writeFileAtomic(out, "KEEP");
+    gui::Script keep;
+    keep.expectDialog("Export Script").press("Continue").answer("No", "The script.zqs exists. Overwrite it?");
+    kit.play(keep);
+    CTLD06908(s(), key);
+    kit.expectFinished();
+    EXPECT_EQ(platform::readFile(out), "KEEP");
+
+    gui::Script other;
+    other.expectDialog("Export Script").set("File Name:", "").press("Continue")
+        .expectMessage("Type the name of the file")
+        .set("File Name:", "mine.zqs").press("Continue");
+    kit.play(other);
+    CTLD06908(s(), key);
+    kit.expectFinished();
+    EXPECT_EQ(platform::readFile(dir.path() / "mine.zqs"), expected);
+
+    gui::Script over;
+    over.expectDialog("Export Script").press("Continue").answer("Yes", "The script.zqs exists. Overwrite it?");
+    kit.play(over);
+    CTLD06908(s(), key);
+    kit.expectFinished();
+    EXPECT_EQ(platform::readFile(out), expected);
+}
+
+// The format editor edits <name>.zqf of the data directory; a name with a
+// folder in it is refused.
+TEST_F(ContractScreens, FormatEditor) {
+    platform::writeFileAtomic(dir.path() / "claims.zqf", "OLD\r\n");
+    gui::Script script;
+    script.expectDialog("Programmable Electronic Format Editor").expectValue("Format", "OLD\r\n")
+        .set("Format", "FIELD 1\r\nFIELD 2\r\n").press("Save")
+        .expectDialog("Programmable Electronic Format Editor").set("Format", "LOST").press("Exit")
+        .expectMessage("../x.zqf is not a file name of the data directory.");
+    kit.play(script);
+    CTLD06904(s(), "claims");
+    EXPECT_EQ(platform::readFile(dir.path() / "claims.zqf"), "FIELD 1\r\nFIELD 2\r\n");
+    CTLD06904(s(), "claims");
+    EXPECT_EQ(platform::readFile(dir.path() / "claims.zqf"), "FIELD 1\r\nFIELD 2\r\n");
+    CTLD06904(s(), "../x");
+    kit.expectFinished();
+    EXPECT_FALSE(fs::exists(dir.path().parent_path() / "x.zqf"));
+}
+
 }  // namespace
 }  // namespace zq::x12out
