@@ -312,7 +312,7 @@ void downloadExamples(platform::Session& s, const ExampleOptions& o, const fs::p
         description = list.empty() ? std::string() : list[std::min(rows.current(), list.size() - 1)].description;
     };
     reload();
-    gui::Dialog d(kit, "Download Examples", 40, 60, 420, 560);
+    gui::Dialog d(kit, "Download Examples", 20, 40, 440, 600);
     d.say(10, 10, "Select the example that you wish to work with.", 520);
     d.say(26, 10, "select it and it will install the example ", 520);
     d.say(42, 10, "in your system. Find out more details about", 520);

@@ -317,7 +317,7 @@ bool profileEditor(platform::Session& s, const fs::path& baseDir, const SupportS
     std::string name = padded(p.name, 48), account = padded(p.account, 8), ir = padded(p.ir, 8),
                 logon = padded(p.logon, 24), password = padded(p.password, 24), contact = padded(p.contact, 48),
                 phone = padded(p.phone, 24), email = padded(p.email, 48);
-    gui::Dialog d(*s.kit, " Tarn Software Service and Support.", 40, 40, 330, 560);
+    gui::Dialog d(*s.kit, " Tarn Software Service and Support.", 40, 20, 330, 620);
     d.combo(10, 10, "Connection : ", method, kMethods, 20);
     d.get(36, 10, "Account Name : ", name);
     d.get(60, 10, "Account Number: ", account);
@@ -362,7 +362,7 @@ std::string ZQSUPPORT(platform::Session& s, const fs::path& baseDir, const fs::p
         std::string typed(20, ' ');
         bool entered = false;
         {
-            gui::Dialog ask(kit, "Enter Service Password", 120, 120, 120, 360);
+            gui::Dialog ask(kit, "Enter Service Password", 120, 120, 240, 480);
             ask.get(20, 10, "Enter Password", typed, {}, {.width = 20, .password = true});
             ask.button(60, 60, "OK", [&] { entered = true; ask.end(1); }, {.width = 80, .isDefault = true});
             ask.button(60, 180, "Cancel", [&] { ask.end(0); }, {.width = 80});
@@ -384,7 +384,7 @@ std::string ZQSUPPORT(platform::Session& s, const fs::path& baseDir, const fs::p
         status = p.account == "SA000000" ? "OPEN" : link.status(server, "INIT");
     }
 
-    gui::Dialog d(kit, "Tarn Software Secure Service and Support ", 30, 40, 360, 560);
+    gui::Dialog d(kit, "Tarn Software Secure Service and Support ", 30, 40, 360, 600);
     if (online) d.say(10, 10, "Server IP: " + server, 520);
     d.say(30, 10, "Account Number : " + p.account, 520);
     d.say(50, 10, "Account Name : " + p.name, 520);
