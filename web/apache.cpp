@@ -13,6 +13,7 @@
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
 #include "platform/text.hpp"
+#include "web/account.hpp"
 #include "web/face.hpp"
 #include "web/pages.hpp"
 #include "web/setup.hpp"
@@ -396,7 +397,8 @@ std::string coreBuild(const ApacheSetup& a, const std::vector<WebUser>& users) {
     return r;
 }
 
-int pollSites(const fs::path& base, const std::vector<std::string>& userIds, const std::string& modelCode) {
+int pollSites(const fs::path& base, const std::vector<std::string>& userIds, const std::string& modelCode,
+              bool accounts) {
     int taken = 0;
     for (const std::string& id : userIds) {
         if (id.empty() || !platform::isPlainName(id)) continue;
@@ -405,7 +407,15 @@ int pollSites(const fs::path& base, const std::vector<std::string>& userIds, con
         c.script = "interface.pl";
         c.account = id;
         c.siteFolder = base / "www" / id;
-        if (simpleExchange(base / "www" / id / "cgi", c)) ++taken;
+        if (accounts) {
+            AccountContext ac;
+            ac.page = c;
+            ac.accountFolder = base / "www" / id;
+            ac.mode = id == "admin" ? 1 : 0;
+            if (accountExchange(ac)) ++taken;
+        } else if (simpleExchange(base / "www" / id / "cgi", c)) {
+            ++taken;
+        }
     }
     return taken;
 }

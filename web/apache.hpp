@@ -68,8 +68,11 @@ bool apacheStop(const ApacheSetup& a);
 // folder checks, the configuration, the restart, end date and time.
 std::string coreBuild(const ApacheSetup& a, const std::vector<WebUser>& users);
 
-// The poll: the simple exchange on every user's cgi folder.
-int pollSites(const fs::path& base, const std::vector<std::string>& userIds, const std::string& modelCode);
+// The poll: the simple exchange on every user's cgi folder, or with
+// `accounts` the account interface's exchange (the account "admin" in the
+// administrator's mode).
+int pollSites(const fs::path& base, const std::vector<std::string>& userIds, const std::string& modelCode,
+              bool accounts = false);
 
 // A password in the hashed form of the password files ("$6$...").
 std::string apachePasswordHash(const std::string& password);

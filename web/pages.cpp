@@ -120,6 +120,9 @@ std::string urlUnescape(std::string_view text) {
     return out;
 }
 
+std::string pageOpening(const PageContext& c, std::string_view pageTitle) { return opening(c, pageTitle); }
+std::string pageClosing(const PageContext& c) { return closing(c); }
+
 int simplePageNumber(std::string_view command) {
     static constexpr std::array<std::pair<std::string_view, int>, 5> kPages = {{
         {"mainmenu", 101}, {"entries", 102}, {"files", 103}, {"utilities", 104}, {"patientaccounts", 200},

@@ -38,6 +38,11 @@ int simplePageNumber(std::string_view command);
 // The page of a simple-interface command.
 std::string simplePage(const PageContext& c, std::string_view command);
 
+// The page frame: header.dat, the head with the product and page title,
+// and the closing rule, footer.dat and end.
+std::string pageOpening(const PageContext& c, std::string_view pageTitle);
+std::string pageClosing(const PageContext& c);
+
 // The timeout page (999).
 std::string timeoutPage(const PageContext& c);
 

@@ -148,6 +148,21 @@ TEST_F(ApacheSiteTest, UserFoldersNeedTheirLogonOverTlsAndExchangeCommands) {
     EXPECT_NE(entries.body.find("interface.pl?command:patientaccounts:U0000007"), std::string::npos);
     EXPECT_EQ(entries.body.find("ADMIN"), std::string::npos);
 
+    // The account interface answers through the same exchange.
+    stop = true;
+    poller.join();
+    stop = false;
+    poller = std::thread([this] {
+        while (!stop) {
+            pollSites(a.base, {"U0000007"}, "ZQK4M510", true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    std::ofstream(a.base / "www" / "U0000007" / "download" / "remit.835") << "ISA";
+    const Answer downloads = curl({"-u", "clerk:Tulip-42"}, "/www/U0000007/cgi/interface.pl?command:downloads:U0000007");
+    EXPECT_NE(downloads.body.find("File = <B><I>remit.835"), std::string::npos) << downloads.body;
+    EXPECT_EQ(curl({"-u", "clerk:Tulip-42"}, "/www/U0000007/download/remit.835").body, "ISA");
+
     // Posted values cannot forge a tag in request.dat (no poll for this one).
     stop = true;
     poller.join();
