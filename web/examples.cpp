@@ -6,8 +6,6 @@
 #include <system_error>
 
 #include "comms/binding.hpp"
-#include "platform/gui/kit.hpp"
-#include "platform/gui/source.hpp"
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
 #include "platform/text.hpp"
@@ -45,8 +43,10 @@ std::string oneLine(std::string t) {
     return t;
 }
 
+}  // namespace
+
 // Downloads `remote` from the example site over verified HTTPS to `local`.
-bool download(platform::Session& s, const fs::path& libraryFolder, const std::string& site,
+bool downloadExampleFile(platform::Session& s, const fs::path& libraryFolder, const std::string& site,
               const std::string& remote, const fs::path& local) {
     using namespace comms;
     Library ser = ZQX06900AA(libraryFolder, kSerlink);
@@ -66,8 +66,6 @@ bool download(platform::Session& s, const fs::path& libraryFolder, const std::st
     if (!done) erase(local);
     return done && platform::isFile(local);
 }
-
-}  // namespace
 
 std::vector<Example> readExampleList(const fs::path& folder) {
     std::vector<Example> out;
@@ -252,7 +250,7 @@ std::string installExample(platform::Session& s, const ExampleOptions& o, const 
     if (!s.messages().yesNo("Download and install", "Download and install this example", false)) return result;
     const fs::path archive = s.scratch("example.zip"), unpacked = s.scratch("examples");
     fs::remove_all(unpacked, ec);
-    if (!download(s, libraryFolder, o.site, e.remoteFile, archive)) {
+    if (!downloadExampleFile(s, libraryFolder, o.site, e.remoteFile, archive)) {
         s.messages().message("Download and install", "Missing " + archive.filename().string());
         return result;
     }
@@ -272,85 +270,6 @@ std::string installExample(platform::Session& s, const ExampleOptions& o, const 
     createProgramGroup(o, e.title, folder);
     if (o.restart) o.restart(o.programDir / o.programName, folder);
     return "Complete";
-}
-
-std::string installLocalExample(platform::Session& s, const ExampleOptions& o, const fs::path& folder) {
-    if (!s.kit) return {};
-    const auto picked = s.kit->pickFile({.title = "Select an example to install.", .mask = "*.zip",
-                                         .folder = folder.string()});
-    if (!picked || picked->empty()) return {};
-    const fs::path zip = *picked;
-    if (platform::upperAscii(zip.extension().string()) != ".ZIP") return {};
-    const std::string name = zip.stem().string();
-    if (!s.messages().yesNo("Install Example", name + "\r\rInstall this example?", false)) return {};
-    const fs::path target = zip.parent_path() / name;
-    std::error_code ec;
-    if (fs::exists(target, ec)) {
-        s.messages().message("Install Example", "The folder " + target.string() + " exists already.");
-        return "Download Example Error";
-    }
-    const std::string fault = unpackPlain(zip, target);
-    if (!fault.empty()) {
-        s.messages().message("Install Example", fault);
-        return "Download Example Error";
-    }
-    createProgramGroup(o, name, target);
-    return "Complete";
-}
-
-void downloadExamples(platform::Session& s, const ExampleOptions& o, const fs::path& libraryFolder) {
-    namespace gui = platform::gui;
-    if (!s.kit) return;
-    gui::Kit& kit = *s.kit;
-    std::vector<Example> list = readExampleList(s.cwd());
-    gui::RowsSource rows;
-    std::string description;
-    auto reload = [&] {
-        std::vector<std::vector<std::string>> r;
-        for (const Example& e : list) r.push_back({e.title});
-        rows.setRows(r);
-        description = list.empty() ? std::string() : list[std::min(rows.current(), list.size() - 1)].description;
-    };
-    reload();
-    gui::Dialog d(kit, "Download Examples", 20, 40, 440, 600);
-    d.say(10, 10, "Select the example that you wish to work with.", 520);
-    d.say(26, 10, "select it and it will install the example ", 520);
-    d.say(42, 10, "in your system. Find out more details about", 520);
-    gui::Memo* memo = nullptr;
-    gui::Browse& b = d.browse(66, 10, 150, 520, rows, {.columns = {{"Examples", 0}}, .onActivate = {}, .onChange = [&] {
-        description = list.empty() ? std::string() : list[std::min(rows.current(), list.size() - 1)].description;
-        if (memo) memo->refresh();
-    }});
-    memo = &d.memo(226, 10, 100, 520, description, true);
-    d.button(340, 10, "Exit", [&] { d.end(0); }, {.width = 80});
-    d.button(340, 100, "Examples Web Page", [&] {
-        if (o.openPage) o.openPage(o.examplesPage);
-    }, {.width = 150});
-    d.button(340, 260, "Get Example List", [&] {
-        kit.message("Download Examples", "Downloading a list of the latest examples.\rOne moment please...");
-        download(s, libraryFolder, o.site, "/examples/examples.xml", s.resolve("examples.xml"));
-        list = readExampleList(s.cwd());
-        reload();
-        b.refresh();
-        memo->refresh();
-    }, {.width = 130});
-    d.button(370, 10, "Download and Install", [&] {
-        if (list.empty()) return;
-        const Example e = list[std::min(rows.current(), list.size() - 1)];
-        kit.message("Download Examples", "Download and install " + e.title);
-        const std::string result = installExample(s, o, libraryFolder, e);
-        kit.message("Download Examples", result);
-        if (result == "Complete") d.end(1);
-    }, {.width = 170});
-    d.button(370, 190, "Clear Examples", [&] {
-        clearExamples(s, "", s.resolve("example.zip"));
-        if (kit.yesNo("Restart Program", "Restart this program?", false)) {
-            erase(s.resolve("examples.xml"));
-            if (o.restart) o.restart(o.programDir / o.programName, s.cwd());
-            d.end(1);
-        }
-    }, {.width = 140});
-    d.run();
 }
 
 }  // namespace zq::web

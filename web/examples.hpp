@@ -74,11 +74,8 @@ bool createProgramGroup(const ExampleOptions& o, const std::string& name, const 
 std::string installExample(platform::Session& s, const ExampleOptions& o, const fs::path& libraryFolder,
                            const Example& e);
 
-// Local install: picks a ".zip", asks, unpacks into a new folder of its name
-// beside it and creates the program group. The result text.
-std::string installLocalExample(platform::Session& s, const ExampleOptions& o, const fs::path& folder);
-
-// "Download Examples": the list, its description and the buttons.
-void downloadExamples(platform::Session& s, const ExampleOptions& o, const fs::path& libraryFolder);
+// Downloads `remote` from the example site over verified HTTPS to `local`.
+bool downloadExampleFile(platform::Session& s, const fs::path& libraryFolder, const std::string& site,
+                         const std::string& remote, const fs::path& local);
 
 }  // namespace zq::web

@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "comms/binding.hpp"
-#include "platform/gui/kit.hpp"
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
 #include "platform/text.hpp"
@@ -40,10 +39,6 @@ std::string stamp(const char* format) {
 
 std::string tag(const std::string& text, const char* name) { return platform::trimmed(shell::VTX_0001A(text, name)); }
 
-bool sameSecret(const std::string& a, const std::string& b) {
-    if (a.empty() || a.size() != b.size()) return false;
-    return sodium_memcmp(a.data(), b.data(), a.size()) == 0;
-}
 
 }  // namespace
 
@@ -305,175 +300,6 @@ int applyReceived(platform::Session& s, const fs::path& received, const fs::path
         ++moved;
     }
     return moved;
-}
-
-bool profileEditor(platform::Session& s, const fs::path& baseDir, const SupportSettings& st) {
-    namespace gui = platform::gui;
-    if (!s.kit) return false;
-    ServiceProfile p = readProfile(baseDir, st.defaultPassword);
-    static const std::vector<std::string> kMethods = {"Internet", "Dial Up", "Encrypted File"};
-    std::string method = p.connection == "A" ? kMethods[0] : p.connection == "B" ? kMethods[1] : kMethods[2];
-    auto padded = [](std::string v, size_t n) { return platform::padded(v, n); };
-    std::string name = padded(p.name, 48), account = padded(p.account, 8), ir = padded(p.ir, 8),
-                logon = padded(p.logon, 24), password = padded(p.password, 24), contact = padded(p.contact, 48),
-                phone = padded(p.phone, 24), email = padded(p.email, 48);
-    gui::Dialog d(*s.kit, " Tarn Software Service and Support.", 40, 20, 330, 620);
-    d.combo(10, 10, "Connection : ", method, kMethods, 20);
-    d.get(36, 10, "Account Name : ", name);
-    d.get(60, 10, "Account Number: ", account);
-    d.get(84, 10, "IR Number: ", ir);
-    d.get(108, 10, "Logon : ", logon);
-    d.get(132, 10, "Password : ", password, {}, {.password = true});
-    d.get(156, 10, "Contact : ", contact);
-    d.get(180, 10, "Phone Number : ", phone);
-    d.get(204, 10, "Email Address : ", email);
-    bool saved = false;
-    d.button(260, 140, "Save", [&] {
-        ServiceProfile q;
-        q.connection = method == kMethods[0] ? "A" : method == kMethods[1] ? "B" : "C";
-        q.name = platform::trimmed(name);
-        q.account = platform::trimmed(account);
-        q.ir = platform::trimmed(ir);
-        q.logon = platform::trimmed(logon);
-        q.password = platform::trimmed(password);
-        q.contact = platform::trimmed(contact);
-        q.phone = platform::trimmed(phone);
-        q.email = platform::trimmed(email);
-        saved = writeProfile(baseDir, q);
-        d.end(1);
-    }, {.width = 100});
-    d.button(260, 300, "Exit", [&] { d.end(0); }, {.width = 100});
-    d.run();
-    return saved;
-}
-
-std::string ZQSUPPORT(platform::Session& s, const fs::path& baseDir, const fs::path& dataDir, int supportSwitch,
-                      const std::string& folder, const std::string& programCode, const fs::path& libraryFolder,
-                      const SupportSettings& st, const std::function<void(const std::string&)>& debug) {
-    namespace gui = platform::gui;
-    if (!s.kit) return {};
-    gui::Kit& kit = *s.kit;
-    auto dbg = [&](const std::string& t) {
-        if (debug) debug(t);
-    };
-    ServiceProfile p = readProfile(baseDir, st.defaultPassword);
-    if (!validAccount(p.account)) {
-        if (!p.account.empty()) dbg("There may be a problem with what you have in your Service Account Number field.");
-        std::string typed(20, ' ');
-        bool entered = false;
-        {
-            gui::Dialog ask(kit, "Enter Service Password", 120, 120, 240, 480);
-            ask.get(20, 10, "Enter Password", typed, {}, {.width = 20, .password = true});
-            ask.button(60, 60, "OK", [&] { entered = true; ask.end(1); }, {.width = 80, .isDefault = true});
-            ask.button(60, 180, "Cancel", [&] { ask.end(0); }, {.width = 80});
-            ask.run();
-        }
-        if (!entered || !sameSecret(platform::trimmed(typed), st.servicePassword)) return {};
-        if (!kit.yesNo(" Tarn Software Service and Support.", "Create Account Profile?", false)) return {};
-        profileEditor(s, baseDir, st);
-        p = readProfile(baseDir, st.defaultPassword);
-        if (!validAccount(p.account)) return {};
-    }
-    const int mode = connectionMode(p.connection);
-    SupportLink link(s, libraryFolder, st, p);
-    std::string server, status;
-    const bool online = mode == 0 || supportSwitch == 1;
-    if (online) {
-        server = link.lookUp();
-        if (server.empty()) dbg("Unable to obtain the Support Server IP Address.");
-        status = p.account == "SA000000" ? "OPEN" : link.status(server, "INIT");
-    }
-
-    gui::Dialog d(kit, "Tarn Software Secure Service and Support ", 30, 40, 360, 600);
-    if (online) d.say(10, 10, "Server IP: " + server, 520);
-    d.say(30, 10, "Account Number : " + p.account, 520);
-    d.say(50, 10, "Account Name : " + p.name, 520);
-    d.say(70, 10, "Folder : " + folder, 520);
-    gui::Say& statusLine = d.say(90, 10, "Status : " + status, 520);
-    const std::tm now = localNow();
-    gui::Say& dateSay = d.say(110, 10, dateLine(now), 520);
-    gui::Say& timeSay = d.say(130, 10, timeLine(now), 520);
-    gui::Say& state = d.say(150, 10, "", 520);
-    int seconds = 0;
-    gui::Say& counter = d.say(170, 10, "0", 100);
-    d.timer(1000, [&] {
-        const std::tm t = localNow();
-        dateSay.setText(dateLine(t));
-        timeSay.setText(timeLine(t));
-        counter.setText(std::to_string(++seconds));
-    }).start();
-
-    const std::string base = baseDir.string(), data = dataDir.string();
-    auto archive = [&](const std::vector<fs::path>& files) {
-        const bool made = makeSupportArchive(s, libraryFolder, st, p, files, base, data, data, programCode);
-        if (!made) {
-            kit.message("Secure Support File", "The support file could not be made.");
-            return false;
-        }
-        if (mode == 2) {
-            kit.message("Secure Support File Creation Complete",
-                        "The Encrypted Support File SUPPORT.ZQZ has been Created.");
-            if (kit.yesNo("Copy Encrypted Support File.", "Copy Support File to Another Folder?", false)) {
-                if (auto to = kit.pickFolder("File Destination Folder", data); to && !to->empty()) {
-                    std::error_code ec;
-                    fs::copy_file(s.resolve("support.zqz"), fs::path(*to) / "support.zqz",
-                                  fs::copy_options::overwrite_existing, ec);
-                    if (!ec) kit.message("Copy Complete", "Encrypted Support File Copied");
-                }
-            }
-        } else if (mode == 0) {
-            kit.message("Secure Support File", "The Encrypted Support File SUPPORT.ZQZ has been Created.");
-            if (kit.yesNo("Tarn Software Service and Support.", "Send Support File?", false)) {
-                state.setText(" Sending File...");
-                const bool sent = link.send(server);
-                state.setText(sent ? "Support File Sent" : "Support File Not Sent");
-                if (sent) dbg("Support File Sent");
-            }
-        } else {
-            kit.message("Secure Support File", "The Encrypted Support File SUPPORT.ZQZ has been Created.");
-        }
-        return true;
-    };
-
-    d.button(200, 10, "Exit", [&] { state.setText(""); d.end(0); }, {.width = 100});
-    if (mode == 1)
-        d.button(200, 120, "Connect", [&] { kit.message("Connect", "Dial-up is not available in this version."); },
-                 {.width = 100});
-    if (mode != 2 && status == "OPEN") {
-        d.button(230, 10, "Send Folder", [&] {
-            state.setText("Sending Support file...");
-            archive(databaseFiles(dataDir));
-        }, {.width = 150});
-        d.button(230, 170, "Send Individual Files", [&] {
-            std::vector<fs::path> chosen;
-            while (auto f = kit.pickFile({.title = "Select File to Send", .mask = "*.*", .folder = data})) {
-                if (f->empty()) break;
-                chosen.emplace_back(*f);
-                if (!kit.yesNo("Files to Send", "Add another file?", false)) break;
-            }
-            if (!chosen.empty()) archive(chosen);
-        }, {.width = 190});
-    }
-    if (mode != 2 && status == "READY") {
-        d.button(230, 10, "Receive Support File", [&] {
-            status = link.status(server, "RECEIVE");
-            statusLine.setText("Status : " + status);
-            const fs::path got = link.receive(server);
-            if (got.empty()) {
-                state.setText("Support File Not Received");
-                return;
-            }
-            const int moved = applyReceived(s, got, dataDir, dataDir / ("support-backup-" + stamp("%Y%m%d%H%M%S")));
-            std::error_code ec;
-            fs::remove_all(got, ec);
-            state.setText(moved > 0 ? "Support File Received" : "Support File Not Applied");
-        }, {.width = 190});
-    }
-    d.button(260, 10, "Account Profile", [&] { profileEditor(s, baseDir, st); }, {.width = 150});
-    if (mode == 2)
-        d.button(260, 170, "Create Encrypted File", [&] { archive(databaseFiles(dataDir)); }, {.width = 190});
-    d.run();
-    return status;
 }
 
 }  // namespace zq::web

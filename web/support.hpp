@@ -99,13 +99,4 @@ std::vector<fs::path> databaseFiles(const fs::path& dataDir);
 // number of files moved (0 when refused).
 int applyReceived(platform::Session& s, const fs::path& received, const fs::path& dataDir, const fs::path& backup);
 
-// The date line and time line of the dialog (as the web pages').
-// ZQSUPPORT: the dialog. Returns the last status shown ("" when it did not open).
-std::string ZQSUPPORT(platform::Session& s, const fs::path& baseDir, const fs::path& dataDir, int supportSwitch,
-                      const std::string& folder, const std::string& programCode, const fs::path& libraryFolder,
-                      const SupportSettings& st, const std::function<void(const std::string&)>& debug = {});
-
-// The profile editor; true when saved.
-bool profileEditor(platform::Session& s, const fs::path& baseDir, const SupportSettings& st);
-
 }  // namespace zq::web

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "comms/binding.hpp"
-#include "platform/gui/kit.hpp"
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
 #include "platform/text.hpp"
@@ -292,45 +291,6 @@ UpdateOutcome updateCheck(platform::Session& s, const fs::path& libraryFolder, c
     erase(request);
     erase(temp);
     return out;
-}
-
-UpdateOutcome showInformation(platform::Session& s, const std::string& modelCode, const std::string& baseDir,
-                              const std::string& dataDir, const std::string& x12Dir, const fs::path& libraryFolder,
-                              const UpdateSettings& settings, const UpdateHooks& hooks) {
-    namespace gui = platform::gui;
-    UpdateOutcome last;
-    last.result = -1;
-    if (!s.kit) return last;
-    gui::Dialog d(*s.kit, "Information", 40, 20, 340, 620);
-    const auto lines = titleLines(modelCode);
-    d.image(10, 10, 100, 100, platform::lowerAscii(modelCode) + ".png").disable();
-    d.say(10, 125, lines[0], 440).setLook({.bold = true});
-    d.say(40, 125, lines[1], 440);
-    d.say(60, 125, lines[2], 440);
-    d.say(84, 125, "     Model: " + modelCode, 440);
-    d.say(104, 125, "   Version:" + settings.version, 440);
-    d.say(124, 125, "Subversion:" + settings.subversion, 440);
-    d.say(160, 10, "Base Directory : " + baseDir, 560);
-    d.say(180, 10, "Data Directory : " + dataDir, 560);
-    d.say(200, 10, " X12 Directory : " + x12Dir, 560);
-    d.button(250, 120, "Continue", [&] { d.end(0); }, {.width = 120});
-    d.button(250, 300, "Check for Updates", [&] {
-        last = updateCheck(s, libraryFolder, settings, 0, modelCode, hooks);
-        if (last.installerStarted) d.end(1);
-    }, {.width = 150});
-    d.run();
-    return last;
-}
-
-void latestVersion(platform::Session& s, const std::string& text, const std::string& version) {
-    namespace gui = platform::gui;
-    if (!s.kit) return;
-    gui::Dialog d(*s.kit, "Latest Product Information", 100, 40, 240, 600);
-    d.say(20, 10, "     Latest version on the web: " + shell::VTX_0001A(text, "VERSION"), 480);
-    d.say(44, 10, "The version you are currently using: " + version, 480);
-    d.button(90, 80, "Continue", [&] { d.end(0); }, {.width = 120});
-    d.button(90, 260, "What's New Page", [] {}, {.width = 150});
-    d.run();
 }
 
 }  // namespace zq::web

@@ -74,17 +74,4 @@ UpdateOutcome updateCheck(platform::Session& s, const fs::path& libraryFolder, c
 // True when `signature` (64 bytes) signs the file's bytes under the key.
 bool verifyInstaller(const fs::path& installer, const std::string& signature, const std::string& publicKeyHex);
 
-// The information dialog: "Continue" closes, "Check for Updates" runs the
-// check with mode 0. Gives the outcome of the last check (result -1 when none ran).
-UpdateOutcome showInformation(platform::Session& s, const std::string& modelCode, const std::string& baseDir,
-                              const std::string& dataDir, const std::string& x12Dir,
-                              const fs::path& libraryFolder, const UpdateSettings& settings,
-                              const UpdateHooks& hooks = {});
-
-// The latest-version dialog: "Latest Product Information" with the version
-// of `text` (the contents of every VERSION element, tag names without case)
-// and the running version; "Continue" and "What's New Page" (which does
-// nothing).
-void latestVersion(platform::Session& s, const std::string& text, const std::string& version = kVersion);
-
 }  // namespace zq::web

@@ -19,8 +19,7 @@
 #include "x12out/ui/cfg_editor.hpp"
 #include "x12out/ui/compile_screens.hpp"
 #include "shell/ui/folders.hpp"
-#include "web/support.hpp"
-#include "web/update.hpp"
+#include "web/ui/screens.hpp"
 #include "platform/process.hpp"
 
 namespace zq::apps {

@@ -13,6 +13,7 @@
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
 #include "web/examples.hpp"
+#include "web/ui/screens.hpp"
 
 namespace zq::web {
 namespace {
@@ -166,6 +167,33 @@ TEST(Examples, DialogShowsTheListAndItsDescription) {
     ExampleOptions o;
     o.programDir = d / "noprogram";
     downloadExamples(dd.s(), o, kBin);
+    kit.expectFinished();
+    dd.s().setMessages(nullptr);
+}
+
+}  // namespace
+}  // namespace zq::web
+
+namespace zq::web {
+namespace {
+
+TEST(WebServerChoice, ApacheIsOfferedOnlyWhereItsProgramIs) {
+    database::testing::DataDir dd;
+    std::ofstream(dd.dir.path() / "apache2") << "x";
+    platform::gui::Script script;
+    script.expectDialog("Select Web Server")
+        .expectButton("Apache 2.2.4", true, true)
+        .press("Apache 2.2.4")
+        .expectDialog("Select Web Server")
+        .press("Localhost")
+        .expectDialog("Select Web Server")
+        .press("Remain in Windows mode");
+    platform::gui::ScriptedKit kit(script);
+    dd.s().kit = &kit;
+    dd.s().setMessages(&kit);
+    EXPECT_EQ(selectWebServer(dd.s(), dd.dir.path() / "apache2", dd.dir.path() / "none"), "B");
+    EXPECT_EQ(selectWebServer(dd.s(), dd.dir.path() / "none"), "A");
+    EXPECT_EQ(selectWebServer(dd.s(), dd.dir.path() / "none"), "");
     kit.expectFinished();
     dd.s().setMessages(nullptr);
 }

@@ -18,6 +18,7 @@
 #include "shell/tagged.hpp"
 #include "web/support.hpp"
 #include "web/update.hpp"
+#include "web/ui/screens.hpp"
 
 namespace zq::web {
 namespace {

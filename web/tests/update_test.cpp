@@ -14,6 +14,7 @@
 #include "platform/session.hpp"
 #include "shell/tagged.hpp"
 #include "web/update.hpp"
+#include "web/ui/screens.hpp"
 
 namespace zq::web {
 namespace {
