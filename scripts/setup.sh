@@ -23,6 +23,7 @@ PACKAGES=(
   unrtf libxml2-utils
   python3-pyftpdlib socat openssl curl
   ckermit
+  apache2 libcgi-pm-perl
   xauth xvfb
 )
 

@@ -18,6 +18,9 @@
 #include "x12in/viewer.hpp"
 #include "x12out/ui/cfg_editor.hpp"
 #include "x12out/ui/compile_screens.hpp"
+#include "shell/ui/folders.hpp"
+#include "web/ui/screens.hpp"
+#include "platform/process.hpp"
 
 namespace zq::apps {
 
@@ -164,6 +167,23 @@ void wireScreens(shell::Admin& admin) {
         return claims::ui::CTLD25400(c.s, c.code, processing(c), invoice, c.ids.person);
     });
     admin.screens.add("282", [](shell::ScreenCall& c) { return claims::ui::CTLD28200(c.s); });
+    admin.actions.add("Help/Information", [](shell::Admin& a, const std::string&) {
+        web::UpdateHooks hooks;
+        hooks.debug = [&a](const std::string& t) { a.s.log().message("Update", t); };
+        hooks.run = [&a](const std::filesystem::path& installer) {
+            return platform::runProgram(installer, {}, a.s.cwd(), false).started;
+        };
+        const std::string x12 = shell::ZQGETDIR(a.s, a.dataDir.string(), "C");
+        const web::UpdateOutcome o =
+            web::showInformation(a.s, a.programCode, a.baseDir.string(), a.dataDir.string(), x12, a.baseDir,
+                                 web::readUpdateSettings(a.baseDir), hooks);
+        if (o.installerStarted) a.closeWindow();
+    });
+    admin.actions.add("Help/Service Account", [](shell::Admin& a, const std::string&) {
+        web::ZQSUPPORT(a.s, a.baseDir, a.dataDir, a.supportOnline ? 1 : 0, a.programCode, a.programCode, a.baseDir,
+                       web::readSupportSettings(a.baseDir),
+                       [&a](const std::string& t) { a.s.log().message("Service Account", t); });
+    });
     admin.actions.add("Functions/Clearing Service Batch Processing",
                       [](shell::Admin& a, const std::string&) { shell::CSBATCH510(a); });
     admin.actions.add("Files/Clearing Service",

@@ -186,3 +186,16 @@ TEST(Wiring, X12StreamToolsOpenFromTheirMenuItems) {
         ASSERT_TRUE(menu.win.choose(item)) << item;
     kit.expectFinished();
 }
+
+TEST(Wiring, HelpInformationAndServiceAccountOpenTheirDialogs) {
+    zq::database::testing::DataDir d;
+    ASSERT_TRUE(zq::database::createDataDirectory(d.s(), d.dir.path(), "ZQK4M510", ""));
+    gui::Script script;
+    script.expectDialog("Information").press("Continue")
+        .expectDialog("Enter Service Password").press("Cancel");   // no profile yet
+    gui::ScriptedKit kit(script);
+    WiredMenu menu(d, kit);
+    for (const char* item : {"Help/Information", "Help/Service Account"})
+        ASSERT_TRUE(menu.win.choose(item)) << item;
+    kit.expectFinished();
+}

@@ -1,0 +1,311 @@
+#include "web/account.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <ctime>
+#include <system_error>
+#include <vector>
+
+#include "platform/paths.hpp"
+#include "platform/text.hpp"
+#include "shell/tagged.hpp"
+
+namespace zq::web {
+
+namespace {
+
+constexpr const char* kEol = "\r\n";
+
+struct Command {
+    std::string_view name;
+    int user, admin;
+    bool restricted;
+};
+constexpr std::array<Command, 32> kCommands = {{
+    {"mainmenu", 101, 1, false},
+    {"profile", 102, 2, false},
+    {"addaccount", 999, 3, true},
+    {"deleteaccount", 999, 8, true},
+    {"selectaccount", 999, 4, false},
+    {"editaccount", 999, 6, false},
+    {"updateaccount", 999, 7, false},
+    {"editcommandfile", 999, 9, false},
+    {"updateaccountcommandfile", 999, 10, false},
+    {"manuals", 105, 5, false},
+    {"jobprocessingservershutdown", 999, 997, true},
+    {"proxyservershutdown", 999, 998, true},
+    {"uploads", 102, 1, false},
+    {"deletefileupload", 102, 1, false},
+    {"deletefiledownload", 102, 1, false},
+    {"processfile", 301, 1, false},
+    {"downloads", 103, 1, false},
+    {"filearchive", 104, 1, false},
+    {"transactions", 201, 1, false},
+    {"processinglogs", 314, 1, false},
+    {"processing", 301, 1, false},
+    {"claims", 310, 1, false},
+    {"batchs", 311, 1, false},
+    {"jobs", 312, 1, false},
+    {"databases", 313, 1, false},
+    {"entries", 401, 1, false},
+    {"patientaccounts", 402, 1, false},
+    {"serverlogs", 999, 801, true},
+    {"viewapacheaccesslog", 999, 802, true},
+    {"clearapacheaccesslog", 999, 803, true},
+    {"viewapacheerrorlog", 999, 804, true},
+    {"clearapacheerrorlog", 999, 805, true},
+}};
+
+std::string urlEscape(std::string_view s) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '.' || c == '-' || c == '_') out += static_cast<char>(c);
+        else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string link(const AccountContext& c, std::string_view command, std::string_view caption,
+                 std::string_view parameter = {}) {
+    std::string href = c.page.script + "?command:" + std::string(command) + ":" + urlEscape(c.page.account);
+    if (!parameter.empty()) href += ":" + urlEscape(parameter);
+    return "<A HREF=\"" + href + "\">" + std::string(caption) + "</A>";
+}
+
+std::string menuColumn(const AccountContext& c) {
+    std::string out = "<CENTER>" + std::string(kEol);
+    for (const auto& [cmd, caption] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"mainmenu", "[Information]"}, {"entries", "[Entries]"}, {"transactions", "[Transactions]"},
+             {"processing", "[Processing]"}, {"filearchive", "[File Archive]"}, {"uploads", "[Uploads]"},
+             {"downloads", "[Downloads]"}, {"manuals", "[Manuals]"}})
+        out += link(c, cmd, caption) + "<BR>" + kEol;
+    out += "<A HREF=\"" + c.page.script + "?logout:" + urlEscape(c.page.account) + "\">[Logout]</A><BR>" + kEol;
+    out += "Job Processing Server Status<BR>" + std::string(kEol);
+    const fs::path status = c.accountFolder / "cgi" / "jobsstat.xml";
+    std::string text;
+    if (platform::isFile(status)) {
+        try {
+            text = platform::readFile(status);
+        } catch (...) {
+        }
+    }
+    if (!text.empty())
+        out += htmlEscape(shell::VTX_0001A(text, "STATUS")) + " : " + htmlEscape(shell::VTX_0001A(text, "DATE")) +
+               " at " + htmlEscape(shell::VTX_0001A(text, "TIME")) + "<BR>" + kEol;
+    else
+        out += "There are no jobs pending for your account<BR><BR>" + std::string(kEol);
+    out += "<SMALL><I>" + std::string(kEol) + "</CENTER></I></SMALL>" + std::string(kEol);
+    return out;
+}
+
+std::string framed(const AccountContext& c, std::string_view title, const std::string& content) {
+    return pageOpening(c.page, title) + "<TABLE><TR><TD WIDTH=200 VALIGN=TOP>" + kEol + menuColumn(c) + "</TD>" +
+           kEol + "<TD WIDTH=600 VALIGN=TOP>" + kEol + content + "</TD></TR></TABLE>" + kEol + pageClosing(c.page);
+}
+
+std::string fileTime(const fs::path& p, const char* format) {
+    struct stat st{};
+    if (::stat(p.c_str(), &st) != 0) return {};
+    const std::time_t t = st.st_mtime;
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char b[32];
+    std::strftime(b, sizeof b, format, &tm);
+    return b;
+}
+
+std::vector<fs::path> filesOf(const fs::path& folder, std::string_view extension = {}) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        if (!e.is_regular_file(ec)) continue;
+        if (!extension.empty() && platform::lowerAscii(e.path().extension().string()) != extension) continue;
+        out.push_back(e.path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A file list: uploads, downloads, archive, manuals, processing logs.
+std::string fileList(const AccountContext& c, const char* folder, std::string_view extension,
+                     const char* deleteCommand) {
+    const std::vector<fs::path> files = filesOf(c.accountFolder / folder, extension);
+    if (files.empty()) return "There are no files in the " + std::string(folder) + " folder.<HR>" + kEol;
+    std::string out;
+    for (const fs::path& f : files) {
+        const std::string name = f.filename().string();
+        std::error_code ec;
+        const auto size = fs::file_size(f, ec);
+        out += "File = <B><I>" + htmlEscape(name) + "</I></B><I> Date = " + fileTime(f, "%m/%d/%Y") +
+               "<BR>  Time = " + fileTime(f, "%H:%M:%S") + "<BR>  Size = " + std::to_string(ec ? 0 : size) +
+               " bytes<BR></I>" + kEol;
+        out += "<A HREF=\"../" + std::string(folder) + "/" + urlEscape(name) + "\">Download</A>";
+        if (deleteCommand) out += " " + link(c, deleteCommand, "Delete", name);
+        out += "<HR>" + std::string(kEol);
+    }
+    return out;
+}
+
+// The processing page: the command files of each kind; those with a file
+// association can be queued for processing.
+std::string processingPage(const AccountContext& c) {
+    static const char* kKinds[] = {".cmd", ".bcu", ".fcu", ".ncu", ".acu", ".ini", ".cfg"};
+    std::string out;
+    for (const char* kind : kKinds) {
+        for (const fs::path& f : filesOf(c.accountFolder / "database", kind)) {
+            std::string text;
+            try {
+                text = platform::readFile(f);
+            } catch (...) {
+            }
+            bool associated = text.starts_with("FILEASSOCIATION=") ||
+                              text.find("\nFILEASSOCIATION=") != std::string::npos;
+            const std::string name = f.filename().string();
+            out += associated ? link(c, "processfile", htmlEscape(name), name) : htmlEscape(name);
+            out += "<BR>" + std::string(kEol);
+        }
+    }
+    if (out.empty()) out = "There are no files in the database folder.<HR>" + std::string(kEol);
+    return out;
+}
+
+std::string notAvailable(const AccountContext& c, std::string_view title) {
+    return framed(c, title, "<P>" + std::string(title) + " is not available in this version.</P>" + kEol);
+}
+
+std::string restrictionPage(const AccountContext&) {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char d[16], h[16];
+    std::strftime(d, sizeof d, "%m/%d/%Y", &tm);
+    std::strftime(h, sizeof h, "%H:%M:%S", &tm);
+    return "<HTML>\r\n<HEAD>\r\n<TITLE>Proxy Server Feature Restriction</TITLE>\r\n</HEAD>\r\n<BODY BGCOLOR=\"ffffff\">\r\n"
+           "<STRONG><BIG>This feature is unavailable on this platform.</BIG></STRONG><BR>\r\n- Date : " +
+           std::string(d) + " - Time : " + h + "<BR>\r\n</BODY>\r\n</HTML>\r\n";
+}
+
+}  // namespace
+
+int accountPageNumber(std::string_view command, int mode, bool restricted) {
+    for (const Command& k : kCommands) {
+        if (command != k.name) continue;
+        const int page = mode == 1 ? k.admin : k.user;
+        if (page == 999) return 999;
+        if (k.restricted && restricted) return 996;
+        return page;
+    }
+    return 999;
+}
+
+bool accountAction(const AccountContext& c, std::string_view command, std::string_view parameter) {
+    const std::string name = platform::trimmed(parameter);
+    const bool plain = platform::isPlainName(name) && name.find("..") == std::string::npos;
+    std::error_code ec;
+    if (command == "deletefileupload" || command == "deletefiledownload") {
+        if (!plain) return false;
+        const fs::path f = c.accountFolder / (command == "deletefileupload" ? "upload" : "download") / name;
+        return fs::is_regular_file(f, ec) && fs::remove(f, ec);
+    }
+    if (command == "processfile") {
+        if (!plain) return false;
+        const fs::path submit = c.accountFolder / "cgi" / "submit.dat";
+        if (fs::exists(submit, ec)) return false;
+        try {
+            platform::writeFileAtomic(submit, name);
+        } catch (...) {
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+std::string accountPage(const AccountContext& c, std::string_view command, std::string_view) {
+    const int page = accountPageNumber(command, c.mode, c.restricted);
+    switch (page) {
+        case 101:
+            return framed(c, "Information", "Account : " + htmlEscape(c.page.account) + "<BR>" + kEol);
+        case 102:
+            return framed(c, "Uploads", fileList(c, "upload", {}, "deletefileupload"));
+        case 103:
+            return framed(c, "Downloads", fileList(c, "download", {}, "deletefiledownload"));
+        case 104:
+            return framed(c, "File Archive", fileList(c, "archive", {}, nullptr));
+        case 105:
+            return framed(c, "Manuals", fileList(c, "manuals", {}, nullptr));
+        case 314:
+            return framed(c, "Processing Logs", fileList(c, "database", ".log", nullptr));
+        case 301:
+            return framed(c, "Processing", processingPage(c));
+        case 201: return notAvailable(c, "Transactions");
+        case 310: return notAvailable(c, "Claims");
+        case 311: return notAvailable(c, "Batches");
+        case 312: return notAvailable(c, "Jobs");
+        case 313: return notAvailable(c, "Databases");
+        case 401: return notAvailable(c, "Entries");
+        case 402: return notAvailable(c, "Patient Accounts");
+        case 996: return restrictionPage(c);
+        case 999: return timeoutPage(c.page);
+        default: return notAvailable(c, "Account Administration");
+    }
+}
+
+bool accountExchange(const AccountContext& c) {
+    const fs::path cgi = c.accountFolder / "cgi", request = cgi / "request.dat", reply = cgi / "reply.dat";
+    if (!platform::isFile(request)) return false;
+    std::string text;
+    try {
+        text = platform::readFile(request);
+    } catch (...) {
+        return false;
+    }
+    std::error_code ec;
+    fs::remove(request, ec);
+    if (fs::exists(reply, ec)) return true;
+    const std::string command = shell::VTX_0001A(text, "COMMAND"), parameter = shell::VTX_0001A(text, "PARAMETER");
+    accountAction(c, command, parameter);
+    try {
+        platform::writeFileAtomic(reply, accountPage(c, command, parameter));
+    } catch (...) {
+    }
+    return true;
+}
+
+void proxyStatus(const fs::path& folder, int mode) {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char d[16], h[16];
+    std::strftime(d, sizeof d, "%m/%d/%Y", &tm);
+    std::strftime(h, sizeof h, "%H:%M:%S", &tm);
+    const std::string head = shell::VTX_0001B(d, "DATE") + shell::VTX_0001B(h, "TIME");
+    if (mode == 1) {
+        platform::writeFileAtomic(folder / "proxstat.xml", head + shell::VTX_0001B("Running.", "STATUS"));
+        platform::writeFileAtomic(folder / "proxctl.dat", "1");
+    } else if (mode == 2) {
+        platform::writeFileAtomic(folder / "proxstat.xml", head + shell::VTX_0001B("Shutdown.", "STATUS"));
+        std::error_code ec;
+        fs::remove(folder / "proxctl.dat", ec);
+    }
+}
+
+bool proxyRunning(const fs::path& folder) {
+    const fs::path f = folder / "proxctl.dat";
+    if (!platform::isFile(f)) return false;
+    try {
+        return platform::trimmed(platform::readFile(f)).starts_with("1");
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace zq::web

@@ -1,0 +1,48 @@
+// The account interface of the web site: each account's folder under
+// www (cgi, upload, download, archive, manuals, database) and the pages its
+// commands answer with, for an account user (mode 0) or the administrator
+// (mode 1, the account "admin").
+//
+// The mode and the account come from the folder the request was found in,
+// never from the request. File names a request names (deleting an upload or
+// download, queuing a file for processing) must be plain names of that
+// folder; anything else is refused and nothing changes.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "web/pages.hpp"
+
+namespace zq::web {
+
+namespace fs = std::filesystem;
+
+struct AccountContext {
+    PageContext page;            // model code, script ("interface.pl"), account
+    fs::path accountFolder;      // www/<account>
+    int mode = 0;                // 0 account user, 1 administrator
+    bool restricted = true;      // server shutdown and server logs are not offered here
+};
+
+// The page number of a command in a mode (the table of the interface).
+int accountPageNumber(std::string_view command, int mode, bool restricted);
+
+// The page of a command (after its action has run).
+std::string accountPage(const AccountContext& c, std::string_view command, std::string_view parameter);
+
+// The actions of "deletefileupload", "deletefiledownload" and
+// "processfile": true when the file was deleted or queued.
+bool accountAction(const AccountContext& c, std::string_view command, std::string_view parameter);
+
+// The account exchange on the account's cgi folder: as the simple
+// exchange, with the action first. True when a request was taken.
+bool accountExchange(const AccountContext& c);
+
+// The proxy status: mode 1 writes proxstat.xml (STATUS "Running.") and
+// proxctl.dat holding "1"; mode 2 writes "Shutdown." and deletes proxctl.dat.
+void proxyStatus(const fs::path& folder, int mode);
+// True when proxctl.dat holds "1" (the set-up's poll runs then).
+bool proxyRunning(const fs::path& folder);
+
+}  // namespace zq::web

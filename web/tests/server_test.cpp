@@ -1,0 +1,378 @@
+// The built-in server on an ephemeral loopback port: log-on and session,
+// pages and merge, command pages, hostile requests, the proxy; and a real
+// client (python3 http.client) through the log-on.
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "platform/paths.hpp"
+#include "platform/process.hpp"
+#include "shell/ui/folders.hpp"
+#include "shell/ui/tests/admin_fixture.hpp"
+#include "web/server.hpp"
+
+namespace zq::web {
+namespace {
+
+namespace fs = std::filesystem;
+
+int connectTo(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    timeval tv{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    return fd;
+}
+
+// Sends `request` as it is and reads the answer until the server closes.
+std::string talk(int port, const std::string& request) {
+    const int fd = connectTo(port);
+    if (fd < 0) return "<no connection>";
+    size_t sent = 0;
+    while (sent < request.size()) {
+        const ssize_t w = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (w <= 0) break;
+        sent += static_cast<size_t>(w);
+    }
+    std::string out;
+    char buf[8192];
+    ssize_t r;
+    while ((r = ::recv(fd, buf, sizeof buf, 0)) > 0) out.append(buf, static_cast<size_t>(r));
+    ::close(fd);
+    return out;
+}
+
+std::string statusLine(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
+std::string bodyOf(const std::string& answer) {
+    const size_t e = answer.find("\r\n\r\n");
+    return e == std::string::npos ? std::string() : answer.substr(e + 4);
+}
+
+class WebServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        f.tables({"vtx040"});
+        f.row("vtx040", {{"VTX04A", "U0000007"}, {"VTX04B", "clerk"}, {"VTX04H", shell::userPasswordHash("Tulip-42")}});
+        base = f.d.dir.path();
+        www = base / "www";
+        fs::create_directories(www / "sub");
+        fs::create_directories(base / "outside");
+        std::ofstream(base / "outside" / "secret.htm") << "SECRET PAGE";
+        std::ofstream(base / "secret.htm") << "SECRET PAGE";
+        std::ofstream(www / "hello.htm") << "<html>Hello <<QUERY>> on <<nsocket>>: <<nothing()>> <<ctl45400a()>></html>";
+        std::ofstream(www / "sub" / "inner.htm") << "inner page";
+        std::ofstream(www / "style.css") << "body { color: black }";
+        std::ofstream(www / "request.dat") << "<COMMAND>mainmenu</COMMAND>";
+        std::string big(70001, 'x');
+        for (size_t i = 0; i < big.size(); i += 997) big[i] = static_cast<char>('a' + i % 26);
+        bigFile = big;
+        std::ofstream(www / "big.gif", std::ios::binary) << big;
+        fs::create_directory_symlink(base / "outside", www / "link");
+    }
+    void start(WebServerOptions o = {}) {
+        o.userFolder = base;
+        o.readTimeout = std::chrono::milliseconds(1500);
+        server = std::make_unique<ZQWebServer>(f.s(), 0, www, "index.htm", "", "ZQK4M510", base.string(), o);
+        ASSERT_TRUE(server->Activate()) << server->lastError();
+        port = server->port();
+        worker = std::thread([this] { server->serve(stop); });
+    }
+    void TearDown() override {
+        stop = true;
+        if (worker.joinable()) worker.join();
+        server.reset();
+    }
+    // Logs on and gives the session cookie's value.
+    std::string login(const std::string& user = "clerk", const std::string& password = "Tulip-42") {
+        const std::string body = "logon=" + user + "&password=" + password;
+        const std::string a = talk(port, "POST /login HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                                             "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+        const size_t at = a.find("Set-Cookie: ZQSESSION=");
+        if (at == std::string::npos) return {};
+        const size_t from = at + 22;
+        return a.substr(from, a.find(';', from) - from);
+    }
+    std::string get(const std::string& target, const std::string& cookie) {
+        return talk(port, "GET " + target + " HTTP/1.0\r\nCookie: ZQSESSION=" + cookie + "\r\n\r\n");
+    }
+
+    shell::shtest::AdminFixture f;
+    fs::path base, www;
+    std::string bigFile;
+    std::unique_ptr<ZQWebServer> server;
+    std::atomic<bool> stop{false};
+    std::thread worker;
+    int port = 0;
+};
+
+TEST_F(WebServerTest, LogOnGivesAnExpiringHttpOnlySessionAndPagesAreServed) {
+    WebServerOptions o;
+    o.sessionLifetime = std::chrono::seconds(2);
+    start(o);
+    // The default page was written into the page folder.
+    EXPECT_NE(platform::readFile(www / "index.htm").find("<h1>Tarn  WebServer default page</h1>"), std::string::npos);
+
+    EXPECT_EQ(statusLine(talk(port, "GET /login HTTP/1.0\r\n\r\n")), "HTTP/1.0 200 OK");
+    EXPECT_EQ(login("clerk", "Tulip-4"), "");   // a password that only begins with it
+    EXPECT_EQ(login("nobody", "Tulip-42"), "");
+    const std::string denied = talk(port, "POST /login HTTP/1.0\r\nContent-Length: 26\r\n\r\nlogon=clerk&password=wrong");
+    EXPECT_EQ(statusLine(denied), "HTTP/1.0 403 Forbidden");
+
+    const std::string ok = talk(port, "POST /login HTTP/1.0\r\nContent-Length: 29\r\n\r\nlogon=clerk&password=Tulip-42");
+    EXPECT_EQ(statusLine(ok), "HTTP/1.0 302 Found");
+    EXPECT_NE(ok.find("; Path=/; HttpOnly; SameSite=Strict; Max-Age=2\r\n"), std::string::npos) << ok;
+    const std::string cookie = login();
+    ASSERT_EQ(cookie.size(), 64u);
+
+    // The root: the default page with no content-type line.
+    const std::string root = get("/", cookie);
+    EXPECT_EQ(statusLine(root), "HTTP/1.0 200 OK OnGet 1");
+    EXPECT_EQ(root.find("Content-type"), std::string::npos);
+    EXPECT_NE(root.find("Tarn  WebServer default page"), std::string::npos);
+
+    // A name without an extension gets ".htm"; placeholders are merged and
+    // what came with the request is escaped, never evaluated.
+    const std::string hello = get("/hello?%3C%3Cctl45400a()%3E%3E<b>", cookie);
+    EXPECT_EQ(statusLine(hello), "HTTP/1.0 200 OK OnGet 2");
+    EXPECT_NE(hello.find("Content-type: text/html\r\nContent-length: "), std::string::npos);
+    const std::string body = bodyOf(hello);
+    EXPECT_NE(body.find("Hello %3C%3Cctl45400a()%3E%3E&lt;b&gt; on "), std::string::npos) << body;
+    EXPECT_NE(body.find("( expression error )"), std::string::npos);
+    EXPECT_EQ(body.find("<<"), std::string::npos);
+    EXPECT_NE(body.find(", "), std::string::npos);   // the date line
+    EXPECT_EQ(get("/sub/inner.htm", cookie).substr(0, 23), "HTTP/1.0 200 OK OnGet 2");
+
+    // Other files by type; a large one is sent in chunks, whole.
+    const std::string css = get("/style.css", cookie);
+    EXPECT_EQ(statusLine(css), "HTTP/1.0 200 OK OnGet 4");
+    EXPECT_NE(css.find("Server: zqWebServer 1.0\r\nContent-type: text/css\r\nContent-length: 21\r\n"), std::string::npos);
+    const std::string big = get("/big.gif", cookie);
+    EXPECT_EQ(statusLine(big), "HTTP/1.0 200 OK OnGet 3");
+    EXPECT_NE(big.find("Content-type: image/gif\r\nContent-length: 70001\r\n"), std::string::npos);
+    EXPECT_TRUE(bodyOf(big) == bigFile);
+
+    // Missing: a 404 status line with the error page.
+    const std::string missing = get("/nothere.htm", cookie);
+    EXPECT_EQ(statusLine(missing), "HTTP/1.0 404 Not Found");
+    EXPECT_EQ(bodyOf(missing), server->cHtmlError);
+
+    // Logout ends the session; an expired session is no session.
+    EXPECT_EQ(statusLine(get("/logout", cookie)), "HTTP/1.0 302 Found");
+    EXPECT_EQ(statusLine(get("/hello.htm", cookie)), "HTTP/1.0 302 Found");
+    const std::string second = login();
+    EXPECT_EQ(statusLine(get("/hello.htm", second)), "HTTP/1.0 200 OK OnGet 2");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EXPECT_EQ(statusLine(get("/hello.htm", second)), "HTTP/1.0 302 Found");
+}
+
+TEST_F(WebServerTest, CommandQueriesAnswerWithTheSimpleInterfacePages) {
+    start();
+    const std::string cookie = login();
+    struct Case {
+        const char* query;
+        const char* holds;
+    };
+    const Case cases[] = {
+        {"command:mainmenu:X", "Vantrel Administration  (Main Menu)"},
+        {"command:mainmenuplus:X", "(Main Menu)"},   // prefix match
+        {"command:entries:X", "[Suspened Inquiry]"},
+        {"command:files:X", "command:modiifiercodes:U0000007"},
+        {"command:utilities:X", "[X12 Viewer]"},
+        {"command:patientaccounts:X", "not available in this version"},
+        {"command::X", "999 Timeout Error"},
+        {"command:<script>:X", "999 Timeout Error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        const std::string a = get(std::string("/index.htm?") + c.query, cookie);
+        EXPECT_EQ(statusLine(a), "HTTP/1.0 200 OK OnGet 2");
+        EXPECT_NE(a.find(c.holds), std::string::npos) << a;
+        EXPECT_EQ(a.find("<script>"), std::string::npos);
+    }
+    // The account of the links is the session's, never the one asked for.
+    const std::string menu = get("/index.htm?command:mainmenu:ADMIN", cookie);
+    EXPECT_NE(menu.find("index.htm?command:entries:U0000007"), std::string::npos);
+    EXPECT_EQ(menu.find("ADMIN"), std::string::npos);
+    // The page folder's own default page stays as it was.
+    EXPECT_NE(platform::readFile(www / "index.htm").find("default page"), std::string::npos);
+}
+
+TEST_F(WebServerTest, HostileRequestsAreRefused) {
+    WebServerOptions o;
+    o.maxHeader = 4096;
+    o.maxBody = 1000;
+    start(o);
+    const std::string cookie = login();
+    const std::string c = "Cookie: ZQSESSION=" + cookie + "\r\n";
+    struct Case {
+        const char* what;
+        std::string request;
+        const char* status;
+    };
+    const std::vector<Case> cases = {
+        {"no session", "GET /hello.htm HTTP/1.0\r\n\r\n", "HTTP/1.0 302 Found"},
+        {"forged session", "GET /hello.htm HTTP/1.0\r\nCookie: ZQSESSION=" + std::string(64, 'a') + "\r\n\r\n",
+         "HTTP/1.0 302 Found"},
+        {"no session, file", "GET /style.css HTTP/1.0\r\n\r\n", "HTTP/1.0 302 Found"},
+        {"no session, command", "GET /index.htm?command:mainmenu:U0000007 HTTP/1.0\r\n\r\n", "HTTP/1.0 302 Found"},
+        {"dot dot", "GET /../secret.htm HTTP/1.0\r\n" + c + "\r\n", "HTTP/1.0 404 Not Found"},
+        {"escaped dot dot", "GET /%2e%2e/secret.htm HTTP/1.0\r\n" + c + "\r\n", "HTTP/1.0 404 Not Found"},
+        {"escaped slash", "GET /%2e%2e%2fsecret.htm HTTP/1.0\r\n" + c + "\r\n", "HTTP/1.0 404 Not Found"},
+        {"back slash", "GET /..%5csecret.htm HTTP/1.0\r\n" + c + "\r\n", "HTTP/1.0 404 Not Found"},
+        {"absolute", "GET /%2fetc/passwd HTTP/1.0\r\n" + c + "\r\n", "HTTP/1.0 404 Not Found"},
+        {"double slash", "GET //etc/passwd HTTP/1.0\r\n" + c + "\r\n", "HTTP/1.0 404 Not Found"},
+        {"inner dot dot", "GET /sub/../../secret.htm HTTP/1.0\r\n" + c + "\r\n", "HTTP/1.0 404 Not Found"},
+        {"NUL", "GET /hello.htm%00.gif HTTP/1.0\r\n" + c + "\r\n", "HTTP/1.0 404 Not Found"},
+        {"drive", "GET /C:/secret.htm HTTP/1.0\r\n" + c + "\r\n", "HTTP/1.0 404 Not Found"},
+        {"symlink out", "GET /link/secret.htm HTTP/1.0\r\n" + c + "\r\n", "HTTP/1.0 404 Not Found"},
+        {"exchange file", "GET /request.dat HTTP/1.0\r\n" + c + "\r\n", "HTTP/1.0 404 Not Found"},
+        {"proxy, no session", "GET http://127.0.0.1:9/ HTTP/1.0\r\n\r\n", "HTTP/1.0 403 Forbidden"},
+        {"proxy, not allowed", "GET http://127.0.0.1:9/ HTTP/1.0\r\n" + c + "\r\n", "HTTP/1.0 403 Forbidden"},
+        {"proxy post, not allowed", "POST http://example.invalid/x HTTP/1.0\r\n" + c + "Content-Length: 0\r\n\r\n",
+         "HTTP/1.0 403 Forbidden"},
+        {"malformed", "GARBAGE\r\n\r\n", "HTTP/1.0 400 Bad Request"},
+        {"bad version", "GET / HTTP/2.0\r\n\r\n", "HTTP/1.0 400 Bad Request"},
+        {"bad header", "GET / HTTP/1.0\r\nNo colon here\r\n\r\n", "HTTP/1.0 400 Bad Request"},
+        {"header too large", "GET / HTTP/1.0\r\nX-Fill: " + std::string(5000, 'f') + "\r\n\r\n",
+         "HTTP/1.0 400 Bad Request"},
+        {"body too large", "POST /x HTTP/1.0\r\nContent-Length: 5000\r\n\r\n", "HTTP/1.0 400 Bad Request"},
+        {"bad length", "POST /x HTTP/1.0\r\nContent-Length: -1\r\n\r\n", "HTTP/1.0 400 Bad Request"},
+        {"chunked", "POST /x HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", "HTTP/1.0 400 Bad Request"},
+        {"other method", "DELETE /hello.htm HTTP/1.0\r\n" + c + "\r\n", "HTTP/1.0 501 Not Implemented"},
+        {"slow client", "GET /hello.htm HTTP/1.0\r\n", "HTTP/1.0 408 Request Timeout"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string a = talk(port, k.request);
+        EXPECT_EQ(statusLine(a), k.status) << a;
+        EXPECT_EQ(a.find("SECRET"), std::string::npos);
+    }
+    EXPECT_EQ(server->Sockets(), 0);
+}
+
+TEST_F(WebServerTest, ProxyForwardsToAllowedHostsWithoutTheSessionCookie) {
+    // The host: one connection, answered, its request kept.
+    const int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ::listen(lfd, 1);
+    socklen_t len = sizeof a;
+    ::getsockname(lfd, reinterpret_cast<sockaddr*>(&a), &len);
+    const int hostPort = ntohs(a.sin_port);
+    std::string seen;
+    std::thread host([&] {
+        const int fd = ::accept(lfd, nullptr, nullptr);
+        char buf[4096];
+        while (seen.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t r = ::recv(fd, buf, sizeof buf, 0);
+            if (r <= 0) break;
+            seen.append(buf, static_cast<size_t>(r));
+        }
+        const std::string reply = "HTTP/1.0 200 OK\r\nContent-Length: 11\r\n\r\nfrom host!\n";
+        ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+        ::close(fd);
+    });
+    WebServerOptions o;
+    o.proxyHosts = {"127.0.0.1:" + std::to_string(hostPort)};
+    start(o);
+    const std::string cookie = login();
+    const std::string answer = talk(port, "GET http://127.0.0.1:" + std::to_string(hostPort) +
+                                                  "/page?x=1 HTTP/1.0\r\nCookie: ZQSESSION=" + cookie +
+                                                  "\r\nX-Test: yes\r\n\r\n");
+    host.join();
+    ::close(lfd);
+    EXPECT_EQ(answer, "HTTP/1.0 200 OK\r\nContent-Length: 11\r\n\r\nfrom host!\n");
+    EXPECT_EQ(seen.substr(0, seen.find("\r\n")), "GET /page?x=1 HTTP/1.0");
+    EXPECT_NE(seen.find("X-Test: yes\r\n"), std::string::npos);
+    EXPECT_EQ(seen.find(cookie), std::string::npos);
+}
+
+TEST_F(WebServerTest, RealClientLogsOnAndFollowsTheSession) {
+    WebServerOptions o;
+    start(o);
+    const fs::path script = base / "client.py";
+    std::ofstream(script) << R"PY(
+import http.client, sys
+port = int(sys.argv[1])
+def req(method, path, body=None, headers={}):
+    c = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+    c.request(method, path, body=body, headers=headers)
+    r = c.getresponse()
+    return r.status, r.getheader("Set-Cookie") or "", r.read().decode("latin-1")
+st, _, _ = req("GET", "/hello.htm")
+assert st == 302, st
+st, cookie, _ = req("POST", "/login", "logon=clerk&password=Tulip-42",
+                    {"Content-Type": "application/x-www-form-urlencoded"})
+assert st == 302 and "HttpOnly" in cookie, (st, cookie)
+session = cookie.split(";")[0]
+st, _, body = req("GET", "/index.htm?command:entries:x", headers={"Cookie": session})
+assert st == 200 and "[Carrier Batch Processing]" in body, (st, body)
+st, _, body = req("GET", "/missing", headers={"Cookie": session})
+assert st == 404 and "File not found" in body, (st, body)
+st, _, body = req("PUT", "/hello.htm", "x", headers={"Cookie": session})
+assert st == 501, st
+)PY";
+    const platform::RunResult r =
+        platform::runProgram("/usr/bin/python3", {script.string(), std::to_string(port)}, base, true);
+    EXPECT_TRUE(r.started) << r.error;
+    EXPECT_EQ(r.exitCode, 0);
+    // And curl, for a page and its headers.
+    const fs::path out = base / "curl.out", headers = base / "curl.hdr";
+    const platform::RunResult c = platform::runProgram(
+        "/usr/bin/curl", {"-s", "-o", out.string(), "-D", headers.string(), "http://127.0.0.1:" + std::to_string(port) + "/"},
+        base, true);
+    EXPECT_TRUE(c.started);
+    EXPECT_EQ(c.exitCode, 0);
+    EXPECT_EQ(statusLine(platform::readFile(headers)), "HTTP/1.0 302 Found");
+    EXPECT_NE(platform::readFile(headers).find("Location: /login\r\n"), std::string::npos);
+}
+
+TEST(HtmlMerge, PlaceholdersFromThePageOnly) {
+    shell::shtest::AdminFixture f;
+    const fs::path www = f.d.dir.path() / "pages";
+    ZQWebServer server(f.s(), 0, www);
+    server.cCookie = "theme=<dark>";
+    server.addPageFunction("Broken()", []() -> std::string { throw std::runtime_error("x"); });
+    server.addPageFunction("greeting()", [] { return std::string("hi <<query>>"); });
+    EXPECT_EQ(server.HtmlMerge("a<<PARAMETERS>>b<<NSOCKET>>c<<Query>>d<<cookie>>e", "p<1>", 7, "q&"),
+              "ap&lt;1&gt;b7cq&amp;dtheme=&lt;dark&gt;e");
+    EXPECT_EQ(server.HtmlMerge("<<greeting()>>|<<who()>>", "", 0, "Q"), "hi <<query>>|( expression error )");
+    EXPECT_EQ(server.HtmlMerge("one <<nsocket>> <<broken()>> <<nsocket>>", "", 3, ""), "one 3 <<broken()>> <<nsocket>>");
+    EXPECT_EQ(server.HtmlMerge("open << never closed", "", 0, ""), "open << never closed");
+    // The page folder was made, with its default page.
+    EXPECT_TRUE(server.FileExist("index.htm"));
+    EXPECT_TRUE(server.FileExist("index%2ehtm"));
+    EXPECT_FALSE(server.FileExist("../index.htm"));
+}
+
+TEST(BuildServer, ListensOnLoopbackAndStopsOnRequest) {
+    shell::shtest::AdminFixture f;
+    std::unique_ptr<ZQWebServer> server;
+    const std::string address =
+        BUILDSERVER(f.s(), f.d.dir.path() / "www", "web", 0, "ZQK4M510", "", server, 0);
+    EXPECT_EQ(address.rfind("http://127.0.0.1:", 0), 0u) << address;
+    EXPECT_NE(server->cHtmlError.find("Tarn Software Server Error 404"), std::string::npos);
+    EXPECT_EQ(server->Explore("a.htm"), address + "/a.htm");
+    // Taken port: no listening, "0.0.0.0".
+    std::unique_ptr<ZQWebServer> second;
+    EXPECT_EQ(BUILDSERVER(f.s(), f.d.dir.path() / "www", "web", 0, "ZQK4M510", "", second, server->port()),
+              "0.0.0.0");
+}
+
+}  // namespace
+}  // namespace zq::web
