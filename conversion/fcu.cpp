@@ -224,6 +224,7 @@ PostingRules fcuPostingRules(const FcuConfig& c) {
     r.dxLinkFill = c.option(11) == 'B';
     r.carrier = c.carrierMultiple ? "MULTIPLE" : (c.carrier.empty() ? "?" : c.carrier);
     r.clearingService = c.clearingService.empty() ? "?" : c.clearingService;
+    r.relatedTo = c.defaultRelatedTo;
     return r;
 }
 
@@ -623,7 +624,14 @@ Claim fcuClaim(const FcuConfig& c, const std::vector<std::string>& values, std::
             notes.push_back(" - DEFAULTPOS = " + pos);
         }
         l[L::PROPOS] = pos;
-        l[L::PROTOS] = std::string(1, fcuTosLetter(get("PROTOS" + ns)));
+        // DEFAULTTOS= (a type-of-service code) stands for a line whose own
+        // code gives no letter, as DEFAULTPOS= does for the place.
+        char tos = fcuTosLetter(get("PROTOS" + ns));
+        if (tos == 'A' && !c.defaultTos.empty() && fcuTosLetter(c.defaultTos) != 'A') {
+            tos = fcuTosLetter(c.defaultTos);
+            notes.push_back(" - DEFAULTTOS = " + c.defaultTos);
+        }
+        l[L::PROTOS] = std::string(1, tos);
     }
     return k;
 }

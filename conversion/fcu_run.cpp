@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 
 #include "conversion/fcu.hpp"
@@ -52,6 +53,26 @@ std::vector<std::string> readLines(const fs::path& file, bool& ok) {
         start = end + 1;
     }
     return out;
+}
+
+// The source analysis of DEBUG=ON: the file byte by byte, each control
+// byte other than a line end reported as the source-file diagnostics do
+// (reading goes on), and each line feed that follows a line end.
+void analyseSource(ConversionLog& log, const std::string& bytes, const std::string& shown) {
+    bool lineEnded = false;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        if (b == '\n') {
+            if (lineEnded) log("position=" + std::to_string(i + 1) + " Multiple Line Feeds");
+            lineEnded = true;
+        } else if (b == '\r' || b == 26) {
+            // part of the line end
+        } else {
+            if (b < 32)
+                for (const std::string& l : controlCharLines(b, i, shown)) log(l);
+            lineEnded = false;
+        }
+    }
 }
 
 // fcu.dbf: the lines as the walk reads them, built under a private name and
@@ -137,6 +158,15 @@ FcuResult CTL37900B(platform::Session& s, const FcuArgs& args) {
         bool ok = false;
         std::vector<std::string> src = platform::isFile(source) ? readLines(source, ok) : std::vector<std::string>{};
         if (!ok) return fail("FCU Source File : " + source.string() + " Not Found.");
+        if (cfg.debug) {
+            std::string bytes;
+            try {
+                bytes = platform::readFile(source);
+            } catch (...) {
+                for (const std::string& l : fileErrorLines(5, errno ? errno : EIO, shown)) log(l);
+            }
+            analyseSource(log, bytes, shown);
+        }
 
         // ---- the work table
         std::vector<std::string> lines;
@@ -177,6 +207,13 @@ FcuResult CTL37900B(platform::Session& s, const FcuArgs& args) {
         int nextCommit = 1000;
         while (within(start) && !post.stopped()) {
             auto read = [&](long at) {
+                if (cfg.debug)
+                    for (int k = 1; k <= len; ++k) {
+                        const long abs = at + k - 1 + cfg.vposOff;
+                        const std::string text = lineAt(abs);
+                        log("Loading Line=" + std::to_string(k) + " Absolute Position=" + std::to_string(abs) +
+                            " Data Length=" + std::to_string(text.size()) + "  Data=" + text);
+                    }
                 return fcuFrameValues(cfg, [&](int k) { return lineAt(at + k - 1 + cfg.vposOff); });
             };
             std::vector<std::string> values = read(start);
@@ -206,7 +243,20 @@ FcuResult CTL37900B(platform::Session& s, const FcuArgs& args) {
                 used = at;
             }
             ++frame;
-            log("Frame : " + std::to_string(frame));
+            if (cfg.debug) {
+                log("--------------- Start of Frame Analysis: " + std::to_string(frame));
+                for (size_t i = 0; i < cfg.fields.size(); ++i) {
+                    const FcuField& f = cfg.fields[i];
+                    auto item = [&](size_t k) { return k < f.items.size() ? f.items[k] : std::string(); };
+                    std::string definition = f.name + "=";
+                    for (size_t k = 0; k < f.items.size(); ++k) definition += (k ? "," : "") + f.items[k];
+                    log("RecDefLn=" + std::to_string(i + 1) + " Definition=" + definition);
+                    log("    Data Value=" + values[i]);
+                    log("    Row=" + item(0) + " Column=" + item(1) + " Width=" + item(2));
+                }
+            } else {
+                log("Frame : " + std::to_string(frame));
+            }
             std::vector<int> leftOut;
             std::vector<std::string> notes;
             Claim claim = fcuClaim(cfg, values, leftOut, notes);
@@ -220,6 +270,7 @@ FcuResult CTL37900B(platform::Session& s, const FcuArgs& args) {
                 case PostOutcome::Duplicate: ++result.claimsDuplicate; break;
                 case PostOutcome::Rejected: ++result.claimsRejected; break;
             }
+            if (cfg.debug) log("--------------------- End of Frame Analysis : " + std::to_string(frame));
             // the held index pages are written after 1,000 frames, then
             // after twice as many each time
             if (frame == nextCommit) {

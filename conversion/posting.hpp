@@ -97,6 +97,9 @@ struct PostingRules {
     bool institutional = false;     // nested SYSTEMTYPE=INSTITUTIONAL
     char demographics = 'A';        // nested DEMOGRAPHICS= letter
     char invoiceStatus = 'C';       // X12 837: "E" for BATCHTYPE=SECONDARY
+    // frame DEFAULTRELATEDTO=: the related-to letter of the claim's
+    // diagnosis rows ("B" illness, "D" pregnancy); empty: the member's own
+    std::string relatedTo;
 };
 
 struct PostingRun {

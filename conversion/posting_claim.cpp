@@ -698,7 +698,11 @@ void Posting::diagnoses(const Claim& c) {
         // as related to no employment, auto or other accident (these
         // sources carry no related-to value), and the claim screen shows
         // no choice for it until the user picks one.
-        t.put("QDB13E", m == Member::X12 ? std::string("A") : ids_.provider);
+        // A definition that names the claims' related-to letter
+        // (DEFAULTRELATEDTO=) gives it to every diagnosis row.
+        t.put("QDB13E", !rules_.relatedTo.empty() ? rules_.relatedTo
+                        : m == Member::X12         ? std::string("A")
+                                                   : ids_.provider);
         t.put("QDB13G", "C");
         if (i == 0 && m != Member::X12) {
             t.put("QDB13C", dateOf(c[V::DIAGNOSISDATE]));

@@ -229,6 +229,32 @@ TEST_F(Fcu, VftfTriesNeighbouringStartsAndDropsAFrameWithoutMarker) {
     EXPECT_TRUE(contains(r.runText, "dropped"));
 }
 
+TEST_F(Fcu, DefaultTypeOfServiceAndRelatedTo) {
+    // No PROTOS field: every line takes DEFAULTTOS= (code "1", letter B);
+    // the diagnosis rows take the DEFAULTRELATEDTO= letter.
+    FcuResult r = run("DEFAULTTOS=1\nDEFAULTRELATEDTO=ILLNESS\n", printImage(kFrames));
+    EXPECT_EQ(r.claimsPosted, 2);
+    EXPECT_EQ(rows("qdb140", {"QDB14F"}), (std::vector<std::string>{"B", "B", "B"}));
+    EXPECT_EQ(rows("qdb130", {"QDB13E"}), (std::vector<std::string>{"B", "B", "B"}));
+}
+
+TEST_F(Fcu, DebugAnalysesTheSourceAndDumpsEachFrame) {
+    std::string image = printImage({kFrames[0]});
+    image.insert(image.find("PO BOX"), "\t");                 // a control byte in line 2
+    FcuResult r = run("DEBUG=ON\n", image + "\n");           // an extra line feed at the end
+    EXPECT_EQ(r.claimsPosted, 1);
+    const std::vector<std::string> log = rows("vtx070", {"VTX07E"});
+    EXPECT_TRUE(contains(log, "Cfile <ERROR> FC-Fread Control Character # 9"));
+    EXPECT_TRUE(contains(log, "Multiple Line Feeds"));
+    EXPECT_TRUE(contains(log, "Loading Line=5 Absolute Position=5 Data Length="));
+    EXPECT_TRUE(contains(log, "--------------- Start of Frame Analysis: 1"));
+    EXPECT_TRUE(contains(log, "RecDefLn=5 Definition=PATNAME=5,1,30"));
+    EXPECT_TRUE(contains(log, "Data Value=SMITH, JOHN"));
+    EXPECT_TRUE(contains(log, "Row=5 Column=1 Width=30"));
+    EXPECT_TRUE(contains(log, "--------------------- End of Frame Analysis : 1"));
+    EXPECT_FALSE(contains(log, "Frame : 1"));
+}
+
 TEST_F(Fcu, FailuresMakeNoBatch) {
     // missing definition
     {
