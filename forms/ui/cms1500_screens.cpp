@@ -457,6 +457,7 @@ std::string CTLD05900(platform::Session& s, const Screen059Call& c) {
     dlg.say(15, 20, "  Batch : " + batchLabel(c.batch), 480);
     dlg.say(35, 20, (given(c.clearing) ? "Clearing Service : " : "Carrier : ") + name, 480);
     gui::Say& statusSay = dlg.say(55, 20, " Status : " + status, 480);
+    statusSay.setId("status");
     gui::Say& artSay = dlg.say(75, 20, artText(), 480);
     auto setStatus = [&](const std::string& t) {
         status = t;
@@ -532,6 +533,7 @@ std::string CTLD10700(platform::Session& s, const Screen107Call& c) {
     dlg.say(15, 20, "  Batch : " + batchLabel(c.batch), 480);
     dlg.say(35, 20, (given(c.clearing) ? "Clearing Service : " : "Carrier : ") + name, 480);
     gui::Say& status = dlg.say(55, 20, " Status : ", 520);
+    status.setId("status");
     dlg.button(100, 20, "Compile Transmit HCFA-1500 Image", [&] {
         PrintImageCall p;
         p.programCode = c.programCode;
