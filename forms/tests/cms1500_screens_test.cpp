@@ -108,6 +108,29 @@ TEST(Cms1500Screen059, UpdateAsCompleteListsTheClaimsLeftUnmarked) {
     EXPECT_EQ(sc.d.field("qdb210", kBatch + kCarrier, "QDB21B"), "B");
 }
 
+// With the form image in the program folder "Form Control" turns the art
+// on: the image is drawn at the page origin over 80 x 62 grid cells.
+TEST(Cms1500Screen059, FormControlDrawsTheFormImage) {
+    Screens sc;
+    platform::writeFileAtomic(sc.d.path() / "A1531.ZQX", "picture");
+    gui::Script script;
+    script.expectDialog("Print CMS-1500")
+        .press("Form Control")
+        .expectValue("status", " Status : Form Art Option Changed")
+        .press("Print Forms")
+        .press("Exit");
+    sc.play(script, [&] { return ui::CTLD05900(sc.d.s(), sc.call059()); });
+    const auto& ops = sc.printed.at(0).pages.at(0).ops;
+    auto it = std::find_if(ops.begin(), ops.end(), [](const gui::PrintOp& op) { return op.kind == gui::PrintOp::Kind::Image; });
+    ASSERT_NE(it, ops.end());
+    const gui::PrintOp& image = *it;
+    EXPECT_EQ(image.x1, 0);
+    EXPECT_EQ(image.y1, 0);
+    EXPECT_EQ(image.text, (sc.d.path() / "A1531.ZQX").string());
+    EXPECT_EQ(image.x2, 80 * 30);
+    EXPECT_EQ(image.y2, 62 * 50);
+}
+
 TEST(Cms1500Screen059, WrongIdsReturnAtOnce) {
     Screens sc;
     for (auto change : std::initializer_list<void (*)(ui::Screen059Call&)>{

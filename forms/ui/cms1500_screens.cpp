@@ -133,7 +133,7 @@ std::string CTLD05912(platform::Session& s, const std::string& options) {
     constexpr size_t kLists = std::size(lists);
     std::vector<std::string> values(kLists);
     std::vector<const codes::CodeTable*> tables(kLists);
-    gui::Dialog dlg(kit, "CMS-1500 Form Options", 20, 60, 460, 600);
+    gui::Dialog dlg(kit, "CMS-1500 Form Options", 10, 60, 470, 600);
     for (size_t i = 0; i < kLists; ++i) {
         const OptionList& l = lists[i];
         tables[i] = l.table ? codes::codeTable(l.table) : &kRevision;
@@ -142,16 +142,14 @@ std::string CTLD05912(platform::Session& s, const std::string& options) {
         std::vector<std::string> items;
         for (int k = 0; k < tables[i]->listCount && k < static_cast<int>(tables[i]->texts.size()); ++k)
             items.emplace_back(tables[i]->texts[static_cast<size_t>(k)]);
-        const int row = 10 + static_cast<int>(i % 8) * 45;
-        const int col = i < 8 ? 10 : 300;
-        dlg.combo(row, col, l.label, values[i], items, 260);
+        dlg.combo(10 + static_cast<int>(i) * 26, 10, l.label, values[i], items, 260);
     }
     bool chosen = false;
-    dlg.button(400, 20, "Continue", [&] {
+    dlg.button(405, 20, "Continue", [&] {
         chosen = true;
         dlg.end(1);
     }, {.width = 120});
-    dlg.button(400, 440, "Exit", [&] { dlg.end(0); }, {.width = 120});
+    dlg.button(405, 400, "Exit", [&] { dlg.end(0); }, {.width = 120});
     dlg.run();
     if (!chosen) return options;
     for (size_t i = 0; i < kLists; ++i) {
@@ -232,59 +230,59 @@ std::string CTLD05902(platform::Session& s, const RenderCall& c) {
         s.messages().alert({"Windows Printer Device OS Error"});
         return "ERROR PLEN=0";
     }
-    auto job = kit.startPrint({.title = c.preview ? " CMS-1500 Claim Form Preview " : " CMS-1500 Claim Form ",
-                               .preview = c.preview, .pdfFile = c.pdfFile});
-    const Grid g = gridOf(job->info());
     const gui::PrintFont font = formFont(c.options.size() >= 29 ? c.options[28] : 'G');
     std::string result = kPrintingComplete;
     try {
         FormTables ft(s);
-        // The carriers: every carrier row of a clearing-service batch, else
-        // the given carrier when the batch has it.
+        // The claims: of every carrier row of a clearing-service batch, else
+        // of the given carrier when the batch has it.
+        std::vector<std::pair<std::string, std::string>> work;   // carrier, invoice
         std::vector<std::string> carriers;
         claims::scanPrefix(ft.get("qdb210"), "QDB21A", padded(c.batch, 12), [&](platform::Table& t) {
             const std::string car = trimmed(t.str("QDB21A").substr(12, 8));
             if (given(c.clearing) || car == trimmed(c.carrier)) carriers.push_back(car);
             return true;
         });
-        for (const std::string& car : carriers) {
-            std::vector<std::string> invoices;
+        for (const std::string& car : carriers)
             claims::scanPrefix(ft.get("qdb220"), "QDB22A", padded(car, 8) + padded(c.batch, 12), [&](platform::Table& t) {
-                invoices.push_back(trimmed(t.str("QDB22A").substr(20, 10)));
+                work.emplace_back(car, trimmed(t.str("QDB22A").substr(20, 10)));
                 return true;
             });
-            for (const std::string& invoice : invoices) {
-                const FormClaim fc = claimOf(ft, c.batch, car, invoice, c.institution);
-                if (!fc.invoiceFound) {
-                    result = "ERROR INVSID:" + invoice;
-                    s.messages().alert({result});
-                    break;
-                }
-                progress.say("Invoice:" + invoice + "\r");
-                const std::vector<std::string> lines =
-                    formLines(ft, fc, c.options, c.isysini, [&](const std::string& t) { progress.say("Invoice:" + invoice + "\r" + t); });
-                job->startPage();
-                if (c.art == 1 || c.art == 2)
-                    job->image(0, 0, static_cast<int>(std::lround(80 * g.col)), static_cast<int>(std::lround(62 * g.row)), c.imageFile);
-                if (c.art == 0 || c.art == 1) {
-                    progress.say("Printing");
-                    for (size_t n = 1; n <= 60; ++n) {
-                        if (lines[n].empty()) continue;
-                        const double row = 0.3 + static_cast<double>(n - 1) + c.offsets.vertical / g.row;
-                        const double col = 0.01 + c.offsets.horizontal / g.col;
-                        CTLD05902A(*job, col, row, g.col, g.row, lines[n], font, c.options);
-                    }
-                    progress.say("Printing 100%");
-                }
-                job->endPage();
+        if (work.empty()) return result;   // nothing to print
+        auto job = kit.startPrint({.title = c.preview ? " CMS-1500 Claim Form Preview " : " CMS-1500 Claim Form ",
+                                   .preview = c.preview, .pdfFile = c.pdfFile});
+        const Grid g = gridOf(job->info());
+        for (const auto& [car, invoice] : work) {
+            const FormClaim fc = claimOf(ft, c.batch, car, invoice, c.institution);
+            if (!fc.invoiceFound) {
+                result = "ERROR INVSID:" + invoice;
+                s.messages().alert({result});
+                break;
             }
-            if (result != kPrintingComplete) break;
+            progress.say("Invoice:" + invoice + "\r");
+            const std::vector<std::string> lines = formLines(
+                ft, fc, c.options, c.isysini, [&](const std::string& t) { progress.say("Invoice:" + invoice + "\r" + t); });
+            job->startPage();
+            if (c.art == 1 || c.art == 2)
+                job->image(0, 0, static_cast<int>(std::lround(80 * g.col)), static_cast<int>(std::lround(62 * g.row)),
+                           c.imageFile);
+            if (c.art == 0 || c.art == 1) {
+                progress.say("Printing");
+                for (size_t n = 1; n <= 60; ++n) {
+                    if (lines[n].empty()) continue;
+                    const double row = 0.3 + static_cast<double>(n - 1) + c.offsets.vertical / g.row;
+                    const double col = 0.01 + c.offsets.horizontal / g.col;
+                    CTLD05902A(*job, col, row, g.col, g.row, lines[n], font, c.options);
+                }
+                progress.say("Printing 100%");
+            }
+            job->endPage();
         }
+        job->end();
     } catch (const claims::TableBusy& e) {
         result = std::string("ERROR ") + e.what();
         s.messages().alert({result});
     }
-    job->end();
     return result;
 }
 
@@ -580,7 +578,7 @@ std::string CTLD10700(platform::Session& s, const Screen107Call& c) {
         h.comm = c.comm;
         x12out::CTLD21304(s, padded(trimmed(c.carrier), 8) + std::string(8, ' ') + "I", id, name, h);
     }, {.width = 120});
-    dlg.button(230, 440, "Exit", [&] { dlg.end(0); }, {.width = 120});
+    dlg.button(230, 400, "Exit", [&] { dlg.end(0); }, {.width = 120});
     dlg.run();
     s.areas().closeAll();
     return result;
