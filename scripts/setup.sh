@@ -17,6 +17,8 @@ PACKAGES=(
   libffi-dev
   # fonts: metric-compatible stand-in for "Courier New", and the base-35 metrics for the PDF writer
   fonts-liberation fonts-urw-base35
+  # fonts: the CMS-1500 print fonts (Arial, Courier New, Times New Roman and sans serif stand-ins)
+  fonts-liberation2 fonts-dejavu-core
   # independent peers used by the tests
   python3 python3-dbf libxml2-utils
   qpdf poppler-utils

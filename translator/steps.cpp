@@ -11,6 +11,8 @@
 #include "conversion/fcu.hpp"
 #include "conversion/ncu.hpp"
 #include "database/purge.hpp"
+#include "forms/print_image.hpp"
+#include "shell/zqini.hpp"
 #include "platform/paths.hpp"
 #include "platform/text.hpp"
 #include "translator/console.hpp"
@@ -81,6 +83,46 @@ std::string nsfCompile(const StepContext& c) {
     const std::string nav = c.s.kit && !c.silent() ? comms::ui::CTLD12500(c.s, n, 1) : comms::CTLD12500Unattended(c.s, n);
     block.replace(0, 9, nav.substr(0, 9));
     return block;
+}
+
+// COMPILE1500=YES: the claim-form print image of the run's batch (or of the
+// clearing-service batch in characters 18-29 of the block) into `tcf`, sent
+// with its script. Unattended: no boxes; what happened goes to the run text.
+void cms1500Compile(const StepContext& c, const fs::path& tcf, const fs::path& raf, const std::string& id) {
+    const bool clearing = claims::given(c.clearingServiceId);
+    forms::PrintImageCall p;
+    p.programCode = c.programCode;
+    p.systemValue = c.systemId;
+    p.institution = claims::given(c.institution) ? c.institution : "?";
+    p.provider = c.provider;
+    p.batch = clearing ? (c.clearingBlock.size() >= 29 ? c.clearingBlock.substr(17, 12) : std::string("?")) : c.batchId;
+    p.carrier = c.carrier;
+    p.clearing = c.clearingServiceId;
+    p.baseDir = c.baseDir;
+    p.dataDir = c.dataDir;
+    p.dataFile = tcf;
+    p.receiveFile = raf;
+    p.options = shell::ZQINI(c.s, 6, platform::padded(c.carrier, 8), c.settings);
+    p.isysini = c.settings.isysini;
+    p.mode = 3;
+    p.quiet = true;
+    p.bulk = true;
+    p.comm = c.comm;
+    p.status = c.status;
+    if (!claims::given(p.batch) || p.batch.size() != 12) {
+        c.s.messages().alert({"CMS1500 Compile: no batch to compile for " + id + "; nothing was transmitted."});
+        return;
+    }
+    const forms::PrintImageResult r = forms::CTLD10701(c.s, p);
+    if (!r.ok) {
+        c.s.messages().alert({"CMS1500 Compile: " + r.result});
+        // An empty batch is no failure; a stopped compile or a file not written is.
+        if (r.fileLines > 0 || r.result.rfind("Batch key:", 0) != 0)
+            if (c.failed) c.failed("CMS1500 Compile: " + r.result);
+        return;
+    }
+    c.s.messages().alert({"CMS1500 " + r.dataFile.filename().string() + " written: " + std::to_string(r.fileLines) +
+                          " lines, " + std::to_string(r.claims) + " claims" + (r.transmitted ? ", transmitted." : ".")});
 }
 
 // FORMAT after the run: the source in INPATH=, the output in OUTPATH= (the
@@ -168,6 +210,7 @@ void installSteps(RunSteps& steps) {
     };
     steps.generalBatch = [](const StepContext& c) { return result(claims::generalBatch(c.s, processing(c), 'A')); };
     steps.nsfCompile = nsfCompile;
+    steps.cms1500Compile = cms1500Compile;
     X12Step& x837 = steps.x12[static_cast<size_t>(x12Index(837))];
     x837.compile = [](const StepContext& c, const X12Call& call) { return x12out::CTLD21300(c, call); };
     x837.startClearingFile = [](const StepContext& c, const X12Call& call) { x12out::startClearingFile(c, call); };

@@ -8,9 +8,11 @@
 #include "comms/ui/nsf_screens.hpp"
 #include "database/ui/archive_screens.hpp"
 #include "database/ui/purge_screens.hpp"
+#include "forms/ui/cms1500_screens.hpp"
 #include "shell/ui/launchers.hpp"
 #include "shell/ui/mainwin.hpp"
 #include "shell/ui/navigation.hpp"
+#include "shell/zqini.hpp"
 #include "translator/console.hpp"
 #include "translator/ui/prompt.hpp"
 #include "x12in/ui/claims837.hpp"
@@ -125,6 +127,71 @@ std::string nsfTransmission(shell::ScreenCall& c) {
     return result;
 }
 
+// The carrier, batch and invoice that a code hands to screens 059 and 107:
+// carrier in 10-17, batch in 18-29 and invoice in 30-39 from the batch and
+// claim screens; batch in 10-21 and carrier in 22-29 from screens 107 and
+// 125 (a batch id begins with "PB", a carrier id never does). A code
+// without an invoice gives 10 blanks.
+struct ClaimFormIds {
+    std::string carrier, batch, invoice = std::string(10, ' ');
+};
+ClaimFormIds claimFormIds(const shell::ScreenCall& c) {
+    ClaimFormIds ids;
+    const std::string& code = c.code;
+    if (code.size() >= 29 && code.compare(9, 2, "PB") == 0) {
+        ids.batch = code.substr(9, 12);
+        ids.carrier = code.substr(21, 8);
+    } else if (code.size() >= 29) {
+        ids.carrier = code.substr(9, 8);
+        ids.batch = code.substr(17, 12);
+    } else {
+        ids.carrier = platform::padded(c.ids.carrier, 8);
+        ids.batch = c.ids.batch;
+    }
+    if (code.size() >= 39) ids.invoice = code.substr(29, 10);
+    return ids;
+}
+
+// Screen 059 of the batch, clearing-service and patient loops: the batch
+// printed on the CMS-1500 form.
+std::string cms1500Print(shell::ScreenCall& c) {
+    const ClaimFormIds ids = claimFormIds(c);
+    forms::ui::Screen059Call k;
+    k.navigation = c.code.substr(0, std::min<size_t>(9, c.code.size()));
+    k.institution = c.app.institutionId.empty() ? "?" : c.app.institutionId;
+    k.provider = c.app.providerId;
+    k.carrier = ids.carrier;
+    k.batch = ids.batch;
+    k.invoice = ids.invoice;
+    k.programFolder = c.app.baseDir;
+    k.clearing = c.loop == "CSBATCH510" && !c.ids.clearing.empty() ? c.ids.clearing : "?";
+    k.options = shell::ZQINI(c.s, 6, platform::padded(ids.carrier, 8), c.app.settings);
+    k.isysini = c.app.settings.isysini;
+    return forms::ui::CTLD05900(c.s, k);
+}
+
+// Screen 107 of the carrier batch loop: the print image sent to the carrier.
+std::string cms1500Image(shell::ScreenCall& c) {
+    const ClaimFormIds ids = claimFormIds(c);
+    forms::ui::Screen107Call k;
+    k.programCode = c.app.programCode;
+    k.systemValue = c.app.systemId;
+    k.navigation = c.code.substr(0, std::min<size_t>(9, c.code.size()));
+    k.institution = c.app.institutionId.empty() ? "?" : c.app.institutionId;
+    k.provider = c.app.providerId;
+    k.carrier = ids.carrier;
+    k.batch = ids.batch;
+    k.invoice = ids.invoice;
+    k.baseDir = c.app.baseDir.string();
+    k.dataDir = c.app.dataDir;
+    k.options = shell::ZQINI(c.s, 6, platform::padded(ids.carrier, 8), c.app.settings);
+    k.isysini = c.app.settings.isysini;
+    shell::Admin& a = c.app;
+    k.comm = [&a](const std::string&, const std::string&, const std::string&, const std::string&,
+                  const std::string&, const std::string& script) { shell::ZQ_COMM(a, script); };
+    return forms::ui::CTLD10700(c.s, k);
+}
+
 bool soloPractice(const shell::Admin& a) {
     return a.settings.isysini.size() >= 12 && a.settings.isysini[11] == 'A';
 }
@@ -149,6 +216,8 @@ void wireScreens(shell::Admin& admin) {
     });
     admin.screens.add("213", compileX12837);
     admin.screens.add("125", nsfTransmission);
+    admin.screens.add("059", cms1500Print);
+    admin.screens.add("107", cms1500Image);
     admin.screens.add("047", [](shell::ScreenCall& c) { return claims::ui::CTLD04700(c.s, c.code, processing(c)); });
     admin.screens.add("090", [](shell::ScreenCall& c) { return claims::ui::CTLD09000(c.s, c.code, processing(c)); });
     admin.screens.add("068", [](shell::ScreenCall& c) { return claims::ui::CTLD06800(c.s, c.code, processing(c)); });

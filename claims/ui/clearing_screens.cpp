@@ -9,6 +9,8 @@
 #include "claims/ui/common.hpp"
 #include "claims/ui/screens.hpp"
 #include "x12out/ui/contract_screens.hpp"
+#include "forms/print_image.hpp"
+#include "shell/zqini.hpp"
 #include "database/ids.hpp"
 #include "platform/gui/launch.hpp"
 #include "platform/gui/source.hpp"
@@ -420,14 +422,39 @@ std::string CTLD29200(platform::Session& s, std::string_view code, const Process
                         Tables db(s, false);
                         sent = findPrefix(db.get("qdb280"), "QDB28A", key);
                     }
-                    dlg.button(40, 10, "Preview", [&] { kit.notAvailable("The print-image transmission"); });
+                    // The print image of the service's batch: compiled and sent
+                    // ("Transmit"), or the stored pages written and shown ("Preview").
+                    auto image = [&](int mode) {
+                        forms::PrintImageCall pi;
+                        pi.institution = given(p.institution) ? p.institution : "?";
+                        pi.provider = p.provider;
+                        pi.batch = batch;
+                        pi.carrier = carrier;
+                        pi.clearing = service;
+                        pi.dataDir = s.cwd();
+                        pi.options = shell::ZQINI(s, 6, padded(carrier, 8), shell::SettingsStrings::defaults());
+                        pi.isysini = p.isysini;
+                        pi.mode = mode;
+                        const forms::PrintImageResult r = forms::CTLD10701(s, pi);
+                        if (!r.ok) {
+                            if (r.result.rfind("Batch key:", 0) != 0) kit.alert({r.result});
+                            return;
+                        }
+                        if (mode == 3) {
+                            sent = true;
+                            if (run) run(r.script.string());
+                            else kit.notAvailable("The data communications");
+                        } else {
+                            gui::openDocument(r.dataFile.string());
+                        }
+                    };
+                    dlg.button(40, 10, "Preview", [&] { image(0); });
                     dlg.button(40, 90, "Data Comm.", [&] { kit.notAvailable("The data communications"); },
                                {.width = 90});
                     dlg.button(40, 190, "Script", [&] {
                         textEditor(s, "Transmission Script Editor", service, 'I', true, run);
                     });
-                    dlg.button(70, 10, sent ? "Retransmit" : "Transmit",
-                               [&] { kit.notAvailable("The print-image transmission"); }, {.width = 90});
+                    dlg.button(70, 10, sent ? "Retransmit" : "Transmit", [&] { image(3); }, {.width = 90});
                     dlg.button(70, 110, "Purge", [&] {
                         Tables db(s, false);
                         Table& t = db.get("qdb280");

@@ -331,6 +331,17 @@ TEST_P(Layout, EveryScreenFitsItsDialogAndTheScreen) {
             shell::ScreenCall call{admin, s, "CBATCH510", number + "000" + number, ids};
             EXPECT_NO_THROW((*admin.screens.find(number))(call));
         }
+        // Screens that open only for a batch: 059 and 107 with a carrier and batch.
+        for (const char* number : {"059", "107"}) {
+            if (!admin.screens.has(number)) continue;
+            checker.where = std::string("screen ") + number + " of a batch";
+            SCOPED_TRACE(checker.where);
+            admin.changeDir(data);
+            shell::NavIds ids;
+            shell::ScreenCall call{admin, s, "CBATCH510",
+                                   std::string(number) + "104000I0000001PB0000000001" + std::string(10, ' '), ids};
+            EXPECT_NO_THROW((*admin.screens.find(number))(call));
+        }
         for (const auto& [letter, screen] : admin.options) {
             checker.where = std::string("option screen ") + letter;
             admin.changeDir(data);

@@ -1,0 +1,198 @@
+#include "forms/print_image.hpp"
+
+#include <vector>
+
+#include "claims/tables.hpp"
+#include "database/openers.hpp"
+#include "forms/cms1500.hpp"
+#include "platform/dbf.hpp"
+#include "platform/paths.hpp"
+#include "platform/session.hpp"
+#include "platform/text.hpp"
+#include "x12out/control.hpp"
+#include "x12out/script.hpp"
+
+namespace zq::forms {
+
+namespace fs = std::filesystem;
+using claims::given;
+using claims::scanPrefix;
+using platform::padded;
+using platform::Table;
+using platform::trimmed;
+
+std::string printImageId(const PrintImageCall& c) { return trimmed(given(c.clearing) ? c.clearing : c.carrier); }
+
+namespace {
+
+std::string lineNumber(long n) {
+    std::string t = std::to_string(n);
+    if (t.size() < 7) t.insert(0, 7 - t.size(), ' ');
+    return t;
+}
+
+}  // namespace
+
+long compilePrintImage(platform::Session& s, const PrintImageCall& c, std::string& error, long* claimsOut) {
+    auto say = [&](const std::string& t) {
+        if (c.status) c.status(t);
+    };
+    const std::string prefix = padded(c.batch, 12) + padded(printImageId(c), 8) + "C";
+    std::vector<std::string> lines;   // the page lines, in order
+    long claims = 0;
+    try {
+        FormTables ft(s, c.bulk);
+        // The carriers of the batch and their claims.
+        std::vector<std::string> carriers;
+        scanPrefix(ft.get("qdb210"), "QDB21A", padded(c.batch, 12), [&](Table& t) {
+            const std::string key = t.str("QDB21A");
+            if (key.size() >= 20) carriers.push_back(trimmed(key.substr(12, 8)));
+            return true;
+        });
+        std::vector<std::pair<std::string, std::vector<std::string>>> work;
+        long total = 0;
+        for (const std::string& car : carriers) {
+            std::vector<std::string> invoices;
+            scanPrefix(ft.get("qdb220"), "QDB22A", padded(car, 8) + padded(c.batch, 12), [&](Table& t) {
+                invoices.push_back(trimmed(t.str("QDB22A").substr(20, 10)));
+                return true;
+            });
+            total += static_cast<long>(invoices.size());
+            work.emplace_back(car, std::move(invoices));
+        }
+        long n = 0;
+        for (const auto& [car, invoices] : work) {
+            say("Carrier " + car);
+            for (const std::string& invoice : invoices) {
+                ++n;
+                if (c.status) {
+                    std::string k = std::to_string(n);
+                    if (k.size() < 4) k.insert(0, 4 - k.size(), ' ');
+                    say("Compiling " + k + " of " + std::to_string(total) + " Complete \r" + invoice + "-Start");
+                }
+                const FormClaim fc = claimOf(ft, c.batch, car, invoice, c.institution);
+                if (!fc.invoiceFound) {
+                    error = "ERROR INVSID:" + invoice;
+                    return -1;
+                }
+                const std::vector<std::string> page = printImagePage(ft, fc, c.options, c.isysini, c.status);
+                say("Compiling");
+                lines.insert(lines.end(), page.begin(), page.end());
+                ++claims;
+                say("Printing 100%");
+            }
+            say("End of Invoice");
+        }
+
+        // Every line at once, under the table's lock, in place of the rows an
+        // earlier compile of this batch left: the new rows go in first, the
+        // old ones go after, so a refused append leaves the earlier run whole.
+        Table& out = ft.get("qdb280");
+        if (out.isShared() && !database::retryBriefly([&] { return out.flock(); })) {
+            error = "The print image of batch " + trimmed(c.batch) +
+                    " was not stored: the print-image table is held by another user.";
+            return -1;
+        }
+        auto release = [&] {
+            out.commit();
+            if (out.isShared()) out.unlock();
+        };
+        std::vector<uint32_t> old, added;
+        scanPrefix(out, "QDB28A", prefix, [&](Table& t) {
+            old.push_back(t.recno());
+            return true;
+        });
+        long number = 0;
+        for (const std::string& text : lines) {
+            if (!out.append()) {
+                for (uint32_t r : added) {
+                    out.go(r);
+                    out.del();
+                }
+                release();
+                error = "The print image of batch " + trimmed(c.batch) +
+                        " was not stored: the print-image table is held by another user.";
+                return -1;
+            }
+            added.push_back(out.recno());
+            out.put("QDB28A", prefix + lineNumber(++number));
+            out.put("QDB28B", text);
+        }
+        for (uint32_t r : old) {
+            out.go(r);
+            out.del();
+        }
+        release();
+    } catch (const claims::TableBusy& e) {
+        error = std::string("The print image was not compiled: ") + e.what();
+        return -1;
+    }
+    if (claimsOut) *claimsOut = claims;
+    return static_cast<long>(lines.size());
+}
+
+PrintImageResult CTLD10701(platform::Session& s, const PrintImageCall& c) {
+    PrintImageResult r;
+    auto say = [&](const std::string& t) {
+        if (c.status) c.status(t);
+    };
+    const std::string id = printImageId(c);
+    r.dataFile = c.dataFile.empty() ? c.dataDir / (id + ".tcf") : c.dataFile;
+    const fs::path receive = c.receiveFile.empty() ? c.dataDir / (id + ".raf") : c.receiveFile;
+    auto stop = [&](const std::string& why) {
+        r.ok = false;
+        r.result = why;
+        return r;
+    };
+    say("Starting");
+    if (c.mode == 3 || c.mode == 4) {
+        std::string error;
+        r.lines = compilePrintImage(s, c, error, &r.claims);
+        if (r.lines < 0) {
+            r.lines = 0;
+            return stop(error);
+        }
+    }
+
+    // The data file from the stored rows.
+    say("Building " + r.dataFile.string() + "\rfrom the transmission database");
+    std::string text;
+    try {
+        claims::Tables db(s, false);
+        scanPrefix(db.get("qdb280"), "QDB28A", padded(c.batch, 12) + padded(id, 8) + "C", [&](Table& t) {
+            text += padded(t.str("QDB28B"), 80);
+            text += "\r\n";
+            ++r.fileLines;
+            return true;
+        });
+    } catch (const claims::TableBusy& e) {
+        return stop(std::string("The print image cannot be read: ") + e.what());
+    }
+    if (r.fileLines == 0) {
+        const std::string why = "Batch key:" + c.batch + " Empty File Error ";
+        if (!c.quiet) s.messages().message("ERROR: Transmission Data File Empty", why);
+        return stop(trimmed(why) + ": no transmission file was written and nothing was transmitted.");
+    }
+    try {
+        platform::writeFileAtomic(r.dataFile, text);
+    } catch (const std::exception& e) {
+        return stop("The transmission file " + r.dataFile.string() + " cannot be written: " + e.what());
+    }
+
+    // The script and the communications program.
+    say("Preparing Data Communications\r");
+    x12out::CTLD21300E(s);
+    std::string scriptError;
+    const std::string key = padded(id, 8) + std::string(8, ' ') + "I";
+    r.script = x12out::CTLD21300H(s, key, c.dataDir / (id + ".txt"), c.institution, c.provider, c.batch, c.carrier,
+                                  r.dataFile, receive, s.scratch("xxx"), c.clearing, scriptError);
+    if (r.script.empty()) return stop("Transmission script: " + scriptError);
+    if (c.comm && (c.mode == 3 || c.mode == 4) && x12out::communicationsProgramPresent(s, c.baseDir)) {
+        c.comm(c.programCode, c.systemValue, "0", c.baseDir, c.dataDir.string(), r.script.string());
+        r.transmitted = true;
+    }
+    r.result = kPrintingComplete;
+    return r;
+}
+
+}  // namespace zq::forms
