@@ -8,6 +8,7 @@
 #include "database/tests/fixture.hpp"
 #include "platform/gui/scripted.hpp"
 #include "shell/ui/mainwin.hpp"
+#include "shell/ui/navigation.hpp"
 
 namespace {
 
@@ -157,4 +158,25 @@ TEST(Wiring, X12StreamToolsOpenFromTheirMenuItems) {
     for (const char* item : {"Utilities/X12 File Information", "Utilities/X12 File De-Identifier"})
         ASSERT_TRUE(menu.win.choose(item)) << item;
     kit.expectFinished();
+}
+
+TEST(Wiring, PatientScreensAndLineSupplementsAreRegistered) {
+    zq::database::testing::DataDir d;
+    ASSERT_TRUE(zq::database::createDataDirectory(d.s(), d.dir.path(), "ZQK4M510", ""));
+    gui::Script script;
+    script.expectDialog("Suspended Inquiry").press("Exit")
+        .expectDialog("DME Procedure Line Type Selection").press("Exit")
+        .expectDialog("Additional Spinal Manipulation Service").press("Continue");
+    gui::ScriptedKit kit(script);
+    WiredMenu menu(d, kit, true, "P0000001");
+    ASSERT_TRUE(menu.win.choose("Functions/Suspended Inquiry"));
+    std::string sysini = menu.admin.settings.isysini;
+    sysini.resize(15, 'A');
+    sysini[14] = 'B';
+    EXPECT_EQ(zq::shell::ZQXOP(menu.admin, 2, "", "", sysini, std::string(200, ' ')), "");
+    sysini[14] = 'E';
+    EXPECT_EQ(zq::shell::ZQXOP(menu.admin, 2, "", "", sysini, "2SPINAL"), "2SPINAL");
+    kit.expectFinished();
+    for (const char* n : {"028", "027", "129", "130", "137", "140", "196", "112", "168", "434"})
+        EXPECT_TRUE(menu.admin.screens.has(n)) << n;
 }
