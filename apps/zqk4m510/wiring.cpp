@@ -1,5 +1,6 @@
 #include "apps/zqk4m510/wiring.hpp"
 
+#include "claims/ui/patients.hpp"
 #include "claims/ui/screens.hpp"
 #include "codes/ui/benefit_screens.hpp"
 #include "codes/ui/codeset_screens.hpp"
@@ -13,6 +14,7 @@
 #include "shell/ui/mainwin.hpp"
 #include "shell/ui/navigation.hpp"
 #include "shell/zqini.hpp"
+#include "shell/ui/settings_screens.hpp"
 #include "translator/console.hpp"
 #include "translator/ui/prompt.hpp"
 #include "x12in/ui/claims837.hpp"
@@ -192,6 +194,65 @@ std::string cms1500Image(shell::ScreenCall& c) {
     return forms::ui::CTLD10700(c.s, k);
 }
 
+// What the patient screens take from the program and the loop.
+claims::ui::PatientContext patientContext(shell::Admin& a) {
+    claims::ui::PatientContext p;
+    p.systemId = a.systemId;
+    p.iesini = a.settings.iesini;
+    p.institution = a.institutionId.empty() ? "?" : a.institutionId;
+    p.provider = a.providerId;
+    p.processing.systemId = a.systemId;
+    p.processing.institution = a.institutionId;
+    p.processing.provider = a.providerId;
+    p.processing.iprocini = a.settings.iprocini;
+    p.processing.isysini = a.settings.isysini;
+    platform::Session& s = a.s;
+    p.pickDate = [&s](const platform::Date& d) { return shell::ZQDATE(s, d); };
+    return p;
+}
+
+// The invoice of a code: characters 10-19, else the one the loop remembers.
+std::string invoiceOf(const shell::ScreenCall& c) {
+    return c.code.size() >= 19 ? c.code.substr(9, 10) : c.ids.invoice;
+}
+
+void wirePatients(shell::Admin& admin) {
+    // The pickers that start the patient and inquiry loops return an id or "?".
+    admin.screens.add("028", [](shell::ScreenCall& c) {
+        return claims::ui::CTLD02800(c.s, 1, c.ids.person == "?" ? "" : c.ids.person, patientContext(c.app));
+    });
+    admin.screens.add("027", [](shell::ScreenCall& c) { return claims::ui::CTLD02700(c.s); });
+    admin.screens.add("129", [](shell::ScreenCall& c) {
+        return claims::ui::CTLD12900(c.s, c.code, c.ids.person, c.mode == 2 ? 2 : 1, patientContext(c.app));
+    });
+    admin.screens.add("130", [](shell::ScreenCall& c) {
+        return claims::ui::CTLD13000(c.s, c.code, c.ids.person, c.ids.guarantor, patientContext(c.app));
+    });
+    admin.screens.add("137", [](shell::ScreenCall& c) {
+        return claims::ui::CTLD13700(c.s, c.code, c.ids.person, c.ids.guarantor, patientContext(c.app));
+    });
+    admin.screens.add("140", [](shell::ScreenCall& c) { return claims::ui::CTLD14000(c.s, c.code, c.ids.person); });
+    // From 137 the guarantor is the loop's; from 140 the coverage's insured.
+    admin.screens.add("196", [](shell::ScreenCall& c) {
+        const std::string guarantor =
+            c.code.substr(3, 3) == "140" && !c.ids.insured.empty() ? c.ids.insured : c.ids.guarantor;
+        return claims::ui::CTLD19600(c.s, c.code, c.ids.person, guarantor, c.ids.coverage, patientContext(c.app));
+    });
+    admin.screens.add("112", [](shell::ScreenCall& c) {
+        return claims::ui::CTLD11200(c.s, c.code, c.ids.person, invoiceOf(c));
+    });
+    admin.screens.add("168", [](shell::ScreenCall& c) {
+        return claims::ui::CTLD16800(c.s, c.code, c.ids.person, patientContext(c.app));
+    });
+    admin.screens.add("434", [](shell::ScreenCall& c) { return shell::CTLD43400(c); });
+    admin.options['B'] = [](shell::Admin& a, std::string_view, std::string_view, std::string_view sup) {
+        return claims::ui::CTLD20300(a.s, sup, patientContext(a));
+    };
+    admin.options['E'] = [](shell::Admin& a, std::string_view, std::string_view, std::string_view sup) {
+        return claims::ui::CTLD22900(a.s, sup);
+    };
+}
+
 bool soloPractice(const shell::Admin& a) {
     return a.settings.isysini.size() >= 12 && a.settings.isysini[11] == 'A';
 }
@@ -201,6 +262,10 @@ bool soloPractice(const shell::Admin& a) {
 void wireScreens(shell::Admin& admin) {
     // The crash report is sent with the transfer libraries beside the program.
     admin.sendReport = comms::crashReportSender(admin.s, admin.baseDir);
+
+    // The patient accounts: pickers, demographics, guarantors, coverages,
+    // enrollment, inquiries and the line supplements.
+    wirePatients(admin);
 
     // The batch screens of the carrier, general and clearing-service loops.
     admin.screens.add("104", [](shell::ScreenCall& c) { return claims::ui::CTLD10400(c.s, c.code, processing(c)); });

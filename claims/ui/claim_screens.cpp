@@ -175,7 +175,7 @@ std::string selector(platform::Session& s, std::string_view code, const Processi
                                                71, "Claim Amount")
                                           : at(at(at("Claim No.", 14, "Status"), 48, "Claim Date"), 61, "Claim Amount");
         gui::Dialog dlg(kit, group ? "Claims Selector (Institution/Group)" : "Claims Selector (Solo)", 30, 20, 460,
-                        640);
+                        630);
         gui::Browse& list = dlg.browse(10, 10, 300, 600, source, {.columns = {{heading, 90}}});
         list.setId("Claims");
         auto current = [&]() -> std::string {
@@ -218,7 +218,7 @@ std::string selector(platform::Session& s, std::string_view code, const Processi
             // one second.
             std::vector<gui::Button*> views;
             for (int i = 1; i <= 6; ++i) {
-                gui::Button& b = dlg.button(370, 10 + (i - 1) * 60, "View " + std::to_string(i), [&, i] {
+                gui::Button& b = dlg.button(370, 10 + (i - 1) * 70, "View " + std::to_string(i), [&, i] {
                     const std::string inv = current();
                     if (inv.empty()) return;
                     const std::string c = claimScreen(s, self, patient, inv);

@@ -8,6 +8,7 @@
 #include "database/tests/fixture.hpp"
 #include "platform/gui/scripted.hpp"
 #include "shell/ui/mainwin.hpp"
+#include "shell/ui/navigation.hpp"
 
 namespace {
 
@@ -198,4 +199,25 @@ TEST(Wiring, HelpInformationAndServiceAccountOpenTheirDialogs) {
     for (const char* item : {"Help/Information", "Help/Service Account"})
         ASSERT_TRUE(menu.win.choose(item)) << item;
     kit.expectFinished();
+}
+
+TEST(Wiring, PatientScreensAndLineSupplementsAreRegistered) {
+    zq::database::testing::DataDir d;
+    ASSERT_TRUE(zq::database::createDataDirectory(d.s(), d.dir.path(), "ZQK4M510", ""));
+    gui::Script script;
+    script.expectDialog("Suspended Inquiry").press("Exit")
+        .expectDialog("DME Procedure Line Type Selection").press("Exit")
+        .expectDialog("Additional Spinal Manipulation Service").press("Continue");
+    gui::ScriptedKit kit(script);
+    WiredMenu menu(d, kit, true, "P0000001");
+    ASSERT_TRUE(menu.win.choose("Functions/Suspended Inquiry"));
+    std::string sysini = menu.admin.settings.isysini;
+    sysini.resize(15, 'A');
+    sysini[14] = 'B';
+    EXPECT_EQ(zq::shell::ZQXOP(menu.admin, 2, "", "", sysini, std::string(200, ' ')), "");
+    sysini[14] = 'E';
+    EXPECT_EQ(zq::shell::ZQXOP(menu.admin, 2, "", "", sysini, "2SPINAL"), "2SPINAL");
+    kit.expectFinished();
+    for (const char* n : {"028", "027", "129", "130", "137", "140", "196", "112", "168", "434"})
+        EXPECT_TRUE(menu.admin.screens.has(n)) << n;
 }

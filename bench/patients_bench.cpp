@@ -1,0 +1,138 @@
+// Patient picker benchmark: a data directory with N persons; the picker's
+// list (claims::ui::PersonList) over qdb040 in name order shows its first
+// page, then seeks by name and by social security number as the seek
+// dialogs do, and "Add Patient" appends persons under the table's lock.
+// Prints the rates for 10,000 persons and for the large size and the ratio
+// of the times per operation (1.0: no growth with the table; the lists page
+// over the index and ids are never found by a scan).
+//   patients_bench [persons] [folder]   (default 999000; the person id has
+//   6 digits, so a million persons is past the id limit)
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "bench/bench_util.hpp"
+#include "claims/patients.hpp"
+#include "claims/tables.hpp"
+#include "claims/ui/person_list.hpp"
+#include "database/filecheck.hpp"
+#include "platform/session.hpp"
+
+using namespace zq;
+using namespace zq::bench;
+using platform::Table;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kLast[] = {"SMITH", "JONES", "BROWN", "MILLER", "DAVIS", "GARCIA", "WILSON", "MOORE",
+                             "TAYLOR", "THOMAS", "WHITE", "HARRIS", "MARTIN", "CLARK", "LEWIS", "WALKER"};
+
+std::string lastName(long n) { return std::string(kLast[n % 16]) + std::to_string(n / 16); }
+std::string ssn(long n) { return id("", (n * 7919) % 1000000000, 9); }
+
+void makePersons(platform::Session& s, long persons) {
+    platform::WorkAreas areas(s);
+    Table& t = openExclusive(areas, "qdb040");
+    for (long n = 1; n <= persons; ++n) {
+        t.append();
+        t.put("QDB04A", id("P0", n, 6));
+        t.put("QDB04B", "ANN");
+        t.put("QDB04D", lastName(n));
+        t.put("QDB04L", ssn(n));
+        t.put("QDB04N", "A");
+        t.put("QDB04O", "A");
+    }
+    areas.closeAll();
+}
+
+struct Rates {
+    double firstPage = 0, nameSeeks = 0, ssnSeeks = 0, adds = 0;   // seconds per operation
+};
+
+Rates measure(platform::Session& s, long persons) {
+    Rates r;
+    claims::Tables db(s, false);
+    Table& t = db.get("qdb040", 2);
+    claims::ui::PersonList list(t, claims::PickerKind::Patient);
+    const int pages = 200;
+    auto t0 = Clock::now();
+    for (int i = 0; i < pages; ++i) {
+        list.setOrder(2);
+        for (size_t row = 0; row < 20; ++row) list.row(row);
+    }
+    r.firstPage = since(t0) / pages;
+
+    const int seeks = 20000;
+    unsigned seed = 12345;
+    t0 = Clock::now();
+    for (int i = 0; i < seeks; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const long n = 1 + static_cast<long>(seed % static_cast<unsigned>(persons));
+        const std::string name = lastName(n);
+        list.seek(claims::seekValue(2, name.substr(0, name.size() - 1) + ", AN"), false);
+        list.row(list.current());
+    }
+    r.nameSeeks = since(t0) / seeks;
+    list.setOrder(3);
+    t0 = Clock::now();
+    for (int i = 0; i < seeks; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const std::string number = ssn(1 + static_cast<long>(seed % static_cast<unsigned>(persons)));
+        list.seek(claims::seekValue(3, number.substr(0, 3) + "-" + number.substr(3, 2) + "-" + number.substr(5)), false);
+        list.row(list.current());
+    }
+    r.ssnSeeks = since(t0) / seeks;
+    db.closeAll();
+
+    const int adds = 200;
+    t0 = Clock::now();
+    for (int i = 0; i < adds; ++i)
+        if (claims::ADDPERSID(s, "NY", "212").empty()) throw std::runtime_error("Add Patient refused");
+    r.adds = since(t0) / adds;
+    return r;
+}
+
+Rates run(const fs::path& dir, long persons) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    platform::Session s(dir, dir);
+    s.sw.deletedHidden = true;
+    if (!database::createDataDirectory(s, dir, "ZQK4M510", "")) throw std::runtime_error("data directory");
+    auto t0 = Clock::now();
+    makePersons(s, persons);
+    std::printf("  %ld persons written in %.1f s\n", persons, since(t0));
+    return measure(s, persons);
+}
+
+void print(const char* what, long persons, const Rates& r) {
+    std::printf("%-9s %8ld persons: first page %8.1f us, name seeks %9.0f/s, SSN seeks %9.0f/s, Add Patient %7.0f/s\n",
+                what, persons, r.firstPage * 1e6, 1 / r.nameSeeks, 1 / r.ssnSeeks, 1 / r.adds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long large = argc > 1 ? std::atol(argv[1]) : 999000;
+    const fs::path base = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / ("patients_bench." + std::to_string(getpid()));
+    try {
+        const Rates small = run(base / "small", 10000);
+        print("small", 10000, small);
+        const Rates big = run(base / "large", large);
+        print("large", large, big);
+        std::printf("ratio large/small (time per operation, target <= 1.5): first page %.2f, name seek %.2f, "
+                    "SSN seek %.2f, Add Patient %.2f\n",
+                    big.firstPage / small.firstPage, big.nameSeeks / small.nameSeeks, big.ssnSeeks / small.ssnSeeks,
+                    big.adds / small.adds);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "patients_bench: %s\n", e.what());
+        fs::remove_all(base);
+        return 1;
+    }
+    fs::remove_all(base);
+    return 0;
+}
