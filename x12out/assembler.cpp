@@ -846,7 +846,7 @@ AssemblerResult CTL21319(platform::Session& s, const AssemblerCall& a) {
         res.error = "zq.cfg is missing in " + a.dataDir.string() + ": no " + fam.name + " element configuration";
         return res;
     }
-    ElementConfig cfg{readElements(zqCfg, a.carrier, section), readTables(zqCfg, a.carrier)};
+    ElementConfig cfg{readElements(zqCfg, a.carrier, section, fam.translatorOnly), readTables(zqCfg, a.carrier)};
     if (cfg.elements.count() == 0) {
         res.ok = false;
         res.error = "zq.cfg holds no [" + section + "] section: no " + fam.name + " element configuration";
