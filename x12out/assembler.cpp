@@ -405,7 +405,9 @@ void Assembler::line(const ClaimIds& ids, bool referring) {
     if (on(H, "LX")) emit(CTL21309B(c_, H, ids.invoice, ids.line));
     if (on(H, "SV1")) emit(CTL21314F(c_, H, ids));
     if (on(H, "SV2")) emit(CTL21314M(c_, H, ids));
-    if (on(H, "SV5")) emit(CTL21314O(c_, H, ids));
+    // The 278 has no SV5, line REF 23 to 25, line AMT or line rendering.
+    const bool review = body() == FamilyBody::Review;
+    if (!review && on(H, "SV5")) emit(CTL21314O(c_, H, ids));
     if (on(H, "PWK")) emit(CTL21309D(c_, H, ids));
     if (on(H, "CR1")) emit(CTL21309L(c_, H, ids));
     if (on(H, "CR2")) emit(CTL21309M(c_, H, ids));
@@ -413,9 +415,9 @@ void Assembler::line(const ClaimIds& ids, bool referring) {
     if (on(H, "CR5")) emit(CTL21309F(c_, H, ids));
     if (on(H, "CRC")) emit(CTL21309G(c_, H, ids));
     if (on(H, "DTP")) emit(CTL21314A(c_, H, 2, ids));
-    if (on(H, "REF")) emit(CTL21314E(c_, H, 23, ids));
-    if (on(H, "REF")) emit(CTL21314E(c_, H, 24, ids));
-    if (on(H, "AMT")) emit(CTL21314P(c_, H, ids));
+    if (!review && on(H, "REF")) emit(CTL21314E(c_, H, 23, ids));
+    if (!review && on(H, "REF")) emit(CTL21314E(c_, H, 24, ids));
+    if (!review && on(H, "AMT")) emit(CTL21314P(c_, H, ids));
     if (on(H, "NTE")) emit(CTL21314I(c_, H, 2, ids));
     if (on(P, "HCP")) emit(CTL21314G(c_, P, ids));
     if (on(P, "LIN")) emit(CTL21314N(c_, P, ids));
@@ -436,8 +438,8 @@ void Assembler::line(const ClaimIds& ids, bool referring) {
         const int answered = CTL21309J(c_, ids);
         for (int q = 1; q <= answered + 1; ++q) emit(CTL21309I(c_, H, ids, q));
     }
-    if (on(H, "NM1")) emit(CTL21310(c_, H, kLineRendering, ids));
-    if (on(H, "REF")) emit(CTL21314E(c_, H, 25, ids));
+    if (!review && on(H, "NM1")) emit(CTL21310(c_, H, kLineRendering, ids));
+    if (!review && on(H, "REF")) emit(CTL21314E(c_, H, 25, ids));
     if (on(H, "NM1")) emit(CTL21310(c_, H, kOrdering, ids));
     if (on(H, "N3")) emit(CTL21310A(c_, H, kOrdering, ids));
     if (on(H, "N4")) emit(CTL21310B(c_, H, kOrdering, ids));
