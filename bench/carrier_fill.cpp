@@ -3,6 +3,7 @@
 #include "bench/carrier_fill.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "database/openers.hpp"
@@ -53,7 +54,7 @@ double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
     return std::chrono::duration<double>(b - a).count();
 }
 
-void fillBatches(platform::Session& s, const std::vector<Batch>& batches, char format) {
+void fillBatches(platform::Session& s, const std::vector<Batch>& batches, char format, bool reviews) {
     long maxInvoice = 0;
     for (const Batch& b : batches) maxInvoice = std::max(maxInvoice, b.firstInvoice + b.claims);
     const long patients = maxInvoice / 2 + 1;
@@ -96,6 +97,8 @@ void fillBatches(platform::Session& s, const std::vector<Batch>& batches, char f
     }
     Filler batchesT(s, "qdb200"), carriers(s, "qdb210"), claims(s, "qdb220"), filed(s, "qdb230");
     Filler invoices(s, "qdb120"), diagnoses(s, "qdb130"), lines(s, "qdb140");
+    std::optional<Filler> review;
+    if (reviews) review.emplace(s, "qdb570");
     const char* codes[] = {"99213", "81002", "36415"};
     const char* fees[] = {"75.00", "12.50", "8.25"};
     for (const Batch& b : batches) {
@@ -109,6 +112,9 @@ void fillBatches(platform::Session& s, const std::vector<Batch>& batches, char f
             const std::string subscriber = p % 4 == 0 ? "P" + num(p + 99, 7) : patient;
             invoices.row({{"QDB12A", invoice}, {"QDB12C", patient + "C"}, {"QDB12D", "P0000001"},
                           {"QDB12F", "95.75"}, {"QDB12K", "A"}});
+            if (review)
+                review->row({{"QDB57A", invoice}, {"QDB57G", "HS"}, {"QDB57H", "I"}, {"QDB57I", "3"},
+                                         {"QDB57L", "T" + num(n, 9)}, {"QDB57M", "9BENCH0001"}});
             diagnoses.row({{"QDB13A", invoice + "01"}, {"QDB13B", "250.00"}, {"QDB13C", "20250110"}});
             for (int l = 0; l < 3; ++l) {
                 const std::string key = invoice + "01" + num(l + 1, 2);

@@ -25,7 +25,8 @@ struct Batch {
 };
 
 // The claims of the batches: invoices numbered on from `firstInvoice`;
-// `format` is the batch's file format letter ('I' NSF, 'J' X12).
-void fillBatches(platform::Session& s, const std::vector<Batch>& batches, char format);
+// `format` is the batch's file format letter ('I' NSF, 'J' X12); with
+// `reviews` every invoice also gets a services review row (the 278).
+void fillBatches(platform::Session& s, const std::vector<Batch>& batches, char format, bool reviews = false);
 
 }  // namespace zq::bench

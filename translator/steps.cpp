@@ -211,10 +211,13 @@ void installSteps(RunSteps& steps) {
     steps.generalBatch = [](const StepContext& c) { return result(claims::generalBatch(c.s, processing(c), 'A')); };
     steps.nsfCompile = nsfCompile;
     steps.cms1500Compile = cms1500Compile;
-    X12Step& x837 = steps.x12[static_cast<size_t>(x12Index(837))];
-    x837.compile = [](const StepContext& c, const X12Call& call) { return x12out::CTLD21300(c, call); };
-    x837.startClearingFile = [](const StepContext& c, const X12Call& call) { x12out::startClearingFile(c, call); };
-    x837.clearingNumbering = [](const StepContext& c, const X12Call& call) { x12out::clearingNumbering(c, call); };
+    // Every X12 family is the one compile (x12out/family.hpp).
+    for (int transaction : kX12Order) {
+        X12Step& x = steps.x12[static_cast<size_t>(x12Index(transaction))];
+        x.compile = [](const StepContext& c, const X12Call& call) { return x12out::CTLD21300(c, call); };
+        x.startClearingFile = [](const StepContext& c, const X12Call& call) { x12out::startClearingFile(c, call); };
+        x.clearingNumbering = [](const StepContext& c, const X12Call& call) { x12out::clearingNumbering(c, call); };
+    }
 }
 
 }  // namespace zq::translator

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "x12out/claims.hpp"
+#include "x12out/enrollment.hpp"
+#include "x12out/review.hpp"
 #include "x12out/envelope.hpp"
 #include "x12out/lookups.hpp"
 #include "x12out/parties.hpp"
@@ -82,6 +84,7 @@ public:
         : s_(s), a_(a), c_(s, cfg, compileSeparators(cfg.elements)), reader_(s),
           out_(c_.seps, cfg.tables) {
         c_.ix12ini = a.ix12ini;
+        c_.family = a.family;
         c_.institution = a.institution.empty() ? "?" : a.institution;
         c_.provider = a.provider;
         c_.batch = a.batch;
@@ -110,9 +113,21 @@ private:
     void emit(const std::string& segment) { out_.add(segment); }
     void envelope(const std::string& segment) { out_.add(segment, SegmentOutput::kNotCounted); }
 
+    FamilyBody body() const { return a_.family->body; }
     void header(const std::string& setControl);
     void billing(const ClaimRow* row, const std::string& owner);
     void group(size_t& i, const std::string& billingOwner);
+    // The 278 (CTL46719): header block, provider levels, one request.
+    void header278();
+    void provider278(const ClaimRow& row, const std::string& owner);
+    void group278(size_t& i, const std::string& billingOwner);
+    void claim278(const ClaimRow& row, const ClaimIds& ids);
+    // The 834 (CTL48119): sponsor and payer, one member.
+    void header834();
+    void group834(size_t& i, const std::string& billingOwner);
+    // An HL of the 278 and 834: written under `prefix`, it takes the next
+    // id; the id is 0 when the segment is not written.
+    int level(const char* prefix, int parent, const char* code, const char* child, const ClaimIds& ids);
     void claim(const ClaimRow& row, const std::string& billingOwner);
     void line(const ClaimIds& ids, bool referring);
     void numberedRefs(const char* prefix, const ClaimIds& ids);
@@ -147,6 +162,7 @@ private:
     std::vector<ClaimRow> rows_;
     int hl_ = 0;
     int parent_ = 0;
+    int umo_ = 0;   // the 278's UMO level (0: not written)
     std::string control_;
     std::string lastBilling_ = "?";
     int claims_ = 0;
@@ -182,6 +198,17 @@ void Assembler::numberedRefs(const char* prefix, const ClaimIds& ids) {
 void Assembler::header(const std::string& setControl) {
     const ClaimIds none;
     out_.startSet();
+    if (body() != FamilyBody::Claims) {
+        envelope(CTL21308(c_, "", setControl));   // ST: counted in the initial 2
+        if (body() == FamilyBody::Review) {
+            emit(CTL21309C(c_, "", setControl));   // BHT
+            header278();
+        } else {
+            emit(CTL21309(c_, "", setControl));    // BGN
+            header834();
+        }
+        return;
+    }
     envelope(CTL21308(c_, "", setControl));   // ST: counted in the initial 2
     emit(CTL21309(c_, "", setControl));       // BGN
     emit(CTL21309C(c_, "", setControl));      // BHT
@@ -196,6 +223,18 @@ void Assembler::header(const std::string& setControl) {
 }
 
 void Assembler::billing(const ClaimRow* row, const std::string& owner) {
+    if (body() == FamilyBody::Review) {
+        // The requester level of a single provider hierarchy.
+        const ClaimIds ids = idsOf(row, owner);
+        const int id = level("AB.", umo_, "21", "1", ids);
+        if (id) parent_ = id;
+        if (on("AB.", "NM1")) emit(CTL46710(c_, "AB.", kReceiver, ids));
+        if (on("AB.", "REF")) emit(CTL21314E(c_, "AB.", 4, ids));
+        numberedRefs("AB.", ids);
+        lastBilling_ = row ? row->provider : std::string();
+        return;
+    }
+    if (body() == FamilyBody::Enrollment) return;
     ClaimIds ids = idsOf(row, owner);
     hl_ = CTL21310I(c_, 1, "AC.", hl_, ids);
     parent_ = hl_;
@@ -216,6 +255,8 @@ void Assembler::billing(const ClaimRow* row, const std::string& owner) {
 }
 
 void Assembler::group(size_t& i, const std::string& billingOwner) {
+    if (body() == FamilyBody::Review) return group278(i, billingOwner);
+    if (body() == FamilyBody::Enrollment) return group834(i, billingOwner);
     const ClaimRow& first = rows_[i];
     // With several billing providers, a claim of another provider opens
     // its own billing provider level first.
@@ -364,7 +405,9 @@ void Assembler::line(const ClaimIds& ids, bool referring) {
     if (on(H, "LX")) emit(CTL21309B(c_, H, ids.invoice, ids.line));
     if (on(H, "SV1")) emit(CTL21314F(c_, H, ids));
     if (on(H, "SV2")) emit(CTL21314M(c_, H, ids));
-    if (on(H, "SV5")) emit(CTL21314O(c_, H, ids));
+    // The 278 has no SV5, line REF 23 to 25, line AMT or line rendering.
+    const bool review = body() == FamilyBody::Review;
+    if (!review && on(H, "SV5")) emit(CTL21314O(c_, H, ids));
     if (on(H, "PWK")) emit(CTL21309D(c_, H, ids));
     if (on(H, "CR1")) emit(CTL21309L(c_, H, ids));
     if (on(H, "CR2")) emit(CTL21309M(c_, H, ids));
@@ -372,9 +415,9 @@ void Assembler::line(const ClaimIds& ids, bool referring) {
     if (on(H, "CR5")) emit(CTL21309F(c_, H, ids));
     if (on(H, "CRC")) emit(CTL21309G(c_, H, ids));
     if (on(H, "DTP")) emit(CTL21314A(c_, H, 2, ids));
-    if (on(H, "REF")) emit(CTL21314E(c_, H, 23, ids));
-    if (on(H, "REF")) emit(CTL21314E(c_, H, 24, ids));
-    if (on(H, "AMT")) emit(CTL21314P(c_, H, ids));
+    if (!review && on(H, "REF")) emit(CTL21314E(c_, H, 23, ids));
+    if (!review && on(H, "REF")) emit(CTL21314E(c_, H, 24, ids));
+    if (!review && on(H, "AMT")) emit(CTL21314P(c_, H, ids));
     if (on(H, "NTE")) emit(CTL21314I(c_, H, 2, ids));
     if (on(P, "HCP")) emit(CTL21314G(c_, P, ids));
     if (on(P, "LIN")) emit(CTL21314N(c_, P, ids));
@@ -395,14 +438,184 @@ void Assembler::line(const ClaimIds& ids, bool referring) {
         const int answered = CTL21309J(c_, ids);
         for (int q = 1; q <= answered + 1; ++q) emit(CTL21309I(c_, H, ids, q));
     }
-    if (on(H, "NM1")) emit(CTL21310(c_, H, kLineRendering, ids));
-    if (on(H, "REF")) emit(CTL21314E(c_, H, 25, ids));
+    if (!review && on(H, "NM1")) emit(CTL21310(c_, H, kLineRendering, ids));
+    if (!review && on(H, "REF")) emit(CTL21314E(c_, H, 25, ids));
     if (on(H, "NM1")) emit(CTL21310(c_, H, kOrdering, ids));
     if (on(H, "N3")) emit(CTL21310A(c_, H, kOrdering, ids));
     if (on(H, "N4")) emit(CTL21310B(c_, H, kOrdering, ids));
     if (on(H, "REF")) emit(CTL21314E(c_, H, 11, ids));
     numberedRefs(H, ids);
     if (on(H, "PER")) emit(CTL21310C(c_, H, kOrdering, ids));
+}
+
+// ---- the 278 and the 834
+
+int Assembler::level(const char* prefix, int parent, const char* code, const char* child, const ClaimIds& ids) {
+    if (!on(prefix, "HL")) return 0;
+    ++hl_;
+    emit(CTL21310H(c_, prefix, hl_, parent, code, child, ids));
+    return hl_;
+}
+
+void Assembler::header278() {
+    const ClaimIds none;
+    // The UMO level: its HL is written under AC., its party under AA.
+    umo_ = level("AC.", 0, "20", "1", none);
+    parent_ = umo_;
+    if (on("AA.", "NM1")) emit(CTL46710(c_, "AA.", kSubmitter, none));
+    if (on("AA.", "PER")) emit(CTL21310C(c_, "AA.", kSubmitter, none));
+}
+
+void Assembler::provider278(const ClaimRow& row, const std::string& owner) {
+    const ClaimIds ids = idsOf(&row, owner);
+    parent_ = level("AC.", 0, "20", "1", ids);
+    if (on("AC.", "PRV")) emit(CTL21310D(c_, "AC.", 1, ids));
+    if (on("AC.", "REF")) emit(CTL21314E(c_, "AC.", 4, ids));
+    numberedRefs("AC.", ids);
+    lastBilling_ = row.provider;
+}
+
+void Assembler::group278(size_t& i, const std::string& billingOwner) {
+    const ClaimRow& row = rows_[i];
+    if (letter(5) == 'B' && row.provider != lastBilling_) provider278(row, billingOwner);
+    const ClaimIds ids = idsOf(&row, billingOwner);
+    const bool self = patientIsSubscriber(reader_, ids.subscriber, ids.patient);
+
+    // 1. The subscriber level and its diagnoses.
+    const int subscriber = level("AC.", parent_, "22", self ? "0" : "1", ids);
+    const char* C = "AC.";
+    if (on(C, "HI")) emit(CTL21322A(c_, C, ids));
+    for (int kind : {1, 2}) if (on(C, "HI")) emit(CTL21322B(c_, C, kind, ids));
+    // 2. Subscriber and patient.
+    const char* D = "AD.";
+    if (on(D, "SBR")) emit(CTL21310E(c_, D, 1, ids));
+    if (on(D, "NM1")) emit(CTL46710(c_, D, kSubscriber, ids));
+    if (on(D, "N3")) emit(CTL21310A(c_, D, kSubscriber, ids));
+    if (on(D, "N4")) emit(CTL21310B(c_, D, kSubscriber, ids));
+    if (on(D, "DMG")) emit(CTL21310G(c_, D, 2, ids));
+    if (on(D, "PAT")) emit(CTL21310F(c_, D, ids));
+    if (on(D, "NM1")) emit(CTL46710(c_, D, kPatient, ids));
+    if (on(D, "N3")) emit(CTL21310A(c_, D, kPatient, ids));
+    if (on(D, "N4")) emit(CTL21310B(c_, D, kPatient, ids));
+    if (on(D, "DMG")) emit(CTL21310G(c_, D, 4, ids));
+    if (on(D, "PER")) emit(CTL21310C(c_, D, kPatient, ids));
+    // 3. The provider of service.
+    const int provider = level("AE.", subscriber ? subscriber : parent_, "19", "1", ids);
+    RowReader r(s_, &reader_);
+    Row invoice = r.seek("qdb120", 1, row.invoice);
+    auto idAt = [&](size_t from) {
+        std::string id = trimmed(invoice.sub("QDB12R", from, 8));
+        return id.size() == 8 ? id : std::string();
+    };
+    const bool referring = invoice.trim("QDB12E").size() == 8;
+    const char* E = "AE.";
+    if (on(E, "NM1")) emit(CTL46710(c_, E, kRendering, ids));
+    if (on(E, "N3")) emit(CTL21310A(c_, E, kRendering, ids));
+    if (on(E, "N4")) emit(CTL21310B(c_, E, kRendering, ids));
+    if (on(E, "PRV")) emit(CTL21310D(c_, E, 3, ids));
+    for (int kind : {2, 17}) if (on(E, "REF")) emit(CTL21314E(c_, E, kind, ids));
+    numberedRefs(E, ids);
+    if (!idAt(41).empty()) {
+        if (on(E, "NM1")) emit(CTL46710(c_, E, kAttending, ids));
+        if (on(E, "PRV")) emit(CTL21310D(c_, E, 4, ids));
+        for (int kind : {19, 20}) if (on(E, "REF")) emit(CTL21314E(c_, E, kind, ids));
+    }
+    if (!idAt(57).empty()) {
+        if (on(E, "NM1")) emit(CTL46710(c_, E, kOperating, ids));
+        for (int kind : {21, 22}) if (on(E, "REF")) emit(CTL21314E(c_, E, kind, ids));
+    }
+    if (referring) {
+        if (on(E, "NM1")) emit(CTL46710(c_, E, kSupervising, ids));
+        if (on(E, "REF")) emit(CTL21314E(c_, E, 12, ids));
+        numberedRefs(E, ids);
+    }
+    // 4. The service level: the review, and the dates of this claim's
+    // first procedure line.
+    level("AF.", provider ? provider : (subscriber ? subscriber : parent_), "SS", "0", ids);
+    const char* F = "AF.";
+    if (on(F, "TRN")) emit(CTL46714(c_, F, ids));
+    if (on(F, "UM")) emit(CTL46714D(c_, F, ids));
+    if (on(F, "DTP")) {
+        ClaimIds first = ids;
+        first.line = 1;
+        emit(CTL46714A(c_, F, 2, first));
+    }
+    if (on(F, "HSD")) emit(CTL46714O(c_, F, ids));
+    claim278(row, ids);
+    ++claims_;
+    ++i;
+    progress();
+    if (reader_.remembered() > 2000) reader_.forget();
+}
+
+void Assembler::claim278(const ClaimRow& row, const ClaimIds& ids) {
+    RowReader r(s_, &reader_);
+    const bool referring = r.seek("qdb120", 1, row.invoice).trim("QDB12E").size() == 8;
+    // 5. Claim data.
+    const char* G = "AG.";
+    for (int kind : {7, 1, 3}) if (on(G, "DTP")) emit(CTL46714A(c_, G, kind, ids));
+    if (on(G, "CL1")) emit(CTL21309P(c_, G, ids));
+    for (int kind : {4, 5}) if (on(G, "DTP")) emit(CTL21314A(c_, G, kind, ids));
+    for (int kind : {3, 18, 15, 13}) if (on(G, "REF")) emit(CTL21314E(c_, G, kind, ids));
+    if (on(G, "AMT")) emit(CTL21314C(c_, G, 1, ids));
+    if (on(G, "NTE")) emit(CTL21314I(c_, G, 1, ids));
+    {
+        ClaimIds first = ids;
+        first.line = 1;
+        if (on(G, "CR1")) emit(CTL21309L(c_, G, first));
+        if (on(G, "CRC")) emit(CTL21309G(c_, G, first));
+    }
+    for (int kind = 3; kind <= 6; ++kind) if (on(G, "HI")) emit(CTL21322B(c_, G, kind, ids));
+    if (on(G, "QTY")) emit(CTL21309O(c_, G, ids));
+    // 6. Facility.
+    if (on("AK.", "NM1")) emit(CTL21310(c_, "AK.", kServiceFacility, ids));
+    if (on("AK.", "N3")) emit(CTL21310A(c_, "AK.", kServiceFacility, ids));
+    if (on("AK.", "N4")) emit(CTL21310B(c_, "AK.", kServiceFacility, ids));
+    if (on("AK.", "REF")) emit(CTL21314E(c_, "AK.", 9, ids));
+    // 7. Other coverages.
+    for (const Row& e : r.all("qdb070", 2, row.patient)) {
+        const std::string coverage = e.trim("QDB07A");
+        if (coverage == row.coverage) continue;
+        ClaimIds other = ids;
+        other.coverage = coverage;
+        other.subscriber = r.seek("qdb060", 1, coverage).trim("QDB06B");
+        if (on("AM.", "SBR")) emit(CTL21310E(c_, "AM.", 2, other));
+        if (on("AM.", "DMG")) emit(CTL21310G(c_, "AM.", 2, other));
+        if (on("AN.", "OI")) emit(CTL21314J(c_, "AN.", other));
+        if (on("AM.", "NM1")) emit(CTL21310(c_, "AM.", kSubscriber, other));
+        if (on("AM.", "N3")) emit(CTL21310A(c_, "AM.", kSubscriber, other));
+        if (on("AM.", "N4")) emit(CTL21310B(c_, "AM.", kSubscriber, other));
+        if (on("AN.", "NM1")) emit(CTL21310(c_, "AN.", kPayer, other));
+    }
+    // 8. and 9.
+    if (on("AQ.", "DTP")) emit(CTL21314A(c_, "AQ.", 6, ids));
+    const int lines = static_cast<int>(r.count("qdb140", 1, row.invoice));
+    for (int n = 1; n <= lines; ++n) {
+        ClaimIds l = ids;
+        l.line = n;
+        line(l, referring);
+    }
+}
+
+void Assembler::header834() {
+    if (on("AA.", "N1")) emit(CTL48110N(c_, "AA.", 1));
+    if (on("AB.", "N1")) emit(CTL48110N(c_, "AB.", 2));
+}
+
+void Assembler::group834(size_t& i, const std::string& billingOwner) {
+    const ClaimIds ids = idsOf(&rows_[i], billingOwner);
+    if (on("AD.", "INS")) emit(CTL48110I(c_, "AD.", ids));
+    if (on("AD.", "REF")) emit(CTL48110R(c_, "AD.", ids));
+    if (on("AE.", "NM1")) emit(CTL48110(c_, "AE.", ids));
+    if (on("AE.", "N3")) emit(CTL48110A(c_, "AE.", ids));
+    if (on("AE.", "N4")) emit(CTL48110B(c_, "AE.", ids));
+    if (on("AE.", "DMG")) emit(CTL48110G(c_, "AE.", ids));
+    if (on("AG.", "HD")) emit(CTL48114H(c_, "AG.", ids));
+    if (on("AG.", "DTP")) emit(CTL48114D(c_, "AG.", ids));
+    ++claims_;
+    ++i;
+    progress();
+    if (reader_.remembered() > 2000) reader_.forget();
 }
 
 namespace {
@@ -476,11 +689,18 @@ std::string Assembler::guideProblem(const ClaimRow& row) {
 // Takes the claims a 5010 set cannot carry out of the walk, each named in
 // the compile log and in the result.
 void Assembler::holdBack(AssemblerResult& res) {
-    if (!c_.v5010()) return;
+    const bool review = body() == FamilyBody::Review;
+    const bool guide = c_.v5010() && body() == FamilyBody::Claims;
+    if (!review && !guide) return;
     std::vector<ClaimRow> kept;
     kept.reserve(rows_.size());
     for (ClaimRow& row : rows_) {
-        std::string why = guideProblem(row);
+        // A 278 request without its services-review row would carry no
+        // trace number and no review codes.
+        std::string why = review ? (hasServicesReview(c_, row.invoice)
+                                        ? std::string()
+                                        : "Claim " + row.invoice + " left out: the invoice has no services review row")
+                                 : guideProblem(row);
         if (why.empty()) {
             kept.push_back(std::move(row));
             continue;
@@ -524,7 +744,8 @@ AssemblerResult Assembler::run() {
     if (rows_.empty() && !res.heldBack.empty() && a_.option == 1) {
         // Nothing is left to send: no interchange without a claim.
         res.ok = false;
-        res.error = "every claim of batch " + a_.batch + " was held back; nothing compiled";
+        res.error = "every claim of batch " + a_.batch + " was " +
+                    (body() == FamilyBody::Review ? "left out" : "held back") + "; nothing compiled";
         return res;
     }
     const std::string interchange = isa13(c_, control_);
@@ -545,7 +766,8 @@ AssemblerResult Assembler::run() {
         log("X-Interchange Control = 1");
         envelope(CTL21305(c_, control_));
         envelope(CTL21307(c_, control_));
-        if (letter(4) == 'B') {
+        // The translator-only members write one set per interchange.
+        if (letter(4) == 'B' && !a_.family->translatorOnly) {
             log("Interchange ISA/GS Option B");
             int setCounter = 1000;
             for (size_t i = 0; i < rows_.size();) {
@@ -606,7 +828,7 @@ AssemblerResult Assembler::run() {
     const bool starts = a_.sw == 1 && (a_.option == 0 || a_.option == 1);
     if (!out_.writeTo(a_.dataFile, !starts)) {
         res.ok = false;
-        res.error = "The X12 837 file " + a_.dataFile.string() + " could not be written";
+        res.error = "The " + std::string(a_.family->name) + " file " + a_.dataFile.string() + " could not be written";
     }
     return res;
 }
@@ -614,6 +836,8 @@ AssemblerResult Assembler::run() {
 }  // namespace
 
 AssemblerResult CTL21319(platform::Session& s, const AssemblerCall& a) {
+    const Family& fam = *a.family;
+    const std::string section = fam.section;
     shell::KeyFile zqCfg = readZqCfg(a.dataDir);
     AssemblerResult res;
     res.hlCounter = a.hlCounter;
@@ -621,17 +845,29 @@ AssemblerResult CTL21319(platform::Session& s, const AssemblerCall& a) {
     res.controlNumber = a.controlNumber;
     if (!zqCfg.found()) {
         res.ok = false;
-        res.error = "zq.cfg is missing in " + a.dataDir.string() + ": no X12 837 element configuration";
+        res.error = "zq.cfg is missing in " + a.dataDir.string() + ": no " + fam.name + " element configuration";
         return res;
     }
-    ElementConfig cfg{readElements(zqCfg, a.carrier), readTables(zqCfg, a.carrier)};
+    ElementConfig cfg{readElements(zqCfg, a.carrier, section, fam.translatorOnly), readTables(zqCfg, a.carrier)};
     if (cfg.elements.count() == 0) {
         res.ok = false;
-        res.error = "zq.cfg holds no [X12837] section: no X12 837 element configuration";
+        res.error = "zq.cfg holds no [" + section + "] section: no " + fam.name + " element configuration";
         return res;
     }
     Assembler assembler(s, a, cfg);
     return assembler.run();
+}
+
+AssemblerResult CTL46719(platform::Session& s, const AssemblerCall& call) {
+    AssemblerCall a = call;
+    a.family = &family(278);
+    return CTL21319(s, a);
+}
+
+AssemblerResult CTL48119(platform::Session& s, const AssemblerCall& call) {
+    AssemblerCall a = call;
+    a.family = &family(834);
+    return CTL21319(s, a);
 }
 
 }  // namespace zq::x12out

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/session.hpp"
+#include "x12out/family.hpp"
 
 namespace zq::x12out {
 
@@ -52,6 +53,7 @@ struct AssemblerCall {
     int segmentOffset = 0;            // TRANSACTIONSEGOFFSET=
     std::filesystem::path workCopy;   // the work copy table of the batch's claim rows
     std::string controlNumber;        // the interchange control number (9)
+    const Family* family = &claimFamily();   // the transaction set family
     // Compile-log lines ("" when the log is off).
     std::function<void(const std::string&)> log;
     // Progress, 0 to 100, after each claim group.

@@ -27,7 +27,7 @@ std::string_view lineText(const shell::KeyLine& l) {
 // other header off (elements) or is itself a row (tables).
 template <class Add>
 void readSection(const shell::KeyFile& f, std::string_view name, std::string_view id,
-                 bool otherHeadersAreRows, Add add) {
+                 bool otherHeadersAreRows, Add add, bool blanksSkipped = false) {
     const std::string head = "[" + std::string(name) + "]";
     const std::string idHead = "[" + std::string(name) + "-";
     const std::string wanted = upperAscii(id);
@@ -45,7 +45,11 @@ void readSection(const shell::KeyFile& f, std::string_view name, std::string_vie
             reading = false;
             continue;
         }
-        if (reading && l.length > 1) add(parseConfigLine(lineText(l)));
+        if (reading && l.length > 1) {
+            std::string text(lineText(l));
+            if (blanksSkipped) std::erase(text, ' ');
+            add(parseConfigLine(text));
+        }
     }
 }
 
@@ -193,9 +197,10 @@ shell::KeyFile readZqCfg(const std::filesystem::path& dataDir) {
     return shell::KeyFile::load(platform::resolvePath("zq.cfg", dataDir), 80);
 }
 
-ElementTable readElements(const shell::KeyFile& zqCfg, std::string_view carrier, std::string_view section) {
+ElementTable readElements(const shell::KeyFile& zqCfg, std::string_view carrier, std::string_view section,
+                          bool blanksSkipped) {
     ElementTable t;
-    readSection(zqCfg, section, carrier, false, [&](ConfigRow r) { t.add(std::move(r)); });
+    readSection(zqCfg, section, carrier, false, [&](ConfigRow r) { t.add(std::move(r)); }, blanksSkipped);
     return t;
 }
 

@@ -140,8 +140,11 @@ struct ElementConfig {
 // "[<section>-<carrier>]". No file: an empty table (everything off).
 ElementTable CTL21302(const std::filesystem::path& dataDir, std::string_view carrier,
                       std::string_view section = "X12837");
+// `blanksSkipped`: every blank of a line is left out first (the translator-
+// only families, whose names, switches and values hold none), so that
+// "AG.CLM01 = ON , X" reads as "AG.CLM01=ON,X".
 ElementTable readElements(const shell::KeyFile& zqCfg, std::string_view carrier,
-                          std::string_view section = "X12837");
+                          std::string_view section = "X12837", bool blanksSkipped = false);
 // CTL21302G: the [TABLES] and "[TABLES-<carrier>]" rows.
 TableList CTL21302G(const std::filesystem::path& dataDir, std::string_view carrier);
 TableList readTables(const shell::KeyFile& zqCfg, std::string_view carrier);

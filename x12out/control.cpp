@@ -60,17 +60,18 @@ private:
 };
 
 void report(platform::Session& s, const HeadCall& call, const std::string& text) {
-    s.messages().alert({"X12 837 " + text});
-    if (call.failed) call.failed("X12 837 " + text);
+    const std::string name = std::string(call.family->name) + " ";
+    s.messages().alert({name + text});
+    if (call.failed) call.failed(name + text);
 }
 
 }  // namespace
 
 // ---- navigation
 
-std::string EXIT21300(std::string_view code, std::string_view tail) {
+std::string EXIT21300(std::string_view code, std::string_view tail, std::string_view screen) {
     std::string c = padded(code, 9);
-    if (c.substr(6, 3) == "213") c = "000" + c.substr(3, 3) + "000";
+    if (c.substr(6, 3) == screen) c = "000" + c.substr(3, 3) + "000";
     return c + std::string(tail);
 }
 
@@ -79,13 +80,15 @@ std::string EXIT21300(std::string_view code, std::string_view tail) {
 CompileFiles compileFiles(const HeadCall& call) {
     CompileFiles f;
     const bool clearing = hasClearing(call.clearing);
-    f.extension = x12Letter(call.ix12ini, 7) == 'B' ? "837" : "tcf";
+    const Family& fam = *call.family;
+    f.extension = x12Letter(call.ix12ini, 7) == 'B' && fam.typeExtension ? fam.typeExtension : "tcf";
     const std::string id = clearing ? call.clearing : call.carrier;
     f.dataFile = call.dataDir / (id + "." + f.extension);
     f.receiveFile = call.dataDir / (id + ".raf");
     f.scriptName = id + ".txt";
     const std::string outFile = trimmed(call.outFile);
-    if (!clearing && !outFile.empty()) {
+    // The translator-only members always write <id>.tcf.
+    if (!clearing && !outFile.empty() && !fam.translatorOnly) {
         if (!platform::isPlainName(outFile)) {
             f.dataFile.clear();
         } else if (!trimmed(call.outPath).empty()) {
@@ -101,15 +104,16 @@ CompileFiles compileFiles(const HeadCall& call) {
 
 std::string CTL21300(platform::Session& s, int mode, std::string_view institution, std::string_view provider,
                      std::string_view batch, std::string_view carrier, const fs::path& workCopy,
-                     std::string_view clearing) {
+                     std::string_view clearing, std::string_view transaction) {
+    const std::string row(transaction);
     const std::string owner = padded(institution == "?" ? provider : institution, 8);
     const std::string car = padded(carrier, 8);
     std::string result;
     {
         RowReader r(s);
         Row contract = r.seek("qdb020", 1, owner + car);
-        Row config = hasClearing(clearing) ? r.seek("qdb660", 1, padded(clearing, 8) + "I0000000AB")
-                                           : r.seek("qdb660", 1, owner + car + "AB");
+        Row config = hasClearing(clearing) ? r.seek("qdb660", 1, padded(clearing, 8) + "I0000000" + row)
+                                           : r.seek("qdb660", 1, owner + car + row);
         switch (mode) {
         case 1: {
             std::error_code ec;
@@ -335,7 +339,8 @@ void CTLD21300G(platform::Session& s, const HeadCall& call, const fs::path& data
         CTL21337(s, call.batch, call.carrier, heldBack);
     if (s.messages().yesNo("File Archival Subsystem", "Post trasmission to archive?", false))
         database::fileArchiveAppend(s, call.dataDir, dataFile.string(),
-                                    "X12 837 Batch:" + call.batch + " Carrier:" + call.carrier + " " + shell::todayText(s) +
+                                    std::string(call.family->dialogName) + " Batch:" + call.batch + " Carrier:" +
+                                        call.carrier + " " + shell::todayText(s) +
                                         " " + shell::timeText());
 }
 
@@ -353,6 +358,11 @@ AssemblerResult CTLD21300F(platform::Session& s, const AssemblerCall& call) {
     AssemblerCall a = call;
     shell::KeyFile zqIni = shell::readZqIni(call.dataDir);
     a.segmentOffset = std::atoi(shell::ZQINI(zqIni, 21, "?", shell::SettingsStrings::defaults()).c_str());
+    switch (a.family->body) {
+    case FamilyBody::Review: return CTL46719(s, a);
+    case FamilyBody::Enrollment: return CTL48119(s, a);
+    case FamilyBody::Claims: break;
+    }
     return CTL21319(s, a);
 }
 
@@ -368,8 +378,11 @@ WorkerResult CTLD21300A(platform::Session& s, const HeadCall& call, int viewFlag
     // the continuation and closing calls add to it.
     const bool fresh = call.option == 0 || (call.option == 1 && isBlank(call.controlNumber)) ||
                        (call.option == 1 && sw == 1 && isBlank(call.controlNumber));
-    CompileLog log(call.dataDir / "x12837.log", call.logSwitch > 0, fresh, "\r\n");
-    log.line("X12 837 Log");
+    const Family& fam = *call.family;
+    const std::string name = fam.name;
+    // The translator-only members keep no compile log.
+    CompileLog log(call.dataDir / fam.logName(), call.logSwitch > 0 && !fam.translatorOnly, fresh, "\r\n");
+    log.line(name + " Log");
     log.line("Start : " + date + " " + shell::timeText());
     log.line("Current User Module = " + call.programCode);
     log.line("Base Directory = " + call.baseDir);
@@ -381,9 +394,9 @@ WorkerResult CTLD21300A(platform::Session& s, const HeadCall& call, int viewFlag
 
     auto finish = [&]() {
         log.line("Complete : " + date + " " + shell::timeText());
-        log.line("X12 837 Log");
+        log.line(name + " Log");
         if (!log.write()) {
-            if (w.ok) w.error = "x12837.log cannot be written in " + call.dataDir.string();
+            if (w.ok) w.error = fam.logName() + " cannot be written in " + call.dataDir.string();
             w.ok = false;
         }
         return w;
@@ -403,6 +416,8 @@ WorkerResult CTLD21300A(platform::Session& s, const HeadCall& call, int viewFlag
         const std::string hhmm = call.hhmm.empty() ? shell::timeText().substr(0, 2) + shell::timeText().substr(3, 2)
                                                    : call.hhmm;
         control = interchangeNumber(s, letter, call.batch, call.carrier, call.clearing, today, hhmm);
+        // The translator-only members number an unknown choice 111111111.
+        if (fam.translatorOnly && (letter < 'A' || letter > 'H')) control = "111111111";
         if (control.empty()) {
             w.tail = compileTail(call.hlCounter, call.segmentCounter, call.controlNumber);
             fail("interchange control number could not be drawn: the counter of " + idText +
@@ -425,7 +440,7 @@ WorkerResult CTLD21300A(platform::Session& s, const HeadCall& call, int viewFlag
         CTL21300(s, 1, call.institution, call.provider, call.batch, call.carrier, workCopy, call.clearing) == "0") {
         // An interchange without a claim is not a compile: nothing is
         // written, sent or archived.
-        const std::string text = "X12 837 No claim of carrier " + call.carrier + " is filed in batch " + call.batch +
+        const std::string text = name + " No claim of carrier " + call.carrier + " is filed in batch " + call.batch +
                                  ": nothing compiled";
         log.line(text);
         s.messages().alert({text});
@@ -433,7 +448,7 @@ WorkerResult CTLD21300A(platform::Session& s, const HeadCall& call, int viewFlag
         return finish();
     }
     if (!queued) {
-        if (call.status) call.status("Compiling X12 837 Batch\r");
+        if (call.status) call.status("Compiling " + std::string(fam.dialogName) + " Batch\r");
         AssemblerCall a;
         a.dataFile = files.dataFile;
         a.dataDir = call.dataDir;
@@ -454,10 +469,11 @@ WorkerResult CTLD21300A(platform::Session& s, const HeadCall& call, int viewFlag
         a.meter = call.meter;
         a.today = call.today;
         a.hhmm = call.hhmm;
+        a.family = call.family;
         w.assembly = CTLD21300F(s, a);
         w.compiled = true;
         if (!w.assembly.heldBack.empty()) {
-            std::vector<std::string> lines{"X12 837 claims held back"};
+            std::vector<std::string> lines{name + " claims held back"};
             for (const auto& h : w.assembly.heldBack) lines.push_back(h.why);
             s.messages().alert(lines);
         }
@@ -492,9 +508,10 @@ WorkerResult CTLD21300A(platform::Session& s, const HeadCall& call, int viewFlag
         return finish();
     }
     std::string scriptError;
-    const std::string key = scriptKey(s, call.institution, call.provider, call.carrier, call.clearing);
+    const std::string key = scriptKey(s, call.institution, call.provider, call.carrier, call.clearing, fam.configRow);
     w.script = CTLD21300H(s, key, folder->file(files.scriptName), call.institution, call.provider, call.batch,
-                          call.carrier, files.dataFile, files.receiveFile, workCopy, call.clearing, scriptError);
+                          call.carrier, files.dataFile, files.receiveFile, workCopy, call.clearing, scriptError,
+                          fam.configRow);
     if (w.script.empty()) fail(scriptError);
 
     if (call.runMode != 2 && viewFlag == 0 && w.ok && call.comm && communicationsProgramPresent(s, call.baseDir)) {
@@ -505,7 +522,8 @@ WorkerResult CTLD21300A(platform::Session& s, const HeadCall& call, int viewFlag
     if (call.runMode != 0 && w.ok) {
         w.archiveId = database::fileArchiveAppend(
             s, call.dataDir, files.dataFile.string(),
-            "X12 837 Batch:" + call.batch + " Carrier:" + call.carrier + " " + date + " " + shell::timeText());
+            std::string(fam.dialogName) + " Batch:" + call.batch + " Carrier:" + call.carrier + " " + date + " " +
+                shell::timeText());
         if (!w.archiveId.empty()) log.line("Archived as " + w.archiveId);
     }
     return finish();
@@ -522,15 +540,17 @@ std::string batchLabel(std::string_view batch) {
 HeadState headState(platform::Session& s, HeadCall& call) {
     HeadState h;
     const std::string old = padded(call.navigation, 9);
-    h.code = old.substr(3, 3) + "213" + old.substr(6, 3);
+    const std::string screen = call.family->screen;
+    const std::string guard = "QDB" + screen;
+    h.code = old.substr(3, 3) + screen + old.substr(6, 3);
     if (call.batch.size() != 12 || call.carrier.size() != 8 || call.invoice.size() != 10 || call.invoice == "?" ||
         call.batch == "?" || call.carrier == "?") {
-        h.guard = call.batch.size() != 12     ? "QDB213 Len Error pbsid=" + call.batch
-                  : call.carrier.size() != 8  ? "QDB213 Len Error isid=" + call.carrier
-                  : call.invoice.size() != 10 ? "QDB213 len Error invsid=" + call.invoice
-                  : call.invoice == "?"       ? std::string("QDB213 ? Error invsid=")
-                  : call.batch == "?"         ? std::string("QDB213 ? Error pbsid=")
-                                              : std::string("QDB213 ? Error isid=");
+        h.guard = call.batch.size() != 12     ? guard + " Len Error pbsid=" + call.batch
+                  : call.carrier.size() != 8  ? guard + " Len Error isid=" + call.carrier
+                  : call.invoice.size() != 10 ? guard + " len Error invsid=" + call.invoice
+                  : call.invoice == "?"       ? guard + " ? Error invsid="
+                  : call.batch == "?"         ? guard + " ? Error pbsid="
+                                              : guard + " ? Error isid=";
         return h;
     }
     s.areas().closeAll();
@@ -551,7 +571,7 @@ HeadState headState(platform::Session& s, HeadCall& call) {
         h.name = h.clearing ? r.seek("qdb500", 1, call.clearing).trim("QDB50B")
                             : r.seek("qdb100", 1, call.carrier).trim("QDB10B");
     }
-    h.scriptKey = scriptKey(s, call.institution, call.provider, call.carrier, call.clearing);
+    h.scriptKey = scriptKey(s, call.institution, call.provider, call.carrier, call.clearing, call.family->configRow);
     return h;
 }
 
@@ -568,10 +588,11 @@ WorkerResult compileCall(platform::Session& s, const HeadCall& call, int viewFla
 std::optional<std::string> headWithoutCompile(platform::Session& s, const HeadCall& call, const HeadState& h) {
     if (!h.guard.empty()) {
         s.messages().alert({h.guard});
-        if (call.failed) call.failed("X12 837 " + h.guard);
+        if (call.failed) call.failed(std::string(call.family->name) + " " + h.guard);
         return "000000000";
     }
-    if (h.nothingToDo) return EXIT21300(h.code, compileTail(call.hlCounter, call.segmentCounter, call.controlNumber));
+    if (h.nothingToDo)
+        return EXIT21300(h.code, compileTail(call.hlCounter, call.segmentCounter, call.controlNumber), call.family->screen);
     return std::nullopt;
 }
 
@@ -667,10 +688,10 @@ std::string CTLD21300(platform::Session& s, const HeadCall& in) {
     if (auto done = headWithoutCompile(s, call, h)) return *done;
     if (call.runMode == 0) {
         // The interactive dialog is the screen's (x12out/ui/compile_screens.hpp).
-        s.messages().alert({"ANSI X12 837", "The compile dialog needs a display."});
-        return EXIT21300(h.code, std::string(16, ' '));
+        s.messages().alert({call.family->title(), "The compile dialog needs a display."});
+        return EXIT21300(h.code, std::string(16, ' '), call.family->screen);
     }
-    return EXIT21300(h.code, compileCall(s, call, 0).tail);
+    return EXIT21300(h.code, compileCall(s, call, 0).tail, call.family->screen);
 }
 
 }  // namespace zq::x12out

@@ -39,6 +39,8 @@
 
 #include "platform/session.hpp"
 #include "x12out/assembler.hpp"
+#include "x12out/enrollment.hpp"
+#include "x12out/review.hpp"
 
 namespace zq::x12out {
 
@@ -49,6 +51,7 @@ using CommLauncher = std::function<void(const std::string&, const std::string&, 
 
 // The head's arguments.
 struct HeadCall {
+    const Family* family = &claimFamily();  // the transaction set family (x12out/family.hpp)
     std::string programCode = "ZQK4M520";   // own model code
     std::string navigation = "000000000";   // the caller's navigation code
     std::string systemValue;
@@ -88,7 +91,8 @@ struct HeadCall {
 
 // EXIT21300: "213" in characters 7-9 of the code becomes "000" + characters
 // 4-6 + "000"; the result is the code (9) followed by the tail.
-std::string EXIT21300(std::string_view code, std::string_view tail);
+// `screen` is the family's screen number ("467" for the 278).
+std::string EXIT21300(std::string_view code, std::string_view tail, std::string_view screen = "213");
 
 // The head: guards, work copy, by run mode the worker (modes 1 and 2 run
 // without a window here; the dialogs of modes 0 and 1 are in
@@ -175,6 +179,8 @@ struct CompileFiles {
 CompileFiles compileFiles(const HeadCall& call);
 
 // CTLD21300F: TRANSACTIONSEGOFFSET= of zq.ini [X12], then the loop assembler.
+// The family's own assembler: CTL21319 (837 and the translator-only
+// members), CTL46719 (278), CTL48119 (834).
 AssemblerResult CTLD21300F(platform::Session& s, const AssemblerCall& call);
 
 // CTL21301B: the next interchange number of a counter. Mode 1: the
@@ -197,7 +203,7 @@ std::string interchangeNumber(platform::Session& s, char letter, std::string_vie
 // tables it opened.
 std::string CTL21300(platform::Session& s, int mode, std::string_view institution, std::string_view provider,
                      std::string_view batch, std::string_view carrier, const std::filesystem::path& workCopy,
-                     std::string_view clearing);
+                     std::string_view clearing, std::string_view transaction = "AB");
 
 // CTL21300G: the work copy of the batch's claim rows (qdb220 rows whose key
 // begins with carrier + batch, filed: with a format letter) as `workCopy`;

@@ -64,7 +64,7 @@ ContractRows contractRows(RowReader& r, const Compile& c, std::string_view trans
     ContractRows rows;
     rows.key = c.clearingCompile() ? c.clearing + "I0000000" : c.owner() + c.carrier;
     rows.contract = r.seek("qdb020", 1, rows.key);
-    rows.config = r.seek("qdb660", 1, rows.key + std::string(transaction));
+    rows.config = r.seek("qdb660", 1, rows.key + std::string(transaction.empty() ? c.family->configRow : transaction));
     return rows;
 }
 
@@ -194,7 +194,7 @@ std::string CTL21307(const Compile& c, std::string_view controlNumber) {
     }
     SegmentBuilder b(c, "", "GS", &t);
     if (!b.on()) return {};
-    b.resolved(1, "HC", "HC");
+    b.resolved(1, c.family->gs01, c.family->gs01);
     b.raw(2, trimmed(contract.sub("QDB02E", 1, 15)));
     b.raw(3, trimmed(contract.sub("QDB02T", 1, 15)));
     b.fixed(4, dateDigits(c.today, DateForm::CCYYMMDD));
@@ -220,7 +220,7 @@ std::string CTL21308(const Compile& c, std::string_view prefix, std::string_view
     Tokens t = envelopeTokens(r, c);
     SegmentBuilder b(c, prefix, "ST", &t);
     if (!b.on()) return {};
-    b.raw(1, "837");
+    b.raw(1, c.family->st01);
     b.resolved(2, setControl, b.configuredText(2));
     if (b.elementOn(2) && b.configured(3)) b.resolved(3, "", b.configuredText(3));
     return b.finish();

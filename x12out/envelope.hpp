@@ -30,13 +30,15 @@
 
 namespace zq::x12out {
 
-// The contract row of the compile and its 837 configuration row.
+// The contract row of the compile and its transaction configuration row
+// (the family's: "AB" for the 837, "AE" for the 278 and 834; `transaction`
+// names another).
 struct ContractRows {
     Row contract;
     Row config;
     std::string key;   // the contract key (16)
 };
-ContractRows contractRows(RowReader& r, const Compile& c, std::string_view transaction = "AB");
+ContractRows contractRows(RowReader& r, const Compile& c, std::string_view transaction = {});
 // The control mode letter: `QDB66B` of the configuration row when it
 // exists, else `QDB02D` of the contract row.
 std::string controlMode(const ContractRows& rows);

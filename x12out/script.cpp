@@ -68,21 +68,22 @@ bool expandScript(const std::vector<std::string>& lines, const ScriptValues& v, 
 }
 
 std::string scriptKey(platform::Session& s, std::string_view institution, std::string_view provider,
-                      std::string_view carrier, std::string_view clearing) {
+                      std::string_view carrier, std::string_view clearing, std::string_view transaction) {
+    const std::string row(transaction);
     RowReader r(s);
     const bool hasClearing = !clearing.empty() && clearing != "?";
     if (hasClearing) {
         std::string id = padded(clearing, 8);
-        if (r.seek("qdb660", 1, id + "I0000000AB")) return id + "I0000000I";
+        if (r.seek("qdb660", 1, id + "I0000000" + row)) return id + "I0000000I";
         return id + std::string(8, ' ') + "I";
     }
     std::string car = padded(carrier, 8);
     if (institution == "?") {
         std::string owner = padded(provider, 8);
-        if (r.seek("qdb660", 1, owner + car + "AB")) return owner + car + "I";
+        if (r.seek("qdb660", 1, owner + car + row)) return owner + car + "I";
     } else {
         std::string owner = padded(institution, 8);
-        if (r.seek("qdb660", 1, owner + car + "AB")) return owner + car + "I";
+        if (r.seek("qdb660", 1, owner + car + row)) return owner + car + "I";
     }
     return car + std::string(8, ' ') + "I";
 }
@@ -99,8 +100,11 @@ std::vector<std::string> scriptTemplate(platform::Session& s, std::string_view k
 fs::path CTLD21300H(platform::Session& s, std::string_view key, const fs::path& scriptFile,
                     std::string_view institution, std::string_view provider, std::string_view batch,
                     std::string_view carrier, const fs::path& sendFile, const fs::path& receiveFile,
-                    const fs::path& workCopy, std::string_view clearing, std::string& error) {
-    auto value = [&](int mode) { return CTL21300(s, mode, institution, provider, batch, carrier, workCopy, clearing); };
+                    const fs::path& workCopy, std::string_view clearing, std::string& error,
+                    std::string_view transaction) {
+    auto value = [&](int mode) {
+        return CTL21300(s, mode, institution, provider, batch, carrier, workCopy, clearing, transaction);
+    };
     ScriptValues v;
     v.logon = value(10);
     v.password = value(11);

@@ -55,9 +55,10 @@ private:
 bool expandScript(const std::vector<std::string>& lines, const ScriptValues& values,
                   std::vector<std::string>& out, std::string& error);
 
-// The script key of a compile.
+// The script key of a compile; `transaction` is the transaction
+// configuration row that gives a contract its own script ("AB", "AE").
 std::string scriptKey(platform::Session& s, std::string_view institution, std::string_view provider,
-                      std::string_view carrier, std::string_view clearing);
+                      std::string_view carrier, std::string_view clearing, std::string_view transaction = "AB");
 
 // The template lines of a script key in key order (the end row included).
 std::vector<std::string> scriptTemplate(platform::Session& s, std::string_view key);
@@ -69,7 +70,8 @@ std::filesystem::path CTLD21300H(platform::Session& s, std::string_view key, con
                                  std::string_view institution, std::string_view provider, std::string_view batch,
                                  std::string_view carrier, const std::filesystem::path& sendFile,
                                  const std::filesystem::path& receiveFile, const std::filesystem::path& workCopy,
-                                 std::string_view clearing, std::string& error);
+                                 std::string_view clearing, std::string& error,
+                                 std::string_view transaction = "AB");
 
 // CTLD21300E: erases the scratch files "xxx" and "inotes.tmp".
 void CTLD21300E(platform::Session& s);

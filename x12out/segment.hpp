@@ -34,6 +34,7 @@
 #include "platform/session.hpp"
 #include "x12out/claimrows.hpp"
 #include "x12out/config.hpp"
+#include "x12out/family.hpp"
 #include "x12out/writer.hpp"
 
 namespace zq::x12out {
@@ -64,6 +65,9 @@ struct Compile {
     RowReader* rows = nullptr;
     // The rows of the claim at hand (x12out/claimrows.hpp).
     mutable ClaimRows claim;
+    // The transaction set family (x12out/family.hpp): ST01 and GS01
+    // defaults, the transaction configuration row.
+    const Family* family = &claimFamily();
 
     bool institutionBased() const { return institution != "?"; }
     bool clearingCompile() const { return !clearing.empty() && clearing != "?"; }

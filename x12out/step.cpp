@@ -12,6 +12,7 @@ namespace {
 HeadCall headCall(const translator::StepContext& c, const translator::X12Call& call) {
     using translator::CommandKey;
     HeadCall h;
+    h.family = &family(call.transaction);
     h.programCode = c.programCode;
     h.navigation = c.clearingBlock.substr(0, 9);
     h.systemValue = c.systemId;
@@ -35,8 +36,10 @@ HeadCall headCall(const translator::StepContext& c, const translator::X12Call& c
     h.workFile = call.lastArgument;
     h.controlNumber = call.controlNumber;
     h.logSwitch = call.logSwitch;
-    h.outPath = c.keys.written(CommandKey::OutPath);
-    h.outFile = c.keys.written(CommandKey::OutFile);
+    if (!h.family->translatorOnly) {
+        h.outPath = c.keys.written(CommandKey::OutPath);
+        h.outFile = c.keys.written(CommandKey::OutFile);
+    }
     h.comm = c.comm;
     h.failed = c.failed;
     return h;
@@ -54,17 +57,18 @@ void startClearingFile(const translator::StepContext& c, const translator::X12Ca
     HeadCall h = headCall(c, call);
     const std::filesystem::path file = compileFiles(h).dataFile;
     if (!CTL21300B(1, file, "", false, Separators{}, TableList{})) {
-        const std::string text = "X12 837 The clearing-service file " + file.string() + " could not be created";
+        const std::string text = std::string(h.family->name) + " The clearing-service file " + file.string() + " could not be created";
         c.s.messages().alert({text});
         if (c.failed) c.failed(text);
     }
 }
 
 void clearingNumbering(const translator::StepContext& c, const translator::X12Call& call) {
-    (void)call;
     bool locked = true;
     CTL21301B(c.s, "", c.clearingServiceId, 1, &locked);
-    if (!locked && c.failed) c.failed("X12 837 The clearing service's interchange counter is locked by another user");
+    if (!locked && c.failed)
+        c.failed(std::string(family(call.transaction).name) +
+                 " The clearing service's interchange counter is locked by another user");
 }
 
 }  // namespace zq::x12out

@@ -1,4 +1,6 @@
-// The X12 837 compile as a step of a translator run (COMPILEX12837=YES).
+// The X12 compiles as steps of a translator run: COMPILEX12837=YES and the
+// other families of x12out/family.hpp (COMPILEX12835=, 270, 271, 276, 277,
+// 278, 834), each by the transaction of its X12Call.
 //
 // The dispatcher (translator/dispatcher.hpp) calls the compile head once per
 // batch-carrier row of the run's batch (option 1), or, for one interchange

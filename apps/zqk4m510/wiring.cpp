@@ -63,11 +63,18 @@ claims::Processing processing(const shell::ScreenCall& c) {
     return p;
 }
 
-// Screen 213 of the carrier and general batch loops: the interactive X12
-// 837 compile of one carrier of a batch. The batch screens hand over the
-// carrier in characters 10-17 and the batch in 18-29 of the code.
-std::string compileX12837(shell::ScreenCall& c) {
+// Screens 213, 467 and 481 of the carrier and general batch loops: the
+// interactive X12 837, 278 and 834 compile of one carrier of a batch. The
+// batch screens hand over the carrier in characters 10-17 and the batch in
+// 18-29 of the code.
+std::string compileX12(shell::ScreenCall& c, int transaction) {
+    const x12out::Family& family = x12out::family(transaction);
+    if (c.loop == "CSBATCH510" && transaction != 837) {
+        c.app.kit().notAvailable("The interactive clearing-service " + std::string(family.name) + " compile");
+        return "000000000";
+    }
     x12out::HeadCall h;
+    h.family = &family;
     h.programCode = c.app.programCode;
     h.navigation = c.code.substr(0, std::min<size_t>(9, c.code.size()));
     h.systemValue = c.app.systemId;
@@ -279,7 +286,9 @@ void wireScreens(shell::Admin& admin) {
         return claims::ui::CTLD29200(c.s, c.code, processing(c), soloPractice(a), c.ids.clearing, format, false,
                                      [&a](const std::string& script) { shell::ZQ_COMM(a, script); });
     });
-    admin.screens.add("213", compileX12837);
+    admin.screens.add("213", [](shell::ScreenCall& c) { return compileX12(c, 837); });
+    admin.screens.add("467", [](shell::ScreenCall& c) { return compileX12(c, 278); });
+    admin.screens.add("481", [](shell::ScreenCall& c) { return compileX12(c, 834); });
     admin.screens.add("125", nsfTransmission);
     admin.screens.add("059", cms1500Print);
     admin.screens.add("107", cms1500Image);
@@ -386,6 +395,13 @@ void wireScreens(shell::Admin& admin) {
         translator::Console c{a.s};
         c.settings = a.settings;
         c.programCode = a.programCode;
+        // The 835, 270, 271, 276 and 277 compiles belong to the translator:
+        // a run from this console says they are not available.
+        translator::RunSteps steps;
+        translator::installSteps(steps);
+        for (int transaction : {835, 270, 271, 276, 277})
+            steps.x12[static_cast<size_t>(translator::x12Index(transaction))] = {};
+        c.steps = &steps;
         translator::ui::CTLD45000(c);
     });
 }

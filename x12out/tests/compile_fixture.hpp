@@ -58,8 +58,10 @@ protected:
             const std::string ext = e.path().extension().string();
             if (ext != ".tcf" && ext != ".837" && ext != ".x12") continue;
             if (fs::file_size(e.path()) == 0) continue;
-            // A 5010 interchange follows its implementation guide.
-            if (platform::readFile(e.path()).find("*005010X22") != std::string::npos) {
+            // A 5010 837 interchange follows its implementation guide.
+            const std::string text = platform::readFile(e.path());
+            if ((text.find("*005010X222") != std::string::npos || text.find("*005010X223") != std::string::npos) &&
+                text.find("ST*837*") != std::string::npos) {
                 PeerCheck g = peerCheck(e.path(), "x12guide5010.js");
                 if (g.ran) {
                     EXPECT_EQ(g.status, 0) << e.path() << "\n" << g.text();

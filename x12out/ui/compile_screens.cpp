@@ -35,15 +35,16 @@ WorkerResult runWorker(platform::Session& s, const HeadCall& call, gui::Kit& kit
 }
 
 std::string interactive(platform::Session& s, const HeadCall& call, const HeadState& h, gui::Kit& kit) {
+    const Family& fam = *call.family;
     const std::string old = padded(call.navigation, 9);
     const std::string blankTail(16, ' ');
     std::string tail = blankTail;
-    std::string result = EXIT21300(h.code, tail);
+    std::string result = EXIT21300(h.code, tail, fam.screen);
     const std::string id = h.clearing ? call.clearing : call.carrier;
     const std::string status =
         h.queued ? "Ready to retransmit file\r" + h.file.string() : std::string("Ready to compile and transmit");
 
-    gui::Dialog dlg(kit, "ANSI X12 837", 40, 10, 420, 630);
+    gui::Dialog dlg(kit, fam.title(), 40, 10, 420, 630);
     dlg.say(15, 20, "  Batch : " + h.label, 500);
     dlg.say(35, 20, (h.clearing ? "Clearing Service : " : "Carrier : ") + h.name, 500);
     gui::Say& statusLine = dlg.say(55, 20, " Status : " + status, 520);
@@ -61,30 +62,32 @@ std::string interactive(platform::Session& s, const HeadCall& call, const HeadSt
             for (const auto& h : w.assembly.heldBack) held.push_back(h.invoice);
             CTLD21300G(s, call, w.dataFile, held);
         }
-        result = EXIT21300(h.code, tail);
+        result = EXIT21300(h.code, tail, fam.screen);
         dlg.end(1);
     };
     auto elsewhere = [&](const char* screen, const std::string& withTail) {
-        result = EXIT21300(screen + old.substr(0, 3) + old.substr(6, 3), withTail);
+        result = EXIT21300(screen + old.substr(0, 3) + old.substr(6, 3), withTail, fam.screen);
         dlg.end(1);
     };
     const int row1 = 200, row2 = 240, row3 = 280;
     if (!h.queued) {
-        dlg.button(row1, 20, "Compile and Transmit X12 837 Batch", transmit, {.width = 288});
+        dlg.button(row1, 20, "Compile and Transmit " + std::string(fam.dialogName) + " Batch", transmit, {.width = 288});
         dlg.button(row2, 20, "Create 276", [&] { elsewhere("437", padded(call.carrier, 8) + call.batch + std::string(10, ' ')); },
                    {.width = 120});
     } else {
-        dlg.button(row1, 20, "Retransmit X12 837 Batch", transmit, {.width = 288});
+        dlg.button(row1, 20, "Retransmit " + std::string(fam.dialogName) + " Batch", transmit, {.width = 288});
         dlg.button(row2, 20, "Purge", [&] {
             CTL21336(s, call.institution, call.provider, call.batch, id);
-            elsewhere("213", blankTail);
+            elsewhere(fam.screen, blankTail);
         }, {.width = 120});
     }
-    dlg.button(row1, 316, "Print CMS-1500", [&] { elsewhere("059", padded(call.carrier, 8) + call.batch + std::string(10, ' ')); },
-               {.width = 128});
+    if (fam.claimFormButton)
+        dlg.button(row1, 316, "Print CMS-1500",
+                   [&] { elsewhere("059", padded(call.carrier, 8) + call.batch + std::string(10, ' ')); },
+                   {.width = 128});
     dlg.button(row1, 452, "Update as Complete", [&] {
         CTLD21300G(s, call, h.file);
-        result = EXIT21300(h.code, tail);
+        result = EXIT21300(h.code, tail, fam.screen);
         dlg.end(1);
     }, {.width = 160});
     dlg.button(row2, 160, "View", [&] {
@@ -92,10 +95,10 @@ std::string interactive(platform::Session& s, const HeadCall& call, const HeadSt
         tail = w.tail;
         std::error_code ec;
         if (!call.viewer)
-            kit.message("ANSI X12 837", "The X12 viewer is not available in this version.");
+            kit.message(fam.title(), "The X12 viewer is not available in this version.");
         else if (w.ok && !w.dataFile.empty() && std::filesystem::is_regular_file(w.dataFile, ec))
             call.viewer(w.dataFile);
-        result = EXIT21300(h.code, tail);
+        result = EXIT21300(h.code, tail, fam.screen);
         dlg.end(1);
     }, {.width = 120});
     dlg.button(row2, 300, "Data Comm.", [&] {
@@ -104,7 +107,7 @@ std::string interactive(platform::Session& s, const HeadCall& call, const HeadSt
     }, {.width = 120});
     dlg.button(row2, 440, "Script", [&] { CTLD21304(s, h.scriptKey, id, h.name, call); }, {.width = 140});
     dlg.button(row3, 440, "Exit", [&] {
-        result = EXIT21300(h.code, tail);
+        result = EXIT21300(h.code, tail, fam.screen);
         dlg.end(0);
     }, {.width = 140});
     dlg.run();
@@ -113,15 +116,16 @@ std::string interactive(platform::Session& s, const HeadCall& call, const HeadSt
 }
 
 std::string progress(platform::Session& s, const HeadCall& call, const HeadState& h, gui::Kit& kit) {
-    std::string result = EXIT21300(h.code, std::string(16, ' '));
-    gui::Dialog dlg(kit, "ANSI X12 837", 150, 120, 270, 520);
+    const Family& fam = *call.family;
+    std::string result = EXIT21300(h.code, std::string(16, ' '), fam.screen);
+    gui::Dialog dlg(kit, fam.title(), 150, 120, 270, 520);
     gui::Say& statusLine =
         dlg.say(15, 20, std::string(" Status : ") + (h.queued ? "Ready to retransmit file" : "Ready "), 360);
     gui::Meter& meter = dlg.meter(60, 20, 360);
     meter.set(h.queued ? 100 : 0);
     dlg.onInit([&] {
         WorkerResult w = runWorker(s, call, kit, meter, statusLine, 0);
-        result = EXIT21300(h.code, w.tail);
+        result = EXIT21300(h.code, w.tail, fam.screen);
         dlg.end(1);
     });
     dlg.run();

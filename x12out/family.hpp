@@ -1,0 +1,59 @@
+// The X12 compile families: one compile (x12out/control.hpp) and a table of
+// what differs per transaction set.
+//
+//   837  screen 213  the claim submission (administration program and
+//                    translator)
+//   278  screen 467  the health care services review request, its own loop
+//                    assembler (x12out/review.hpp)
+//   834  screen 481  the benefit enrollment, its own loop assembler
+//                    (x12out/enrollment.hpp)
+//   835, 270, 271, 276, 277 (screens 439, 425, 426, 437, 438)
+//                    translator-only members: the 837 loop assembler under
+//                    their own ST01; what they write beyond ST01 is what
+//                    the switches of their zq.cfg section turn on, so
+//                    their bodies are claim-shaped.
+//
+// Every family draws its interchange control number once, in the call that
+// opens the interchange (option 0 or 1), and carries it in the compile tail
+// to the calls that follow, so ISA13, IEA02, GS06 and GE02 always agree.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace zq::x12out {
+
+enum class FamilyBody {
+    Claims,       // the 837 loop assembler (CTL21319)
+    Review,       // the 278 loop assembler (CTL46719)
+    Enrollment,   // the 834 loop assembler (CTL48119)
+};
+
+struct Family {
+    int transaction;          // 837, 278, 834, 835, 270, 271, 276, 277
+    const char* screen;       // "213", "467" ...: guards, navigation codes
+    const char* name;         // "X12 278": messages, log and run text
+    const char* dialogName;   // "X12 837" for the members that show the 837 texts
+    const char* section;      // zq.cfg element section, "X12278"
+    const char* st01;         // the default transaction set code
+    const char* gs01;         // the default functional identifier code
+    const char* configRow;    // the transaction configuration row (qdb660): "AB", "AE"
+    const char* typeExtension;   // extension with EXTENSION=TYPE; nullptr: always "tcf"
+    FamilyBody body;
+    bool translatorOnly;      // no compile log, no OUTPATH=/OUTFILE=, one transaction set
+    bool claimFormButton;     // the "Print CMS-1500" button of the dialog
+
+    std::string number() const { return std::to_string(transaction); }
+    // "x12278.log".
+    std::string logName() const { return "x12" + number() + ".log"; }
+    // "ANSI X12 278".
+    std::string title() const { return std::string("ANSI ") + dialogName; }
+};
+
+// The family of a transaction set; the 837 for an unknown one.
+const Family& family(int transaction);
+// The family whose screen number is `screen` ("467"); nullptr when none.
+const Family* familyOfScreen(std::string_view screen);
+// The 837 family.
+const Family& claimFamily();
+
+}  // namespace zq::x12out

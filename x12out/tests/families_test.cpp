@@ -1,0 +1,315 @@
+// The X12 families beside the 837: the 278 services review request and the
+// 834 enrollment with their own assemblers, and the translator-only
+// members (835, 270, 271, 276, 277) that write the claim body under their
+// own ST01. Every interchange these tests leave behind is read by the
+// independent parser (envelopes, counts, control numbers, HL parents).
+#include <gtest/gtest.h>
+
+#include "shell/keyfile.hpp"
+#include "x12out/enrollment.hpp"
+#include "x12out/review.hpp"
+#include "x12out/tests/compile_fixture.hpp"
+
+namespace zq::x12out {
+namespace {
+
+using testing::CompileTest;
+namespace fs = std::filesystem;
+
+struct Tail {
+    long hl = 0, segments = 0;
+    std::string control;
+};
+Tail tailOf(const std::string& result) {
+    Tail t;
+    if (result.size() < 34) return t;
+    t.hl = std::stol(result.substr(9, 8));
+    t.segments = std::stol(result.substr(17, 8));
+    t.control = result.substr(25, 9);
+    return t;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string on(const std::string& name, int n) {
+    std::string out = name + "=ON\r\n";
+    for (int i = 1; i <= n; ++i) out += name + (i < 10 ? "0" : "") + std::to_string(i) + "=ON\r\n";
+    return out;
+}
+
+// The generated 5010 sections of the 278 and the 834, with the loops the
+// generator leaves out switched on.
+std::string reviewConfiguration() {
+    return generatedConfiguration(7, 0, kVersion5010, false, "03/04/25", "09:15:00") + "[X12278]\r\n" +
+           on("AD.SBR", 9) + on("AD.NM1", 9) + on("AD.DMG", 3) + on("AE.PRV", 3) + on("AG.DTP", 3);
+}
+std::string enrollmentConfiguration() {
+    return generatedConfiguration(9, 0, kVersion5010, false, "03/04/25", "09:15:00") + "[X12834]\r\n" +
+           on("AD.REF", 2) + on("AG.DTP", 3);
+}
+
+class FamilyTest : public CompileTest {
+protected:
+    void SetUp() override {
+        CompileTest::SetUp();
+        write("zq.cfg", read("zq.cfg") + reviewConfiguration() + enrollmentConfiguration());
+        // The "AE" transaction configuration of the contract.
+        testing::addRow(s(), "qdb660", {{"QDB66A", "P0000001I0000123AE"}, {"QDB66B", "F"},
+                                        {"QDB66C", "SENDER278"}, {"QDB66D", "RECEIVER278"}, {"QDB66F", "UMO0001"}});
+        // Services review rows of two of the batch's three claims.
+        testing::addRow(s(), "qdb570", {{"QDB57A", "I000000100"}, {"QDB57G", "HS"}, {"QDB57H", "I"},
+                                        {"QDB57I", "3"}, {"QDB57J", "11"}, {"QDB57L", "TRACE100"},
+                                        {"QDB57M", "9SUBMIT001"}});
+        addEnrollmentStart();
+    }
+    // The patient's enrollment in C000000001 starts on 01/01/2024.
+    void addEnrollmentStart() { update("qdb070", "C000000001", {{"QDB07E", "20240101"}}); }
+    // Fields of the first row of `table` whose key begins with `key`.
+    void update(const char* table, const std::string& key, testing::Fields fields) {
+        platform::WorkAreas areas(s());
+        areas.select(1);
+        ASSERT_TRUE(database::openTable(areas, database::table(table), 1));
+        platform::Table& t = areas.current();
+        ASSERT_TRUE(t.seek(key));
+        ASSERT_TRUE(t.rlock());
+        for (const auto& [name, value] : fields) {
+            if (t.fields()[static_cast<size_t>(t.fieldIndex(name))].type == 'D')
+                t.put(name, platform::Date::fromYMD(std::stoi(value.substr(0, 4)), std::stoi(value.substr(4, 2)),
+                                                    std::stoi(value.substr(6, 2))));
+            else
+                t.put(name, value);
+        }
+        t.commit();
+        areas.closeAll();
+    }
+    HeadCall head(int transaction) {
+        HeadCall h = CompileTest::head();
+        h.family = &family(transaction);
+        return h;
+    }
+};
+
+// One 278 request per claim with a services review row: UMO, requester,
+// subscriber, provider of service and service levels, each HL naming the
+// level above it; the claim without a review row is left out, named in
+// x12278.log and the messages, and stays unmarked. EXTENSION=TYPE names
+// the file .278.
+TEST_F(FamilyTest, ServicesReviewSingleHierarchy) {
+    update("qdb570", "I000000300", {{"QDB57G", "AR"}, {"QDB57L", "TRACE300"}, {"QDB57M", "9SUBMIT001"}});
+    HeadCall h = head(278);
+    h.ix12ini[6] = 'B';   // EXTENSION=TYPE
+    const std::string result = CTLD21300(s(), h);
+    EXPECT_EQ(result.substr(0, 9), "000467000");
+    EXPECT_TRUE(failures.empty());
+    ASSERT_TRUE(fs::exists(file("I0000123.278")));
+    const std::vector<std::string> segs = segments("I0000123.278");
+    ASSERT_FALSE(segs.empty());
+    EXPECT_TRUE(segs[0].starts_with("ISA*00*          *00*          *ZZ*SENDER278      *ZZ*RECEIVER278    *"))
+        << segs[0];
+    EXPECT_TRUE(segs[1].starts_with("GS*HI*SUBMIT01*ACMERCV*")) << segs[1];
+    EXPECT_TRUE(segs[1].ends_with("*005010X217")) << segs[1];
+    const std::vector<std::string> want = {
+        "HL*1**20*1",
+        "NM1*X3*2*ACME HEALTH*****46*UMO0001",
+        "HL*2*1*21*1",
+        "NM1*1P*2*SMITH JOHN Q*****XX*1234567893",
+        "HL*3*2*22*1",
+        "HL*4*3*19*1",
+        "HL*5*4*SS*0",
+        "TRN*1*TRACE100*9SUBMIT001",
+        "UM*HS*I*3*11*****Y",
+        "HL*6*2*22*1",
+        "HL*7*6*19*1",
+        "HL*8*7*SS*0",
+        "TRN*1*TRACE300*9SUBMIT001",
+        "UM*AR********Y",
+        "DTP*472*RD8*20250201-20250203",
+    };
+    size_t at = 0;
+    for (const std::string& w : want) {
+        while (at < segs.size() && segs[at] != w) ++at;
+        EXPECT_LT(at, segs.size()) << "missing or out of order: " << w;
+        at = 0;
+    }
+    EXPECT_EQ(countOf(segs, "HL*"), 8);
+    EXPECT_EQ(countOf(segs, "TRN*"), 2);
+    // The service level's dates are those of its own claim's first line.
+    const auto trn300 = std::find(segs.begin(), segs.end(), "TRN*1*TRACE300*9SUBMIT001");
+    ASSERT_NE(trn300, segs.end());
+    EXPECT_EQ(*(trn300 + 2), "DTP*472*RD8*20250201-20250203");
+    EXPECT_EQ(countOf(segs, "ST*278*"), 1);
+    EXPECT_TRUE(contains(read("x12278.log"), "Claim I000000600 left out: the invoice has no services review row"));
+    EXPECT_FALSE(fs::exists(file("x12837.log")));
+    check(file("I0000123.278"));
+}
+
+// PROVIDERHIERARCH=MULTIPLE: the provider opens its own "20" level below
+// the header's; and with the UMO switch of AA. off the ids still run on
+// without a gap.
+TEST_F(FamilyTest, ServicesReviewMultipleHierarchy) {
+    write("zq.cfg", read("zq.cfg") + "[X12278]\r\nAA.HL=OFF\r\n");
+    HeadCall h = head(278);
+    h.ix12ini[4] = 'B';   // PROVIDERHIERARCH=MULTIPLE
+    CTLD21300(s(), h);
+    const std::vector<std::string> segs = segments("I0000123.tcf");
+    std::vector<std::string> hl;
+    for (const std::string& seg : segs)
+        if (seg.starts_with("HL*")) hl.push_back(seg);
+    // One provider for both claims: one level of its own.
+    EXPECT_EQ(hl, (std::vector<std::string>{"HL*1**20*1", "HL*2**20*1", "HL*3*2*22*1", "HL*4*3*19*1", "HL*5*4*SS*0",
+                                            "HL*6*2*22*1", "HL*7*6*19*1", "HL*8*7*SS*0"}));
+    check(file("I0000123.tcf"));
+}
+
+// A batch none of whose claims has a services review row writes nothing.
+TEST_F(FamilyTest, ServicesReviewWithoutReviewRowsWritesNoFile) {
+    HeadCall h = head(278);
+    h.batch = "PB0000000125";
+    write("zq.cfg", read("zq.cfg"));
+    testing::addRow(s(), "qdb210", {{"QDB21A", "PB0000000125I0000124J"}, {"QDB21B", "A"}});
+    fs::remove(file("I0000123.tcf"));
+    // Batch 125 is queued; use a fresh batch of claim 600 only.
+    testing::addRow(s(), "qdb210", {{"QDB21A", "PB0000000126I0000123K"}, {"QDB21B", "A"}});
+    testing::addRow(s(), "qdb220", {{"QDB22A", "I0000123PB0000000126I000000600K"}, {"QDB22B", "P0000013"},
+                                    {"QDB22C", "A"}, {"QDB22E", "C000000004"}});
+    h.batch = "PB0000000126";
+    CTLD21300(s(), h);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_TRUE(contains(failures[0], "X12 278 every claim of batch PB0000000126 was left out")) << failures[0];
+    EXPECT_TRUE(!fs::exists(file("I0000123.tcf")) || fs::file_size(file("I0000123.tcf")) == 0);
+}
+
+// The 834: the sponsor and payer, then per claim row one member without
+// hierarchical levels; "005010X220A1" names the guide.
+TEST_F(FamilyTest, EnrollmentMembers) {
+    HeadCall h = head(834);
+    h.ix12ini[6] = 'B';
+    const std::string result = CTLD21300(s(), h);
+    EXPECT_EQ(result.substr(0, 9), "000481000");
+    EXPECT_TRUE(failures.empty());
+    const std::vector<std::string> segs = segments("I0000123.834");
+    ASSERT_GT(segs.size(), 4u);
+    EXPECT_TRUE(segs[1].starts_with("GS*BE*")) << segs[1];
+    EXPECT_EQ(segs[2], "ST*834*000000123*005010X220A1");
+    EXPECT_EQ(segs[3], "BGN*00*000000123*20250304*0915");
+    const std::vector<std::string> want = {
+        "N1*P5*SMITH JOHN Q*FI*987654321",
+        "N1*IN*ACME HEALTH*94*ACME1",
+        "INS*N*19*030**A",
+        "REF*0F*MEM123",
+        "NM1*IL*1*DOE*EMILY",
+        "N3*9 ELM ST",
+        "N4*SPRINGFIELD*IL*62704",
+        "DMG*D8*20100203*F",
+        "HD*030**HLT*GOLD PLAN",
+        "DTP*348*D8*20240101",
+        "INS*Y*18*030**A",
+    };
+    for (const std::string& w : want)
+        EXPECT_NE(std::find(segs.begin(), segs.end(), w), segs.end()) << w;
+    EXPECT_EQ(countOf(segs, "HL*"), 0);
+    EXPECT_EQ(countOf(segs, "INS*"), 3);
+    EXPECT_EQ(countOf(segs, "NM1*P5"), 0);
+    EXPECT_TRUE(contains(read("x12834.log"), "X12 834 Log"));
+    check(file("I0000123.834"));
+}
+
+// The translator-only members: the claim body under their own ST01, from
+// [X12837] or (276) [X12276]; always <carrier>.tcf, no compile log.
+TEST_F(FamilyTest, TranslatorMembers) {
+    const std::string professional = testing::professionalConfiguration();
+    std::string x276 = professional;
+    for (size_t at; (at = x276.find("[X12837]")) != std::string::npos;) x276.replace(at, 8, "[X12276]");
+    write("zq.cfg", professional + x276 + "[X12276]\r\n  BHT06 = ON , RQ\r\n");
+    for (int transaction : {835, 270, 271, 276, 277}) {
+        SCOPED_TRACE(transaction);
+        fs::remove(file("I0000123.tcf"));
+        HeadCall h = head(transaction);
+        h.ix12ini[6] = 'B';          // EXTENSION=TYPE: not for these members
+        h.ix12ini[5] = 'Z';          // an unknown numbering letter
+        h.outFile = "OTHER.X12";     // not for these members
+        const std::string result = CTLD21300(s(), h);
+        EXPECT_EQ(result.substr(0, 9), "000" + std::string(family(transaction).screen) + "000");
+        const Tail t = tailOf(result);
+        EXPECT_EQ(t.control, "111111111");
+        ASSERT_TRUE(fs::exists(file("I0000123.tcf")));
+        const std::vector<std::string> segs = segments("I0000123.tcf");
+        EXPECT_EQ(countOf(segs, "ST*" + std::to_string(transaction) + "*"), 1);
+        EXPECT_EQ(countOf(segs, "BHT*0019*00*111111111*20250304*0915*RQ"), transaction == 276 ? 1 : 0);
+        EXPECT_EQ(countOf(segs, "CLM*"), 3);
+        check(file("I0000123.tcf"));
+        EXPECT_TRUE(failures.empty());
+    }
+    EXPECT_FALSE(fs::exists(file("OTHER.X12")));
+    EXPECT_FALSE(fs::exists(file("x12837.log")));
+}
+
+// A clearing-service batch of two carriers in one interchange
+// (INTERCHANGECONTROL=CLEARING) for every family: the control number is
+// drawn once, from the clearing service's counter, and ISA13 = IEA02.
+TEST_F(FamilyTest, ClearingServiceRunPerFamily) {
+    testing::addRow(s(), "qdb500", {{"QDB50A", "CS000001"}, {"QDB50B", "CLEARING HOUSE"}, {"QDB50Q", "2000000007"}});
+    testing::addRow(s(), "qdb210", {{"QDB21A", "PB0000000123I0000124J"}, {"QDB21B", "A"}});
+    testing::addRow(s(), "qdb220", {{"QDB22A", "I0000124PB0000000123I000000500J"}, {"QDB22B", "P0000012"},
+                                    {"QDB22C", "A"}, {"QDB22E", "C000000002"}});
+    testing::addRow(s(), "qdb570", {{"QDB57A", "I000000500"}, {"QDB57G", "HS"}, {"QDB57L", "TRACE500"}});
+    std::string x276 = testing::professionalConfiguration();
+    for (size_t at; (at = x276.find("[X12837]")) != std::string::npos;) x276.replace(at, 8, "[X12276]");
+    write("zq.cfg", read("zq.cfg") + x276);
+    long counter = 2000000007;
+    for (int transaction : {278, 834, 835, 270, 271, 276, 277}) {
+        SCOPED_TRACE(transaction);
+        fs::remove(file("CS000001.tcf"));
+        HeadCall h = head(transaction);
+        h.clearing = "CS000001";
+        h.ix12ini[1] = 'B';   // INTERCHANGECONTROL=CLEARING
+        h.ix12ini[5] = 'G';   // the counter of the clearing service
+        ASSERT_TRUE(CTL21300B(1, file("CS000001.tcf"), "", false, Separators{}, TableList{}));
+        auto call = [&](int option, const std::string& carrier, const Tail& t, long parent) {
+            HeadCall c = h;
+            c.option = option;
+            c.carrier = carrier;
+            c.hlCounter = t.hl;
+            c.parentHl = parent;
+            c.segmentCounter = t.segments;
+            c.controlNumber = t.control.empty() ? std::string(9, ' ') : t.control;
+            return tailOf(CTLD21300(s(), c));
+        };
+        Tail t = call(0, "I0000123", {}, 0);
+        const long parent = t.hl;
+        t = call(2, "I0000123", t, parent);
+        t = call(2, "I0000124", t, parent);
+        t = call(99, "I0000124", t, parent);
+        ++counter;
+        EXPECT_EQ(field("qdb500", "CS000001", "QDB50Q"), std::to_string(counter));
+        const std::string control = std::to_string(counter).substr(2);
+        EXPECT_EQ(t.control, "2" + control);
+        const std::vector<std::string> segs = segments("CS000001.tcf");
+        EXPECT_EQ(countOf(segs, "ISA*"), 1);
+        EXPECT_EQ(countOf(segs, "IEA*1*2" + control), 1);
+        EXPECT_EQ(countOf(segs, "ST*" + std::to_string(transaction) + "*"), 1);
+        EXPECT_TRUE(failures.empty()) << (failures.empty() ? "" : failures[0]);
+        failures.clear();
+        testing::PeerCheck p = check(file("CS000001.tcf"));
+        if (p.ran) {
+            EXPECT_EQ(p.with("ISA "), std::vector<std::string>{"ISA 2" + control + " IEA 2" + control + " GROUPS 1 1"});
+        }
+        fs::copy_file(file("CS000001.tcf"), file("CS" + std::to_string(transaction) + ".x12"));
+    }
+}
+
+// Blanks around "=" and "," in zq.cfg give the translator-only members the
+// same rows as without.
+TEST(FamilyConfig, BlanksAroundTheEqualsSign) {
+    const std::string tight = "[X12276]\r\nAG.CLM=ON\r\nAG.CLM01=ON,ACCT\r\n";
+    const std::string loose = "[X12276]\r\nAG.CLM = ON\r\n  AG.CLM01 = ON , ACCT\r\n";
+    ElementTable a = readElements(shell::KeyFile::fromText(tight, 80), "I0000123", "X12276");
+    ElementTable b = readElements(shell::KeyFile::fromText(loose, 80), "I0000123", "X12276", true);
+    EXPECT_TRUE(b.on("AG.CLM"));
+    EXPECT_TRUE(b.on("AG.CLM01"));
+    EXPECT_EQ(a.value("AG.CLM01"), "ACCT");
+    EXPECT_EQ(b.value("AG.CLM01"), a.value("AG.CLM01"));
+}
+
+}  // namespace
+}  // namespace zq::x12out
