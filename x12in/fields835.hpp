@@ -118,9 +118,11 @@ private:
     ItemKind kind_;
     const codes::CodeTexts* texts_;
     std::vector<std::size_t> sts_;       // positions of the ST segments
+    std::vector<std::size_t> setEnds_;   // where each set ends (its SE, or what cut it off)
     mutable std::unordered_map<std::string, std::unique_ptr<Resolved>> cache_;
     mutable std::unordered_map<int, std::vector<std::pair<std::string, std::string>>> dict_;
     mutable Span last_;
+    mutable std::unordered_map<std::size_t, std::vector<std::size_t>> plbs_;   // by the set's ST
     Span headerSpan_;
 };
 

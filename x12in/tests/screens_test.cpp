@@ -73,7 +73,7 @@ TEST(ViewerScreens, SetSelectionAndUnavailableViewer) {
         .expectRows(3, "Batch Sets")
         .expectRow(1, "1  837  005010X222A1  SUBMITTER CLINIC", "Batch Sets")
         .pick(2, "Batch Sets").press("Select Set")
-        .expectMessage("X12 835 Remittance Listing is not available in this version.")
+        .expectDialog("View X12 835 Version 5010").expectRows(1, "Remittance Items").press("Exit")
         .expectDialog("Select Transaction Set (ST)")
         .pick(3, "Batch Sets").press("Select Set")
         .expectDialog("View X12 ").expectRows(7, "Line Data").press("Exit")
