@@ -371,8 +371,8 @@ std::string Fields835::dictText(int row, int element, std::string_view code) con
 }
 
 const Fields835::Resolved* Fields835::resolve(std::string_view name) const {
+    if (auto it = cache_.find(name); it != cache_.end()) return it->second.get();
     const std::string key(name);
-    if (auto it = cache_.find(key); it != cache_.end()) return it->second.get();
     auto r = std::make_unique<Resolved>();
     const auto& m = nameMap();
     if (auto it = m.find(name); it != m.end()) {
