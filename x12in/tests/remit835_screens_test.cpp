@@ -4,7 +4,9 @@
 // files).
 #include <gtest/gtest.h>
 
+#include "forms/pdf/writer.hpp"
 #include "platform/gui/dialog.hpp"
+#include "platform/process.hpp"
 #include "platform/gui/scripted.hpp"
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
@@ -154,4 +156,29 @@ TEST(Remit835Screens, BatchModes) {
     }
     r = CTLD39400(s, {.file = "ELIG.271", .mode = 111});
     EXPECT_TRUE(logHas(s, "270 or 271 cannot be created from a 835."));
+}
+
+// Mode 103: the listing and each claim's detail as pages of the open
+// document; qpdf checks the file and pdftotext reads the claims back.
+TEST(Remit835Screens, PdfReportThroughTheWriter) {
+    fx::TempDir dir;
+    zq::platform::Session s(dir.path, dir.path);
+    dir.write("REMIT.835", fx::join(fx835::file()));
+    zq::forms::PdfDocument pdf;
+    pdf.open(dir.path / "remit.pdf");
+    ViewerResult r = CTLD39400(s, {.file = "REMIT.835", .mode = kFormatPdf, .pdf = &pdf});
+    EXPECT_FALSE(r.failed);
+    const int pages = pdf.pageCount();
+    pdf.close();
+    const auto pdftotext = zq::platform::findProgram("pdftotext");
+    ASSERT_FALSE(pdftotext.empty());
+    const auto qpdf = zq::platform::findProgram("qpdf");
+    ASSERT_FALSE(qpdf.empty());
+    EXPECT_EQ(zq::platform::runProgram(qpdf, {"--check", "remit.pdf"}, dir.path, true).exitCode, 0);
+    zq::platform::runProgram(pdftotext, {"-layout", "remit.pdf", "remit.txt"}, dir.path, true);
+    const std::string text = zq::platform::readFile(dir.path / "remit.txt");
+    EXPECT_GE(pages, 4) << text;   // the listing, a page a claim, then the raw view
+    for (const char* want : {"X12 835 Remittance Report.", "Billed = $80.00", "Claim # :2",
+                             "Patient Claim Control Number = PCN3"})
+        EXPECT_NE(text.find(want), std::string::npos) << want;
 }
