@@ -61,6 +61,7 @@ std::string CTL39410H(std::string_view code, const codes::CodeTexts* texts);
 class Fields277 {
 public:
     Fields277(const SegmentArray& a, const codes::CodeTexts* texts = nullptr);
+    Fields277(SegmentArray&&, const codes::CodeTexts* = nullptr) = delete;   // it keeps a reference
     int itemCount() const { return static_cast<int>(spans_.items.size()); }
     // CTL39410AB (and CTL39410AD for SERVICELINE...n): a name of item `item`.
     std::string value(int item, std::string_view name) const;
@@ -83,6 +84,7 @@ std::string report277(const Fields277& f, int mode);
 class Fields271 {
 public:
     Fields271(const SegmentArray& a, const codes::CodeTexts* texts = nullptr);
+    Fields271(SegmentArray&&, const codes::CodeTexts* = nullptr) = delete;   // it keeps a reference
     int itemCount() const { return static_cast<int>(spans_.items.size()); }
     // CTL39412AB (the item's names), CTL39412AC (the set's names: AAA, TRN,
     // NM1*1P, LINE), CTL39412AE (BENEFITn ... AMOUNTn of the n-th EB).

@@ -297,6 +297,11 @@ Fields835::Fields835(const SegmentArray& a, const ItemIndex& index, ItemKind kin
     : a_(a), index_(index), kind_(kind), texts_(texts) {
     for (std::size_t i = 0; i < a_.size(); ++i)
         if (a_.kind(i) == SegKind::ST) sts_.push_back(i);
+    for (std::size_t k = 0; k < sts_.size(); ++k) {
+        std::size_t e = sts_[k] + 1;
+        while (e < a_.size() && a_.kind(e) != SegKind::SE && a_.kind(e) != SegKind::ST && a_.kind(e) != SegKind::ISA) ++e;
+        setEnds_.push_back(e);
+    }
     last_.item = -1;
     // The header of the array's first set, for transaction names without a claim.
     headerSpan_.item = 0;
@@ -342,9 +347,7 @@ const Fields835::Span& Fields835::span(int item) const {
     std::size_t h = sp.st;
     while (h < p && !(h > sp.st && (a_.kind(h) == SegKind::CLP || a_.is(h, "LX")))) ++h;
     sp.header = h;
-    std::size_t s = sp.end;
-    while (s < a_.size() && a_.kind(s) != SegKind::SE && a_.kind(s) != SegKind::ST && a_.kind(s) != SegKind::ISA) ++s;
-    sp.set = s;
+    sp.set = it == sts_.begin() ? a_.size() : std::max(sp.end, setEnds_[std::size_t(it - sts_.begin() - 1)]);
     last_ = std::move(sp);
     return last_;
 }
@@ -368,8 +371,8 @@ std::string Fields835::dictText(int row, int element, std::string_view code) con
 }
 
 const Fields835::Resolved* Fields835::resolve(std::string_view name) const {
+    if (auto it = cache_.find(name); it != cache_.end()) return it->second.get();
     const std::string key(name);
-    if (auto it = cache_.find(key); it != cache_.end()) return it->second.get();
     auto r = std::make_unique<Resolved>();
     const auto& m = nameMap();
     if (auto it = m.find(name); it != m.end()) {
@@ -485,11 +488,23 @@ std::string Fields835::run(const Resolved& r, const Span& sp, int lineNo) const 
     }
     std::size_t at = SIZE_MAX;
     int seen = 0;
-    for (std::size_t i = from; i < end; ++i)
-        if (matches(i, n.anchor, n.qualifier) && ++seen == want) {
-            at = i;
-            break;
+    if (n.anchor == "PLB") {
+        // The PLB segments follow the claims: found once per set.
+        auto it = plbs_.find(sp.st);
+        if (it == plbs_.end()) {
+            std::vector<std::size_t> found;
+            for (std::size_t i = from; i < to; ++i)
+                if (a_.is(i, "PLB")) found.push_back(i);
+            it = plbs_.emplace(sp.st, std::move(found)).first;
         }
+        if (want >= 1 && static_cast<std::size_t>(want) <= it->second.size()) at = it->second[std::size_t(want - 1)];
+    } else {
+        for (std::size_t i = from; i < end; ++i)
+            if (matches(i, n.anchor, n.qualifier) && ++seen == want) {
+                at = i;
+                break;
+            }
+    }
     if (at == SIZE_MAX) return {};
     std::size_t src = at;
     if (!n.follow.empty()) {

@@ -118,9 +118,15 @@ private:
     ItemKind kind_;
     const codes::CodeTexts* texts_;
     std::vector<std::size_t> sts_;       // positions of the ST segments
-    mutable std::unordered_map<std::string, std::unique_ptr<Resolved>> cache_;
+    std::vector<std::size_t> setEnds_;   // where each set ends (its SE, or what cut it off)
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+    };
+    mutable std::unordered_map<std::string, std::unique_ptr<Resolved>, Hash, std::equal_to<>> cache_;
     mutable std::unordered_map<int, std::vector<std::pair<std::string, std::string>>> dict_;
     mutable Span last_;
+    mutable std::unordered_map<std::size_t, std::vector<std::size_t>> plbs_;   // by the set's ST
     Span headerSpan_;
 };
 

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "codes/refs/remit.hpp"
 #include "forms/pdf/writer.hpp"
@@ -237,7 +241,7 @@ std::vector<std::string> CTL39407E(const Fields835& f, int item, int view) {
         auto l = [&](const char* name) { return f.line(item, name, int(ln)); };
         std::vector<std::string> mods;
         for (const char* m : {"PROCEDUREMODA", "PROCEDUREMODB", "PROCEDUREMODC", "PROCEDUREMODD"})
-            if (!l(m).empty()) mods.push_back(l(m));
+            if (std::string v = l(m); !v.empty()) mods.push_back(std::move(v));
         std::string proc = "    Procedure = " + l("PROCEDURE");
         if (mods.size() == 1) proc += "  Modifier = " + mods[0];
         else if (mods.size() > 1) {
@@ -316,7 +320,7 @@ std::vector<std::string> CTL39407Y(const Fields835& f, int item) {
         auto l = [&](const char* name) { return f.line(item, name, int(ln)); };
         std::string mods;
         for (const char* m : {"PROCEDUREMODA", "PROCEDUREMODB", "PROCEDUREMODC", "PROCEDUREMODD"})
-            if (!l(m).empty()) mods += (mods.empty() ? "" : " ") + l(m);
+            if (std::string v = l(m); !v.empty()) mods += (mods.empty() ? "" : " ") + v;
         std::string row = padded(date(l("DATEOFSERVICE")), 12) + padded(l("PROCEDURE"), 6) + mods;
         put(row, cols[0], amount835(l("PROCBILLEDAMT")));
         put(row, cols[1], amount835(l("PROCALLOWEDAMT")));
@@ -357,6 +361,9 @@ std::vector<std::string> CTL39407Y(const Fields835& f, int item) {
 
 std::string joinLines835(const std::vector<std::string>& lines, int mode) {
     std::string out;
+    std::size_t size = 0;
+    for (const std::string& l : lines) size += l.size() + 8;
+    out.reserve(size);
     for (const std::string& l : lines) {
         if (mode == 100) out += l + "\r\n";
         else if (mode == 101) out += htmlEscape(l) + "<BR>";
@@ -375,6 +382,7 @@ std::string report835(const Fields835& f, int mode) {
     head.insert(head.end(), list.footer.begin(), list.footer.end());
     head.push_back("");
     std::string out = joinLines835(head, mode);
+    out.reserve(out.size() + list.items.size() * 2000);
     for (int k : list.items) {
         const std::string title = "Claim # :" + std::to_string(k);
         if (mode == 101) out += "<H3>" + htmlEscape(title) + "</H3>" + joinLines835(CTL39407E(f, k, 1), mode) + "<HR>";
@@ -541,8 +549,7 @@ Converted CTL394CONVD(const Fields835& f, const ConversionSettings& cs, int item
     else w.seg({"TRN", "1", st2, "1" + std::string(9, '0')});
     int lx = 0;
     const int n = f.claimCount();
-    for (int k = 1; k <= n; ++k) {
-        if (item > 0 && k != item) continue;
+    for (int k = item > 0 ? item : 1; k <= (item > 0 ? std::min(item, n) : n); ++k) {
         if (item == 0 && !passes835(f, k, filter)) continue;
         const Fields835::Span sp = f.span(k);
         w.seg({"LX", std::to_string(++lx)});
@@ -621,6 +628,7 @@ std::string write835Files(const Fields835& f, const ConversionSettings& cs, cons
     for (std::size_t i = 0; i < a.size(); ++i) claims += a.kind(i) == SegKind::CLP;
     std::string run = " File Type = 835 \r\n Claim Count = " + std::to_string(claims) + "\r\n";
     std::error_code ec;
+    int written = 0;
     const fs::path folder = where.folder;
     auto sameFile = [&](const fs::path& p) {
         std::error_code e2;
@@ -640,12 +648,27 @@ std::string write835Files(const Fields835& f, const ConversionSettings& cs, cons
             run += "Error: " + name + " File Exists\r\n";
             return;
         }
-        try {
-            platform::writeFileAtomic(p, made.text);
-            run += " Created " + name + "\r\n";
-        } catch (const std::exception& e) {
-            run += "Error: " + name + " " + e.what() + "\r\n";
+        // Written whole under a temporary name and renamed over the old one;
+        // the folder is flushed to disk once, after the last file.
+        const fs::path temp = folder / ("." + name + ".tmp" + std::to_string(::getpid()));
+        {
+            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+            out.write(made.text.data(), static_cast<std::streamsize>(made.text.size()));
+            out.close();
+            if (!out) {
+                fs::remove(temp, ec);
+                run += "Error: " + name + " could not be written\r\n";
+                return;
+            }
         }
+        fs::rename(temp, p, ec);
+        if (ec) {
+            fs::remove(temp, ec);
+            run += "Error: " + name + " could not be written\r\n";
+            return;
+        }
+        ++written;
+        run += " Created " + name + "\r\n";
     };
     if (ic) {
         if (meter) meter->open("Creating 835 files ", "Please Stand By..");
@@ -667,9 +690,17 @@ std::string write835Files(const Fields835& f, const ConversionSettings& cs, cons
         else
             writeOne(name, CTL394CONVD(f, cs, 0, filter, now));
     }
+    if (written > 0) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd >= 0) {
+            ::syncfs(fd);
+            ::close(fd);
+        }
+    }
     try {
         platform::writeFileAtomic(folder / "temp.log", run);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        run += "Error: temp.log " + std::string(e.what()) + "\r\n";
     }
     return run;
 }

@@ -176,7 +176,8 @@ TEST(Acks, Fields277RowsAndDetail) {
     EXPECT_EQ(std::find(d5.begin(), d5.end(), "      Check Number : "), d5.end());
     const std::string html = report277(f, 101);
     EXPECT_NE(html.find("<H3>DOE JOHN Q.                     150</H3>Subscriber:<BR>"), std::string::npos);
-    Fields277 none(load("277", {"BHT*0010*08*123*20230110*1200*DG"}));
+    const SegmentArray empty = load("277", {"BHT*0010*08*123*20230110*1200*DG"});
+    Fields277 none(empty);
     EXPECT_EQ(rows277(none), std::vector<std::string>{"No Response Detected"});
 }
 
@@ -213,11 +214,14 @@ TEST(Acks, Fields271RowsDetailAndRejects) {
     EXPECT_NE(report271(f, 101).find("<B>DOE Q. JOHN</B><BR>"), std::string::npos);
 
     // No subscriber item: the reject reason.
-    Fields271 rej(load("271", {"BHT*0022*11*1*20230110*1319", "HL*1**20*1", "AAA*N**42*R",
-                               "NM1*PR*2*ACME INSURANCE*****PI*12345"}));
+    const SegmentArray rejected = load("271", {"BHT*0022*11*1*20230110*1319", "HL*1**20*1", "AAA*N**42*R",
+                                               "NM1*PR*2*ACME INSURANCE*****PI*12345"});
+    Fields271 rej(rejected);
     EXPECT_EQ(rows271(rej), (std::vector<std::string>{"Reject Reason = 42", "  42"}));
-    Fields271 blank(load("271", {"BHT*0022*11*1*20230110*1319", "HL*1**20*1"}));
+    const SegmentArray noReason = load("271", {"BHT*0022*11*1*20230110*1319", "HL*1**20*1"});
+    Fields271 blank(noReason);
     EXPECT_EQ(rows271(blank), std::vector<std::string>{"Reject Reason Code Blank "});
-    Fields271 req(load("270", {"BHT*0022*13*1*20230110*1319", "HL*1**20*1"}));
+    const SegmentArray request = load("270", {"BHT*0022*13*1*20230110*1319", "HL*1**20*1"});
+    Fields271 req(request);
     EXPECT_EQ(rows271(req), std::vector<std::string>{"No Requests Detected"});
 }

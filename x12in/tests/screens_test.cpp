@@ -61,7 +61,7 @@ TEST(ViewerScreens, RawViewMainPath) {
     EXPECT_EQ(e.kit->titles().front(), "Please Wait..");   // the loading meter
 }
 
-TEST(ViewerScreens, SetSelectionHandsEachSetToItsViewer) {
+TEST(ViewerScreens, SetSelectionAndUnavailableViewer) {
     Env e;
     const Segs three = fx::interchange(7, {fx::set("837", "0001", fx::body837p({1})),
                                            fx::set("835", "0002", fx::body835(1)),
@@ -73,7 +73,7 @@ TEST(ViewerScreens, SetSelectionHandsEachSetToItsViewer) {
         .expectRows(3, "Batch Sets")
         .expectRow(1, "1  837  005010X222A1  SUBMITTER CLINIC", "Batch Sets")
         .pick(2, "Batch Sets").press("Select Set")
-        .expectDialog("View X12 835 Version 5010").press("Exit")
+        .expectDialog("View X12 835 Version 5010").expectRows(1, "Remittance Items").press("Exit")
         .expectDialog("Select Transaction Set (ST)")
         .pick(3, "Batch Sets").press("Select Set")
         .expectDialog("View X12 ").expectRows(7, "Line Data").press("Exit")
