@@ -76,6 +76,12 @@ void RunTables::recover() {
             std::istringstream lines(text);
             // an intent whose row number never followed: (table, count before)
             std::vector<std::pair<std::string, uint64_t>> open;
+            // a commit cut short: (table, count before, count after)
+            struct Counts {
+                std::string name;
+                uint64_t before, after;
+            };
+            std::vector<Counts> counts;
             for (std::string line; std::getline(lines, line);) {
                 std::istringstream in(line);
                 std::string kind, file;
@@ -84,6 +90,11 @@ void RunTables::recover() {
                 const database::TableDef* def = database::findTable(file);
                 if (!def) continue;
                 const std::string name(def->name);
+                if (kind == "X") {
+                    uint64_t after = 0;
+                    if (in >> after && after > number) counts.push_back({name, number, after});
+                    continue;
+                }
                 if (kind == "A") {
                     open.emplace_back(name, number);
                     continue;
@@ -101,6 +112,32 @@ void RunTables::recover() {
                 t.commit();
                 t.unlock();
                 ++recovered_;
+            }
+            // The tables whose count was written before the kill (the others
+            // dropped their rows past the count when opened): when some
+            // were and some were not, the ones that were take those rows back.
+            std::vector<std::pair<platform::Table*, const Counts*>> moved;
+            size_t stayed = 0;
+            for (const Counts& c : counts) {
+                platform::Table& t = get(c.name, 0);
+                if (t.recCount() >= c.after) moved.emplace_back(&t, &c);
+                else ++stayed;
+            }
+            if (stayed > 0) {
+                for (auto [t, c] : moved) {
+                    for (uint64_t r = c->before + 1; r <= c->after; ++r) {
+                        t->go(static_cast<uint32_t>(r));
+                        if (t->eof() || t->deleted()) continue;
+                        if (t->isShared() && !lock(*t)) {
+                            whole = false;
+                            continue;
+                        }
+                        t->del();
+                        ++recovered_;
+                    }
+                    t->commit();
+                    if (t->isShared()) t->unlock();
+                }
             }
             for (const auto& [name, count] : open) {
                 platform::Table& t = get(name, 0);
@@ -175,6 +212,7 @@ platform::Table& RunTables::get(std::string_view name, int order) {
         };
         if (!database::openForRun(s_, *areas_, def, bulk_, share)) throw LockRefused(def.file(), true);
         it = open_.emplace(std::string(name), &areas_->current()).first;
+        if (!it->second->isShared()) committed_[it->second] = it->second->recCount();
     }
     platform::Table& t = *it->second;
     if (t.order() != order) t.setOrder(order);
@@ -262,12 +300,44 @@ size_t RunTables::rollbackClaim() {
 void RunTables::commit() {
     // Records and index pages of every table first, then the counts: a run
     // killed meanwhile leaves its tables at one claim boundary, but for the
-    // moment of the count writes.
+    // moment of the count writes. For that moment the journal holds each
+    // exclusive table's count before and after: should the run die between
+    // two count writes, the next run takes back the rows of the tables whose
+    // count was written, so that the claims since the last commit are on
+    // file in none of the tables instead of in some.
     for (auto& [name, t] : open_) t->writeHeld();
-    for (auto& [name, t] : open_) t->commit();
+    const size_t before = journalBytes_;
+    std::string counts;
+    for (auto& [name, t] : open_) {
+        if (t->isShared()) continue;
+        auto it = committed_.find(t);
+        const uint32_t now = t->recCount();
+        if (it != committed_.end() && now > it->second)
+            counts += "X " + t->path().filename().string() + " " + std::to_string(it->second) + " " +
+                      std::to_string(now) + "\n";
+    }
+    if (!counts.empty()) journalWrite(counts);
+    for (auto& [name, t] : open_) {
+        const bool wrote = !t->isShared() && committed_.count(t) && t->recCount() > committed_[t];
+        t->commit();
+        if (wrote && afterCount) afterCount();
+    }
+    for (auto& [name, t] : open_)
+        if (!t->isShared()) committed_[t] = t->recCount();
+    if (!counts.empty() && ::ftruncate(journal_, static_cast<off_t>(before)) == 0) journalBytes_ = before;
 }
 
 void RunTables::closeAll() {
+    // The counts of what is held reach the files through commit() (and its
+    // journal), not table by table as each closes.
+    if (!open_.empty()) {
+        try {
+            commit();
+        } catch (const std::exception&) {
+            // closing writes what it can
+        }
+    }
+    committed_.clear();
     if (journal_ >= 0) {
         // A run ends with its last claim completed or taken back; should a
         // claim still be open, its journal stays for the next run.

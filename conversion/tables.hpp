@@ -108,6 +108,8 @@ public:
 
     // Tests only: called after each row appended for a claim.
     static inline void (*afterAppend)() = nullptr;
+    // Tests only: called after each new count of an exclusive table is written.
+    static inline void (*afterCount)() = nullptr;
 
 private:
     void journalIntent(platform::Table& t);
@@ -126,6 +128,8 @@ private:
     std::filesystem::path journalFile_;
     size_t journalBytes_ = 0;
     size_t recovered_ = 0;
+    // The count each exclusive table had at its last commit.
+    std::map<const platform::Table*, uint32_t> committed_;
     void journalWrite(const std::string& line);
     void journalClear();
 };

@@ -193,6 +193,48 @@ TEST_F(CrashRun, KilledSharedConversionLeavesNoHalfClaim) {
     EXPECT_EQ(census(d.dir.path()), expected(kClaims));
 }
 
+// A bulk conversion killed between the count writes of one commit (some
+// tables hold the claims since the last commit, some not): the next run
+// takes them back from the tables that hold them, and the rerun posts them.
+TEST_F(CrashRun, KilledBetweenCountWritesLeavesNoHalfClaim) {
+    constexpr long kClaims = 3000;
+    write("claims.bcu", kDefinition);
+    write("claims.txt", claimsFile("COUNTS", kClaims));
+    for (long at : {2L, 9L}) {
+        SCOPED_TRACE("killed after count write " + std::to_string(at));
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            platform::Session other(d.dir.path(), d.dir.path());
+            other.sw = s().sw;
+            static long writes, killAt;
+            writes = 0;
+            killAt = at;
+            RunTables::afterCount = [] {
+                if (++writes == killAt) ::raise(SIGKILL);
+            };
+            CTLD35800(other, args("claims"));
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before its kill point";
+        {
+            RunTables next(s(), true);
+            EXPECT_GT(next.recovered(), 0u);
+        }
+        long inv = -1, ids = -2, lines = -3, orphans = -4, keys = -5, persons = -6, personIds = -7;
+        const std::string after = census(d.dir.path());
+        std::sscanf(after.c_str(), "invoices %ld ids %ld lines %ld orphans %ld line-keys %ld persons %ld person-ids %ld",
+                    &inv, &ids, &lines, &orphans, &keys, &persons, &personIds);
+        EXPECT_TRUE(inv == ids && orphans == 0 && lines == keys && lines == 2 * inv && persons == personIds)
+            << after;
+    }
+    BcuResult r = CTLD35800(s(), args("claims"));
+    EXPECT_TRUE(r.failures.empty());
+    EXPECT_EQ(r.claimsPosted + r.claimsDuplicate, kClaims);
+    EXPECT_EQ(census(d.dir.path()), expected(kClaims));
+}
+
 // Three command-file runs on one data directory, each converting its own
 // claims in bulk mode, the second and third started while the first holds
 // its tables: each waits for the tables the others hold, posts every one of
