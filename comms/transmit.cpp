@@ -1,5 +1,7 @@
 #include "comms/transmit.hpp"
 
+#include <optional>
+
 #include "claims/tables.hpp"
 #include "comms/nsf.hpp"
 #include "platform/dbf.hpp"
@@ -81,10 +83,19 @@ NsfTransmit CTLD12500A(platform::Session& s, const NsfScreenCall& c, bool previe
     const fs::path receive = c.dataDir / (id + ".raf");
 
     // The scratch files are the session's own (private to this process).
+    // The expanded script holds the logon and password: it is written into
+    // a folder of this call's own, and goes with it when the call returns
+    // (after the communications program is done with it).
     x12out::CTLD21300E(s);
+    std::optional<x12out::ScriptFolder> folder;
+    try {
+        folder.emplace(s);
+    } catch (const std::exception& e) {
+        return fail(std::string("NSF transmission script: ") + e.what());
+    }
     std::string scriptError;
     const std::string key = padded(id, 8) + std::string(8, ' ') + "I";
-    t.script = x12out::CTLD21300H(s, key, c.dataDir / (id + ".txt"), c.institution, c.provider, c.batch, c.carrier,
+    t.script = x12out::CTLD21300H(s, key, folder->file(id + ".txt"), c.institution, c.provider, c.batch, c.carrier,
                                   t.dataFile, receive, s.scratch("xxx"), c.clearing, scriptError);
     if (t.script.empty()) return fail("NSF transmission script: " + scriptError);
 

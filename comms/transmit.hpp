@@ -1,7 +1,8 @@
 // The NSF transmission (screen 125's work without its window): compile a
 // batch into NSF records, write the transmission data file <data>/<id>.tcf
-// and the expanded transmission script <data>/<id>.txt, and start the
-// communications program with the script. The id is the clearing service
+// and the expanded transmission script <id>.txt (in a folder private to the
+// call, owner-only, removed when the call returns: x12out::ScriptFolder),
+// and start the communications program with the script. The id is the clearing service
 // when one is set, else the carrier.
 //
 // Nothing is started when no data file could be written: an empty compile,
@@ -67,7 +68,8 @@ struct NsfTransmit {
     std::string error;                        // why nothing was started
     bool compiled = false;                    // the compile ran now
     long records = 0;                         // lines in the data file
-    std::filesystem::path dataFile, script;
+    std::filesystem::path dataFile;
+    std::filesystem::path script;             // the expanded script; gone when the call returns
     bool transmitted = false;                 // the communications program was started
 };
 

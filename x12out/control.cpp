@@ -611,17 +611,29 @@ ClearingCompile compileClearingBatch(platform::Session& s, const HeadCall& base,
         fail(text);
         return r;
     }
-    // The carriers of the batch whose claims go out as X12 837.
+    // The carriers of the batch whose claims go out as X12 837, each with a
+    // filed claim at least (a carrier with none has nothing to compile, and
+    // as the last carrier of an interchange per carrier it would keep the
+    // file from being sent).
     {
         RowReader rows(s);
+        std::vector<std::string> jCarriers;
         for (const Row& row : rows.all("qdb210", 1, base.batch)) {
             const std::string key = row.str("QDB21A");
-            if (key.size() >= 21 && key[20] == 'J') r.carriers.push_back(key.substr(12, 8));
+            if (key.size() >= 21 && key[20] == 'J') jCarriers.push_back(key.substr(12, 8));
+        }
+        for (const std::string& carrier : jCarriers) {
+            const auto claims = rows.all("qdb220", 1, carrier + base.batch);
+            if (std::any_of(claims.begin(), claims.end(), [](const Row& c) {
+                    const std::string key = c.str("QDB22A");
+                    return key.size() >= 31 && key[30] != ' ';
+                }))
+                r.carriers.push_back(carrier);
         }
     }
     s.areas().closeAll();
     if (r.carriers.empty()) {
-        const std::string text = "X12 837 No carrier of batch " + base.batch + " is compiled to X12 837: nothing compiled";
+        const std::string text = "X12 837 No carrier of batch " + base.batch + " has a claim filed for X12 837: nothing compiled";
         s.messages().alert({text});
         fail(text);
         return r;

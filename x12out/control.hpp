@@ -153,7 +153,8 @@ struct WorkerResult {
 //     HeadCall h = ...; h.clearing = "CS000001"; h.batch = batch; h.runMode = 1;
 //     ClearingCompile r = compileClearingBatch(s, h, [&](const HeadCall& c) { return CTLD21300(s, c, kit); });
 //
-// A batch without a "J" carrier row compiles nothing (no file, no call).
+// Only "J" carriers with a filed claim are compiled; a batch without one
+// compiles nothing (no file, no call).
 struct ClearingCompile {
     bool ok = true;                         // every call went through
     std::vector<std::string> carriers;      // the carriers compiled, in batch order

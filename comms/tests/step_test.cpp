@@ -17,7 +17,7 @@ using claims::testing::DataDir;
 
 struct Started {
     int calls = 0;
-    std::string script;
+    std::string script, text;
 };
 
 translator::RunResult run(DataDir& d, Started& started) {
@@ -31,6 +31,7 @@ translator::RunResult run(DataDir& d, Started& started) {
                    const std::string&, const std::string& script) {
         ++started.calls;
         started.script = script;
+        started.text = platform::readFile(script);   // the script goes when the transmission ends
     };
     translator::RunSteps steps;
     translator::installSteps(steps);
@@ -54,8 +55,9 @@ TEST(NsfStepTest, CompilesWritesAndStartsTheCommunicationsProgram) {
     const std::string tcf = platform::readFile(d.path() / "I0000001.tcf");
     EXPECT_EQ(tcf.size(), 10u * 322u);
     EXPECT_EQ(tcf.substr(0, 3), "AA0");
-    EXPECT_NE(platform::readFile(started.script).find("SEND KERMIT \"" + (d.path() / "I0000001.tcf").string() + "\""),
-              std::string::npos);
+    EXPECT_NE(started.text.find("SEND KERMIT \"" + (d.path() / "I0000001.tcf").string() + "\""), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(started.script));
+    EXPECT_FALSE(std::filesystem::exists(d.path() / "I0000001.txt"));
 }
 
 TEST(NsfStepTest, NoClaimsStartsNothing) {

@@ -352,12 +352,18 @@ TEST_F(CompileTest, ClearingServiceInSeveralCalls) {
 // The whole clearing-service batch as the run compiles it: one interchange
 // around every "J" carrier (letter 2 "B") or one per carrier (letter 2
 // "A"); the file is sent once, when it is whole; a carrier of another
-// format is left out, and a batch without a "J" carrier compiles nothing.
+// format or without a filed claim is left out, and a batch without a "J"
+// carrier compiles nothing.
 TEST_F(CompileTest, WholeClearingServiceBatch) {
     testing::addRow(s(), "qdb210", {{"QDB21A", "PB0000000123I0000124J"}, {"QDB21B", "A"}});
     testing::addRow(s(), "qdb220", {{"QDB22A", "I0000124PB0000000123I000000500J"}, {"QDB22B", "P0000012"},
                                     {"QDB22C", "A"}, {"QDB22E", "C000000002"}});
     testing::addRow(s(), "qdb210", {{"QDB21A", "PB0000000123I0000125H"}, {"QDB21B", "A"}});
+    // The last "J" carrier has a claim gathered but none filed: it is left
+    // out (as the last carrier it would otherwise keep the file from going).
+    testing::addRow(s(), "qdb210", {{"QDB21A", "PB0000000123I0000126J"}, {"QDB21B", "A"}});
+    testing::addRow(s(), "qdb220", {{"QDB22A", "I0000126PB0000000123I000000700 "}, {"QDB22B", "P0000012"},
+                                    {"QDB22C", "A"}, {"QDB22E", "C000000002"}});
     testing::addRow(s(), "qdb360", {{"QDB36A", "CS000001        I   1"}, {"QDB36B", "SEND $SENDFILE"}});
     write("zqk4m550", "");
     std::vector<Started> started;
@@ -404,7 +410,7 @@ TEST_F(CompileTest, WholeClearingServiceBatch) {
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(started.empty());
     EXPECT_FALSE(fs::exists(file("CS000001.tcf")));
-    EXPECT_TRUE(contains(s().log().lines().back(), "No carrier of batch PB0000000199 is compiled to X12 837"));
+    EXPECT_TRUE(contains(s().log().lines().back(), "No carrier of batch PB0000000199 has a claim filed for X12 837"));
 }
 
 // Without a clearing service each carrier is its own interchange: the

@@ -109,7 +109,7 @@ TEST(Wiring, ClearingServiceLoopScreen213CompilesTheServicesBatch) {
     zq::database::testing::DataDir d;
     ASSERT_TRUE(zq::database::createDataDirectory(d.s(), d.dir.path(), "ZQK4M510", ""));
     gui::Script script;
-    script.expectMessage("X12 837 No carrier of batch PB0000000001 is compiled to X12 837: nothing compiled");
+    script.expectMessage("X12 837 No carrier of batch PB0000000001 has a claim filed for X12 837: nothing compiled");
     gui::ScriptedKit kit(script);
     d.s().kit = &kit;
     d.s().setMessages(&kit);
