@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "claims/tests/fixture.hpp"
+#include "claims/tables.hpp"
 #include "claims/ui/patients.hpp"
+#include "claims/ui/person_list.hpp"
 #include "platform/gui/scripted.hpp"
 
 namespace zq::claims::ui {
@@ -305,6 +307,35 @@ TEST_F(PatientScreensTest, DmeSupplementsChooseTheKindAndWriteTheirPositions) {
     play(spinal);
     EXPECT_EQ(CTLD22900(d.s(), "2XYZ"), "2XYZ");
     kit.expectFinished();
+}
+
+}  // namespace
+}  // namespace zq::claims::ui
+
+namespace zq::claims::ui {
+namespace {
+
+TEST(PersonListPaging, SeekStartsAFewRowsBeforeTheOneFound) {
+    testing::DataDir d;
+    for (int n = 1; n <= 30; ++n) {
+        char id[16];
+        std::snprintf(id, sizeof id, "P%07d", n);
+        d.person(id, {{"QDB04D", "NAME" + std::to_string(100 + n)}});
+    }
+    Tables db(d.s(), false);
+    PersonList list(db.get("qdb040"), PickerKind::Patient);
+    list.setOrder(2);
+    EXPECT_EQ(list.rowCount(), 30u);
+    ASSERT_TRUE(list.seek(seekValue(2, "NAME120"), false));
+    EXPECT_EQ(list.currentId(), "P0000020");
+    EXPECT_EQ(list.current(), 8u);
+    EXPECT_EQ(list.row(0)[0].substr(0, 7), "NAME112");
+    EXPECT_EQ(list.row(18)[0].substr(0, 7), "NAME130");
+    EXPECT_FALSE(list.seek(seekValue(2, "ZZZ"), false));
+    ASSERT_TRUE(list.seek(seekValue(2, "NAME103"), false));   // fewer than 8 before it
+    EXPECT_EQ(list.current(), 2u);
+    list.setOrder(1);
+    EXPECT_EQ(list.currentId(), "P0000001");
 }
 
 }  // namespace

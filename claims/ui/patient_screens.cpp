@@ -209,19 +209,20 @@ std::string PersonList::currentId() {
 void PersonList::startAt(uint32_t recno) {
     recnos_.clear();
     complete_ = false;
+    // Up to kBefore persons before the one found; the rows after it are
+    // read as they are shown.
     t_.go(recno);
+    uint32_t first = recno;
     int back = 0;
     while (back < kBefore) {
         t_.skip(-1);
         if (t_.bof()) break;
-        if (!t_.deleted()) ++back;
+        if (t_.deleted()) continue;
+        ++back;
+        first = t_.recno();
     }
-    if (t_.bof()) t_.goTop();
-    start_ = t_.eof() ? recno : t_.recno();
-    fill(kBefore + kPage);
-    current_ = 0;
-    for (size_t i = 0; i < recnos_.size(); ++i)
-        if (recnos_[i] == recno) current_ = i;
+    start_ = first;
+    current_ = static_cast<size_t>(back);
 }
 
 bool PersonList::fill(size_t upto) {
