@@ -302,6 +302,24 @@ TEST_F(PatientScreensTest, DmeSupplementsChooseTheKindAndWriteTheirPositions) {
     EXPECT_EQ(CTLD20300(d.s(), "", c), "");
     kit.expectFinished();
 
+    // The general DME form writes units and quantity; its additional
+    // questions hand the string back unchanged.
+    gui::Script general;
+    general.expectDialog("Durable Medical Equipment Procedure Line Information")
+        .set("Measurement Utnits :", "EA")
+        .set("Quantity :", "12.5")
+        .press("Additional Information")
+        .expectDialog("Additional DME Procedure Line Information")
+        .set("Ambulatory:", "No")
+        .press("Continue")
+        .press("Continue");
+    play(general);
+    const std::string g = CTLD20304(d.s(), "0" + std::string(199, ' '), c);
+    kit.expectFinished();
+    EXPECT_EQ(g.substr(129, 2), "EA");
+    EXPECT_EQ(g.substr(131, 10), "      12.5");
+    EXPECT_EQ(g.substr(128, 1), "E");
+
     gui::Script spinal;
     spinal.expectDialog("Additional Spinal Manipulation Service").set("Treatment Number:", "2").press("Continue");
     play(spinal);
