@@ -1002,15 +1002,15 @@ std::string CTLD20301(Session& s, std::string_view supplement, const PatientCont
     std::string prognosis(32, ' ');
     gui::Dialog dlg(*s.kit, "Additional DME Procedure Line Information", 5, 5, 475, 635);
     for (int i = 0; i < 32; ++i)
-        dlg.combo(6 + 26 * (i / 3), 6 + 208 * (i % 3), kQuestions[i], answers[static_cast<size_t>(i)],
+        dlg.combo(6 + 22 * (i / 2), 6 + 310 * (i % 2), kQuestions[i], answers[static_cast<size_t>(i)],
                   codeItems("0027"));
-    const int row = 6 + 26 * 11;
-    dateField(dlg, s, row, 214, "Cert Date:", certDate, 400, c);
-    dateField(dlg, s, row + 26, 6, "Surg. Date:", surgeryDate, 190, c);
+    const int row = 6 + 22 * 16;
+    dateField(dlg, s, row, 6, "Cert Date:", certDate, 200, c);
     // "Cert Date:" and "CPM Date:" show one value.
-    dateField(dlg, s, row + 26, 214, "CPM Date:", certDate, 400, c);
+    dateField(dlg, s, row, 316, "CPM Date:", certDate, 510, c);
+    dateField(dlg, s, row + 26, 6, "Surg. Date:", surgeryDate, 200, c);
     dlg.get(row + 52, 6, "Prognosis:", prognosis);
-    dlg.button(row + 80, 270, "Continue", [&] { dlg.end(1); });
+    dlg.button(row + 82, 270, "Continue", [&] { dlg.end(1); });
     dlg.run();
     return std::string(supplement);
 }

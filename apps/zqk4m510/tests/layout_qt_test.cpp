@@ -35,6 +35,7 @@
 #include <set>
 
 #include "apps/zqk4m510/wiring.hpp"
+#include "claims/ui/patients.hpp"
 #include "database/filecheck.hpp"
 #include "database/tests/fixture.hpp"
 #include "platform/gui/qt/qtkit_impl.hpp"
@@ -358,6 +359,22 @@ TEST_P(Layout, EveryScreenFitsItsDialogAndTheScreen) {
             checker.where = std::string("option screen ") + letter;
             admin.changeDir(data);
             EXPECT_NO_THROW(screen(admin, "", "", std::string(200, ' ')));
+        }
+        // The patient dialogs that only open from buttons of other dialogs.
+        {
+            checker.where = "patient dialogs";
+            admin.changeDir(data);
+            claims::ui::PatientContext pc;
+            std::string sup(200, ' ');
+            claims::ui::CTLD20301(s, sup, pc);
+            claims::ui::CTLD20303(s, "1" + sup);
+            claims::ui::CTLD20304(s, "0" + sup, pc);
+            claims::ui::CTLD12901(s, "P0000001        C", "P0000001", "WORTHINGTON-SMYTHE, MARGARET A");
+            claims::ui::CTLD13701(s, "P0000001", "P0000001", pc);
+            claims::ui::CTLD13706(s, "137137137P0000001", 1, "P0000001", "P0000001");
+            claims::ui::CTLD19601(s, "196137137", "P0000001", "P0000001", "C000000001", pc);
+            claims::ui::CTLD13002(s, 1, "", pc);
+            claims::ui::CTLD20302(s);
         }
         // The translator's run-text dialog (DISPLAY=DIALOG), as the
         // translator shows it before a run.
