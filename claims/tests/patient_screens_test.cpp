@@ -70,6 +70,18 @@ TEST_F(PatientScreensTest, SelectPatientListsSeeksAndAdds) {
     kit.expectFinished();
 }
 
+TEST_F(PatientScreensTest, AddPatientPastTheLastIdSaysSoAndStays) {
+    d.person("P0999999");
+    gui::Script script;
+    script.expectDialog("Select Patient")
+        .press("Add Patient")
+        .expectMessage("qdb040: no free id after P0999999\nNo person was added.")
+        .press("Exit");
+    play(script);
+    EXPECT_EQ(CTLD02800(d.s(), 1, "", c), "?");
+    kit.expectFinished();
+}
+
 TEST_F(PatientScreensTest, DemographicsWritesThroughThePicturesAndKeepsNotes) {
     d.person("P0000007", {{"QDB04J", "UNCHANGED"}, {"QDB04R", "R1"}});
     gui::Script script;

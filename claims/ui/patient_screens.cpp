@@ -10,6 +10,7 @@
 #include "codes/lines/status_lines.hpp"
 #include "database/ids.hpp"
 #include "platform/dbf.hpp"
+#include "platform/error.hpp"
 #include "platform/gui/kit.hpp"
 #include "platform/gui/source.hpp"
 #include "platform/gui/table_source.hpp"
@@ -119,8 +120,17 @@ std::string pickPerson(Session& s, PickerKind kind, int order, std::string_view 
     };
     place("Select", select);
     place(patient ? "Add Patient" : "Add Person", [&] {
-        const std::string id = ADDPERSID(s, defaults.state, defaults.areaCode);
-        if (id.empty()) return;
+        std::string id;
+        try {
+            id = ADDPERSID(s, defaults.state, defaults.areaCode);
+        } catch (const platform::Error& e) {   // every person id is taken
+            s.messages().alert({e.what(), "No person was added."});
+            return;
+        }
+        if (id.empty()) {
+            s.messages().alert({"The person file is locked by another user.", "No person was added."});
+            return;
+        }
         result = id;
         dlg.end(1);
     });
