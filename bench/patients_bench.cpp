@@ -52,6 +52,7 @@ void makePersons(platform::Session& s, long persons) {
 
 struct Rates {
     double firstPage = 0, nameSeeks = 0, ssnSeeks = 0, adds = 0;   // seconds per operation
+    double rawSeeks = 0;   // the table's own name seeks, for comparison
 };
 
 Rates measure(platform::Session& s, long persons) {
@@ -87,6 +88,16 @@ Rates measure(platform::Session& s, long persons) {
         list.row(list.current());
     }
     r.ssnSeeks = since(t0) / seeks;
+    // The same name seeks on the table alone: what the index costs by itself.
+    t.setOrder(2);
+    t0 = Clock::now();
+    for (int i = 0; i < seeks; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const std::string name = lastName(1 + static_cast<long>(seed % static_cast<unsigned>(persons)));
+        t.seek(claims::seekValue(2, name.substr(0, name.size() - 1) + ", AN"));
+        (void)t.str("QDB04A");
+    }
+    r.rawSeeks = since(t0) / seeks;
     db.closeAll();
 
     const int adds = 200;
@@ -110,8 +121,9 @@ Rates run(const fs::path& dir, long persons) {
 }
 
 void print(const char* what, long persons, const Rates& r) {
-    std::printf("%-9s %8ld persons: first page %8.1f us, name seeks %9.0f/s, SSN seeks %9.0f/s, Add Patient %7.0f/s\n",
-                what, persons, r.firstPage * 1e6, 1 / r.nameSeeks, 1 / r.ssnSeeks, 1 / r.adds);
+    std::printf("%-9s %8ld persons: first page %8.1f us, name seeks %9.0f/s, SSN seeks %9.0f/s, Add Patient %7.0f/s"
+                " (table alone: name seeks %9.0f/s)\n",
+                what, persons, r.firstPage * 1e6, 1 / r.nameSeeks, 1 / r.ssnSeeks, 1 / r.adds, 1 / r.rawSeeks);
 }
 
 }  // namespace
@@ -125,9 +137,9 @@ int main(int argc, char** argv) {
         const Rates big = run(base / "large", large);
         print("large", large, big);
         std::printf("ratio large/small (time per operation, target <= 1.5): first page %.2f, name seek %.2f, "
-                    "SSN seek %.2f, Add Patient %.2f\n",
+                    "SSN seek %.2f, Add Patient %.2f; the table's own name seek %.2f\n",
                     big.firstPage / small.firstPage, big.nameSeeks / small.nameSeeks, big.ssnSeeks / small.ssnSeeks,
-                    big.adds / small.adds);
+                    big.adds / small.adds, big.rawSeeks / small.rawSeeks);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "patients_bench: %s\n", e.what());
         fs::remove_all(base);

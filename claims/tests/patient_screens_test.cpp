@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "claims/tests/fixture.hpp"
+#include "claims/tables.hpp"
 #include "claims/ui/patients.hpp"
+#include "claims/ui/person_list.hpp"
 #include "platform/gui/scripted.hpp"
 
 namespace zq::claims::ui {
@@ -64,6 +66,18 @@ TEST_F(PatientScreensTest, SelectPatientListsSeeksAndAdds) {
     gui::Script leave;
     leave.expectDialog("Select Patient").press("Exit");
     play(leave);
+    EXPECT_EQ(CTLD02800(d.s(), 1, "", c), "?");
+    kit.expectFinished();
+}
+
+TEST_F(PatientScreensTest, AddPatientPastTheLastIdSaysSoAndStays) {
+    d.person("P0999999");
+    gui::Script script;
+    script.expectDialog("Select Patient")
+        .press("Add Patient")
+        .expectMessage("qdb040: no free id after P0999999\nNo person was added.")
+        .press("Exit");
+    play(script);
     EXPECT_EQ(CTLD02800(d.s(), 1, "", c), "?");
     kit.expectFinished();
 }
@@ -300,11 +314,58 @@ TEST_F(PatientScreensTest, DmeSupplementsChooseTheKindAndWriteTheirPositions) {
     EXPECT_EQ(CTLD20300(d.s(), "", c), "");
     kit.expectFinished();
 
+    // The general DME form writes units and quantity; its additional
+    // questions hand the string back unchanged.
+    gui::Script general;
+    general.expectDialog("Durable Medical Equipment Procedure Line Information")
+        .set("Measurement Utnits :", "EA")
+        .set("Quantity :", "12.5")
+        .press("Additional Information")
+        .expectDialog("Additional DME Procedure Line Information")
+        .set("Ambulatory:", "No")
+        .press("Continue")
+        .press("Continue");
+    play(general);
+    const std::string g = CTLD20304(d.s(), "0" + std::string(199, ' '), c);
+    kit.expectFinished();
+    EXPECT_EQ(g.substr(129, 2), "EA");
+    EXPECT_EQ(g.substr(131, 10), "      12.5");
+    EXPECT_EQ(g.substr(128, 1), "E");
+
     gui::Script spinal;
     spinal.expectDialog("Additional Spinal Manipulation Service").set("Treatment Number:", "2").press("Continue");
     play(spinal);
     EXPECT_EQ(CTLD22900(d.s(), "2XYZ"), "2XYZ");
     kit.expectFinished();
+}
+
+}  // namespace
+}  // namespace zq::claims::ui
+
+namespace zq::claims::ui {
+namespace {
+
+TEST(PersonListPaging, SeekStartsAFewRowsBeforeTheOneFound) {
+    testing::DataDir d;
+    for (int n = 1; n <= 30; ++n) {
+        char id[16];
+        std::snprintf(id, sizeof id, "P%07d", n);
+        d.person(id, {{"QDB04D", "NAME" + std::to_string(100 + n)}});
+    }
+    Tables db(d.s(), false);
+    PersonList list(db.get("qdb040"), PickerKind::Patient);
+    list.setOrder(2);
+    EXPECT_EQ(list.rowCount(), 30u);
+    ASSERT_TRUE(list.seek(seekValue(2, "NAME120"), false));
+    EXPECT_EQ(list.currentId(), "P0000020");
+    EXPECT_EQ(list.current(), 8u);
+    EXPECT_EQ(list.row(0)[0].substr(0, 7), "NAME112");
+    EXPECT_EQ(list.row(18)[0].substr(0, 7), "NAME130");
+    EXPECT_FALSE(list.seek(seekValue(2, "ZZZ"), false));
+    ASSERT_TRUE(list.seek(seekValue(2, "NAME103"), false));   // fewer than 8 before it
+    EXPECT_EQ(list.current(), 2u);
+    list.setOrder(1);
+    EXPECT_EQ(list.currentId(), "P0000001");
 }
 
 }  // namespace

@@ -164,6 +164,10 @@ TEST_F(CoverageTest, RelationStaysWhileItCarriesACoverage) {
     EXPECT_EQ(rows[0].text.size(), 68u);
     EXPECT_EQ(rows[0].text, "P-2           DOE002, JANE" + std::string(68 - 26 - 6, ' ') + "Parent");
     EXPECT_EQ(rows[1].guarantor, "P0000001");
+    // A guarantor missing from the persons shows so in its row.
+    d.relation("P0000009", "P0000001", 'E');
+    EXPECT_EQ(guarantorRows(d.s(), "P0000001").back().text,
+              "P-9           P0000009 errror not on file." + std::string(68 - 42 - 8, ' ') + "Guardian");
 }
 
 TEST_F(CoverageTest, EnrollmentSaveKeepsTheSignatureLetter) {

@@ -10,6 +10,7 @@
 #include "codes/lines/status_lines.hpp"
 #include "database/ids.hpp"
 #include "platform/dbf.hpp"
+#include "platform/error.hpp"
 #include "platform/gui/kit.hpp"
 #include "platform/gui/source.hpp"
 #include "platform/gui/table_source.hpp"
@@ -119,8 +120,17 @@ std::string pickPerson(Session& s, PickerKind kind, int order, std::string_view 
     };
     place("Select", select);
     place(patient ? "Add Patient" : "Add Person", [&] {
-        const std::string id = ADDPERSID(s, defaults.state, defaults.areaCode);
-        if (id.empty()) return;
+        std::string id;
+        try {
+            id = ADDPERSID(s, defaults.state, defaults.areaCode);
+        } catch (const platform::Error& e) {   // every person id is taken
+            s.messages().alert({e.what(), "No person was added."});
+            return;
+        }
+        if (id.empty()) {
+            s.messages().alert({"The person file is locked by another user.", "No person was added."});
+            return;
+        }
         result = id;
         dlg.end(1);
     });
@@ -209,19 +219,20 @@ std::string PersonList::currentId() {
 void PersonList::startAt(uint32_t recno) {
     recnos_.clear();
     complete_ = false;
+    // Up to kBefore persons before the one found; the rows after it are
+    // read as they are shown.
     t_.go(recno);
+    uint32_t first = recno;
     int back = 0;
     while (back < kBefore) {
         t_.skip(-1);
         if (t_.bof()) break;
-        if (!t_.deleted()) ++back;
+        if (t_.deleted()) continue;
+        ++back;
+        first = t_.recno();
     }
-    if (t_.bof()) t_.goTop();
-    start_ = t_.eof() ? recno : t_.recno();
-    fill(kBefore + kPage);
-    current_ = 0;
-    for (size_t i = 0; i < recnos_.size(); ++i)
-        if (recnos_[i] == recno) current_ = i;
+    start_ = first;
+    current_ = static_cast<size_t>(back);
 }
 
 bool PersonList::fill(size_t upto) {
@@ -1001,15 +1012,15 @@ std::string CTLD20301(Session& s, std::string_view supplement, const PatientCont
     std::string prognosis(32, ' ');
     gui::Dialog dlg(*s.kit, "Additional DME Procedure Line Information", 5, 5, 475, 635);
     for (int i = 0; i < 32; ++i)
-        dlg.combo(6 + 26 * (i / 3), 6 + 208 * (i % 3), kQuestions[i], answers[static_cast<size_t>(i)],
+        dlg.combo(6 + 22 * (i / 2), 6 + 310 * (i % 2), kQuestions[i], answers[static_cast<size_t>(i)],
                   codeItems("0027"));
-    const int row = 6 + 26 * 11;
-    dateField(dlg, s, row, 214, "Cert Date:", certDate, 400, c);
-    dateField(dlg, s, row + 26, 6, "Surg. Date:", surgeryDate, 190, c);
+    const int row = 6 + 22 * 16;
+    dateField(dlg, s, row, 6, "Cert Date:", certDate, 200, c);
     // "Cert Date:" and "CPM Date:" show one value.
-    dateField(dlg, s, row + 26, 214, "CPM Date:", certDate, 400, c);
+    dateField(dlg, s, row, 316, "CPM Date:", certDate, 510, c);
+    dateField(dlg, s, row + 26, 6, "Surg. Date:", surgeryDate, 200, c);
     dlg.get(row + 52, 6, "Prognosis:", prognosis);
-    dlg.button(row + 80, 270, "Continue", [&] { dlg.end(1); });
+    dlg.button(row + 82, 270, "Continue", [&] { dlg.end(1); });
     dlg.run();
     return std::string(supplement);
 }

@@ -35,6 +35,7 @@
 #include <set>
 
 #include "apps/zqk4m510/wiring.hpp"
+#include "claims/ui/patients.hpp"
 #include "database/filecheck.hpp"
 #include "database/tests/fixture.hpp"
 #include "platform/gui/qt/qtkit_impl.hpp"
@@ -277,6 +278,23 @@ TEST_P(Layout, EveryScreenFitsItsDialogAndTheScreen) {
             ASSERT_TRUE(database::createDataDirectory(setup, dir, "ZQK4M510", shell::SettingsStrings::defaults().isysini));
         platform::Session inData(prog, data);
         shell::PROV21700(inData, "P0000001");
+        // A patient who is his own guarantor, covered at a carrier: the
+        // patient screens show their dialogs for him.
+        platform::WorkAreas areas(inData);
+        const std::vector<std::pair<const char*, std::vector<std::pair<const char*, const char*>>>> rows = {
+            {"qdb040", {{"QDB04A", "P0000001"}, {"QDB04B", "MARGARET"}, {"QDB04C", "A"}, {"QDB04D", "WORTHINGTON-SMYTHE"},
+                        {"QDB04N", "C"}, {"QDB04O", "F"}}},
+            {"qdb050", {{"QDB05A", "P0000001"}, {"QDB05B", "P0000001"}, {"QDB05C", "B"}}},
+            {"qdb100", {{"QDB10A", "I0000001"}, {"QDB10B", "CONSOLIDATED AMALGAMATED INSURERS"}}},
+            {"qdb060", {{"QDB06A", "C000000001"}, {"QDB06B", "P0000001"}, {"QDB06C", "I0000001"}}},
+            {"qdb070", {{"QDB07A", "C000000001"}, {"QDB07B", "P0000001B"}, {"QDB07C", "B"}}}};
+        for (const auto& [table, fields] : rows) {
+            areas.select(1);
+            ASSERT_TRUE(database::openTable(areas, database::table(table), 1));
+            ASSERT_TRUE(areas.current().append());
+            for (const auto& [field, value] : fields) areas.current().put(field, value);
+            areas.closeAll();
+        }
     }
     for (const char* f : {"NIGHTLY.CMD", "zq.ini", "status.log", "command.log", "zq.cfg"}) std::ofstream(data / f) << "\r\n";
 
@@ -322,12 +340,18 @@ TEST_P(Layout, EveryScreenFitsItsDialogAndTheScreen) {
             admin.changeDir(data);
             EXPECT_NO_THROW(admin.run(action, row.arg));
         }
-        // The screens of the loops, one by one, and the option screens.
+        // The screens of the loops, one by one, and the option screens; the
+        // patient screens for the patient above.
+        const std::set<std::string> patientScreens = {"112", "129", "130", "137", "140", "168", "196", "434"};
         for (const std::string& number : admin.screens.numbers()) {
             checker.where = "screen " + number;
             SCOPED_TRACE(checker.where);
             admin.changeDir(data);
             shell::NavIds ids;
+            if (patientScreens.count(number)) {
+                ids.person = ids.guarantor = "P0000001";
+                ids.coverage = "C000000001";
+            }
             shell::ScreenCall call{admin, s, "CBATCH510", number + "000" + number, ids};
             EXPECT_NO_THROW((*admin.screens.find(number))(call));
         }
@@ -346,6 +370,22 @@ TEST_P(Layout, EveryScreenFitsItsDialogAndTheScreen) {
             checker.where = std::string("option screen ") + letter;
             admin.changeDir(data);
             EXPECT_NO_THROW(screen(admin, "", "", std::string(200, ' ')));
+        }
+        // The patient dialogs that only open from buttons of other dialogs.
+        {
+            checker.where = "patient dialogs";
+            admin.changeDir(data);
+            claims::ui::PatientContext pc;
+            std::string sup(200, ' ');
+            claims::ui::CTLD20301(s, sup, pc);
+            claims::ui::CTLD20303(s, "1" + sup);
+            claims::ui::CTLD20304(s, "0" + sup, pc);
+            claims::ui::CTLD12901(s, "P0000001        C", "P0000001", "WORTHINGTON-SMYTHE, MARGARET A");
+            claims::ui::CTLD13701(s, "P0000001", "P0000001", pc);
+            claims::ui::CTLD13706(s, "137137137P0000001", 1, "P0000001", "P0000001");
+            claims::ui::CTLD19601(s, "196137137", "P0000001", "P0000001", "C000000001", pc);
+            claims::ui::CTLD13002(s, 1, "", pc);
+            claims::ui::CTLD20302(s);
         }
         // The translator's run-text dialog (DISPLAY=DIALOG), as the
         // translator shows it before a run.
