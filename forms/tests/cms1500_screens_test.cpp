@@ -131,6 +131,22 @@ TEST(Cms1500Screen059, FormControlDrawsTheFormImage) {
     EXPECT_EQ(image.y2, 62 * 50);
 }
 
+// One form line, character by character on the grid; option 17 "B"
+// upper-cases it.
+TEST(Cms1500Print, LinePrintedCharacterByCharacter) {
+    for (const char o17 : {'A', 'B'}) {
+        gui::Printer p({.title = "t"}, {.dpiX = 300, .dpiY = 300}, [](gui::PrintedJob&) { return true; });
+        ui::CTLD05902A(p, 0.01, 0.3, 30, 50, "Ab c", ui::formFont('F'), withOption(defaultOptions(), 17, o17));
+        const gui::PrintedPage& page = p.result().pages.at(0);
+        EXPECT_EQ(charAt(page, xOf(0), yOf(1)), 'A');
+        EXPECT_EQ(charAt(page, xOf(1), yOf(1)), o17 == 'B' ? 'B' : 'b');
+        EXPECT_EQ(charAt(page, xOf(2), yOf(1)), 0) << "a blank prints nothing";
+        EXPECT_EQ(charAt(page, xOf(3), yOf(1)), o17 == 'B' ? 'C' : 'c');
+        EXPECT_EQ(p.font().face, "Courier New");
+        EXPECT_EQ(p.font().points, 10);
+    }
+}
+
 TEST(Cms1500Screen059, WrongIdsReturnAtOnce) {
     Screens sc;
     for (auto change : std::initializer_list<void (*)(ui::Screen059Call&)>{

@@ -445,7 +445,7 @@ std::string CTLD05900(platform::Session& s, const Screen059Call& c) {
         return found.empty() ? c.programFolder / "PRINTER.CFG" : found;
     }();
     Offsets offsets = readPrinterCfg(printerCfgPath(c.programFolder));
-    if (!idsValid(c.batch, c.carrier, c.invoice) || !s.kit) return exitCode(nav, "059");
+    if (!idsValid(c.batch, c.carrier, c.invoice) || !s.kit) return nav;   // as built on entry
     gui::Kit& kit = *s.kit;
     const std::string name = nameOf(s, c.carrier, c.clearing);
     std::string status = "Ready to Print";
