@@ -559,8 +559,9 @@ std::string CTLD10700(platform::Session& s, const Screen107Call& c) {
         const PrintImageResult r = CTLD10701(s, p);
         run.end();
         status.setText(" Status : " + r.result);
-        if (!r.ok && r.fileLines > 0) s.messages().alert({"Transmit HCFA-1500 Image", r.result});
-        else if (!r.ok && r.result.rfind("Batch key:", 0) != 0) s.messages().alert({"Transmit HCFA-1500 Image", r.result});
+        // An empty batch has had its own box; any other failure says why.
+        const bool empty = r.fileLines == 0 && r.result.rfind("Batch key:", 0) == 0;
+        if (!r.ok && !empty) s.messages().alert({"Transmit HCFA-1500 Image", r.result});
     }, {.width = 300});
     dlg.button(140, 20, "Print HCFA-1500 Forms", [&] {
         result = "059" + old.substr(0, 3) + old.substr(6, 3) + padded(c.batch, 12) + padded(c.carrier, 8) + std::string(10, ' ');
