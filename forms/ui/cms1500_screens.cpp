@@ -269,6 +269,8 @@ std::string CTLD05902(platform::Session& s, const RenderCall& c) {
             if (c.art == 0 || c.art == 1) {
                 progress.say("Printing");
                 for (size_t n = 1; n <= 60; ++n) {
+                    if (n == 1 || n == 15 || n == 30 || n == 45)
+                        progress.say(n == 1 ? "Printing 2%" : "Printing " + std::to_string((n / 15) * 25) + "%");
                     if (lines[n].empty()) continue;
                     const double row = 0.3 + static_cast<double>(n - 1) + c.offsets.vertical / g.row;
                     const double col = 0.01 + c.offsets.horizontal / g.col;
