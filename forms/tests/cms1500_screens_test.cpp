@@ -3,6 +3,7 @@
 // "Update as Complete", the options dialog and the print-image screen.
 #include <gtest/gtest.h>
 
+#include "claims/ui/screens.hpp"
 #include "database/openers.hpp"
 #include "forms/print_image.hpp"
 #include "platform/dbf.hpp"
@@ -131,6 +132,22 @@ TEST(Cms1500Screen059, FormControlDrawsTheFormImage) {
     EXPECT_EQ(image.y2, 62 * 50);
 }
 
+// One form line, character by character on the grid; option 17 "B"
+// upper-cases it.
+TEST(Cms1500Print, LinePrintedCharacterByCharacter) {
+    for (const char o17 : {'A', 'B'}) {
+        gui::Printer p({.title = "t"}, {.dpiX = 300, .dpiY = 300}, [](gui::PrintedJob&) { return true; });
+        ui::CTLD05902A(p, 0.01, 0.3, 30, 50, "Ab c", ui::formFont('F'), withOption(defaultOptions(), 17, o17));
+        const gui::PrintedPage& page = p.result().pages.at(0);
+        EXPECT_EQ(charAt(page, xOf(0), yOf(1)), 'A');
+        EXPECT_EQ(charAt(page, xOf(1), yOf(1)), o17 == 'B' ? 'B' : 'b');
+        EXPECT_EQ(charAt(page, xOf(2), yOf(1)), 0) << "a blank prints nothing";
+        EXPECT_EQ(charAt(page, xOf(3), yOf(1)), o17 == 'B' ? 'C' : 'c');
+        EXPECT_EQ(p.font().face, "Courier New");
+        EXPECT_EQ(p.font().points, 10);
+    }
+}
+
 TEST(Cms1500Screen059, WrongIdsReturnAtOnce) {
     Screens sc;
     for (auto change : std::initializer_list<void (*)(ui::Screen059Call&)>{
@@ -234,6 +251,41 @@ TEST(Cms1500Screen107, CompilesTheImageAndHandsOverToPrinting) {
     gui::Script leave;
     leave.expectDialog("Transmit HCFA-1500 Image").press("Exit");
     EXPECT_EQ(sc.play(leave, [&] { return ui::CTLD10700(sc.d.s(), c); }), "104107000");
+}
+
+// The clearing-service batch of print-image format ("H") on screen 292:
+// "Transmit" compiles the image under the service's id and runs its script.
+TEST(Cms1500Clearing, TransmitCompilesThePrintImageOfTheServiceBatch) {
+    Screens sc;
+    const std::string batch = "PB0000000002", service = "CS000001";
+    sc.d.addRow("qdb500", {{"QDB50A", service}, {"QDB50B", "CLEARCO"}});
+    sc.d.addRow("qdb200", {{"QDB20A", batch}, {"QDB20B", kProvider}, {"QDB20C", "B"}, {"QDB20K", service}});
+    sc.d.addRow("qdb210", {{"QDB21A", batch + kCarrier + "H"}, {"QDB21B", "A"}});
+    sc.d.addRow("qdb220", {{"QDB22A", kCarrier + batch + kInvoice + "H"}, {"QDB22B", kPatient},
+                           {"QDB22E", kCoverage}, {"QDB22F", kPatient}});
+    sc.d.addRow("qdb230", {{"QDB23A", kInvoice + kCarrier + batch}, {"QDB23B", "0101"}, {"QDB23F", "100.00"}});
+    sc.d.addRow("qdb360", {{"QDB36A", service + "        I   1"}, {"QDB36B", "SEND KERMIT $SENDFILE"}});
+    std::vector<std::string> scripts;
+    gui::Script script;
+    script.expectDialog("Clearing Service Batch Processing")
+        .pick("PB-2", "Batches")
+        .press("Select")
+        .expectDialog("Transmit Clearing Service Batch")
+        .press("Transmit")
+        .press("Exit")
+        .expectDialog("Clearing Service Batch Processing")
+        .press("Exit");
+    claims::Processing p = sc.d.processing();
+    sc.play(script, [&] {
+        return claims::ui::CTLD29200(sc.d.s(), "292000000", p, true, service, 'H', false,
+                                     [&](const std::string& f) { scripts.push_back(f); });
+    });
+    ASSERT_EQ(scripts.size(), 1u);
+    EXPECT_EQ(scripts[0], (sc.d.path() / "CS000001.txt").string());
+    const std::string tcf = platform::readFile(sc.d.path() / "CS000001.tcf");
+    EXPECT_EQ(tcf.size(), 66u * 82u);
+    EXPECT_NE(tcf.find("ACME HEALTH PLAN"), std::string::npos);
+    EXPECT_EQ(sc.d.rows("qdb280", {"QDB28A"}).size(), 66u);
 }
 
 }  // namespace

@@ -178,6 +178,10 @@ TEST(Cms1500Lines, CarrierBlockMedicareAndOtherInsured) {
     m = formLines(ft, c, withOption(defaultOptions(), 7, 'C'), "");
     EXPECT_TRUE(atCol(m, 17, 0, "DOE JANE"));
     EXPECT_EQ(CTLD05904(ft, kPatient, kPatient, kCoverage, 5, defaultOptions()), "ERROR");
+    // Box 9 reads "SAME" when the other coverage's insured is the patient
+    // (here the claim is the spouse's coverage, the other one the patient's own).
+    EXPECT_EQ(CTLD05905(ft, kPatient, kSpouse, "C000000011", kCarrier, kInvoice, 1, defaultOptions()).substr(0, 5),
+              "SAME ");
 }
 
 TEST(Cms1500Lines, MissingRowsGiveEmptyBoxes) {

@@ -269,6 +269,8 @@ std::string CTLD05902(platform::Session& s, const RenderCall& c) {
             if (c.art == 0 || c.art == 1) {
                 progress.say("Printing");
                 for (size_t n = 1; n <= 60; ++n) {
+                    if (n == 1 || n == 15 || n == 30 || n == 45)
+                        progress.say(n == 1 ? "Printing 2%" : "Printing " + std::to_string((n / 15) * 25) + "%");
                     if (lines[n].empty()) continue;
                     const double row = 0.3 + static_cast<double>(n - 1) + c.offsets.vertical / g.row;
                     const double col = 0.01 + c.offsets.horizontal / g.col;
@@ -445,7 +447,7 @@ std::string CTLD05900(platform::Session& s, const Screen059Call& c) {
         return found.empty() ? c.programFolder / "PRINTER.CFG" : found;
     }();
     Offsets offsets = readPrinterCfg(printerCfgPath(c.programFolder));
-    if (!idsValid(c.batch, c.carrier, c.invoice) || !s.kit) return exitCode(nav, "059");
+    if (!idsValid(c.batch, c.carrier, c.invoice) || !s.kit) return nav;   // as built on entry
     gui::Kit& kit = *s.kit;
     const std::string name = nameOf(s, c.carrier, c.clearing);
     std::string status = "Ready to Print";
@@ -559,8 +561,9 @@ std::string CTLD10700(platform::Session& s, const Screen107Call& c) {
         const PrintImageResult r = CTLD10701(s, p);
         run.end();
         status.setText(" Status : " + r.result);
-        if (!r.ok && r.fileLines > 0) s.messages().alert({"Transmit HCFA-1500 Image", r.result});
-        else if (!r.ok && r.result.rfind("Batch key:", 0) != 0) s.messages().alert({"Transmit HCFA-1500 Image", r.result});
+        // An empty batch has had its own box; any other failure says why.
+        const bool empty = r.fileLines == 0 && r.result.rfind("Batch key:", 0) == 0;
+        if (!r.ok && !empty) s.messages().alert({"Transmit HCFA-1500 Image", r.result});
     }, {.width = 300});
     dlg.button(140, 20, "Print HCFA-1500 Forms", [&] {
         result = "059" + old.substr(0, 3) + old.substr(6, 3) + padded(c.batch, 12) + padded(c.carrier, 8) + std::string(10, ' ');
