@@ -150,6 +150,7 @@ void NtxIndex::readHeader() {
     NtxHeader h;
     h.signature = get16(b);
     h.version = get16(b + 2);
+    h.changes = get32(b + kChangesAt);
     h.root = get32(b + 4);
     h.freePage = get32(b + 8);
     h.itemSize = get16(b + 12);
@@ -202,6 +203,11 @@ uint64_t NtxIndex::countEntries() {
 }
 
 void NtxIndex::writeHeader() {
+    // The count of changes first: a reader that sees it new and the rest
+    // old takes the header as changed, as it does the other way round.
+    uint8_t c[4];
+    put32(c, h_.changes);
+    pwriteAll(fd_, c, sizeof c, kChangesAt, path_);
     uint8_t b[12];
     put16(b, h_.signature);
     put16(b + 2, h_.version);
@@ -237,9 +243,8 @@ void NtxIndex::beginRead() {
     // first and the header last): a look-up among them needs no lock. A
     // page not cached is read under the lock (see page()).
     if (cachedPages_ > 0 && cachedPages_ <= kMaxSharedPages) {
-        uint8_t b[12];
-        if (readHeaderWords(b) && get16(b + 2) == h_.version && get32(b + 4) == h_.root && get32(b + 8) == h_.freePage)
-            return;
+        uint8_t b[16];
+        if (readHeaderWords(b) && sameHeader(b)) return;
     }
     lockForRead();
 }
@@ -251,10 +256,26 @@ bool NtxIndex::readHeaderWords(uint8_t* b) {
     if (headerMap_) {
         const volatile uint8_t* m = headerMap_;
         for (int i = 0; i < 12; ++i) b[i] = m[i];
+        for (int i = 0; i < 4; ++i) b[12 + i] = m[kChangesAt + i];
         std::atomic_thread_fence(std::memory_order_acquire);
         return true;
     }
-    return ::pread(fd_, b, 12, 0) == 12;
+    return ::pread(fd_, b, 12, 0) == 12 && ::pread(fd_, b + 12, 4, kChangesAt) == 4;
+}
+
+// Whether the header words read (readHeaderWords) are those of the header
+// the cached pages belong to.
+bool NtxIndex::sameHeader(const uint8_t* b) const {
+    return get16(b + 2) == h_.version && get32(b + 12) == h_.changes && get32(b + 4) == h_.root &&
+           get32(b + 8) == h_.freePage;
+}
+
+// Takes over the header words read as the header now.
+void NtxIndex::takeHeader(const uint8_t* b) {
+    h_.version = get16(b + 2);
+    h_.changes = get32(b + 12);
+    h_.root = get32(b + 4);
+    h_.freePage = get32(b + 8);
 }
 
 // Takes the read lock and re-reads the header; cached pages go when
@@ -265,22 +286,21 @@ bool NtxIndex::lockForRead() {
         throw DbError(path_.filename().string(), "index stays locked by another user");
     }
     lockHeld_ = true;
-    uint8_t b[12];
+    uint8_t b[16];
     try {
-        if (!readHeaderWords(b)) preadAll(fd_, b, sizeof b, 0, path_);
+        if (!readHeaderWords(b)) {
+            preadAll(fd_, b, 12, 0, path_);
+            preadAll(fd_, b + 12, 4, kChangesAt, path_);
+        }
     } catch (...) {
         ofdUnlock(fd_, kLockBase, 1);
         lockHeld_ = false;
         lockDepth_ = 0;
         throw;
     }
-    uint16_t ver = get16(b + 2);
-    if (ver != h_.version || get32(b + 4) != h_.root || get32(b + 8) != h_.freePage ||
-        cachedPages_ > kMaxSharedPages) {
+    if (!sameHeader(b) || cachedPages_ > kMaxSharedPages) {
         dropCache();
-        h_.version = ver;
-        h_.root = get32(b + 4);
-        h_.freePage = get32(b + 8);
+        takeHeader(b);
         struct stat st {};
         if (::fstat(fd_, &st) == 0) fileEnd_ = static_cast<uint64_t>(st.st_size);
         return false;
@@ -304,23 +324,23 @@ void NtxIndex::beginWrite() {
         throw DbError(path_.filename().string(), "index stays locked by another user");
     }
     lockHeld_ = true;
-    uint8_t b[12];
+    uint8_t b[16];
     try {
-        if (!readHeaderWords(b)) preadAll(fd_, b, sizeof b, 0, path_);
+        if (!readHeaderWords(b)) {
+            preadAll(fd_, b, 12, 0, path_);
+            preadAll(fd_, b + 12, 4, kChangesAt, path_);
+        }
     } catch (...) {
         ofdUnlock(fd_, kLockBase, 1);
         lockHeld_ = false;
         lockDepth_ = 0;
         throw;
     }
-    uint16_t ver = get16(b + 2);
     // The same header: nobody else wrote since our last look, the file's
     // end is where we left it.
-    if (ver == h_.version && get32(b + 4) == h_.root && get32(b + 8) == h_.freePage) return;
-    if (ver != h_.version || get32(b + 4) != h_.root) dropCache();
-    h_.version = ver;
-    h_.root = get32(b + 4);
-    h_.freePage = get32(b + 8);
+    if (sameHeader(b)) return;
+    if (get16(b + 2) != h_.version || get32(b + 12) != h_.changes || get32(b + 4) != h_.root) dropCache();
+    takeHeader(b);
     struct stat st {};
     if (::fstat(fd_, &st) == 0) fileEnd_ = static_cast<uint64_t>(st.st_size);
 }
@@ -375,6 +395,7 @@ void NtxIndex::flush() {
     dirtyCount_ = 0;
     dirty_.clear();
     ++h_.version;
+    ++h_.changes;
     writeHeader();
 }
 
@@ -1007,14 +1028,17 @@ void NtxIndex::build(const fs::path& file, const std::string& keyExpr, int keySi
         throw DbError(name, "index is locked by another user");
     }
     uint16_t version = 0;
+    uint32_t changes = 0;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_size >= 4) {
         uint8_t b[4];
         if (::pread(fd, b, 4, 0) == 4) version = static_cast<uint16_t>(get16(b + 2) + 1);
+        if (st.st_size >= kPageSize && ::pread(fd, b, 4, kChangesAt) == 4) changes = get32(b) + 1;
     }
     uint8_t* h = reinterpret_cast<uint8_t*>(&out[0]);
     put16(h, 6);
     put16(h + 2, version);
+    put32(h + kChangesAt, changes);
     put32(h + 4, root);
     put32(h + 8, 0);
     put16(h + 12, static_cast<uint16_t>(itemSize));

@@ -62,6 +62,11 @@ constexpr int kPageSize = 1024;
 // the index exclusively has changes of it in memory, or a build is writing
 // it. Found set by a later open, the index is rebuilt from its table.
 constexpr int kUpdateMarkAt = 1022;
+// Four bytes of the same tail: a count of the changes written, beside the
+// header's own 16-bit counter (which a reader could see come round to the
+// same value after 65,536 changes). Indexes written by other programs keep
+// it at zero; their changes still show in the 16-bit counter.
+constexpr int kChangesAt = 1016;
 constexpr int kMaxKeySize = (kPageSize - 2) / 3 - 10;  // three items a page at least: 330
 
 // Maximum items of a page for a key size.
@@ -70,6 +75,7 @@ inline int ntxMaxItems(int keySize) { return (kPageSize - 2) / (keySize + 10) - 
 struct NtxHeader {
     uint16_t signature = 6;
     uint16_t version = 0;
+    uint32_t changes = 0;   // at kChangesAt
     uint32_t root = 0;
     uint32_t freePage = 0;
     uint16_t itemSize = 0;
@@ -154,7 +160,9 @@ private:
 
     NtxIndex() = default;
     bool lockForRead();
-    bool readHeaderWords(uint8_t* b);
+    bool readHeaderWords(uint8_t* b);   // 16 bytes: the first 12, then the count of changes
+    bool sameHeader(const uint8_t* b) const;
+    void takeHeader(const uint8_t* b);
     template <class F>
     bool guarded(F move);
     bool firstAt();

@@ -224,3 +224,50 @@ TEST_F(SharingTest, ReaderWithCachedPagesFollowsAnotherProcessWriting) {
 
 }  // namespace
 }  // namespace zq::platform
+
+namespace zq::platform {
+namespace {
+
+// The index header's 16-bit counter comes round to the value a reader saw
+// after 65,536 changes; with the same root and free list the reader must
+// still see that the index changed.
+using CounterTest = test::DataDirTest;
+TEST_F(CounterTest, ReaderSeesChangesAfterTheHeaderCounterComesRound) {
+    createTable(*s, "wrap", {{"K", 'C', 8, 0}});
+    auto t = openTable(*s, "wrap", OpenMode{true, false});
+    for (const char* k : {"AAA", "BBB", "CCC"}) {
+        ASSERT_TRUE(t->append());
+        t->put("K", k);
+    }
+    t->createIndex("wrap1", "K");
+    t->commit();
+    ASSERT_TRUE(t->seek("BBB"));   // the reader caches the (one) index page
+    auto counter = [&] {
+        const std::string h = readFile(dir.path() / "wrap1.ntx").substr(0, 4);
+        return static_cast<uint16_t>(static_cast<uint8_t>(h[2]) | static_cast<uint8_t>(h[3]) << 8);
+    };
+    const uint16_t seen = counter();
+    // Another user changes row 2's key back and forth until the counter
+    // stands where the reader saw it.
+    auto w = openTable(*s, "wrap", OpenMode{true, false});
+    w->addIndex("wrap1");
+    w->go(2);
+    ASSERT_TRUE(w->rlock());
+    bool x = false;
+    long changes = 0;
+    do {
+        x = !x;
+        w->put("K", x ? "XXX" : "YYY");
+        w->commit();
+        ++changes;
+    } while (counter() != seen && changes < 200000);
+    ASSERT_EQ(counter(), seen);
+    ASSERT_GT(changes, 1000);
+    w->unlock();
+    EXPECT_FALSE(t->seek("BBB"));
+    ASSERT_TRUE(t->seek(x ? "XXX" : "YYY"));
+    EXPECT_EQ(t->recno(), 2u);
+}
+
+}  // namespace
+}  // namespace zq::platform
