@@ -31,22 +31,8 @@ Tail tailOf(const std::string& result) {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-std::string on(const std::string& name, int n) {
-    std::string out = name + "=ON\r\n";
-    for (int i = 1; i <= n; ++i) out += name + (i < 10 ? "0" : "") + std::to_string(i) + "=ON\r\n";
-    return out;
-}
-
-// The generated 5010 sections of the 278 and the 834, with the loops the
-// generator leaves out switched on.
-std::string reviewConfiguration() {
-    return generatedConfiguration(7, 0, kVersion5010, false, "03/04/25", "09:15:00") + "[X12278]\r\n" +
-           on("AD.SBR", 9) + on("AD.NM1", 9) + on("AD.DMG", 3) + on("AE.PRV", 3) + on("AG.DTP", 3);
-}
-std::string enrollmentConfiguration() {
-    return generatedConfiguration(9, 0, kVersion5010, false, "03/04/25", "09:15:00") + "[X12834]\r\n" +
-           on("AD.REF", 2) + on("AG.DTP", 3);
-}
+using testing::enrollmentConfiguration;
+using testing::reviewConfiguration;
 
 class FamilyTest : public CompileTest {
 protected:
@@ -63,25 +49,7 @@ protected:
         addEnrollmentStart();
     }
     // The patient's enrollment in C000000001 starts on 01/01/2024.
-    void addEnrollmentStart() { update("qdb070", "C000000001", {{"QDB07E", "20240101"}}); }
-    // Fields of the first row of `table` whose key begins with `key`.
-    void update(const char* table, const std::string& key, testing::Fields fields) {
-        platform::WorkAreas areas(s());
-        areas.select(1);
-        ASSERT_TRUE(database::openTable(areas, database::table(table), 1));
-        platform::Table& t = areas.current();
-        ASSERT_TRUE(t.seek(key));
-        ASSERT_TRUE(t.rlock());
-        for (const auto& [name, value] : fields) {
-            if (t.fields()[static_cast<size_t>(t.fieldIndex(name))].type == 'D')
-                t.put(name, platform::Date::fromYMD(std::stoi(value.substr(0, 4)), std::stoi(value.substr(4, 2)),
-                                                    std::stoi(value.substr(6, 2))));
-            else
-                t.put(name, value);
-        }
-        t.commit();
-        areas.closeAll();
-    }
+    void addEnrollmentStart() { changeRow("qdb070", "C000000001", {{"QDB07E", "20240101"}}); }
     HeadCall head(int transaction) {
         HeadCall h = CompileTest::head();
         h.family = &family(transaction);
@@ -95,7 +63,7 @@ protected:
 // x12278.log and the messages, and stays unmarked. EXTENSION=TYPE names
 // the file .278.
 TEST_F(FamilyTest, ServicesReviewSingleHierarchy) {
-    update("qdb570", "I000000300", {{"QDB57G", "AR"}, {"QDB57L", "TRACE300"}, {"QDB57M", "9SUBMIT001"}});
+    changeRow("qdb570", "I000000300", {{"QDB57G", "AR"}, {"QDB57L", "TRACE300"}, {"QDB57M", "9SUBMIT001"}});
     HeadCall h = head(278);
     h.ix12ini[6] = 'B';   // EXTENSION=TYPE
     const std::string result = CTLD21300(s(), h);
@@ -155,9 +123,10 @@ TEST_F(FamilyTest, ServicesReviewMultipleHierarchy) {
     std::vector<std::string> hl;
     for (const std::string& seg : segs)
         if (seg.starts_with("HL*")) hl.push_back(seg);
-    // One provider for both claims: one level of its own.
-    EXPECT_EQ(hl, (std::vector<std::string>{"HL*1**20*1", "HL*2**20*1", "HL*3*2*22*1", "HL*4*3*19*1", "HL*5*4*SS*0",
-                                            "HL*6*2*22*1", "HL*7*6*19*1", "HL*8*7*SS*0"}));
+    EXPECT_EQ(hl, (std::vector<std::string>{"HL*1**20*1", "HL*2**20*1", "HL*3*2*22*1", "HL*4*3*19*1", "HL*5*4*SS*0"}));
+    // A review row without its trace number cannot make a request either.
+    EXPECT_TRUE(contains(read("x12278.log"),
+                         "Claim I000000300 left out: its services review row has no trace number (TRN02)"));
     check(file("I0000123.tcf"));
 }
 
