@@ -41,8 +41,9 @@ inline std::string switchedOn(const std::string& name, int n) {
 // The generated 5010 sections of the 278 and the 834, with the loops the
 // generator leaves out switched on.
 inline std::string reviewConfiguration() {
-    return generatedConfiguration(7, 0, kVersion5010, false, "03/04/25", "09:15:00") + "[X12278]\r\n" +
-           switchedOn("AD.SBR", 9) + switchedOn("AD.NM1", 9) + switchedOn("AD.DMG", 3) + switchedOn("AE.PRV", 3) +
+    std::string text = generatedConfiguration(7, 0, kVersion5010, false, "03/04/25", "09:15:00");
+    for (size_t at; (at = text.find("AE.PRV=OFF")) != std::string::npos;) text.replace(at, 10, "AE.PRV=ON");
+    return text + "[X12278]\r\n" + switchedOn("AD.SBR", 9) + switchedOn("AD.NM1", 9) + switchedOn("AD.DMG", 3) +
            switchedOn("AG.DTP", 3);
 }
 inline std::string enrollmentConfiguration() {

@@ -83,6 +83,8 @@ TEST_F(FamilyTest, ServicesReviewSingleHierarchy) {
         "NM1*1P*2*SMITH JOHN Q*****XX*1234567893",
         "HL*3*2*22*1",
         "HL*4*3*19*1",
+        "NM1*1P*1*HOUSE*GREG****XX*3000000001",
+        "PRV*PE*PXC*207Q00000X",
         "HL*5*4*SS*0",
         "TRN*1*TRACE100*9SUBMIT001",
         "UM*HS*I*3*11*****Y",
@@ -96,7 +98,7 @@ TEST_F(FamilyTest, ServicesReviewSingleHierarchy) {
     size_t at = 0;
     for (const std::string& w : want) {
         while (at < segs.size() && segs[at] != w) ++at;
-        EXPECT_LT(at, segs.size()) << "missing or out of order: " << w;
+        EXPECT_LT(at, segs.size()) << "missing: " << w;
         at = 0;
     }
     EXPECT_EQ(countOf(segs, "HL*"), 8);
