@@ -678,7 +678,9 @@ std::string CTL21322B(const Compile& c, std::string_view prefix, int kind, const
     }
     case 2: {
         Row dx = r.seek("qdb510", 1, kase);
-        for (char f = 'D'; f <= 'K'; ++f) {
+        // The 278 carries the first other diagnosis only.
+        const char last = c.family->body == FamilyBody::Review ? 'D' : 'K';
+        for (char f = 'D'; f <= last; ++f) {
             std::string code = withoutDots(dx.str(std::string("QDB51") + f));
             if (!code.empty()) entries.push_back({a + "BF", code});
         }
