@@ -269,6 +269,44 @@ TEST_F(FamilyTest, ClearingServiceRunPerFamily) {
     }
 }
 
+// One interchange per family from the fixture batch, pinned byte for byte
+// (ZQ_WRITE_GOLDEN_DIR=<folder> writes them anew): the ST01, the zq.cfg
+// section and the file name of each.
+TEST_F(FamilyTest, GoldenInterchangePerFamily) {
+    changeRow("qdb570", "I000000300", {{"QDB57G", "AR"}, {"QDB57L", "TRACE300"}, {"QDB57M", "9SUBMIT001"}});
+    std::string x276 = testing::professionalConfiguration();
+    for (size_t at; (at = x276.find("[X12837]")) != std::string::npos;) x276.replace(at, 8, "[X12276]");
+    write("zq.cfg", read("zq.cfg") + x276 + "[X12276]\r\nBHT06=ON,RQ\r\n");
+    const struct {
+        int transaction;
+        const char* file;     // the file the compile writes (EXTENSION=TYPE)
+        const char* golden;
+    } cases[] = {
+        {278, "I0000123.278", "review278.x12"},  {834, "I0000123.834", "enrollment834.x12"},
+        {835, "I0000123.tcf", "member835.x12"},  {270, "I0000123.tcf", "member270.x12"},
+        {271, "I0000123.tcf", "member271.x12"},  {276, "I0000123.tcf", "member276.x12"},
+        {277, "I0000123.tcf", "member277.x12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.transaction);
+        fs::remove(file(c.file));
+        HeadCall h = head(c.transaction);
+        h.ix12ini[6] = 'B';   // EXTENSION=TYPE
+        CTLD21300(s(), h);
+        EXPECT_TRUE(failures.empty()) << (failures.empty() ? "" : failures[0]);
+        const std::string written = read(c.file);
+        ASSERT_FALSE(written.empty());
+        EXPECT_NE(written.find("ST*" + std::to_string(c.transaction) + "*"), std::string::npos);
+        if (const char* out = std::getenv("ZQ_WRITE_GOLDEN_DIR"))
+            platform::writeFileAtomic(fs::path(out) / c.golden, written);
+        const fs::path golden = fs::path(ZQ_SOURCE_DIR) / "x12out" / "tests" / "golden" / c.golden;
+        ASSERT_TRUE(fs::exists(golden)) << golden;
+        EXPECT_EQ(written, platform::readFile(golden));
+        check(file(c.file));
+        fs::rename(file(c.file), file(std::string("golden-") + c.golden));
+    }
+}
+
 // Blanks around "=" and "," in zq.cfg give the translator-only members the
 // same rows as without.
 TEST(FamilyConfig, BlanksAroundTheEqualsSign) {
