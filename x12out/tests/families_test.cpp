@@ -269,6 +269,40 @@ TEST_F(FamilyTest, ClearingServiceRunPerFamily) {
     }
 }
 
+// Bad input: a carrier without an EDI contract, a carrier not on file, a
+// zq.cfg without the family's section: a clear line, no interchange.
+TEST_F(FamilyTest, BadInputWritesNoFile) {
+    const struct {
+        int transaction;
+        const char* carrier;
+        const char* why;
+    } cases[] = {
+        {278, "I0000124", "X12 278 no EDI contract P0000002-I0000124 is on file: nothing compiled"},
+        {835, "I0000999", "X12 835 carrier I0000999 is not on file: nothing compiled"},
+        {277, "I0000124", "X12 277 no EDI contract P0000002-I0000124 is on file: nothing compiled"},
+    };
+    // Provider P0000002 has no contract.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.transaction);
+        failures.clear();
+        HeadCall h = head(c.transaction);
+        h.provider = "P0000002";
+        h.carrier = c.carrier;
+        CTLD21300(s(), h);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0], c.why);
+        EXPECT_FALSE(fs::exists(file(std::string(c.carrier) + ".tcf")));
+    }
+    EXPECT_TRUE(contains(read("x12278.log"), "Error : no EDI contract P0000002-I0000124 is on file"));
+    // No [X12834] section.
+    failures.clear();
+    write("zq.cfg", testing::professionalConfiguration());
+    CTLD21300(s(), head(834));
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0], "X12 834 zq.cfg holds no [X12834] section: no X12 834 element configuration");
+    EXPECT_FALSE(fs::exists(file("I0000123.tcf")));
+}
+
 // One interchange per family from the fixture batch, pinned byte for byte
 // (ZQ_WRITE_GOLDEN_DIR=<folder> writes them anew): the ST01, the zq.cfg
 // section and the file name of each.
