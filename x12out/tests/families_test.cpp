@@ -341,6 +341,38 @@ TEST_F(FamilyTest, GoldenInterchangePerFamily) {
     }
 }
 
+// The 278 and 834 party builders by the settings and relationships.
+TEST(FamilyBuilders, RequesterAndMember) {
+    platform::Session s{testing::ClaimData::dir(), testing::ClaimData::dir()};
+    const std::string text = "[X12278]\r\nAB.NM1=ON\r\n" + testing::switchedOn("AB.NM1", 9) +
+                             "[X12834]\r\n" + testing::switchedOn("AD.INS", 5);
+    const shell::KeyFile f = shell::KeyFile::fromText(text, 80);
+    ElementConfig review{readElements(f, "I0000123", "X12278"), readTables(f, "I0000123")};
+    ElementConfig enrollment{readElements(f, "I0000123", "X12834"), readTables(f, "I0000123")};
+    Compile c(s, review, compileSeparators(review.elements));
+    c.family = &family(278);
+    c.provider = "P0000001";
+    c.carrier = "I0000123";
+    // With the NPI choice off the requester is named by the tax id, which
+    // comes after the SSN.
+    c.ix12ini = shell::SettingsStrings::defaults().ix12ini;
+    EXPECT_EQ(CTL46710(c, "AB.", kReceiver, {}), "NM1*1P*2*SMITH JOHN Q*****XX*1234567893~");
+    c.ix12ini[8] = 'B';
+    EXPECT_EQ(CTL46710(c, "AB.", kReceiver, {}), "NM1*1P*2*SMITH JOHN Q*****24*987654321~");
+    c.institution = "I0000001";
+    EXPECT_EQ(CTL46710(c, "AB.", kReceiver, {}), "NM1*1P*2*GENERAL HOSPITAL*****46*111222333~");
+
+    Compile e(s, enrollment, compileSeparators(enrollment.elements));
+    e.family = &family(834);
+    ClaimIds child;
+    child.subscriber = "P0000011";
+    child.patient = "P0000010";
+    EXPECT_EQ(CTL48110I(e, "AD.", child), "INS*N*19*030**A~");
+    ClaimIds self;
+    self.subscriber = self.patient = "P0000012";
+    EXPECT_EQ(CTL48110I(e, "AD.", self), "INS*Y*18*030**A~");
+}
+
 // Blanks around "=" and "," in zq.cfg give the translator-only members the
 // same rows as without.
 TEST(FamilyConfig, BlanksAroundTheEqualsSign) {
