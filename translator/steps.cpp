@@ -220,4 +220,9 @@ void installSteps(RunSteps& steps) {
     }
 }
 
+void installAdministrationSteps(RunSteps& steps) {
+    installSteps(steps);
+    for (int transaction : {835, 270, 271, 276, 277}) steps.x12[static_cast<size_t>(x12Index(transaction))] = {};
+}
+
 }  // namespace zq::translator

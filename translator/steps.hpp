@@ -170,5 +170,9 @@ struct RunSteps {
 
 // Fills the slots of every subsystem this build holds.
 void installSteps(RunSteps& steps);
+// The steps of a run started from the administration program's console:
+// those of installSteps() but the translator-only X12 compiles (835, 270,
+// 271, 276, 277), which there say they are not available.
+void installAdministrationSteps(RunSteps& steps);
 
 }  // namespace zq::translator

@@ -697,10 +697,13 @@ void Assembler::holdBack(AssemblerResult& res) {
     for (ClaimRow& row : rows_) {
         // A 278 request without its services-review row would carry no
         // trace number and no review codes.
-        std::string why = review ? (hasServicesReview(c_, row.invoice)
-                                        ? std::string()
-                                        : "Claim " + row.invoice + " left out: the invoice has no services review row")
-                                 : guideProblem(row);
+        std::string why;
+        if (review) {
+            const std::string problem = reviewProblem(c_, row.invoice);
+            if (!problem.empty()) why = "Claim " + row.invoice + " left out: " + problem;
+        } else {
+            why = guideProblem(row);
+        }
         if (why.empty()) {
             kept.push_back(std::move(row));
             continue;

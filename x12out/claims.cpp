@@ -93,10 +93,11 @@ Row contractOf(const Compile& c, RowReader& r, std::string_view owner) {
 }
 
 // The place of service of a line: the letter in character 3 of QDB14E as
-// a code, QDB14S when set, the facility's QDB18N when set.
-std::string placeOfService(RowReader& r, const Row& invoice, const Row& line) {
+// a code, QDB14S when set (unless `lineCode` is false), the facility's
+// QDB18N when set.
+std::string placeOfService(RowReader& r, const Row& invoice, const Row& line, bool lineCode = true) {
     std::string code = CTL21303(line.sub("QDB14E", 3, 1));
-    if (!line.trim("QDB14S").empty()) code = line.trim("QDB14S");
+    if (lineCode && !line.trim("QDB14S").empty()) code = line.trim("QDB14S");
     std::string site = line.sub("QDB14E", 1, 2);
     if (!isBlank(site) && !invoice.trim("QDB12D").empty()) {
         Row facility = r.seek("qdb180", 1, invoice.str("QDB12D") + site);
@@ -677,7 +678,9 @@ std::string CTL21322B(const Compile& c, std::string_view prefix, int kind, const
     }
     case 2: {
         Row dx = r.seek("qdb510", 1, kase);
-        for (char f = 'D'; f <= 'K'; ++f) {
+        // The 278 carries the first other diagnosis only.
+        const char last = c.family->body == FamilyBody::Review ? 'D' : 'K';
+        for (char f = 'D'; f <= last; ++f) {
             std::string code = withoutDots(dx.str(std::string("QDB51") + f));
             if (!code.empty()) entries.push_back({a + "BF", code});
         }
@@ -1009,6 +1012,12 @@ LineData lineData(const Compile& c, RowReader& r, const ClaimIds& ids) {
     return d;
 }
 
+// The 278 and the translator-only members keep the earlier service-line
+// rules: the units are QDB14I and the place of service is not the line's.
+bool earlierLineRules(const Compile& c) {
+    return c.family->body == FamilyBody::Review || c.family->translatorOnly;
+}
+
 std::string unitsOf(const Row& line) {
     Decimal units = line.num("QDB14R");
     if (units > Decimal(0, 0)) return unitsText(units);
@@ -1025,9 +1034,10 @@ std::string CTL21314F(const Compile& c, std::string_view prefix, const ClaimIds&
     if (!d.line) return {};
     putComposite(b, 1, d.composite);
     b.raw(2, amountText(lineCharge(c, r, ids.invoice, ids.line)));
+    const bool earlier = earlierLineRules(c);
     b.raw(3, "UN");
-    b.raw(4, unitsOf(d.line));
-    b.raw(5, placeOfService(r, d.invoice, d.line));
+    b.raw(4, earlier ? unitsText(d.line.num("QDB14I")) : unitsOf(d.line));
+    b.raw(5, placeOfService(r, d.invoice, d.line, !earlier));
     b.raw(6, "");
     putComposite(b, 7, pointersOf(d.line));
     b.raw(8, "");
@@ -1043,12 +1053,15 @@ std::string CTL21314M(const Compile& c, std::string_view prefix, const ClaimIds&
     RowReader r(c.s, c.rows);
     LineData d = lineData(c, r, ids);
     if (!d.line) return {};
-    b.raw(1, d.line.trim("QDB14M"));
+    // A 278 takes the revenue code of an approved services review.
+    const bool review = c.family->body == FamilyBody::Review;
+    const Row services = review ? r.seek("qdb570", 1, ids.invoice) : Row();
+    b.raw(1, services.sub("QDB57B", 1, 1) == "A" ? services.trim("QDB57C") : d.line.trim("QDB14M"));
     // 5010: a revenue-code-only line has no procedure composite.
     if (c.v5010() && d.line.trim("QDB14B").empty() && !b.configured(2)) b.putStructural(2, "");
     else putComposite(b, 2, d.composite);
     b.raw(3, amountText(lineCharge(c, r, ids.invoice, ids.line)));
-    b.raw(4, d.line.sub("QDB14O", 1, 1) == "B" ? "DA" : "UN");
+    b.raw(4, !review && d.line.sub("QDB14O", 1, 1) == "B" ? "DA" : "UN");
     // The units as SV104 takes them: QDB14R when set (a line billed as one
     // unit of its whole charge keeps its units there), else QDB14I.
     b.raw(5, unitsOf(d.line));
@@ -1131,7 +1144,8 @@ std::string CTL21314N(const Compile& c, std::string_view prefix, const ClaimIds&
     LineData d = lineData(c, r, ids);
     if (!d.line) return {};
     std::string drug = r.seek("qdb680", 1, d.line.str("QDB14B")).trim("QDB68B");
-    if (drug.empty()) drug = d.line.trim("QDB14Q");
+    // The 278 takes the drug id from the drug table alone.
+    if (drug.empty() && c.family->body != FamilyBody::Review) drug = d.line.trim("QDB14Q");
     if (drug.empty()) return {};
     b.raw(1, "");
     // The drug id is a national drug code: its qualifier goes beside it.

@@ -407,6 +407,27 @@ WorkerResult CTLD21300A(platform::Session& s, const HeadCall& call, int viewFlag
         log.line("Error : " + error);
     };
 
+    // The families beside the 837 write nothing for a carrier that is not
+    // on file or an interchange without its EDI contract (no ISA without
+    // ids), and draw no control number for it.
+    if (call.family->transaction != 837 && call.option != 99) {
+        RowReader r(s);
+        const std::string owner = padded(isBlank(call.institution) || call.institution == "?" ? call.provider
+                                                                                              : call.institution, 8);
+        const std::string contract = clearing ? padded(call.clearing, 8) + "I0000000" : owner + padded(call.carrier, 8);
+        std::string missing;
+        if (!r.seek("qdb100", 1, call.carrier)) missing = "carrier " + call.carrier + " is not on file";
+        else if ((call.option == 0 || call.option == 1) && !r.seek("qdb020", 1, contract))
+            missing = "no EDI contract " + trimmed(contract.substr(0, 8)) + "-" + contract.substr(8, 8) +
+                      " is on file";
+        if (!missing.empty()) {
+            w.tail = compileTail(call.hlCounter, call.segmentCounter, call.controlNumber);
+            fail(missing + ": nothing compiled");
+            s.areas().closeAll();
+            return finish();
+        }
+    }
+
     // The interchange control number.
     std::string control = call.controlNumber;
     if (call.option == 0 || call.option == 1) {

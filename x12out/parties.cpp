@@ -464,6 +464,15 @@ std::string CTL21310D(const Compile& c, std::string_view prefix, int kind, const
         }
         break;
     case 3:
+        if (c.family->body == FamilyBody::Review) {
+            // The 278's provider of service: the claim's provider, when it
+            // has a contract with the carrier.
+            const std::string provider = ids.provider.empty() ? c.provider : ids.provider;
+            if (!r.seek("qdb020", 1, platform::padded(provider, 8) + c.carrier)) return {};
+            code = "PE", qualifier = "ZZ";
+            taxonomy = r.seek("qdb010", 1, provider).trim("QDB01Q");
+            break;
+        }
         code = "PE", qualifier = "PXC";
         taxonomy = r.seek("qdb320", 1, idAt(invoice, "QDB12R", 9)).trim("QDB32R");
         break;

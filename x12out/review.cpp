@@ -54,8 +54,12 @@ std::string partyNm1(const Compile& c, std::string_view prefix, std::string_view
 
 }  // namespace
 
-bool hasServicesReview(const Compile& c, std::string_view invoice) {
-    return reviewRow(c, invoice).found();
+std::string reviewProblem(const Compile& c, std::string_view invoice) {
+    const Row review = reviewRow(c, invoice);
+    if (!review) return "the invoice has no services review row";
+    if (review.trim("QDB57L").empty()) return "its services review row has no trace number (TRN02)";
+    if (review.trim("QDB57G").empty()) return "its services review row has no request category (UM01)";
+    return {};
 }
 
 std::string CTL46710(const Compile& c, std::string_view prefix, int kind, const ClaimIds& ids) {

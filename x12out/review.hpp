@@ -22,7 +22,8 @@
 // Each HL that is written takes the next id and names the id of the
 // nearest level above it that was written (none for the first). A claim
 // whose invoice has no services-review row cannot be a request: it is left
-// out, named in x12278.log and in the run's messages, and stays unmarked.
+// out, named in x12278.log and in the run's messages, and stays unmarked;
+// so is one whose row has no trace number or request category.
 #pragma once
 #include <string>
 #include <string_view>
@@ -50,8 +51,10 @@ std::string CTL46714O(const Compile& c, std::string_view prefix, const ClaimIds&
 // DTP kind 7 of the 278: "434" from the first procedure line (D8, or RD8 to
 // its end date when the two differ); the other kinds as the 837.
 std::string CTL46714A(const Compile& c, std::string_view prefix, int kind, const ClaimIds& ids);
-// Whether the invoice has a services-review row.
-bool hasServicesReview(const Compile& c, std::string_view invoice);
+// Why the invoice cannot be a request ("" when it can): no services-review
+// row, or a row without the trace number (TRN02) or the request category
+// (UM01) that every request carries.
+std::string reviewProblem(const Compile& c, std::string_view invoice);
 
 // The loop assembler of the 278 (options 0, 1, 2, 99 as CTL21319).
 AssemblerResult CTL46719(platform::Session& s, const AssemblerCall& call);

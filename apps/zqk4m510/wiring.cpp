@@ -398,9 +398,7 @@ void wireScreens(shell::Admin& admin) {
         // The 835, 270, 271, 276 and 277 compiles belong to the translator:
         // a run from this console says they are not available.
         translator::RunSteps steps;
-        translator::installSteps(steps);
-        for (int transaction : {835, 270, 271, 276, 277})
-            steps.x12[static_cast<size_t>(translator::x12Index(transaction))] = {};
+        translator::installAdministrationSteps(steps);
         c.steps = &steps;
         translator::ui::CTLD45000(c);
     });

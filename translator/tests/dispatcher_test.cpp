@@ -93,6 +93,23 @@ TEST(DispatcherTest, TypicalRequestSaysWhatIsNotAvailable) {
     EXPECT_FALSE(r.completed());
 }
 
+// Run from the administration program's console, the translator-only X12
+// compiles say they are not available; the 278 and 834 are there.
+TEST(DispatcherTest, AdministrationRunHasNoTranslatorOnlyCompiles) {
+    DataDirectory d;
+    RunSteps steps;
+    installAdministrationSteps(steps);
+    EXPECT_TRUE(steps.x12[static_cast<size_t>(x12Index(278))].compile);
+    EXPECT_TRUE(steps.x12[static_cast<size_t>(x12Index(834))].compile);
+    RunResult r = run(d, "admin.cmd", steps,
+                      "COMPILEX12835=YES\r\nCOMPILEX12270=YES\r\nCOMPILEX12271=YES\r\nCOMPILEX12276=YES\r\n"
+                      "COMPILEX12277=YES\r\nSTATUSLOG=ON\r\n");
+    EXPECT_EQ(r.unavailable, (std::vector<std::string>{"X12 835 Compile", "X12 270 Compile", "X12 271 Compile",
+                                                       "X12 276 Compile", "X12 277 Compile"}));
+    EXPECT_NE(r.text.find("X12 276 Compile not available in this version\r\n"), std::string::npos);
+    EXPECT_FALSE(r.completed());
+}
+
 // Steps that record how they were called.
 struct Recorder {
     std::vector<std::string> calls;

@@ -31,6 +31,26 @@ inline std::string professionalConfiguration() {
            on("AD.NM1", 9) + on("AL.N3", 2) + on("AL.N4", 3) + on("AT.NM1", 9) + on("AH.SV1", 9);
 }
 
+// A segment and its elements switched on, as zq.cfg lines.
+inline std::string switchedOn(const std::string& name, int n) {
+    std::string out = name + "=ON\r\n";
+    for (int i = 1; i <= n; ++i) out += name + (i < 10 ? "0" : "") + std::to_string(i) + "=ON\r\n";
+    return out;
+}
+
+// The generated 5010 sections of the 278 and the 834, with the loops the
+// generator leaves out switched on.
+inline std::string reviewConfiguration() {
+    std::string text = generatedConfiguration(7, 0, kVersion5010, false, "03/04/25", "09:15:00");
+    for (size_t at; (at = text.find("AE.PRV=OFF")) != std::string::npos;) text.replace(at, 10, "AE.PRV=ON");
+    return text + "[X12278]\r\n" + switchedOn("AD.SBR", 9) + switchedOn("AD.NM1", 9) + switchedOn("AD.DMG", 3) +
+           switchedOn("AG.DTP", 3);
+}
+inline std::string enrollmentConfiguration() {
+    return generatedConfiguration(9, 0, kVersion5010, false, "03/04/25", "09:15:00") + "[X12834]\r\n" +
+           switchedOn("AD.REF", 2) + switchedOn("AG.DTP", 3);
+}
+
 class CompileTest : public ::testing::Test {
 protected:
     database::testing::TempDir dir;
@@ -132,6 +152,27 @@ protected:
     static long countOf(const std::vector<std::string>& segs, const std::string& start) {
         return std::count_if(segs.begin(), segs.end(), [&](const std::string& s) { return s.starts_with(start); });
     }
+public:
+    // Sets fields of the first row of `table` whose key begins with `key`.
+    void changeRow(const char* table, const std::string& key, Fields fields) {
+        platform::WorkAreas areas(s());
+        areas.select(1);
+        ASSERT_TRUE(database::openTable(areas, database::table(table), 1));
+        platform::Table& t = areas.current();
+        ASSERT_TRUE(t.seek(key));
+        ASSERT_TRUE(t.rlock());
+        for (const auto& [name, value] : fields) {
+            if (t.fields()[static_cast<size_t>(t.fieldIndex(name))].type == 'D')
+                t.put(name, platform::Date::fromYMD(std::stoi(value.substr(0, 4)), std::stoi(value.substr(4, 2)),
+                                                    std::stoi(value.substr(6, 2))));
+            else
+                t.put(name, value);
+        }
+        t.commit();
+        areas.closeAll();
+    }
+
+protected:
     // Field `field` of the first row of `table` whose key begins with `key`.
     std::string field(const char* table, const std::string& key, const char* name) {
         RowReader r(s());

@@ -31,22 +31,8 @@ Tail tailOf(const std::string& result) {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-std::string on(const std::string& name, int n) {
-    std::string out = name + "=ON\r\n";
-    for (int i = 1; i <= n; ++i) out += name + (i < 10 ? "0" : "") + std::to_string(i) + "=ON\r\n";
-    return out;
-}
-
-// The generated 5010 sections of the 278 and the 834, with the loops the
-// generator leaves out switched on.
-std::string reviewConfiguration() {
-    return generatedConfiguration(7, 0, kVersion5010, false, "03/04/25", "09:15:00") + "[X12278]\r\n" +
-           on("AD.SBR", 9) + on("AD.NM1", 9) + on("AD.DMG", 3) + on("AE.PRV", 3) + on("AG.DTP", 3);
-}
-std::string enrollmentConfiguration() {
-    return generatedConfiguration(9, 0, kVersion5010, false, "03/04/25", "09:15:00") + "[X12834]\r\n" +
-           on("AD.REF", 2) + on("AG.DTP", 3);
-}
+using testing::enrollmentConfiguration;
+using testing::reviewConfiguration;
 
 class FamilyTest : public CompileTest {
 protected:
@@ -63,25 +49,7 @@ protected:
         addEnrollmentStart();
     }
     // The patient's enrollment in C000000001 starts on 01/01/2024.
-    void addEnrollmentStart() { update("qdb070", "C000000001", {{"QDB07E", "20240101"}}); }
-    // Fields of the first row of `table` whose key begins with `key`.
-    void update(const char* table, const std::string& key, testing::Fields fields) {
-        platform::WorkAreas areas(s());
-        areas.select(1);
-        ASSERT_TRUE(database::openTable(areas, database::table(table), 1));
-        platform::Table& t = areas.current();
-        ASSERT_TRUE(t.seek(key));
-        ASSERT_TRUE(t.rlock());
-        for (const auto& [name, value] : fields) {
-            if (t.fields()[static_cast<size_t>(t.fieldIndex(name))].type == 'D')
-                t.put(name, platform::Date::fromYMD(std::stoi(value.substr(0, 4)), std::stoi(value.substr(4, 2)),
-                                                    std::stoi(value.substr(6, 2))));
-            else
-                t.put(name, value);
-        }
-        t.commit();
-        areas.closeAll();
-    }
+    void addEnrollmentStart() { changeRow("qdb070", "C000000001", {{"QDB07E", "20240101"}}); }
     HeadCall head(int transaction) {
         HeadCall h = CompileTest::head();
         h.family = &family(transaction);
@@ -95,7 +63,7 @@ protected:
 // x12278.log and the messages, and stays unmarked. EXTENSION=TYPE names
 // the file .278.
 TEST_F(FamilyTest, ServicesReviewSingleHierarchy) {
-    update("qdb570", "I000000300", {{"QDB57G", "AR"}, {"QDB57L", "TRACE300"}, {"QDB57M", "9SUBMIT001"}});
+    changeRow("qdb570", "I000000300", {{"QDB57G", "AR"}, {"QDB57L", "TRACE300"}, {"QDB57M", "9SUBMIT001"}});
     HeadCall h = head(278);
     h.ix12ini[6] = 'B';   // EXTENSION=TYPE
     const std::string result = CTLD21300(s(), h);
@@ -115,6 +83,8 @@ TEST_F(FamilyTest, ServicesReviewSingleHierarchy) {
         "NM1*1P*2*SMITH JOHN Q*****XX*1234567893",
         "HL*3*2*22*1",
         "HL*4*3*19*1",
+        "NM1*1P*1*HOUSE*GREG****XX*3000000001",
+        "PRV*PE*PXC*207Q00000X",
         "HL*5*4*SS*0",
         "TRN*1*TRACE100*9SUBMIT001",
         "UM*HS*I*3*11*****Y",
@@ -128,7 +98,7 @@ TEST_F(FamilyTest, ServicesReviewSingleHierarchy) {
     size_t at = 0;
     for (const std::string& w : want) {
         while (at < segs.size() && segs[at] != w) ++at;
-        EXPECT_LT(at, segs.size()) << "missing or out of order: " << w;
+        EXPECT_LT(at, segs.size()) << "missing: " << w;
         at = 0;
     }
     EXPECT_EQ(countOf(segs, "HL*"), 8);
@@ -155,9 +125,10 @@ TEST_F(FamilyTest, ServicesReviewMultipleHierarchy) {
     std::vector<std::string> hl;
     for (const std::string& seg : segs)
         if (seg.starts_with("HL*")) hl.push_back(seg);
-    // One provider for both claims: one level of its own.
-    EXPECT_EQ(hl, (std::vector<std::string>{"HL*1**20*1", "HL*2**20*1", "HL*3*2*22*1", "HL*4*3*19*1", "HL*5*4*SS*0",
-                                            "HL*6*2*22*1", "HL*7*6*19*1", "HL*8*7*SS*0"}));
+    EXPECT_EQ(hl, (std::vector<std::string>{"HL*1**20*1", "HL*2**20*1", "HL*3*2*22*1", "HL*4*3*19*1", "HL*5*4*SS*0"}));
+    // A review row without its trace number cannot make a request either.
+    EXPECT_TRUE(contains(read("x12278.log"),
+                         "Claim I000000300 left out: its services review row has no trace number (TRN02)"));
     check(file("I0000123.tcf"));
 }
 
@@ -296,6 +267,110 @@ TEST_F(FamilyTest, ClearingServiceRunPerFamily) {
         }
         fs::copy_file(file("CS000001.tcf"), file("CS" + std::to_string(transaction) + ".x12"));
     }
+}
+
+// Bad input: a carrier without an EDI contract, a carrier not on file, a
+// zq.cfg without the family's section: a clear line, no interchange.
+TEST_F(FamilyTest, BadInputWritesNoFile) {
+    const struct {
+        int transaction;
+        const char* carrier;
+        const char* why;
+    } cases[] = {
+        {278, "I0000124", "X12 278 no EDI contract P0000002-I0000124 is on file: nothing compiled"},
+        {835, "I0000999", "X12 835 carrier I0000999 is not on file: nothing compiled"},
+        {277, "I0000124", "X12 277 no EDI contract P0000002-I0000124 is on file: nothing compiled"},
+    };
+    // Provider P0000002 has no contract.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.transaction);
+        failures.clear();
+        HeadCall h = head(c.transaction);
+        h.provider = "P0000002";
+        h.carrier = c.carrier;
+        CTLD21300(s(), h);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0], c.why);
+        EXPECT_FALSE(fs::exists(file(std::string(c.carrier) + ".tcf")));
+    }
+    EXPECT_TRUE(contains(read("x12278.log"), "Error : no EDI contract P0000002-I0000124 is on file"));
+    // No [X12834] section.
+    failures.clear();
+    write("zq.cfg", testing::professionalConfiguration());
+    CTLD21300(s(), head(834));
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0], "X12 834 zq.cfg holds no [X12834] section: no X12 834 element configuration");
+    EXPECT_FALSE(fs::exists(file("I0000123.tcf")));
+}
+
+// One interchange per family from the fixture batch, pinned byte for byte
+// (ZQ_WRITE_GOLDEN_DIR=<folder> writes them anew): the ST01, the zq.cfg
+// section and the file name of each.
+TEST_F(FamilyTest, GoldenInterchangePerFamily) {
+    changeRow("qdb570", "I000000300", {{"QDB57G", "AR"}, {"QDB57L", "TRACE300"}, {"QDB57M", "9SUBMIT001"}});
+    std::string x276 = testing::professionalConfiguration();
+    for (size_t at; (at = x276.find("[X12837]")) != std::string::npos;) x276.replace(at, 8, "[X12276]");
+    write("zq.cfg", read("zq.cfg") + x276 + "[X12276]\r\nBHT06=ON,RQ\r\n");
+    const struct {
+        int transaction;
+        const char* file;     // the file the compile writes (EXTENSION=TYPE)
+        const char* golden;
+    } cases[] = {
+        {278, "I0000123.278", "review278.x12"},  {834, "I0000123.834", "enrollment834.x12"},
+        {835, "I0000123.tcf", "member835.x12"},  {270, "I0000123.tcf", "member270.x12"},
+        {271, "I0000123.tcf", "member271.x12"},  {276, "I0000123.tcf", "member276.x12"},
+        {277, "I0000123.tcf", "member277.x12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.transaction);
+        fs::remove(file(c.file));
+        HeadCall h = head(c.transaction);
+        h.ix12ini[6] = 'B';   // EXTENSION=TYPE
+        CTLD21300(s(), h);
+        EXPECT_TRUE(failures.empty()) << (failures.empty() ? "" : failures[0]);
+        const std::string written = read(c.file);
+        ASSERT_FALSE(written.empty());
+        EXPECT_NE(written.find("ST*" + std::to_string(c.transaction) + "*"), std::string::npos);
+        if (const char* out = std::getenv("ZQ_WRITE_GOLDEN_DIR"))
+            platform::writeFileAtomic(fs::path(out) / c.golden, written);
+        const fs::path golden = fs::path(ZQ_SOURCE_DIR) / "x12out" / "tests" / "golden" / c.golden;
+        ASSERT_TRUE(fs::exists(golden)) << golden;
+        EXPECT_EQ(written, platform::readFile(golden));
+        check(file(c.file));
+        fs::rename(file(c.file), file(std::string("golden-") + c.golden));
+    }
+}
+
+// The 278 and 834 party builders by the settings and relationships.
+TEST(FamilyBuilders, RequesterAndMember) {
+    platform::Session s{testing::ClaimData::dir(), testing::ClaimData::dir()};
+    const std::string text = "[X12278]\r\nAB.NM1=ON\r\n" + testing::switchedOn("AB.NM1", 9) +
+                             "[X12834]\r\n" + testing::switchedOn("AD.INS", 5);
+    const shell::KeyFile f = shell::KeyFile::fromText(text, 80);
+    ElementConfig review{readElements(f, "I0000123", "X12278"), readTables(f, "I0000123")};
+    ElementConfig enrollment{readElements(f, "I0000123", "X12834"), readTables(f, "I0000123")};
+    Compile c(s, review, compileSeparators(review.elements));
+    c.family = &family(278);
+    c.provider = "P0000001";
+    c.carrier = "I0000123";
+    // With the NPI choice off the requester is named by the tax id, which
+    // comes after the SSN.
+    c.ix12ini = shell::SettingsStrings::defaults().ix12ini;
+    EXPECT_EQ(CTL46710(c, "AB.", kReceiver, {}), "NM1*1P*2*SMITH JOHN Q*****XX*1234567893~");
+    c.ix12ini[8] = 'B';
+    EXPECT_EQ(CTL46710(c, "AB.", kReceiver, {}), "NM1*1P*2*SMITH JOHN Q*****24*987654321~");
+    c.institution = "I0000001";
+    EXPECT_EQ(CTL46710(c, "AB.", kReceiver, {}), "NM1*1P*2*GENERAL HOSPITAL*****46*111222333~");
+
+    Compile e(s, enrollment, compileSeparators(enrollment.elements));
+    e.family = &family(834);
+    ClaimIds child;
+    child.subscriber = "P0000011";
+    child.patient = "P0000010";
+    EXPECT_EQ(CTL48110I(e, "AD.", child), "INS*N*19*030**A~");
+    ClaimIds self;
+    self.subscriber = self.patient = "P0000012";
+    EXPECT_EQ(CTL48110I(e, "AD.", self), "INS*Y*18*030**A~");
 }
 
 // Blanks around "=" and "," in zq.cfg give the translator-only members the

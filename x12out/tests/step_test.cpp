@@ -87,5 +87,34 @@ TEST_F(StepTest, MissingConfigurationFailsTheRun) {
     EXPECT_FALSE(fs::exists(file("I0000123.tcf")));
 }
 
+// COMPILEX12276= and COMPILEX12278=: the 276 compiles the batch's "J"
+// rows under ST*276, the 278 its "K" rows (EXTENSION=TYPE: .278), each
+// with its lines in the run text.
+TEST_F(StepTest, OtherFamiliesInTheRun) {
+    std::string x276 = testing::professionalConfiguration();
+    for (size_t at; (at = x276.find("[X12837]")) != std::string::npos;) x276.replace(at, 8, "[X12276]");
+    write("zq.cfg", read("zq.cfg") + x276 + testing::reviewConfiguration());
+    write("zq.ini", "[X12]\r\nEXTENSION=TYPE\r\n");
+    testing::addRow(s(), "qdb210", {{"QDB21A", "PB0000000123I0000123K"}, {"QDB21B", "A"}});
+    testing::addRow(s(), "qdb570", {{"QDB57A", "I000000100"}, {"QDB57G", "HS"}, {"QDB57L", "TRACE100"}});
+    testing::addRow(s(), "qdb570", {{"QDB57A", "I000000600"}, {"QDB57G", "HS"}, {"QDB57L", "TRACE600"}});
+    changeRow("qdb570", "I000000300", {{"QDB57G", "AR"}, {"QDB57L", "TRACE300"}});
+    write("request.cmd",
+          "DISPLAY=ICON\r\nSTATUSLOG=ON\r\nPROVIDER=P0000001\r\nINSTITUTION=?\r\nCARRIER=I0000123\r\n"
+          "PROCESSDATA=CARRIER\r\nCOMPILEX12276=YES\r\nCOMPILEX12278=YES\r\n");
+    EXPECT_EQ(run(), 0) << err.str();
+    const std::string status = read("status.log");
+    for (const char* line : {"X12 276 Compile Start Time:09:15:00\r\n",
+                             "Creating X12 276 File  Carrier:I0000123 Batch:PB0000000123\r\n",
+                             "Creating X12 278 File  Carrier:I0000123 Batch:PB0000000123\r\n"
+                             "X12 278 File Create Point B\r\n"})
+        EXPECT_NE(status.find(line), std::string::npos) << line << "\n" << status;
+    EXPECT_EQ(status.find("not available"), std::string::npos) << status;
+    EXPECT_NE(read("I0000123.tcf").find("ST*276*"), std::string::npos);
+    EXPECT_NE(read("I0000123.278").find("ST*278*"), std::string::npos);
+    check(file("I0000123.tcf"));
+    check(file("I0000123.278"));
+}
+
 }  // namespace
 }  // namespace zq::x12out

@@ -50,6 +50,36 @@ TEST_F(CompileScreens, CompileTransmitMarkAndArchive) {
     EXPECT_EQ(read("FA000001.arc"), read("I0000123.tcf"));
 }
 
+// Screens 467 and 481: the same dialog with the texts of the 278 and the
+// 834; the batch is compiled, marked and archived.
+TEST_F(CompileScreens, ServicesReviewAndEnrollmentDialogs) {
+    write("zq.cfg", read("zq.cfg") + testing::reviewConfiguration() + testing::enrollmentConfiguration());
+    for (const char* invoice : {"I000000100", "I000000600"})
+        testing::addRow(s(), "qdb570", {{"QDB57A", invoice}, {"QDB57G", "HS"}, {"QDB57L", "TRACE"}});
+    changeRow("qdb570", "I000000300", {{"QDB57G", "AR"}, {"QDB57L", "TRACE300"}});
+    for (int transaction : {278, 834}) {
+        SCOPED_TRACE(transaction);
+        const std::string tx = std::to_string(transaction);
+        HeadCall h = head();
+        h.family = &family(transaction);
+        h.runMode = 0;
+        h.navigation = "104106000";
+        gui::Script script;
+        script.expectDialog("ANSI X12 " + tx)
+            .press("Compile and Transmit X12 " + tx + " Batch")
+            .answer("Yes", "Has the batch been successfully transmited?")
+            .answer("Yes", "Post trasmission to archive?");
+        const std::string result = withKit(script, [&](gui::Kit& kit) { return CTLD21300(s(), h, kit); });
+        EXPECT_EQ(result.substr(0, 9), "106" + std::string(h.family->screen) + "000");
+        EXPECT_TRUE(failures.empty());
+        EXPECT_NE(read("I0000123.tcf").find("ST*" + tx + "*"), std::string::npos);
+        check(file("I0000123.tcf"));
+        EXPECT_EQ(field("qdb220", "I0000123PB0000000123I000000600", "QDB22C"), "B");
+        fs::copy_file(file("I0000123.tcf"), file("screen" + tx + ".x12"));
+    }
+    EXPECT_NE(read("FA000002.arc").find("ST*834*"), std::string::npos);
+}
+
 // "View" compiles the batch without transmitting it and opens the file in
 // the X12 file viewer; without a viewer it says that it is not available.
 TEST_F(CompileScreens, ViewOpensTheCompiledFile) {
