@@ -9,6 +9,7 @@
 #include "conversion/fcu.hpp"
 #include "conversion/ui/progress_dialog.hpp"
 #include "platform/dbf.hpp"
+#include "platform/error.hpp"
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
 
@@ -88,9 +89,15 @@ void writeWorkTable(platform::Session& s, const std::vector<std::string>& lines,
         }
         t->close();
     }
-    platform::writeFileAtomic(dir / "fcu.dbf", platform::readFile(scratch));
+    // Renamed over the old copy in one step: a reader sees the old table or
+    // the new one whole. The table is rebuilt by every run, so it is not
+    // forced to disk (that would cost more than the conversion itself).
     std::error_code ec;
-    fs::remove(scratch, ec);
+    fs::rename(scratch, dir / "fcu.dbf", ec);
+    if (ec) {
+        fs::remove(scratch, ec);
+        throw platform::Error((dir / "fcu.dbf").string() + ": cannot be replaced: " + ec.message());
+    }
 }
 
 }  // namespace

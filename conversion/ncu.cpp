@@ -12,6 +12,7 @@
 
 #include "conversion/ui/progress_dialog.hpp"
 #include "platform/dbf.hpp"
+#include "platform/error.hpp"
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
 
@@ -239,10 +240,12 @@ std::string serviceDate(const NcuConfig& c, const std::string& t) {
     return t.size() >= 8 ? t.substr(4, 2) + "/" + t.substr(6, 2) + "/" + t.substr(0, 4) : t;
 }
 
-// What a name stores.
+// What a name stores, and in which form: found once per field row before
+// the walk, so that a record's values go straight to their places.
 struct Target {
     enum Kind { None, Claim, Line, DosPart, DxSup, Unposted } kind = None;
     int index = 0;
+    enum Form { Plain, BirthDate, BirthDateAsGiven, ServiceDate, Coded } form = Plain;
 };
 
 class Walk {
@@ -253,6 +256,22 @@ public:
     }
 
     Target target(const std::string& name) {
+        Target t = place(name);
+        if (t.kind == Target::Claim) {
+            if (name == "PATDOB" || name == "INSDOB") t.form = Target::BirthDate;
+            else if (name == "SINSDOB") t.form = Target::BirthDateAsGiven;
+            else if (name == "HOSPITALFROMDATE" || name == "HOSPITALTODATE" || name == "DATELASTSEEN" ||
+                     name == "DIAGNOSISDATE")
+                t.form = Target::ServiceDate;
+            else if (lookupKinds(name)) t.form = Target::Coded;
+        } else if (t.kind == Target::Line) {
+            if (name == "PRODOSF" || name == "PRODOST") t.form = Target::ServiceDate;
+            else if (name == "PROPOS" || name == "PROTOS") t.form = Target::Coded;
+        }
+        return t;
+    }
+
+    Target place(const std::string& name) {
         if (name == "REVENUECODE") return {Target::Line, static_cast<int>(L::REVCODE)};
         if (name == "PRODXLNK") return {Target::Line, static_cast<int>(L::PRODXPOINTER)};
         if (name.starts_with("PRODXSUP") && name.size() == 9) return {Target::DxSup, name[8] - 'A'};
@@ -284,28 +303,26 @@ public:
         return value;
     }
 
-    void store(const std::string& name, const std::string& value) {
-        const Target t = target(name);
+    void store(const std::string& name, const Target& t, std::string value) {
         switch (t.kind) {
             case Target::Claim: {
                 const V v = static_cast<V>(t.index);
-                std::string x = value;
-                if (name == "PATDOB" || name == "INSDOB") x = ncuBirthDate(c_, value, true);
-                else if (name == "SINSDOB") x = ncuBirthDate(c_, value, false);
-                else if (name == "HOSPITALFROMDATE" || name == "HOSPITALTODATE" || name == "DATELASTSEEN" ||
-                         name == "DIAGNOSISDATE")
-                    x = serviceDate(c_, value);
-                else if (lookupKinds(name)) x = coded(name, value, claim_.letter(v));
-                claim_[v] = x;
-                if (cls_ == "1201") header_[static_cast<size_t>(t.index)] = true;
+                switch (t.form) {
+                    case Target::BirthDate: value = ncuBirthDate(c_, value, true); break;
+                    case Target::BirthDateAsGiven: value = ncuBirthDate(c_, value, false); break;
+                    case Target::ServiceDate: value = serviceDate(c_, value); break;
+                    case Target::Coded: value = coded(name, value, claim_.letter(v)); break;
+                    case Target::Plain: break;
+                }
+                claim_[v] = std::move(value);
+                if (header1201_) header_[static_cast<size_t>(t.index)] = true;
                 break;
             }
             case Target::Line: {
                 const L l = static_cast<L>(t.index);
-                std::string x = value;
-                if (name == "PRODOSF" || name == "PRODOST") x = serviceDate(c_, value);
-                else if (name == "PROPOS" || name == "PROTOS") x = coded(name, value, 'A');
-                line_[l] = x;
+                if (t.form == Target::ServiceDate) value = serviceDate(c_, value);
+                else if (t.form == Target::Coded) value = coded(name, value, 'A');
+                line_[l] = std::move(value);
                 break;
             }
             case Target::DosPart: parts_[static_cast<size_t>(t.index)] = value; break;
@@ -378,7 +395,7 @@ public:
     std::array<std::string, 6> parts_{};
     std::string dxFlags_ = "AAAA";
     std::array<bool, kClaimValueCount> header_{};
-    std::string cls_;
+    bool header1201_ = false;         // the record being stored is of class 1201
     int claims_ = 0;
     int lineNumber_ = 0;
     std::map<std::string, int> claimNames_, lineNames_;
@@ -396,9 +413,15 @@ void writeWorkTable(platform::Session& s, const std::vector<std::string>& record
         }
         t->close();
     }
-    platform::writeFileAtomic(dir / "qdb00y.dbf", platform::readFile(scratch));
+    // Renamed over the old copy in one step: a reader sees the old table or
+    // the new one whole. The table is rebuilt by every run, so it is not
+    // forced to disk (that would cost more than the conversion itself).
     std::error_code ec;
-    fs::remove(scratch, ec);
+    fs::rename(scratch, dir / "qdb00y.dbf", ec);
+    if (ec) {
+        fs::remove(scratch, ec);
+        throw platform::Error((dir / "qdb00y.dbf").string() + ": cannot be replaced: " + ec.message());
+    }
 }
 
 }  // namespace
@@ -494,16 +517,29 @@ NcuResult CTLD32500A(platform::Session& s, const NcuArgs& args) {
         result.batchId = post.createBatch();
 
         Walk w(cfg, institution, log);
-        std::vector<std::string> types(records.size()), classes(records.size());
+        // Each record's type as a number: its type text, class and rules
+        // (each rule with its place) are looked up once per type.
+        struct Type {
+            std::string id, cls;
+            std::vector<std::pair<const NcuField*, Target>> rules;
+        };
+        std::vector<Type> kinds{{}};   // 0: no type
+        std::map<std::string, size_t> kindOf{{"", 0}};
+        std::vector<size_t> typeOf(records.size());
         for (size_t i = 0; i < records.size(); ++i) {
             std::string_view r(records[i]);
             if (r.size() > static_cast<size_t>(cfg.recordLength)) r = r.substr(0, static_cast<size_t>(cfg.recordLength));
-            types[i] = CTL32503C(cfg, r);
-            classes[i] = ncuClass(cfg, types[i]);
+            const std::string id = CTL32503C(cfg, r);
+            auto [it, added] = kindOf.emplace(id, kinds.size());
+            if (added) {
+                Type t{id, ncuClass(cfg, id), {}};
+                for (const NcuField& f : cfg.fields)
+                    if (f.name != "ID" && f.recordId == id) t.rules.emplace_back(&f, w.target(f.name));
+                kinds.push_back(std::move(t));
+            }
+            typeOf[i] = it->second;
         }
-        std::map<std::string, std::vector<const NcuField*>> rulesOf;
-        for (const NcuField& f : cfg.fields)
-            if (f.name != "ID") rulesOf[f.recordId].push_back(&f);
+        auto classOf = [&](size_t i) -> const std::string& { return kinds[typeOf[i]].cls; };
         std::string altBatch;
         int nextCommit = 1000;
         const size_t last = cfg.breakAt > 0 ? std::min(records.size(), static_cast<size_t>(cfg.breakAt)) : records.size();
@@ -526,11 +562,12 @@ NcuResult CTLD32500A(platform::Session& s, const NcuArgs& args) {
             }
         };
         for (size_t i = 0; i < last && !post.stopped(); ++i) {
-            const std::string& cls = classes[i];
+            const Type& type = kinds[typeOf[i]];
+            const std::string& cls = type.cls;
             std::string_view record(records[i]);
             if (record.size() > static_cast<size_t>(cfg.recordLength)) record = record.substr(0, static_cast<size_t>(cfg.recordLength));
             const bool hasNext = i + 1 < last;
-            const std::string next = hasNext ? classes[i + 1] : std::string();
+            const std::string& next = hasNext ? classOf(i + 1) : kinds[0].cls;   // type 0 has no class
             bool lineFlag = false, endByNext = false;
             if (cls == "1601" || cls == "1699" || cls == "1701" || cls == "1801") {
                 lineFlag = true;
@@ -541,18 +578,19 @@ NcuResult CTLD32500A(platform::Session& s, const NcuArgs& args) {
             }
             if (cfg.debug) {
                 log("tdata=" + std::string(record));
-                log("rset=" + types[i]);
+                log("rset=" + type.id);
                 log("rclas =" + cls);
+                log("MaxRfA =" + std::to_string(type.rules.size()));
             }
             if (cls == "1201") w.newGroup();
-            w.cls_ = cls;
-            for (const NcuField* f : rulesOf[types[i]]) {
+            w.header1201_ = cls == "1201";
+            for (const auto& [f, target] : type.rules) {
                 std::string v = !f->constant.empty()
                                     ? f->constant
                                     : (f->start >= 1 && f->length >= 1 ? trimmed(platform::substr1(record, static_cast<size_t>(f->start), static_cast<size_t>(f->length)))
                                                                        : std::string());
                 if (cfg.debug) log(f->name + "=" + v);
-                w.store(f->name, v);
+                w.store(f->name, target, std::move(v));
             }
             if (cls == "1201" && institution) post.providerStep(w.claim_);
             if (lineFlag) w.storeLine();
