@@ -243,7 +243,7 @@ std::string serviceDate(const NcuConfig& c, const std::string& t) {
 // What a name stores, and in which form: found once per field row before
 // the walk, so that a record's values go straight to their places.
 struct Target {
-    enum Kind { None, Claim, Line, DosPart, DxSup, Unposted } kind = None;
+    enum Kind { None, Claim, Line, DosPart, DxSup, OtherProvider, Unposted } kind = None;
     int index = 0;
     enum Form { Plain, BirthDate, BirthDateAsGiven, ServiceDate, Coded } form = Plain;
 };
@@ -272,6 +272,9 @@ public:
     }
 
     Target place(const std::string& name) {
+        if (name.starts_with("XPROV"))
+            for (size_t i = 0; i < kOtherProvider.size(); ++i)
+                if (name == lineValueName(kOtherProvider[i])) return {Target::OtherProvider, static_cast<int>(i)};
         if (name == "REVENUECODE") return {Target::Line, static_cast<int>(L::REVCODE)};
         if (name == "PRODXLNK") return {Target::Line, static_cast<int>(L::PRODXPOINTER)};
         if (name.starts_with("PRODXSUP") && name.size() == 9) return {Target::DxSup, name[8] - 'A'};
@@ -325,6 +328,16 @@ public:
                 line_[l] = std::move(value);
                 break;
             }
+            case Target::OtherProvider: {
+                const size_t i = static_cast<size_t>(t.index);
+                if (kOtherProvider[i] == L::XPROVTYPE) {
+                    const std::string code = lookupStored(name, value, c_.table);
+                    value = code == "101" ? "A" : code == "102" ? "B" : code == "103" ? "C" : other_[i];
+                }
+                other_[i] = std::move(value);
+                otherFromHeader_[i] = header1201_;
+                break;
+            }
             case Target::DosPart: parts_[static_cast<size_t>(t.index)] = value; break;
             case Target::DxSup: {
                 const long long p = leadingNumber(value);
@@ -355,6 +368,8 @@ public:
         if (std::string d = built(0); !d.empty()) line_[L::PRODOSF] = d;
         if (std::string d = built(3); !d.empty()) line_[L::PRODOST] = d;
         if (dxFlags_ != "AAAA") line_[L::DXFLAGS] = dxFlags_;
+        if (!line_.empty())
+            for (size_t i = 0; i < kOtherProvider.size(); ++i) line_[kOtherProvider[i]] = other_[i];
         if (!line_.empty()) {
             if (static_cast<int>(claim_.lines.size()) >= kMaxLines) {
                 ++lineNumber_;
@@ -374,12 +389,16 @@ public:
     void endClaim() {
         for (int i = 0; i < kClaimValueCount; ++i)
             if (!header_[static_cast<size_t>(i)]) claim_[static_cast<V>(i)].clear();
+        for (size_t i = 0; i < kOtherProvider.size(); ++i)
+            if (!otherFromHeader_[i]) other_[i].clear();
         claim_.lines.clear();
         lineNumber_ = 0;
         ++claims_;
     }
     void newGroup() {
         header_.fill(false);
+        other_ = {};
+        otherFromHeader_ = {};
         for (V v : {V::REFID, V::REFLNAME, V::REFFNAME, V::REFMI, V::REFNPI, V::REFTAXID, V::ORDID, V::ORDLNAME,
                     V::ORDFNAME, V::ORDMI, V::ORDNPI, V::ORDTAXID, V::RENID, V::RENLNAME, V::RENFNAME, V::RENMI,
                     V::RENSSN, V::RENNPI, V::RENTAXID, V::SUPID, V::SUPLNAME, V::SUPFNAME, V::SUPMI, V::SUPNPI,
@@ -396,6 +415,13 @@ public:
     std::string dxFlags_ = "AAAA";
     std::array<bool, kClaimValueCount> header_{};
     bool header1201_ = false;         // the record being stored is of class 1201
+    // The other provider of the lines (XPROV values): kept for the lines
+    // that follow, as the claim's other providers are.
+    static constexpr std::array<L, 13> kOtherProvider = {
+        L::XPROVID,   L::XPROVLNAME, L::XPROVFNAME, L::XPROVMI,  L::XPROVADDR1, L::XPROVADDR2, L::XPROVCITY,
+        L::XPROVSTATE, L::XPROVZIP,  L::XPROVTYPE,  L::XPROVSSN, L::XPROVNPI,   L::XPROVTAXID};
+    std::array<std::string, 13> other_{};
+    std::array<bool, 13> otherFromHeader_{};
     int claims_ = 0;
     int lineNumber_ = 0;
     std::map<std::string, int> claimNames_, lineNames_;

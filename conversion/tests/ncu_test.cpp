@@ -213,6 +213,38 @@ TEST_F(Ncu, ModeNameFindsThePatientInsteadOfPostingWithoutOne) {
     EXPECT_EQ(rows("qdb120", {"QDB12C"}), (std::vector<std::string>{"P0000001C", "P0000001C"}));
 }
 
+TEST_F(Ncu, LinesTakeTheirOtherProvider) {
+    // An other-provider record (class 1701) after the first line of SMITH:
+    // it names the provider of that line and of the lines after it in the
+    // claim, not of the next claim's.
+    std::vector<std::string> recs = recordsOf(kClaims);
+    recs.insert(recs.begin() + 6, place(place("FA2", 4, "ROE"), 14, "R"));
+    write("zq.ncu", std::string("[CONFIG]\nSOURCEFILE=claims.dat\nCARRIER=MULTIPLE\nCARRIERMODE=ADDX12\n") + kRecords +
+                        "RECORDSET=FA2,1701\n" + kFields +
+                        "FIELD=FA2,ID,1,3\nFIELD=FA2,XPROVLNAME,4,10\nFIELD=FA2,XPROVTYPE,14,1\n" + kTables +
+                        "XPROVTYPE=R,102\n");
+    write("claims.dat", join(recs));
+    NcuArgs a;
+    a.systemId = "S0000001";
+    a.providerId = "P0000001";
+    a.display = 'C';
+    NcuResult r = CTLD32500(s(), a);
+    EXPECT_EQ(r.claimsPosted, 2);
+    EXPECT_FALSE(contains(r.runText, "XPROV"));
+    EXPECT_EQ(rows("qdb320", {"QDB32A", "QDB32B"}), (std::vector<std::string>{"RS000001|ROE", "RS000002|ROE"}));
+    // type R, code "102" (letter B): the id at place 9 of the line's other-provider text
+    platform::WorkAreas areas(s());
+    areas.select(1);
+    ASSERT_TRUE(database::openTable(areas, database::table("qdb140"), 0));
+    std::vector<std::string> other;
+    for (uint32_t n = 1; n <= areas.current().recCount(); ++n) {
+        areas.current().go(n);
+        other.push_back(areas.current().str("QDB14K").substr(0, 16));
+    }
+    areas.closeAll();
+    EXPECT_EQ(other, (std::vector<std::string>{"        RS000001", "        RS000002", std::string(16, ' ')}));
+}
+
 TEST_F(Ncu, DialogRunsTheConversion) {
     platform::gui::Script script;
     script.expectDialog("Nested Conversion Utility");
