@@ -9,6 +9,7 @@
 #include "conversion/fcu.hpp"
 #include "conversion/ui/progress_dialog.hpp"
 #include "platform/dbf.hpp"
+#include "platform/gui/kit.hpp"
 #include "platform/error.hpp"
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
@@ -154,7 +155,19 @@ FcuResult CTL37900B(platform::Session& s, const FcuArgs& args) {
             shown = cfg.file;
             source = platform::resolvePath(cfg.file, inPath);
         } else if (!cfg.selectFile.empty()) {
-            return fail("SELECTFILE= (choosing the source file) is not available in this version.");
+            // The user picks the source, from the current folder, with the
+            // definition's mask; an unattended run has nobody to ask.
+            if (args.display == 'C' || s.kit == nullptr)
+                return fail("SELECTFILE= asks the user for the source file, which a run without a display cannot do: "
+                            "name it with FILE= or the command file's source file.");
+            platform::gui::FileQuery q;
+            q.title = "Select File";
+            q.mask = cfg.selectFile;
+            q.folder = s.cwd().string();
+            const std::optional<std::string> picked = s.kit->pickFile(q);
+            if (!picked || trimmed(*picked).empty()) return fail("FCU Source File not chosen (SELECTFILE=).");
+            source = s.resolve(*picked);
+            shown = *picked;
         }
         log("Source File:" + shown);
         log("Field Configuration Loaded : " + std::to_string(cfg.fields.size()) + " records.");
