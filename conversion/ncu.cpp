@@ -240,10 +240,130 @@ std::string serviceDate(const NcuConfig& c, const std::string& t) {
     return t.size() >= 8 ? t.substr(4, 2) + "/" + t.substr(6, 2) + "/" + t.substr(0, 4) : t;
 }
 
+// ---- line supplements
+//
+// The durable-equipment and ambulance values of a line make its supplement
+// string (qdb330), laid out as the claim screens' supplement dialogs write
+// it and the claim output reads it:
+//   certificate of medical necessity, kind "0": 35 certificate type, 129
+//     documentation ("E" not specified), 132 quantity (10, right-aligned),
+//     146 applicable condition, 147 signature on file, 148 replacement item;
+//   oxygen, kind "1" (any oxygen value given): 129 certificate type, 146,
+//     147, 149 test condition, 150-152 test findings, 153 stationary
+//     delivery equipment, 154 ambulation limits, 155 discharged from the
+//     first facility, 156 treatment quantity and 169 saturation quantity
+//     (10, right-aligned);
+//   both kinds: 2-5 the form id, 6-29 its 24 answers, one character each;
+//   ambulance, kind "1": 2 transport code, 3 transport reason, 4-6 patient
+//     weight, 7-14 miles, 16-65 and 66-115 the address lines, 116-195 the
+//     stretcher purpose; the trip note is the row's second text.
+// DMECMNTRANS and DMEOTCABGQ, and the spinal-manipulation values, have no
+// place in the string: the run text names them once.
+enum class Sup {
+    DMECMNTRANS, DMEODSTAT, DMECERSIGN, DMEAMBLIMIT, DMEDFF, DMERI, DMECERTYPE, DMECERQTY, DMEOTQTY,
+    DMEOTCABGQ, DMEOTCOSQ, DMEOTCTCOD, DMEOTCACOD, DMEOTCBCOD, DMEOTCCCOD, DMEFORM,
+    ATIC, ATIRC, ATIPATLBS, ATIMILES, ATINOTE, ATIADDR1, ATIADDR2, ATISTRECHER,
+    DMEAR01, Count = DMEAR01 + 24
+};
+constexpr std::string_view kSupNames[] = {
+    "DMECMNTRANS", "DMEODSTAT", "DMECERSIGN", "DMEAMBLIMIT", "DMEDFF", "DMERI", "DMECERTYPE", "DMECERQTY", "DMEOTQTY",
+    "DMEOTCABGQ", "DMEOTCOSQ", "DMEOTCTCOD", "DMEOTCACOD", "DMEOTCBCOD", "DMEOTCCCOD", "DMEFORM",
+    "ATIC", "ATIRC", "ATIPATLBS", "ATIMILES", "ATINOTE", "ATIADDR1", "ATIADDR2", "ATISTRECHER"};
+constexpr size_t kSupCount = static_cast<size_t>(Sup::Count);
+using SupValues = std::array<std::string, kSupCount>;
+
+// A coded supplement value: its [TABLES] code as a letter ("" when the code
+// gives none).
+std::string supLetter(Sup k, const std::string& code) {
+    auto range = [&](int count) -> std::string {
+        if (code.size() != 3 || code[0] != '1' || code[1] != '0') return {};
+        const int n = code[2] - '0';
+        return n >= 1 && n <= count ? std::string(1, static_cast<char>('A' + n - 1)) : std::string();
+    };
+    switch (k) {
+        case Sup::DMECMNTRANS: case Sup::DMECERSIGN: case Sup::DMERI:
+        case Sup::DMEOTCACOD: case Sup::DMEOTCBCOD: case Sup::DMEOTCCCOD: return range(2);
+        case Sup::DMECERTYPE: case Sup::DMEOTCTCOD: return range(3);
+        case Sup::ATIC: return range(4);
+        case Sup::ATIRC: return range(5);
+        default: return code;
+    }
+}
+
+bool supCoded(Sup k) {
+    switch (k) {
+        case Sup::DMECMNTRANS: case Sup::DMECERSIGN: case Sup::DMERI: case Sup::DMEOTCACOD: case Sup::DMEOTCBCOD:
+        case Sup::DMEOTCCCOD: case Sup::DMECERTYPE: case Sup::DMEOTCTCOD: case Sup::ATIC: case Sup::ATIRC: return true;
+        default: return false;
+    }
+}
+
+// The supplement string and second text of a line's values ("" when none).
+std::pair<std::string, std::string> supplementOf(const SupValues& v) {
+    auto has = [&](Sup k) { return !v[static_cast<size_t>(k)].empty(); };
+    auto get = [&](Sup k) -> const std::string& { return v[static_cast<size_t>(k)]; };
+    std::string out;
+    auto at = [&](size_t column, std::string_view text, size_t width) {
+        text = text.substr(0, std::min(text.size(), width));
+        if (out.size() < column - 1 + width) out.resize(column - 1 + width, ' ');
+        out.replace(column - 1, text.size(), text);
+    };
+    auto letter = [&](size_t column, Sup k, const char* otherwise) { at(column, has(k) ? get(k) : otherwise, 1); };
+    auto number = [&](size_t column, Sup k) {
+        const std::string n = trimmed(get(k));
+        at(column, std::string(n.size() < 10 ? 10 - n.size() : 0, ' ') + n, 10);
+    };
+    const Sup oxygen[] = {Sup::DMEOTQTY,   Sup::DMEOTCOSQ,  Sup::DMEOTCTCOD, Sup::DMEOTCACOD, Sup::DMEOTCBCOD,
+                          Sup::DMEOTCCCOD, Sup::DMEODSTAT, Sup::DMEAMBLIMIT, Sup::DMEDFF};
+    const bool isOxygen = std::any_of(std::begin(oxygen), std::end(oxygen), has);
+    bool dme = isOxygen || has(Sup::DMECERSIGN) || has(Sup::DMERI) || has(Sup::DMECERTYPE) || has(Sup::DMECERQTY) ||
+               has(Sup::DMEFORM);
+    for (size_t q = 0; q < 24; ++q) dme = dme || !v[static_cast<size_t>(Sup::DMEAR01) + q].empty();
+    const bool ambulance = has(Sup::ATIC) || has(Sup::ATIRC) || has(Sup::ATIPATLBS) || has(Sup::ATIMILES) ||
+                           has(Sup::ATIADDR1) || has(Sup::ATIADDR2) || has(Sup::ATISTRECHER) || has(Sup::ATINOTE);
+    if (dme) {
+        at(1, isOxygen ? "1" : "0", 1);
+        at(2, get(Sup::DMEFORM), 4);
+        for (size_t q = 0; q < 24; ++q) at(6 + q, v[static_cast<size_t>(Sup::DMEAR01) + q], 1);
+        if (isOxygen) {
+            letter(129, Sup::DMECERTYPE, "A");
+            at(146, "A", 1);   // applicable condition: no name gives it
+            letter(147, Sup::DMECERSIGN, "A");
+            letter(149, Sup::DMEOTCTCOD, "B");
+            letter(150, Sup::DMEOTCACOD, "A");
+            letter(151, Sup::DMEOTCBCOD, "A");
+            letter(152, Sup::DMEOTCCCOD, "A");
+            letter(153, Sup::DMEODSTAT, "A");
+            letter(154, Sup::DMEAMBLIMIT, "A");
+            letter(155, Sup::DMEDFF, "A");
+            number(156, Sup::DMEOTQTY);
+            number(169, Sup::DMEOTCOSQ);
+        } else {
+            letter(35, Sup::DMECERTYPE, "A");
+            at(129, "E", 1);
+            number(132, Sup::DMECERQTY);
+            at(146, "A", 1);   // applicable condition: no name gives it
+            letter(147, Sup::DMECERSIGN, "A");
+            letter(148, Sup::DMERI, "A");
+        }
+        return {out, {}};
+    }
+    if (!ambulance) return {};
+    at(1, "1", 1);
+    letter(2, Sup::ATIC, "A");
+    letter(3, Sup::ATIRC, "A");
+    at(4, get(Sup::ATIPATLBS), 3);
+    at(7, get(Sup::ATIMILES), 8);
+    at(16, get(Sup::ATIADDR1), 50);
+    at(66, get(Sup::ATIADDR2), 50);
+    at(116, get(Sup::ATISTRECHER), 80);
+    return {out, get(Sup::ATINOTE)};
+}
+
 // What a name stores, and in which form: found once per field row before
 // the walk, so that a record's values go straight to their places.
 struct Target {
-    enum Kind { None, Claim, Line, DosPart, DxSup, OtherProvider, Unposted } kind = None;
+    enum Kind { None, Claim, Line, DosPart, DxSup, OtherProvider, Supplement, NoPlace, Unposted } kind = None;
     int index = 0;
     enum Form { Plain, BirthDate, BirthDateAsGiven, ServiceDate, Coded } form = Plain;
 };
@@ -272,6 +392,19 @@ public:
     }
 
     Target place(const std::string& name) {
+        if (name.starts_with("DME") || name.starts_with("ATI")) {
+            for (size_t i = 0; i < std::size(kSupNames); ++i)
+                if (name == kSupNames[i]) {
+                    const Sup k = static_cast<Sup>(i);
+                    return {k == Sup::DMECMNTRANS || k == Sup::DMEOTCABGQ ? Target::NoPlace : Target::Supplement,
+                            static_cast<int>(i)};
+                }
+            if (name.size() == 7 && name.starts_with("DMEAR") && allDigits(name.substr(5))) {
+                const int q = std::stoi(name.substr(5));
+                if (q >= 1 && q <= 24) return {Target::Supplement, static_cast<int>(Sup::DMEAR01) + q - 1};
+            }
+        }
+        if (name.starts_with("SMSI")) return {Target::NoPlace, 0};
         if (name.starts_with("XPROV"))
             for (size_t i = 0; i < kOtherProvider.size(); ++i)
                 if (name == lineValueName(kOtherProvider[i])) return {Target::OtherProvider, static_cast<int>(i)};
@@ -344,6 +477,16 @@ public:
                 if (p >= 1 && p <= 4) dxFlags_[static_cast<size_t>(p - 1)] = 'B';
                 break;
             }
+            case Target::Supplement: {
+                const Sup k = static_cast<Sup>(t.index);
+                if (supCoded(k)) value = supLetter(k, lookupStored(name, value, c_.table));
+                sup_[static_cast<size_t>(t.index)] = std::move(value);
+                break;
+            }
+            case Target::NoPlace:
+                if (!value.empty() && unposted_.insert(name).second)
+                    log_.problem("NCU field " + name + " is not posted: the line supplement keeps no place for it.");
+                break;
             case Target::Unposted:
                 if (unposted_.insert(name).second)
                     log_.problem("NCU field " + name + " is not posted in this version.");
@@ -368,6 +511,10 @@ public:
         if (std::string d = built(0); !d.empty()) line_[L::PRODOSF] = d;
         if (std::string d = built(3); !d.empty()) line_[L::PRODOST] = d;
         if (dxFlags_ != "AAAA") line_[L::DXFLAGS] = dxFlags_;
+        if (auto [text, note] = supplementOf(sup_); !text.empty()) {
+            line_[L::SUPPLEMENT] = std::move(text);
+            line_[L::SUPPLEMENTTEXT] = std::move(note);
+        }
         if (!line_.empty())
             for (size_t i = 0; i < kOtherProvider.size(); ++i) line_[kOtherProvider[i]] = other_[i];
         if (!line_.empty()) {
@@ -381,6 +528,7 @@ public:
             }
         }
         line_ = ClaimLine{};
+        sup_ = {};
         parts_ = {};
         dxFlags_ = "AAAA";
     }
@@ -421,6 +569,7 @@ public:
         L::XPROVID,   L::XPROVLNAME, L::XPROVFNAME, L::XPROVMI,  L::XPROVADDR1, L::XPROVADDR2, L::XPROVCITY,
         L::XPROVSTATE, L::XPROVZIP,  L::XPROVTYPE,  L::XPROVSSN, L::XPROVNPI,   L::XPROVTAXID};
     std::array<std::string, 13> other_{};
+    SupValues sup_{};                 // the line's supplement values
     std::array<bool, 13> otherFromHeader_{};
     int claims_ = 0;
     int lineNumber_ = 0;

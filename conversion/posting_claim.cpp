@@ -860,6 +860,7 @@ void Posting::linesStep(Claim& c) {
             db_.append(s);
             s.put("QDB33A", key);
             s.put("QDB33B", l[L::SUPPLEMENT]);
+            if (!l[L::SUPPLEMENTTEXT].empty()) s.put("QDB33D", l[L::SUPPLEMENTTEXT]);
         }
         modifierUnits_ = 0;
         modifiers(l, key);
