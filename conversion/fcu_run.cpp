@@ -65,7 +65,8 @@ void analyseSource(ConversionLog& log, const std::string& bytes, const std::stri
     for (size_t i = 0; i < bytes.size(); ++i) {
         const unsigned char b = static_cast<unsigned char>(bytes[i]);
         if (b == '\n') {
-            if (lineEnded) log("position=" + std::to_string(i + 1) + " Multiple Line Feeds");
+            // offsets from 0, as the control-byte reports give them
+            if (lineEnded) log("position=" + std::to_string(i) + " Multiple Line Feeds");
             lineEnded = true;
         } else if (b == '\r' || b == 26) {
             // part of the line end
