@@ -91,6 +91,11 @@ namespace zq::conversion {
     X(LINECONTROL) X(LINEPOS) X(SERVICEFACILITYNAME) X(SERVICEFACILITYADDR1)                        \
     X(SERVICEFACILITYADDR2) X(SERVICEFACILITYCITY) X(SERVICEFACILITYST) X(SERVICEFACILITYZIP)       \
     X(SERVICEFACILITYPOS) X(SERVICEFACILITYID) X(SERVICEFACILITYIDTYPE)                            \
+    /* nested: the line's other provider (XPROVTYPE its letter, A to C) */                          \
+    X(XPROVID) X(XPROVLNAME) X(XPROVFNAME) X(XPROVMI) X(XPROVADDR1) X(XPROVADDR2) X(XPROVCITY)      \
+    X(XPROVSTATE) X(XPROVZIP) X(XPROVTYPE) X(XPROVSSN) X(XPROVNPI) X(XPROVTAXID)                    \
+    /* nested: the second text of the line supplement row (QDB33D) */                               \
+    X(SUPPLEMENTTEXT)                                                                               \
     /* X12: "Y" when PROAMT is the charge of the whole line (its units do not */                    \
     /* divide it in whole cents): billed as one unit, the units kept apart */                        \
     X(WHOLECHARGE)

@@ -9,6 +9,8 @@
 #include "conversion/fcu.hpp"
 #include "conversion/ui/progress_dialog.hpp"
 #include "platform/dbf.hpp"
+#include "platform/gui/kit.hpp"
+#include "platform/error.hpp"
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
 
@@ -63,7 +65,8 @@ void analyseSource(ConversionLog& log, const std::string& bytes, const std::stri
     for (size_t i = 0; i < bytes.size(); ++i) {
         const unsigned char b = static_cast<unsigned char>(bytes[i]);
         if (b == '\n') {
-            if (lineEnded) log("position=" + std::to_string(i + 1) + " Multiple Line Feeds");
+            // offsets from 0, as the control-byte reports give them
+            if (lineEnded) log("position=" + std::to_string(i) + " Multiple Line Feeds");
             lineEnded = true;
         } else if (b == '\r' || b == 26) {
             // part of the line end
@@ -88,9 +91,15 @@ void writeWorkTable(platform::Session& s, const std::vector<std::string>& lines,
         }
         t->close();
     }
-    platform::writeFileAtomic(dir / "fcu.dbf", platform::readFile(scratch));
+    // Renamed over the old copy in one step: a reader sees the old table or
+    // the new one whole. The table is rebuilt by every run, so it is not
+    // forced to disk (that would cost more than the conversion itself).
     std::error_code ec;
-    fs::remove(scratch, ec);
+    fs::rename(scratch, dir / "fcu.dbf", ec);
+    if (ec) {
+        fs::remove(scratch, ec);
+        throw platform::Error((dir / "fcu.dbf").string() + ": cannot be replaced: " + ec.message());
+    }
 }
 
 }  // namespace
@@ -147,7 +156,19 @@ FcuResult CTL37900B(platform::Session& s, const FcuArgs& args) {
             shown = cfg.file;
             source = platform::resolvePath(cfg.file, inPath);
         } else if (!cfg.selectFile.empty()) {
-            return fail("SELECTFILE= (choosing the source file) is not available in this version.");
+            // The user picks the source, from the current folder, with the
+            // definition's mask; an unattended run has nobody to ask.
+            if (args.display == 'C' || s.kit == nullptr)
+                return fail("SELECTFILE= asks the user for the source file, which a run without a display cannot do: "
+                            "name it with FILE= or the command file's source file.");
+            platform::gui::FileQuery q;
+            q.title = "Select File";
+            q.mask = cfg.selectFile;
+            q.folder = s.cwd().string();
+            const std::optional<std::string> picked = s.kit->pickFile(q);
+            if (!picked || trimmed(*picked).empty()) return fail("FCU Source File not chosen (SELECTFILE=).");
+            source = s.resolve(*picked);
+            shown = *picked;
         }
         log("Source File:" + shown);
         log("Field Configuration Loaded : " + std::to_string(cfg.fields.size()) + " records.");

@@ -12,6 +12,7 @@
 
 #include "conversion/ui/progress_dialog.hpp"
 #include "platform/dbf.hpp"
+#include "platform/error.hpp"
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
 
@@ -239,10 +240,132 @@ std::string serviceDate(const NcuConfig& c, const std::string& t) {
     return t.size() >= 8 ? t.substr(4, 2) + "/" + t.substr(6, 2) + "/" + t.substr(0, 4) : t;
 }
 
-// What a name stores.
+// ---- line supplements
+//
+// The durable-equipment and ambulance values of a line make its supplement
+// string (qdb330), laid out as the claim screens' supplement dialogs write
+// it and the claim output reads it:
+//   certificate of medical necessity, kind "0": 35 certificate type, 129
+//     documentation ("E" not specified), 132 quantity (10, right-aligned),
+//     146 applicable condition, 147 signature on file, 148 replacement item;
+//   oxygen, kind "1" (any oxygen value given): 129 certificate type, 146,
+//     147, 149 test condition, 150-152 test findings, 153 stationary
+//     delivery equipment, 154 ambulation limits, 155 discharged from the
+//     first facility, 156 treatment quantity and 169 saturation quantity
+//     (10, right-aligned);
+//   both kinds: 2-5 the form id, 6-29 its 24 answers, one character each;
+//   ambulance, kind "1": 2 transport code, 3 transport reason, 4-6 patient
+//     weight, 7-14 miles, 16-65 and 66-115 the address lines, 116-195 the
+//     stretcher purpose; the trip note is the row's second text.
+// DMECMNTRANS and DMEOTCABGQ, and the spinal-manipulation values, have no
+// place in the string: the run text names them once.
+enum class Sup {
+    DMECMNTRANS, DMEODSTAT, DMECERSIGN, DMEAMBLIMIT, DMEDFF, DMERI, DMECERTYPE, DMECERQTY, DMEOTQTY,
+    DMEOTCABGQ, DMEOTCOSQ, DMEOTCTCOD, DMEOTCACOD, DMEOTCBCOD, DMEOTCCCOD, DMEFORM,
+    ATIC, ATIRC, ATIPATLBS, ATIMILES, ATINOTE, ATIADDR1, ATIADDR2, ATISTRECHER,
+    DMEAR01, Count = DMEAR01 + 24
+};
+constexpr std::string_view kSupNames[] = {
+    "DMECMNTRANS", "DMEODSTAT", "DMECERSIGN", "DMEAMBLIMIT", "DMEDFF", "DMERI", "DMECERTYPE", "DMECERQTY", "DMEOTQTY",
+    "DMEOTCABGQ", "DMEOTCOSQ", "DMEOTCTCOD", "DMEOTCACOD", "DMEOTCBCOD", "DMEOTCCCOD", "DMEFORM",
+    "ATIC", "ATIRC", "ATIPATLBS", "ATIMILES", "ATINOTE", "ATIADDR1", "ATIADDR2", "ATISTRECHER"};
+constexpr size_t kSupCount = static_cast<size_t>(Sup::Count);
+using SupValues = std::array<std::string, kSupCount>;
+
+// A coded supplement value: its [TABLES] code as a letter ("" when the code
+// gives none).
+std::string supLetter(Sup k, const std::string& code) {
+    auto range = [&](int count) -> std::string {
+        if (code.size() != 3 || code[0] != '1' || code[1] != '0') return {};
+        const int n = code[2] - '0';
+        return n >= 1 && n <= count ? std::string(1, static_cast<char>('A' + n - 1)) : std::string();
+    };
+    switch (k) {
+        case Sup::DMECMNTRANS: case Sup::DMECERSIGN: case Sup::DMERI:
+        case Sup::DMEOTCACOD: case Sup::DMEOTCBCOD: case Sup::DMEOTCCCOD: return range(2);
+        case Sup::DMECERTYPE: case Sup::DMEOTCTCOD: return range(3);
+        case Sup::ATIC: return range(4);
+        case Sup::ATIRC: return range(5);
+        default: return code;
+    }
+}
+
+bool supCoded(Sup k) {
+    switch (k) {
+        case Sup::DMECMNTRANS: case Sup::DMECERSIGN: case Sup::DMERI: case Sup::DMEOTCACOD: case Sup::DMEOTCBCOD:
+        case Sup::DMEOTCCCOD: case Sup::DMECERTYPE: case Sup::DMEOTCTCOD: case Sup::ATIC: case Sup::ATIRC: return true;
+        default: return false;
+    }
+}
+
+// The supplement string and second text of a line's values ("" when none).
+std::pair<std::string, std::string> supplementOf(const SupValues& v) {
+    auto has = [&](Sup k) { return !v[static_cast<size_t>(k)].empty(); };
+    auto get = [&](Sup k) -> const std::string& { return v[static_cast<size_t>(k)]; };
+    std::string out;
+    auto at = [&](size_t column, std::string_view text, size_t width) {
+        text = text.substr(0, std::min(text.size(), width));
+        if (out.size() < column - 1 + width) out.resize(column - 1 + width, ' ');
+        out.replace(column - 1, text.size(), text);
+    };
+    auto letter = [&](size_t column, Sup k, const char* otherwise) { at(column, has(k) ? get(k) : otherwise, 1); };
+    auto number = [&](size_t column, Sup k) {
+        const std::string n = trimmed(get(k));
+        at(column, std::string(n.size() < 10 ? 10 - n.size() : 0, ' ') + n, 10);
+    };
+    const Sup oxygen[] = {Sup::DMEOTQTY,   Sup::DMEOTCOSQ,  Sup::DMEOTCTCOD, Sup::DMEOTCACOD, Sup::DMEOTCBCOD,
+                          Sup::DMEOTCCCOD, Sup::DMEODSTAT, Sup::DMEAMBLIMIT, Sup::DMEDFF};
+    const bool isOxygen = std::any_of(std::begin(oxygen), std::end(oxygen), has);
+    bool dme = isOxygen || has(Sup::DMECERSIGN) || has(Sup::DMERI) || has(Sup::DMECERTYPE) || has(Sup::DMECERQTY) ||
+               has(Sup::DMEFORM);
+    for (size_t q = 0; q < 24; ++q) dme = dme || !v[static_cast<size_t>(Sup::DMEAR01) + q].empty();
+    const bool ambulance = has(Sup::ATIC) || has(Sup::ATIRC) || has(Sup::ATIPATLBS) || has(Sup::ATIMILES) ||
+                           has(Sup::ATIADDR1) || has(Sup::ATIADDR2) || has(Sup::ATISTRECHER) || has(Sup::ATINOTE);
+    if (dme) {
+        at(1, isOxygen ? "1" : "0", 1);
+        at(2, get(Sup::DMEFORM), 4);
+        for (size_t q = 0; q < 24; ++q) at(6 + q, v[static_cast<size_t>(Sup::DMEAR01) + q], 1);
+        if (isOxygen) {
+            letter(129, Sup::DMECERTYPE, "A");
+            at(146, "A", 1);   // applicable condition: no name gives it
+            letter(147, Sup::DMECERSIGN, "A");
+            letter(149, Sup::DMEOTCTCOD, "B");
+            letter(150, Sup::DMEOTCACOD, "A");
+            letter(151, Sup::DMEOTCBCOD, "A");
+            letter(152, Sup::DMEOTCCCOD, "A");
+            letter(153, Sup::DMEODSTAT, "A");
+            letter(154, Sup::DMEAMBLIMIT, "A");
+            letter(155, Sup::DMEDFF, "A");
+            number(156, Sup::DMEOTQTY);
+            number(169, Sup::DMEOTCOSQ);
+        } else {
+            letter(35, Sup::DMECERTYPE, "A");
+            at(129, "E", 1);
+            number(132, Sup::DMECERQTY);
+            at(146, "A", 1);   // applicable condition: no name gives it
+            letter(147, Sup::DMECERSIGN, "A");
+            letter(148, Sup::DMERI, "A");
+        }
+        return {out, {}};
+    }
+    if (!ambulance) return {};
+    at(1, "1", 1);
+    letter(2, Sup::ATIC, "A");
+    letter(3, Sup::ATIRC, "A");
+    at(4, get(Sup::ATIPATLBS), 3);
+    at(7, get(Sup::ATIMILES), 8);
+    at(16, get(Sup::ATIADDR1), 50);
+    at(66, get(Sup::ATIADDR2), 50);
+    at(116, get(Sup::ATISTRECHER), 80);
+    return {out, get(Sup::ATINOTE)};
+}
+
+// What a name stores, and in which form: found once per field row before
+// the walk, so that a record's values go straight to their places.
 struct Target {
-    enum Kind { None, Claim, Line, DosPart, DxSup, Unposted } kind = None;
+    enum Kind { None, Claim, Line, DosPart, DxSup, OtherProvider, Supplement, NoPlace, Unposted } kind = None;
     int index = 0;
+    enum Form { Plain, BirthDate, BirthDateAsGiven, ServiceDate, Coded } form = Plain;
 };
 
 class Walk {
@@ -253,6 +376,38 @@ public:
     }
 
     Target target(const std::string& name) {
+        Target t = place(name);
+        if (t.kind == Target::Claim) {
+            if (name == "PATDOB" || name == "INSDOB") t.form = Target::BirthDate;
+            else if (name == "SINSDOB") t.form = Target::BirthDateAsGiven;
+            else if (name == "HOSPITALFROMDATE" || name == "HOSPITALTODATE" || name == "DATELASTSEEN" ||
+                     name == "DIAGNOSISDATE")
+                t.form = Target::ServiceDate;
+            else if (lookupKinds(name)) t.form = Target::Coded;
+        } else if (t.kind == Target::Line) {
+            if (name == "PRODOSF" || name == "PRODOST") t.form = Target::ServiceDate;
+            else if (name == "PROPOS" || name == "PROTOS") t.form = Target::Coded;
+        }
+        return t;
+    }
+
+    Target place(const std::string& name) {
+        if (name.starts_with("DME") || name.starts_with("ATI")) {
+            for (size_t i = 0; i < std::size(kSupNames); ++i)
+                if (name == kSupNames[i]) {
+                    const Sup k = static_cast<Sup>(i);
+                    return {k == Sup::DMECMNTRANS || k == Sup::DMEOTCABGQ ? Target::NoPlace : Target::Supplement,
+                            static_cast<int>(i)};
+                }
+            if (name.size() == 7 && name.starts_with("DMEAR") && allDigits(name.substr(5))) {
+                const int q = std::stoi(name.substr(5));
+                if (q >= 1 && q <= 24) return {Target::Supplement, static_cast<int>(Sup::DMEAR01) + q - 1};
+            }
+        }
+        if (name.starts_with("SMSI")) return {Target::NoPlace, 0};
+        if (name.starts_with("XPROV"))
+            for (size_t i = 0; i < kOtherProvider.size(); ++i)
+                if (name == lineValueName(kOtherProvider[i])) return {Target::OtherProvider, static_cast<int>(i)};
         if (name == "REVENUECODE") return {Target::Line, static_cast<int>(L::REVCODE)};
         if (name == "PRODXLNK") return {Target::Line, static_cast<int>(L::PRODXPOINTER)};
         if (name.starts_with("PRODXSUP") && name.size() == 9) return {Target::DxSup, name[8] - 'A'};
@@ -284,28 +439,36 @@ public:
         return value;
     }
 
-    void store(const std::string& name, const std::string& value) {
-        const Target t = target(name);
+    void store(const std::string& name, const Target& t, std::string value) {
         switch (t.kind) {
             case Target::Claim: {
                 const V v = static_cast<V>(t.index);
-                std::string x = value;
-                if (name == "PATDOB" || name == "INSDOB") x = ncuBirthDate(c_, value, true);
-                else if (name == "SINSDOB") x = ncuBirthDate(c_, value, false);
-                else if (name == "HOSPITALFROMDATE" || name == "HOSPITALTODATE" || name == "DATELASTSEEN" ||
-                         name == "DIAGNOSISDATE")
-                    x = serviceDate(c_, value);
-                else if (lookupKinds(name)) x = coded(name, value, claim_.letter(v));
-                claim_[v] = x;
-                if (cls_ == "1201") header_[static_cast<size_t>(t.index)] = true;
+                switch (t.form) {
+                    case Target::BirthDate: value = ncuBirthDate(c_, value, true); break;
+                    case Target::BirthDateAsGiven: value = ncuBirthDate(c_, value, false); break;
+                    case Target::ServiceDate: value = serviceDate(c_, value); break;
+                    case Target::Coded: value = coded(name, value, claim_.letter(v)); break;
+                    case Target::Plain: break;
+                }
+                claim_[v] = std::move(value);
+                if (header1201_) header_[static_cast<size_t>(t.index)] = true;
                 break;
             }
             case Target::Line: {
                 const L l = static_cast<L>(t.index);
-                std::string x = value;
-                if (name == "PRODOSF" || name == "PRODOST") x = serviceDate(c_, value);
-                else if (name == "PROPOS" || name == "PROTOS") x = coded(name, value, 'A');
-                line_[l] = x;
+                if (t.form == Target::ServiceDate) value = serviceDate(c_, value);
+                else if (t.form == Target::Coded) value = coded(name, value, 'A');
+                line_[l] = std::move(value);
+                break;
+            }
+            case Target::OtherProvider: {
+                const size_t i = static_cast<size_t>(t.index);
+                if (kOtherProvider[i] == L::XPROVTYPE) {
+                    const std::string code = lookupStored(name, value, c_.table);
+                    value = code == "101" ? "A" : code == "102" ? "B" : code == "103" ? "C" : other_[i];
+                }
+                other_[i] = std::move(value);
+                otherFromHeader_[i] = header1201_;
                 break;
             }
             case Target::DosPart: parts_[static_cast<size_t>(t.index)] = value; break;
@@ -314,6 +477,16 @@ public:
                 if (p >= 1 && p <= 4) dxFlags_[static_cast<size_t>(p - 1)] = 'B';
                 break;
             }
+            case Target::Supplement: {
+                const Sup k = static_cast<Sup>(t.index);
+                if (supCoded(k)) value = supLetter(k, lookupStored(name, value, c_.table));
+                sup_[static_cast<size_t>(t.index)] = std::move(value);
+                break;
+            }
+            case Target::NoPlace:
+                if (!value.empty() && unposted_.insert(name).second)
+                    log_.problem("NCU field " + name + " is not posted: the line supplement keeps no place for it.");
+                break;
             case Target::Unposted:
                 if (unposted_.insert(name).second)
                     log_.problem("NCU field " + name + " is not posted in this version.");
@@ -338,6 +511,12 @@ public:
         if (std::string d = built(0); !d.empty()) line_[L::PRODOSF] = d;
         if (std::string d = built(3); !d.empty()) line_[L::PRODOST] = d;
         if (dxFlags_ != "AAAA") line_[L::DXFLAGS] = dxFlags_;
+        if (auto [text, note] = supplementOf(sup_); !text.empty()) {
+            line_[L::SUPPLEMENT] = std::move(text);
+            line_[L::SUPPLEMENTTEXT] = std::move(note);
+        }
+        if (!line_.empty())
+            for (size_t i = 0; i < kOtherProvider.size(); ++i) line_[kOtherProvider[i]] = other_[i];
         if (!line_.empty()) {
             if (static_cast<int>(claim_.lines.size()) >= kMaxLines) {
                 ++lineNumber_;
@@ -349,6 +528,7 @@ public:
             }
         }
         line_ = ClaimLine{};
+        sup_ = {};
         parts_ = {};
         dxFlags_ = "AAAA";
     }
@@ -357,12 +537,16 @@ public:
     void endClaim() {
         for (int i = 0; i < kClaimValueCount; ++i)
             if (!header_[static_cast<size_t>(i)]) claim_[static_cast<V>(i)].clear();
+        for (size_t i = 0; i < kOtherProvider.size(); ++i)
+            if (!otherFromHeader_[i]) other_[i].clear();
         claim_.lines.clear();
         lineNumber_ = 0;
         ++claims_;
     }
     void newGroup() {
         header_.fill(false);
+        other_ = {};
+        otherFromHeader_ = {};
         for (V v : {V::REFID, V::REFLNAME, V::REFFNAME, V::REFMI, V::REFNPI, V::REFTAXID, V::ORDID, V::ORDLNAME,
                     V::ORDFNAME, V::ORDMI, V::ORDNPI, V::ORDTAXID, V::RENID, V::RENLNAME, V::RENFNAME, V::RENMI,
                     V::RENSSN, V::RENNPI, V::RENTAXID, V::SUPID, V::SUPLNAME, V::SUPFNAME, V::SUPMI, V::SUPNPI,
@@ -378,7 +562,15 @@ public:
     std::array<std::string, 6> parts_{};
     std::string dxFlags_ = "AAAA";
     std::array<bool, kClaimValueCount> header_{};
-    std::string cls_;
+    bool header1201_ = false;         // the record being stored is of class 1201
+    // The other provider of the lines (XPROV values): kept for the lines
+    // that follow, as the claim's other providers are.
+    static constexpr std::array<L, 13> kOtherProvider = {
+        L::XPROVID,   L::XPROVLNAME, L::XPROVFNAME, L::XPROVMI,  L::XPROVADDR1, L::XPROVADDR2, L::XPROVCITY,
+        L::XPROVSTATE, L::XPROVZIP,  L::XPROVTYPE,  L::XPROVSSN, L::XPROVNPI,   L::XPROVTAXID};
+    std::array<std::string, 13> other_{};
+    SupValues sup_{};                 // the line's supplement values
+    std::array<bool, 13> otherFromHeader_{};
     int claims_ = 0;
     int lineNumber_ = 0;
     std::map<std::string, int> claimNames_, lineNames_;
@@ -396,9 +588,15 @@ void writeWorkTable(platform::Session& s, const std::vector<std::string>& record
         }
         t->close();
     }
-    platform::writeFileAtomic(dir / "qdb00y.dbf", platform::readFile(scratch));
+    // Renamed over the old copy in one step: a reader sees the old table or
+    // the new one whole. The table is rebuilt by every run, so it is not
+    // forced to disk (that would cost more than the conversion itself).
     std::error_code ec;
-    fs::remove(scratch, ec);
+    fs::rename(scratch, dir / "qdb00y.dbf", ec);
+    if (ec) {
+        fs::remove(scratch, ec);
+        throw platform::Error((dir / "qdb00y.dbf").string() + ": cannot be replaced: " + ec.message());
+    }
 }
 
 }  // namespace
@@ -494,16 +692,29 @@ NcuResult CTLD32500A(platform::Session& s, const NcuArgs& args) {
         result.batchId = post.createBatch();
 
         Walk w(cfg, institution, log);
-        std::vector<std::string> types(records.size()), classes(records.size());
+        // Each record's type as a number: its type text, class and rules
+        // (each rule with its place) are looked up once per type.
+        struct Type {
+            std::string id, cls;
+            std::vector<std::pair<const NcuField*, Target>> rules;
+        };
+        std::vector<Type> kinds{{}};   // 0: no type
+        std::map<std::string, size_t> kindOf{{"", 0}};
+        std::vector<size_t> typeOf(records.size());
         for (size_t i = 0; i < records.size(); ++i) {
             std::string_view r(records[i]);
             if (r.size() > static_cast<size_t>(cfg.recordLength)) r = r.substr(0, static_cast<size_t>(cfg.recordLength));
-            types[i] = CTL32503C(cfg, r);
-            classes[i] = ncuClass(cfg, types[i]);
+            const std::string id = CTL32503C(cfg, r);
+            auto [it, added] = kindOf.emplace(id, kinds.size());
+            if (added) {
+                Type t{id, ncuClass(cfg, id), {}};
+                for (const NcuField& f : cfg.fields)
+                    if (f.name != "ID" && f.recordId == id) t.rules.emplace_back(&f, w.target(f.name));
+                kinds.push_back(std::move(t));
+            }
+            typeOf[i] = it->second;
         }
-        std::map<std::string, std::vector<const NcuField*>> rulesOf;
-        for (const NcuField& f : cfg.fields)
-            if (f.name != "ID") rulesOf[f.recordId].push_back(&f);
+        auto classOf = [&](size_t i) -> const std::string& { return kinds[typeOf[i]].cls; };
         std::string altBatch;
         int nextCommit = 1000;
         const size_t last = cfg.breakAt > 0 ? std::min(records.size(), static_cast<size_t>(cfg.breakAt)) : records.size();
@@ -526,11 +737,12 @@ NcuResult CTLD32500A(platform::Session& s, const NcuArgs& args) {
             }
         };
         for (size_t i = 0; i < last && !post.stopped(); ++i) {
-            const std::string& cls = classes[i];
+            const Type& type = kinds[typeOf[i]];
+            const std::string& cls = type.cls;
             std::string_view record(records[i]);
             if (record.size() > static_cast<size_t>(cfg.recordLength)) record = record.substr(0, static_cast<size_t>(cfg.recordLength));
             const bool hasNext = i + 1 < last;
-            const std::string next = hasNext ? classes[i + 1] : std::string();
+            const std::string& next = hasNext ? classOf(i + 1) : kinds[0].cls;   // type 0 has no class
             bool lineFlag = false, endByNext = false;
             if (cls == "1601" || cls == "1699" || cls == "1701" || cls == "1801") {
                 lineFlag = true;
@@ -541,18 +753,19 @@ NcuResult CTLD32500A(platform::Session& s, const NcuArgs& args) {
             }
             if (cfg.debug) {
                 log("tdata=" + std::string(record));
-                log("rset=" + types[i]);
+                log("rset=" + type.id);
                 log("rclas =" + cls);
+                log("MaxRfA =" + std::to_string(type.rules.size()));
             }
             if (cls == "1201") w.newGroup();
-            w.cls_ = cls;
-            for (const NcuField* f : rulesOf[types[i]]) {
+            w.header1201_ = cls == "1201";
+            for (const auto& [f, target] : type.rules) {
                 std::string v = !f->constant.empty()
                                     ? f->constant
                                     : (f->start >= 1 && f->length >= 1 ? trimmed(platform::substr1(record, static_cast<size_t>(f->start), static_cast<size_t>(f->length)))
                                                                        : std::string());
                 if (cfg.debug) log(f->name + "=" + v);
-                w.store(f->name, v);
+                w.store(f->name, target, std::move(v));
             }
             if (cls == "1201" && institution) post.providerStep(w.claim_);
             if (lineFlag) w.storeLine();

@@ -814,7 +814,30 @@ void Posting::linesStep(Claim& c) {
             if (!l[L::PREAUTHLINE].empty() && ids_.coverage.size() == 10)
                 t.put("QDB14N", preauthorization(ids_.patient, ids_.coverage, l[L::PREAUTHLINE], 'A'));
         }
-        if (m == Member::Nested) t.put("QDB14K", l[L::OTHERPROVIDER]);
+        if (m == Member::Nested) {
+            // The line's other provider (a referring source found or added
+            // as the claim's are), its id at place 1, 9 or 17 of the
+            // 72-character text by its type letter A, B or C.
+            std::string other = l[L::OTHERPROVIDER];
+            if (other.empty()) {
+                RefSlot x;
+                x.id = l[L::XPROVID];
+                x.last = l[L::XPROVLNAME];
+                x.first = l[L::XPROVFNAME];
+                x.mi = l[L::XPROVMI];
+                x.address = {l[L::XPROVADDR1], l[L::XPROVADDR2], l[L::XPROVCITY], l[L::XPROVSTATE], l[L::XPROVZIP]};
+                x.ssn = l[L::XPROVSSN];
+                x.npi = l[L::XPROVNPI];
+                x.taxId = l[L::XPROVTAXID];
+                const std::string id = referringSource(x, RefKind::Other);
+                const char type = l[L::XPROVTYPE].empty() ? 'A' : l[L::XPROVTYPE][0];
+                if (!id.empty() && type >= 'A' && type <= 'C') {
+                    other = std::string(72, ' ');
+                    other.replace(static_cast<size_t>(8 * (type - 'A')), std::min<size_t>(id.size(), 8), id.substr(0, 8));
+                }
+            }
+            t.put("QDB14K", other);
+        }
         if (m == Member::X12) {
             t.put("QDB14R", Decimal(reportedUnits, 0));
             t.put("QDB14L", l[L::LINECONTROL]);
@@ -837,6 +860,7 @@ void Posting::linesStep(Claim& c) {
             db_.append(s);
             s.put("QDB33A", key);
             s.put("QDB33B", l[L::SUPPLEMENT]);
+            if (!l[L::SUPPLEMENTTEXT].empty()) s.put("QDB33D", l[L::SUPPLEMENTTEXT]);
         }
         modifierUnits_ = 0;
         modifiers(l, key);

@@ -255,6 +255,37 @@ TEST_F(Fcu, DebugAnalysesTheSourceAndDumpsEachFrame) {
     EXPECT_FALSE(contains(log, "Frame : 1"));
 }
 
+TEST_F(Fcu, SelectFileLetsTheUserPickTheSource) {
+    write("zq.fcu", std::string("[CONFIG]\nSELECTFILE=*.prn\nFRAMELEN=8\nCARRIER=MULTIPLE\nCARRIERMODE=ADDX12\n"
+                                "DOS=MMDDCCYY\n") + kFields);
+    write("picked.prn", printImage(kFrames));
+    FcuArgs a;
+    a.systemId = "S0000001";
+    a.providerId = "P0000001";
+    // unattended: nobody to ask, the run fails and makes no batch
+    a.display = 'C';
+    FcuResult r = CTLD37900(s(), a);
+    EXPECT_FALSE(r.failures.empty());
+    EXPECT_TRUE(contains(r.runText, "SELECTFILE="));
+    EXPECT_EQ(live("qdb200"), 0u);
+    // in the dialog the user picks the file; cancelled, the run fails
+    a.display = 'A';
+    for (bool pick : {false, true}) {
+        platform::gui::Script script;
+        script.expectDialog("Frame Conversion Utility");
+        if (pick) script.pickFile(file("picked.prn").string());
+        else script.cancel();
+        platform::gui::ScriptedKit kit(script);
+        s().kit = &kit;
+        r = CTLD37900(s(), a);
+        s().kit = nullptr;
+        kit.expectFinished();
+        EXPECT_EQ(r.claimsPosted, pick ? 2 : 0);
+        EXPECT_EQ(r.failures.empty(), pick);
+    }
+    EXPECT_EQ(live("qdb200"), 1u);
+}
+
 TEST_F(Fcu, FailuresMakeNoBatch) {
     // missing definition
     {

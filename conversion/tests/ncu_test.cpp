@@ -213,6 +213,66 @@ TEST_F(Ncu, ModeNameFindsThePatientInsteadOfPostingWithoutOne) {
     EXPECT_EQ(rows("qdb120", {"QDB12C"}), (std::vector<std::string>{"P0000001C", "P0000001C"}));
 }
 
+TEST_F(Ncu, LinesTakeTheirOtherProvider) {
+    // An other-provider record (class 1701) after the first line of SMITH:
+    // it names the provider of that line and of the lines after it in the
+    // claim, not of the next claim's.
+    std::vector<std::string> recs = recordsOf(kClaims);
+    recs.insert(recs.begin() + 6, place(place("FA2", 4, "ROE"), 14, "R"));
+    write("zq.ncu", std::string("[CONFIG]\nSOURCEFILE=claims.dat\nCARRIER=MULTIPLE\nCARRIERMODE=ADDX12\n") + kRecords +
+                        "RECORDSET=FA2,1701\n" + kFields +
+                        "FIELD=FA2,ID,1,3\nFIELD=FA2,XPROVLNAME,4,10\nFIELD=FA2,XPROVTYPE,14,1\n" + kTables +
+                        "XPROVTYPE=R,102\n");
+    write("claims.dat", join(recs));
+    NcuArgs a;
+    a.systemId = "S0000001";
+    a.providerId = "P0000001";
+    a.display = 'C';
+    NcuResult r = CTLD32500(s(), a);
+    EXPECT_EQ(r.claimsPosted, 2);
+    EXPECT_FALSE(contains(r.runText, "XPROV"));
+    EXPECT_EQ(rows("qdb320", {"QDB32A", "QDB32B"}), (std::vector<std::string>{"RS000001|ROE", "RS000002|ROE"}));
+    // type R, code "102" (letter B): the id at place 9 of the line's other-provider text
+    platform::WorkAreas areas(s());
+    areas.select(1);
+    ASSERT_TRUE(database::openTable(areas, database::table("qdb140"), 0));
+    std::vector<std::string> other;
+    for (uint32_t n = 1; n <= areas.current().recCount(); ++n) {
+        areas.current().go(n);
+        other.push_back(areas.current().str("QDB14K").substr(0, 16));
+    }
+    areas.closeAll();
+    EXPECT_EQ(other, (std::vector<std::string>{"        RS000001", "        RS000002", std::string(16, ' ')}));
+}
+
+TEST_F(Ncu, EquipmentAndAmbulanceValuesMakeLineSupplements) {
+    // SMITH's first line: a certificate of medical necessity (kind "0");
+    // DOE's line: an ambulance trip (kind "1") with its note as second text.
+    std::vector<std::string> recs = recordsOf(kClaims);
+    recs.insert(recs.begin() + 13, place(place(place(place("FA4", 4, "R"), 5, "12.5"), 10, "1 MAIN ST"), 20, "ROUND TRIP NOTE"));
+    recs.insert(recs.begin() + 7,
+                place(place(place(place(place(place("FA3", 4, "0484"), 8, "Y"), 9, "N"), 10, "R"), 11, "12"), 14, "X"));
+    write("zq.ncu", std::string("[CONFIG]\nSOURCEFILE=claims.dat\nCARRIER=MULTIPLE\nCARRIERMODE=ADDX12\n") + kRecords +
+                        "RECORDSET=FA3,1701\nRECORDSET=FA4,1701\n" + kFields +
+                        "FIELD=FA3,ID,1,3\nFIELD=FA3,DMEFORM,4,4\nFIELD=FA3,DMEAR01,8,1\nFIELD=FA3,DMEAR02,9,1\n"
+                        "FIELD=FA3,DMECERTYPE,10,1\nFIELD=FA3,DMECERQTY,11,3\nFIELD=FA3,SMSICC,14,1\n"
+                        "FIELD=FA4,ID,1,3\nFIELD=FA4,ATIC,4,1\nFIELD=FA4,ATIMILES,5,5\nFIELD=FA4,ATIADDR1,10,10\n"
+                        "FIELD=FA4,ATINOTE,20,20\n" +
+                        kTables + "DMECERTYPE=R,102\nATIC=R,102\n");
+    write("claims.dat", join(recs));
+    NcuArgs a;
+    a.systemId = "S0000001";
+    a.providerId = "P0000001";
+    a.display = 'C';
+    NcuResult r = CTLD32500(s(), a);
+    EXPECT_EQ(r.claimsPosted, 2);
+    EXPECT_TRUE(contains(r.runText, "NCU field SMSICC is not posted: the line supplement keeps no place for it."));
+    std::string cmn = place(place(place(place(place("00484", 6, "YN"), 35, "B"), 129, "E"), 132, "        12"), 146, "AAA");
+    std::string trip = place(place("1BA", 7, "12.5"), 16, "1 MAIN ST");
+    EXPECT_EQ(rows("qdb330", {"QDB33A", "QDB33B", "QDB33D"}),
+              (std::vector<std::string>{"I000000001" "0101|" + cmn + "|", "I000000002" "0101|" + trip + "|ROUND TRIP NOTE"}));
+}
+
 TEST_F(Ncu, DialogRunsTheConversion) {
     platform::gui::Script script;
     script.expectDialog("Nested Conversion Utility");
