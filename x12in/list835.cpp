@@ -202,6 +202,7 @@ Listing835 listing835(const Fields835& f) {
 
 std::vector<std::string> CTL39407E(const Fields835& f, int item, int view) {
     Lines L;
+    if (item < 1 || item > f.claimCount()) return L.v;   // no such claim
     auto tx = [&](const char* name) { return f.transaction(name, item); };
     if (view == 2) {
         L.add("Transaction Handle Code : ", tx("TRANSHANDCODE"));
@@ -286,6 +287,7 @@ std::vector<std::string> CTL39407E(const Fields835& f, int item, int view) {
 
 std::vector<std::string> CTL39407Y(const Fields835& f, int item) {
     Lines L;
+    if (item < 1 || item > f.claimCount()) return L.v;   // no such claim
     auto c = [&](const char* name) { return f.claim(item, name); };
     L.v.push_back("Explanation of Benefits");
     L.v.push_back("");
@@ -488,6 +490,7 @@ bool passes835(const Fields835& f, int item, const Filter835& filter) {
 
 Converted CTL394CONVD(const Fields835& f, const ConversionSettings& cs, int item, const Filter835& filter,
                       const ConversionClock& now) {
+    if (item < 0 || item > f.claimCount()) return {{}, "There is no claim " + std::to_string(item) + " in this file."};
     const SegmentArray& a = f.segments();
     const Separators seps = a.separators();
     std::size_t isa = SIZE_MAX, gs = SIZE_MAX;

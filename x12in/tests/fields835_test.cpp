@@ -274,6 +274,11 @@ TEST(List835, DetailAndEobGolden) {
     EXPECT_TRUE(has("Provider Adjustment Amount 1 : -15.25"));
     EXPECT_TRUE(has("Production Date : 01/09/2023"));
     EXPECT_FALSE(has("Crossover Carrier : "));
+    // A claim beyond the file has no lines and makes no 835.
+    EXPECT_TRUE(CTL39407E(*f.f, 4, 1).empty());
+    EXPECT_TRUE(CTL39407E(*f.f, 4, 2).empty());
+    EXPECT_TRUE(CTL39407Y(*f.f, 0).empty());
+    EXPECT_FALSE(CTL394CONVD(*f.f, {}, 4).ok());
     const std::vector<std::string> v2 = CTL39407E(*f.f, 2, 2);
     EXPECT_EQ(v2.front(), "Transaction Handle Code : I");
     EXPECT_EQ(v2.back(), "Production Date : 01/09/2023");
