@@ -540,7 +540,12 @@ std::string Fields835::run(const Resolved& r, const Span& sp, int lineNo) const 
 std::string Fields835::transaction(std::string_view name, int item) const {
     const Resolved* r = resolve(name);
     if (!r->name || r->name->level != L::Transaction) return {};
-    return run(*r, item > 0 ? span(item) : headerSpan_, 1);
+    const Span& sp = item > 0 ? span(item) : headerSpan_;
+    const auto key = std::make_pair(sp.st, r);
+    if (auto it = tx_.find(key); it != tx_.end()) return it->second;
+    std::string v = run(*r, sp, 1);
+    tx_.emplace(key, v);
+    return v;
 }
 
 std::string Fields835::claim(int item, std::string_view name) const {

@@ -67,6 +67,11 @@ void addWrapped(std::vector<std::string>& out, const std::string& label, const s
         out.push_back(i == 0 ? label + pieces[i] : std::string(21, ' ') + pieces[i]);
 }
 
+const codes::CodeTexts& textsOf(const Fields835& f) {
+    static const codes::CodeTexts none;
+    return f.texts() ? *f.texts() : none;
+}
+
 struct Lines {
     std::vector<std::string> v;
     void add(const std::string& label, const std::string& value) {
@@ -126,7 +131,7 @@ void adjustments(Lines& L, const Fields835& f, std::size_t from, std::size_t to,
         L.v.push_back(indent + "Claim Adjustment Group = (" + group + ") " + desc);
         for (const Adjustment& t : triples(a, i)) {
             L.add(indent + "Claim Adjustment Reason Code = ", t.code);
-            if (!t.code.empty()) addWrapped(L.v, indent + "Reason Description = ", codes::CTL00015(t.code, f.texts() ? *f.texts() : codes::CodeTexts{}));
+            if (!t.code.empty()) addWrapped(L.v, indent + "Reason Description = ", codes::CTL00015(t.code, textsOf(f)));
             L.add(indent + "Claim Adjustment Amount = ", amount835(t.amount));
             L.add(indent + "Claim Adjustment Quantity = ", t.quantity);
         }
@@ -136,7 +141,7 @@ void adjustments(Lines& L, const Fields835& f, std::size_t from, std::size_t to,
 void remark(Lines& L, const Fields835& f, const std::string& code, const std::string& indent) {
     if (code.empty()) return;
     L.v.push_back(indent + "Remark Code = " + code);
-    addWrapped(L.v, indent + "Remark Description = ", codes::CTL00016(code, f.texts() ? *f.texts() : codes::CodeTexts{}));
+    addWrapped(L.v, indent + "Remark Description = ", codes::CTL00016(code, textsOf(f)));
 }
 
 void address(Lines& L, const Fields835& f, int item, const char* title, const char* p) {
