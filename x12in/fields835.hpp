@@ -100,6 +100,8 @@ public:
         std::size_t clp = 0, end = 0;          // [clp, end)
         std::size_t st = 0, header = 0, set = 0; // set: [st, set); header: [st, header)
         std::vector<std::size_t> svcs;
+        // The ids and first elements of the claim's segments [clp, end).
+        std::vector<std::string_view> ids, quals;
     };
     const Span& span(int item) const;
     const SegmentArray& segments() const { return a_; }
