@@ -341,6 +341,12 @@ const Fields835::Span& Fields835::span(int item) const {
         ++e;
     }
     sp.end = std::min(e, a_.size());
+    sp.ids.reserve(sp.end - sp.clp);
+    sp.quals.reserve(sp.end - sp.clp);
+    for (std::size_t i = sp.clp; i < sp.end; ++i) {
+        sp.ids.push_back(a_.id(i));
+        sp.quals.push_back(a_.element(i, 1));
+    }
     // The claim's own set.
     auto it = std::upper_bound(sts_.begin(), sts_.end(), p);
     sp.st = it == sts_.begin() ? 0 : *(it - 1);
@@ -434,15 +440,19 @@ std::string Fields835::run(const Resolved& r, const Span& sp, int lineNo) const 
     auto el = [&](std::size_t i, int e, int c) -> std::string {
         return std::string(c > 0 ? a_.component(i, std::size_t(e), std::size_t(c)) : a_.element(i, std::size_t(e)));
     };
+    // Inside the claim the ids and qualifiers were read once (span()).
+    const bool inClaim = n.level != L::Transaction && from >= sp.clp && to <= sp.end && sp.ids.size() == sp.end - sp.clp;
+    auto idOf = [&](std::size_t i) { return inClaim ? sp.ids[i - sp.clp] : a_.id(i); };
     auto matches = [&](std::size_t i, const std::string& id, const std::string& q) {
+        if (inClaim) return sp.ids[i - sp.clp] == id && (q.empty() || sp.quals[i - sp.clp] == q);
         return a_.id(i) == id && (q.empty() || a_.element(i, 1) == q);
     };
 
     if (n.rule == R::MoaMia) {
         bool mia = false;
         for (std::size_t i = from; i < to; ++i) {
-            if (a_.is(i, "MOA")) return "O";
-            mia = mia || a_.is(i, "MIA");
+            if (idOf(i) == "MOA") return "O";
+            mia = mia || idOf(i) == "MIA";
         }
         return mia ? "I" : "N";
     }
@@ -461,7 +471,7 @@ std::string Fields835::run(const Resolved& r, const Span& sp, int lineNo) const 
             const int occ = r.dotted ? r.occ : 1;
             int seen = 0;
             for (std::size_t i = from + 1; i < to; ++i) {
-                if (!a_.is(i, "CAS") || ++seen != occ) continue;
+                if (idOf(i) != "CAS" || ++seen != occ) continue;
                 if (n.rule == R::CasSum) {
                     std::vector<std::string_view> parts;
                     for (int t = 0; t < 6; ++t) parts.push_back(a_.element(i, std::size_t(n.arg + 3 * t)));
@@ -510,7 +520,7 @@ std::string Fields835::run(const Resolved& r, const Span& sp, int lineNo) const 
     if (!n.follow.empty()) {
         src = SIZE_MAX;
         for (std::size_t i = at + 1; i < to; ++i) {
-            if (a_.id(i) == n.anchor) break;   // the next anchoring segment
+            if (idOf(i) == n.anchor) break;   // the next anchoring segment
             if (matches(i, n.follow, n.followQualifier)) {
                 src = i;
                 break;
@@ -540,7 +550,12 @@ std::string Fields835::run(const Resolved& r, const Span& sp, int lineNo) const 
 std::string Fields835::transaction(std::string_view name, int item) const {
     const Resolved* r = resolve(name);
     if (!r->name || r->name->level != L::Transaction) return {};
-    return run(*r, item > 0 ? span(item) : headerSpan_, 1);
+    const Span& sp = item > 0 ? span(item) : headerSpan_;
+    const auto key = std::make_pair(sp.st, r);
+    if (auto it = tx_.find(key); it != tx_.end()) return it->second;
+    std::string v = run(*r, sp, 1);
+    tx_.emplace(key, v);
+    return v;
 }
 
 std::string Fields835::claim(int item, std::string_view name) const {

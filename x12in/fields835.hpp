@@ -100,6 +100,8 @@ public:
         std::size_t clp = 0, end = 0;          // [clp, end)
         std::size_t st = 0, header = 0, set = 0; // set: [st, set); header: [st, header)
         std::vector<std::size_t> svcs;
+        // The ids and first elements of the claim's segments [clp, end).
+        std::vector<std::string_view> ids, quals;
     };
     const Span& span(int item) const;
     const SegmentArray& segments() const { return a_; }
@@ -127,6 +129,13 @@ private:
     mutable std::unordered_map<int, std::vector<std::pair<std::string, std::string>>> dict_;
     mutable Span last_;
     mutable std::unordered_map<std::size_t, std::vector<std::size_t>> plbs_;   // by the set's ST
+    struct PairHash {
+        std::size_t operator()(const std::pair<std::size_t, const Resolved*>& p) const {
+            return std::hash<std::size_t>{}(p.first) * 31 + std::hash<const void*>{}(p.second);
+        }
+    };
+    // Transaction values, the same for every claim of a set: by (ST, name).
+    mutable std::unordered_map<std::pair<std::size_t, const Resolved*>, std::string, PairHash> tx_;
     Span headerSpan_;
 };
 

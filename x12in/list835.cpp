@@ -67,6 +67,11 @@ void addWrapped(std::vector<std::string>& out, const std::string& label, const s
         out.push_back(i == 0 ? label + pieces[i] : std::string(21, ' ') + pieces[i]);
 }
 
+const codes::CodeTexts& textsOf(const Fields835& f) {
+    static const codes::CodeTexts none;
+    return f.texts() ? *f.texts() : none;
+}
+
 struct Lines {
     std::vector<std::string> v;
     void add(const std::string& label, const std::string& value) {
@@ -126,7 +131,7 @@ void adjustments(Lines& L, const Fields835& f, std::size_t from, std::size_t to,
         L.v.push_back(indent + "Claim Adjustment Group = (" + group + ") " + desc);
         for (const Adjustment& t : triples(a, i)) {
             L.add(indent + "Claim Adjustment Reason Code = ", t.code);
-            if (!t.code.empty()) addWrapped(L.v, indent + "Reason Description = ", codes::CTL00015(t.code, f.texts() ? *f.texts() : codes::CodeTexts{}));
+            if (!t.code.empty()) addWrapped(L.v, indent + "Reason Description = ", codes::CTL00015(t.code, textsOf(f)));
             L.add(indent + "Claim Adjustment Amount = ", amount835(t.amount));
             L.add(indent + "Claim Adjustment Quantity = ", t.quantity);
         }
@@ -136,7 +141,7 @@ void adjustments(Lines& L, const Fields835& f, std::size_t from, std::size_t to,
 void remark(Lines& L, const Fields835& f, const std::string& code, const std::string& indent) {
     if (code.empty()) return;
     L.v.push_back(indent + "Remark Code = " + code);
-    addWrapped(L.v, indent + "Remark Description = ", codes::CTL00016(code, f.texts() ? *f.texts() : codes::CodeTexts{}));
+    addWrapped(L.v, indent + "Remark Description = ", codes::CTL00016(code, textsOf(f)));
 }
 
 void address(Lines& L, const Fields835& f, int item, const char* title, const char* p) {
@@ -202,6 +207,7 @@ Listing835 listing835(const Fields835& f) {
 
 std::vector<std::string> CTL39407E(const Fields835& f, int item, int view) {
     Lines L;
+    if (item < 1 || item > f.claimCount()) return L.v;   // no such claim
     auto tx = [&](const char* name) { return f.transaction(name, item); };
     if (view == 2) {
         L.add("Transaction Handle Code : ", tx("TRANSHANDCODE"));
@@ -286,6 +292,7 @@ std::vector<std::string> CTL39407E(const Fields835& f, int item, int view) {
 
 std::vector<std::string> CTL39407Y(const Fields835& f, int item) {
     Lines L;
+    if (item < 1 || item > f.claimCount()) return L.v;   // no such claim
     auto c = [&](const char* name) { return f.claim(item, name); };
     L.v.push_back("Explanation of Benefits");
     L.v.push_back("");
@@ -488,6 +495,7 @@ bool passes835(const Fields835& f, int item, const Filter835& filter) {
 
 Converted CTL394CONVD(const Fields835& f, const ConversionSettings& cs, int item, const Filter835& filter,
                       const ConversionClock& now) {
+    if (item < 0 || item > f.claimCount()) return {{}, "There is no claim " + std::to_string(item) + " in this file."};
     const SegmentArray& a = f.segments();
     const Separators seps = a.separators();
     std::size_t isa = SIZE_MAX, gs = SIZE_MAX;

@@ -68,7 +68,7 @@ struct Files835 {
 };
 struct Meter835 {
     virtual ~Meter835() = default;
-    virtual void open(const std::string& title, const std::string& text) = 0;
+    virtual void open(const std::string& text, const std::string& title) = 0;
     virtual void percent(int) = 0;
     virtual void close() = 0;
 };

@@ -263,6 +263,14 @@ TEST(List835, DetailAndEobGolden) {
     EXPECT_EQ(eob[23].find("80.00") + 5, head.find("Paid") + 4);
     EXPECT_EQ(eob[23].find("1.50") + 4, head.find("CoPay") + 5);
 
+    // A reversal: negative amounts under their headings, to the cent.
+    const std::vector<std::string> rev = CTL39407Y(*f.f, 3);
+    const std::string& row = rev.back();
+    EXPECT_EQ(row.find("-100.00") + 7, head.find("Billed") + 6) << row;
+    EXPECT_EQ(row.find("-10.00") + 6, head.find("Adjusted") + 8) << row;
+    EXPECT_EQ(row.find("-80.00") + 6, head.find("Paid") + 4) << row;
+    EXPECT_NE(std::find(rev.begin(), rev.end(), "       Billed Amount = -150.00"), rev.end());
+
     const std::vector<std::string> d = CTL39407E(*f.f, 1, 1);
     auto has = [&](const std::string& l) { return std::find(d.begin(), d.end(), l) != d.end(); };
     EXPECT_TRUE(has("Billed Amount = 150.00"));
@@ -274,6 +282,11 @@ TEST(List835, DetailAndEobGolden) {
     EXPECT_TRUE(has("Provider Adjustment Amount 1 : -15.25"));
     EXPECT_TRUE(has("Production Date : 01/09/2023"));
     EXPECT_FALSE(has("Crossover Carrier : "));
+    // A claim beyond the file has no lines and makes no 835.
+    EXPECT_TRUE(CTL39407E(*f.f, 4, 1).empty());
+    EXPECT_TRUE(CTL39407E(*f.f, 4, 2).empty());
+    EXPECT_TRUE(CTL39407Y(*f.f, 0).empty());
+    EXPECT_FALSE(CTL394CONVD(*f.f, {}, 4).ok());
     const std::vector<std::string> v2 = CTL39407E(*f.f, 2, 2);
     EXPECT_EQ(v2.front(), "Transaction Handle Code : I");
     EXPECT_EQ(v2.back(), "Production Date : 01/09/2023");

@@ -29,7 +29,7 @@ std::string refused(platform::Session& s, const std::string& what) {
 struct MeterAdapter : Meter835 {
     ProgressMeter& m;
     explicit MeterAdapter(ProgressMeter& meter) : m(meter) {}
-    void open(const std::string& title, const std::string& text) override { m.CTL394MTRA(title, text); }
+    void open(const std::string& text, const std::string& title) override { m.CTL394MTRA(text, title); }
     void percent(int v) override { m.CTL394MTRC(v); }
     void close() override { m.CTL394MTRB(); }
 };
