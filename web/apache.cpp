@@ -87,6 +87,23 @@ print "</BODY></HTML>\n";
 )PL";
 }
 
+std::string menuScript(const ApacheSetup& a) {
+    return "#!" + a.perl + "\n" + kPerlCommon + R"PL(
+my %f = posted();
+my $id = $f{item};
+$id = '' unless defined $id;
+print "Content-type: text/html\n\n";
+print "<HTML><HEAD><TITLE>Tarn Software, Inc. Proxy Server Test Account Main Menu</TITLE></HEAD><BODY>\n";
+print "<A HREF=\"/www/admin/cgi/interface.pl?command:mainmenu\">Administration Main Menu</A><BR>\n";
+print "<A HREF=\"/www/SA000001/cgi/interface.pl?command:mainmenu\">Service Account 1 Main Menu</A><BR>\n";
+if ($id ne '') {
+    if ($id =~ /^[A-Za-z0-9]{1,16}$/) { print "Loading Account.. $id<BR>\n"; }
+    else { print "<P> Invalid Account <P>\n"; }
+}
+print "</BODY></HTML>\n";
+)PL";
+}
+
 std::string interfaceScript(const ApacheSetup& a) {
     return "#!" + a.perl + "\n" + kPerlCommon + "my $wait = " + std::to_string(a.replyWait) + ";\n" + R"PL(
 my $dir = dirname(abs_path($0));
@@ -358,6 +375,8 @@ std::string writeApacheSite(const ApacheSetup& a, const std::vector<WebUser>& us
     platform::writeFileAtomic(www / "index.htm", login);
     platform::writeFileAtomic(www / "index.html", login);
     writeScript(cgi / "login.pl", loginScript(a));
+    report += "Login CGI Generated." + std::string(kEol);
+    writeScript(cgi / "menu.pl", menuScript(a));
     report += "Login CGI Generated." + std::string(kEol);
     report += "Apache General Configuration Complete." + std::string(kEol);
     return report;

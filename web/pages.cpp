@@ -186,6 +186,16 @@ std::string queryCommand(std::string_view query) {
     return std::string(query.substr(a + 1, b == std::string_view::npos ? std::string_view::npos : b - a - 1));
 }
 
+bool queryPage(std::string_view query, PageContext c, const fs::path& output) {
+    c.script = "index.htm";
+    try {
+        platform::writeFileAtomic(output, simplePage(c, queryCommand(query)));
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
 bool simpleExchange(const fs::path& cgiFolder, const PageContext& c) {
     const fs::path request = cgiFolder / "request.dat", reply = cgiFolder / "reply.dat";
     if (!platform::isFile(request)) return false;

@@ -50,6 +50,11 @@ std::string timeoutPage(const PageContext& c);
 // ("command:files:U01" gives "files"); "" without a ":".
 std::string queryCommand(std::string_view query);
 
+// The query page: the page of the query's command, built for the script
+// "index.htm" and written whole to `output`. False when it could not be
+// written.
+bool queryPage(std::string_view query, PageContext c, const fs::path& output);
+
 // The simple exchange on a site's cgi folder: when "request.dat" exists, its
 // COMMAND is read and the request deleted; when no "reply.dat" is waiting
 // the page is written to it. True when a request was taken.

@@ -62,6 +62,16 @@ TEST(WebPages, SimpleExchangeAnswersOnlyWhenNoReplyWaits) {
     EXPECT_NE(platform::readFile(cgi / "reply.dat").find("(Entries)"), std::string::npos);
 }
 
+TEST(WebPages, QueryPageIsWrittenForTheBuiltInServer) {
+    TempDir dir;
+    PageContext c;
+    c.account = "U01";
+    ASSERT_TRUE(queryPage("command:utilities:U01", c, dir.path() / "out.htm"));
+    const std::string page = platform::readFile(dir.path() / "out.htm");
+    EXPECT_NE(page.find("index.htm?command:x12viewer:U01"), std::string::npos);
+    EXPECT_FALSE(queryPage("command:files", c, dir.path() / "no" / "such" / "out.htm"));
+}
+
 TEST(WebSetup, ServerChoiceAlternatesAndRecordsItsType) {
     TempDir dir;
     EXPECT_EQ(readServerChoice(dir.path(), 7), 7);
