@@ -177,6 +177,27 @@ TEST(Examples, DialogShowsTheListAndItsDescription) {
 namespace zq::web {
 namespace {
 
+TEST(FilesToSend, AddRemoveContinueAndCancel) {
+    database::testing::DataDir dd;
+    platform::gui::Script script;
+    script.expectDialog("Files to Send")
+        .press("Add").pickFile("/data/a.txt")
+        .press("Add").pickFile("/data/b.txt")
+        .press("Add").cancel()
+        .pick("a.txt").press("Remove")
+        .press("Continue")
+        .expectDialog("Files to Send")
+        .press("Add").pickFile("/data/c.txt")
+        .press("Cancel");
+    platform::gui::ScriptedKit kit(script);
+    dd.s().kit = &kit;
+    dd.s().setMessages(&kit);
+    EXPECT_EQ(filesToSend(dd.s(), "/data"), std::vector<fs::path>{"/data/b.txt"});
+    EXPECT_TRUE(filesToSend(dd.s(), "/data").empty());
+    kit.expectFinished();
+    dd.s().setMessages(nullptr);
+}
+
 TEST(WebServerChoice, ApacheIsOfferedOnlyWhereItsProgramIs) {
     database::testing::DataDir dd;
     std::ofstream(dd.dir.path() / "apache2") << "x";

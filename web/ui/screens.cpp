@@ -198,6 +198,41 @@ bool profileEditor(platform::Session& s, const fs::path& baseDir, const SupportS
     return saved;
 }
 
+std::vector<fs::path> filesToSend(platform::Session& s, const std::string& folder) {
+    namespace gui = platform::gui;
+    std::vector<fs::path> out;
+    if (!s.kit) return out;
+    gui::Kit& kit = *s.kit;
+    gui::RowsSource rows({{""}});
+    gui::Dialog d(kit, "Files to Send", 60, 60, 330, 580);
+    gui::Browse& list = d.browse(10, 10, 200, 500, rows);
+    bool go = false;
+    d.button(230, 10, "Cancel", [&] { rows.setRows({{""}}); d.end(0); }, {.width = 100});
+    d.button(230, 120, "Add", [&] {
+        const auto f = kit.pickFile({.title = "Select File to Send", .mask = "*.*", .folder = folder});
+        if (!f || platform::trimmed(*f).empty()) return;
+        auto r = rows.rows();
+        if (r.size() == 1 && r[0][0].empty()) r[0][0] = *f;
+        else r.push_back({*f});
+        rows.setRows(r);
+        list.refresh();
+    }, {.width = 100});
+    d.button(230, 230, "Remove", [&] {
+        auto r = rows.rows();
+        const size_t at = std::min(rows.current(), r.size() - 1);
+        if (r.size() == 1) r[0][0].clear();
+        else r.erase(r.begin() + static_cast<long>(at));
+        rows.setRows(r);
+        list.refresh();
+    }, {.width = 100});
+    d.button(230, 340, "Continue", [&] { go = true; d.end(1); }, {.width = 120});
+    d.run();
+    if (!go) return out;
+    for (const auto& r : rows.rows())
+        if (!r.empty() && !platform::trimmed(r[0]).empty()) out.emplace_back(r[0]);
+    return out;
+}
+
 std::string ZQSUPPORT(platform::Session& s, const fs::path& baseDir, const fs::path& dataDir, int supportSwitch,
                       const std::string& folder, const std::string& programCode, const fs::path& libraryFolder,
                       const SupportSettings& st, const std::function<void(const std::string&)>& debug) {
@@ -296,12 +331,7 @@ std::string ZQSUPPORT(platform::Session& s, const fs::path& baseDir, const fs::p
             archive(databaseFiles(dataDir));
         }, {.width = 150});
         d.button(230, 170, "Send Individual Files", [&] {
-            std::vector<fs::path> chosen;
-            while (auto f = kit.pickFile({.title = "Select File to Send", .mask = "*.*", .folder = data})) {
-                if (f->empty()) break;
-                chosen.emplace_back(*f);
-                if (!kit.yesNo("Files to Send", "Add another file?", false)) break;
-            }
+            const std::vector<fs::path> chosen = filesToSend(s, data);
             if (!chosen.empty()) archive(chosen);
         }, {.width = 190});
     }

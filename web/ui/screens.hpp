@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "web/examples.hpp"
 #include "web/support.hpp"
@@ -44,6 +45,11 @@ std::string ZQSUPPORT(platform::Session& s, const fs::path& baseDir, const fs::p
 
 // The profile editor; true when saved.
 bool profileEditor(platform::Session& s, const fs::path& baseDir, const SupportSettings& st);
+
+// "Files to Send": the list of files for "Send Individual Files" ("Cancel"
+// empties it, "Add" picks a file, "Remove" drops the current row, the last
+// one is blanked instead, "Continue"); empty when cancelled.
+std::vector<fs::path> filesToSend(platform::Session& s, const std::string& folder);
 
 // "Select Web Server": "Localhost" (A), "Remain in Windows mode" (none),
 // "Apache 2.0.53" (C) and "Apache 2.2.4" (B), each Apache choice shown only
