@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -313,6 +314,7 @@ void ZQWebServer::poll(std::chrono::milliseconds wait) {
                 if (r > 0) {
                     log("Proxy Request read " + c.target + ": " + std::to_string(r));
                     c.out.append(buf, static_cast<size_t>(r));
+                    c.deadline = std::max(c.deadline, Clock::now() + opt_.proxyTimeout);
                 } else if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
                     ::close(c.upFd);
                     c.upFd = -1;
@@ -347,7 +349,11 @@ void ZQWebServer::poll(std::chrono::milliseconds wait) {
                 }
                 if (c.outPos < c.out.size()) {
                     const ssize_t w = ::send(c.fd, c.out.data() + c.outPos, c.out.size() - c.outPos, MSG_NOSIGNAL);
-                    if (w > 0) c.outPos += static_cast<size_t>(w);
+                    if (w > 0) {
+                        c.outPos += static_cast<size_t>(w);
+                        // A client that keeps taking the answer keeps its connection.
+                        c.deadline = std::max(c.deadline, Clock::now() + opt_.readTimeout);
+                    }
                     else if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) drop[i] = true;
                 }
             }
