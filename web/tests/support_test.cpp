@@ -184,6 +184,33 @@ TEST_F(SupportTest, StatusSendAndReceive) {
     EXPECT_EQ(stamped, 1u);
 }
 
+TEST_F(SupportTest, SecureDatabaseCopyOutAndIn) {
+    std::ofstream(base / "data" / "qdb010.dbf") << "table";
+    std::ofstream(base / "data" / "zq.ini") << "[SYSTEM]";
+    platform::gui::Script script;
+    script.expectMessage("Inbound Secure Support File : Not Present.")
+        .answer("Yes", "Create Outbound Secure Support File? ")
+        .expectDialog("Secure Support File").set("Enter Encryption Key", "K3y-16-chars-abc").press("OK")
+        .expectMessage("The Outbound Secure Support File SUPPORTO.ZQZ has been Created.");
+    platform::gui::ScriptedKit kit(script);
+    s.kit = &kit;
+    s.setMessages(&kit);
+    secureSupportFile(s, kBin);
+    kit.expectFinished();
+    ASSERT_TRUE(fs::exists(base / "data" / "supporto.zqz"));
+    EXPECT_EQ(platform::readFile(base / "data" / "supporto.zqz").find("[SYSTEM]"), std::string::npos);
+
+    // Inbound: only zq.ini, into vtx; a wrong key extracts nothing.
+    zipAndSeal(base / "data" / "supporti.zqz", {{"zq.ini", "[FROM SUPPORT]"}, {"../evil", "x"}}, "In-key");
+    EXPECT_FALSE(extractSecureCopy(s, kBin, "wrong"));
+    EXPECT_FALSE(fs::exists(base / "data" / "vtx" / "zq.ini"));
+    EXPECT_TRUE(extractSecureCopy(s, kBin, "In-key"));
+    EXPECT_EQ(platform::readFile(base / "data" / "vtx" / "zq.ini"), "[FROM SUPPORT]");
+    EXPECT_EQ(platform::readFile(base / "data" / "zq.ini"), "[SYSTEM]");
+    EXPECT_FALSE(fs::exists(base / "evil"));
+    s.kit = nullptr;
+}
+
 TEST_F(SupportTest, DialogAsksTheServicePasswordBeforeAProfileIsMade) {
     const fs::path baseDir = base / "data";
     platform::gui::Script script;

@@ -357,6 +357,44 @@ std::string ZQSUPPORT(platform::Session& s, const fs::path& baseDir, const fs::p
     return status;
 }
 
+std::string secureSupportFile(platform::Session& s, const fs::path& libraryFolder) {
+    namespace gui = platform::gui;
+    if (!s.kit) return {};
+    gui::Kit& kit = *s.kit;
+    const bool inbound = platform::isFile(s.resolve("supporti.zqz"));
+    kit.message("Secure Support File",
+                std::string("Inbound Secure Support File : ") + (inbound ? "Present." : "Not Present."));
+    auto askKey = [&]() {
+        std::string key(16, ' ');
+        bool entered = false;
+        gui::Dialog d(kit, "Secure Support File", 120, 120, 240, 500);
+        d.get(20, 10, "Enter Encryption Key :", key, {}, {.width = 16, .password = true});
+        d.button(60, 60, "OK", [&] { entered = true; d.end(1); }, {.width = 80, .isDefault = true});
+        d.button(60, 180, "Cancel", [&] { d.end(0); }, {.width = 80});
+        d.run();
+        return entered ? platform::trimmed(key) : std::string();
+    };
+    std::string result = "Nothing Created or Extracted";
+    if (inbound && kit.yesNo("Secure Support File", "Extract Secure Support File over the existing database? ", false)) {
+        const std::string key = askKey();
+        if (!key.empty() && extractSecureCopy(s, libraryFolder, key))
+            result = "The Inbound Secure Support File has been extracted over the existing database.";
+    } else {
+        if (inbound && kit.yesNo("Secure Support File", "Delete Existing Inbound Secure Support File? ", false))
+            erase(s.resolve("supporti.zqz"));
+        if (platform::isFile(s.resolve("supporto.zqz")) &&
+            kit.yesNo("Secure Support File", "Delete Existing Outbound Secure Support File? ", false))
+            erase(s.resolve("supporto.zqz"));
+        if (kit.yesNo("Secure Support File", "Create Outbound Secure Support File? ", false)) {
+            const std::string key = askKey();
+            if (!key.empty() && createSecureCopy(s, libraryFolder, key))
+                result = "The Outbound Secure Support File SUPPORTO.ZQZ has been Created.";
+        }
+    }
+    kit.message("Secure Support File Process Complete", result);
+    return result;
+}
+
 std::string selectWebServer(platform::Session& s, const fs::path& apache22, const fs::path& apache20) {
     namespace gui = platform::gui;
     if (!s.kit) return {};

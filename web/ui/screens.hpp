@@ -51,6 +51,11 @@ bool profileEditor(platform::Session& s, const fs::path& baseDir, const SupportS
 // one is blanked instead, "Continue"); empty when cancelled.
 std::vector<fs::path> filesToSend(platform::Session& s, const std::string& folder);
 
+// The secure database copy dialog: reports whether "supporti.zqz" is
+// present, asks what to do, takes the key ("Enter Encryption Key :") and
+// ends with what was done. Returns that text.
+std::string secureSupportFile(platform::Session& s, const fs::path& libraryFolder);
+
 // "Select Web Server": "Localhost" (A), "Remain in Windows mode" (none),
 // "Apache 2.0.53" (C) and "Apache 2.2.4" (B), each Apache choice shown only
 // when its program exists (`apache20`, `apache22`). Returns the letter, ""
