@@ -184,6 +184,21 @@ TEST_F(SupportTest, StatusSendAndReceive) {
     EXPECT_EQ(stamped, 1u);
 }
 
+TEST_F(SupportTest, IncidentDialogsSetTheirStates) {
+    platform::gui::Script script;
+    script.expectDialog(" Tarn Software Service and Support.").pick("IR000002").press("Select")
+        .expectDialog(" Tarn Software Service and Support.").pick("E2").press("-")
+        .expectDialog(" Tarn Software Service and Support.").press("Exit");
+    platform::gui::ScriptedKit kit(script);
+    s.kit = &kit;
+    s.setMessages(&kit);
+    EXPECT_EQ(incidentReports(s, p, {{"IR000001", "printer"}, {"IR000002", "837 rejected"}}), "IR_INQUIRY" "IR000002");
+    EXPECT_EQ(incidentEntry(s, "IR000002", "837 rejected", "x", "", "", {{"E1", "a"}, {"E2", "b"}}), "UPLOADFILEE2");
+    EXPECT_EQ(incidentEntry(s, "IR000002", "837 rejected", "x", "", "", {}), "");
+    kit.expectFinished();
+    s.kit = nullptr;
+}
+
 TEST_F(SupportTest, SecureDatabaseCopyOutAndIn) {
     std::ofstream(base / "data" / "qdb010.dbf") << "table";
     std::ofstream(base / "data" / "zq.ini") << "[SYSTEM]";

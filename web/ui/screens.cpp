@@ -395,6 +395,56 @@ std::string secureSupportFile(platform::Session& s, const fs::path& libraryFolde
     return result;
 }
 
+std::string incidentReports(platform::Session& s, const ServiceProfile& p, const std::vector<IncidentRow>& rows) {
+    namespace gui = platform::gui;
+    if (!s.kit) return {};
+    std::vector<std::vector<std::string>> r;
+    for (const IncidentRow& row : rows) r.push_back({row.id + " " + row.text});
+    gui::RowsSource source(r);
+    std::string state;
+    gui::Dialog d(*s.kit, " Tarn Software Service and Support.", 30, 40, 420, 600);
+    d.say(10, 10, "There are " + std::to_string(rows.size()) + " Open Incodent Reports for this Account ", 540);
+    d.say(30, 10, "Account Number : " + p.account, 540);
+    d.say(50, 10, "Account Name : " + p.name, 540);
+    d.say(70, 10, "Contact : " + p.contact, 540);
+    d.say(90, 10, "Phone Number : " + p.phone, 540);
+    d.say(110, 10, "Email Address : " + p.email, 540);
+    d.browse(136, 10, 180, 540, source, {.columns = {{"IR", 0}}});
+    d.button(340, 10, "Select", [&] {
+        if (!rows.empty()) state = "IR_INQUIRY" + rows[std::min(source.current(), rows.size() - 1)].id;
+        d.end(1);
+    }, {.width = 100});
+    d.run();
+    return state;
+}
+
+std::string incidentEntry(platform::Session& s, const std::string& number, const std::string& description,
+                          const std::string& folder, const std::string& serverData, const std::string& lock,
+                          const std::vector<IncidentRow>& entries) {
+    namespace gui = platform::gui;
+    if (!s.kit) return {};
+    std::vector<std::vector<std::string>> r;
+    for (const IncidentRow& row : entries) r.push_back({row.id + " " + row.text});
+    gui::RowsSource source(r);
+    std::string state;
+    gui::Dialog d(*s.kit, " Tarn Software Service and Support.", 30, 40, 420, 600);
+    d.say(10, 10, "IR Number : " + number, 540);
+    d.say(30, 10, "IR Description : " + description, 540);
+    d.say(50, 10, "IR Support Folder : " + folder, 540);
+    d.say(70, 10, "IR Support Server Data : " + serverData, 540);
+    d.say(90, 10, "IR Server Lock : " + lock, 540);
+    d.browse(116, 10, 200, 480, source, {.columns = {{"IR Entries", 0}}});
+    d.button(116, 500, "-", [&] {
+        if (!entries.empty()) state = "UPLOADFILE" + entries[std::min(source.current(), entries.size() - 1)].id;
+        d.end(1);
+    }, {.width = 40}).setId("upload");
+    d.button(340, 10, "Select", [&] { d.end(0); }, {.width = 100});
+    d.button(340, 120, "Post", [&] { d.end(0); }, {.width = 100});
+    d.button(340, 230, "Exit", [&] { d.end(0); }, {.width = 100});
+    d.run();
+    return state;
+}
+
 std::string selectWebServer(platform::Session& s, const fs::path& apache22, const fs::path& apache20) {
     namespace gui = platform::gui;
     if (!s.kit) return {};
