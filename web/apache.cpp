@@ -10,7 +10,10 @@
 #include <ctime>
 #include <system_error>
 
+#include "database/openers.hpp"
+#include "platform/dbf.hpp"
 #include "platform/paths.hpp"
+#include "platform/session.hpp"
 #include "platform/process.hpp"
 #include "platform/text.hpp"
 #include "web/account.hpp"
@@ -414,6 +417,31 @@ std::string coreBuild(const ApacheSetup& a, const std::vector<WebUser>& users) {
     r += "End Date = " + stamp("%m/%d/%Y") + kEol;
     r += "End Time = " + stamp("%H:%M:%S") + kEol;
     return r;
+}
+
+std::vector<std::string> webUserIds(platform::Session& s, const fs::path& userFolder) {
+    std::vector<std::string> ids;
+    const fs::path saved = s.cwd();
+    s.setCwd(userFolder);
+    try {
+        platform::WorkAreas areas(s);
+        areas.select(1);
+        if (database::VTXF0401(areas)) {
+            platform::Table& t = areas.current();
+            for (t.goTop(); !t.eof(); t.skip())
+                if (!t.deleted()) ids.push_back(platform::trimmed(t.str("VTX04A")));
+        }
+        areas.closeAll();
+    } catch (...) {
+    }
+    s.setCwd(saved);
+    ids.emplace_back();
+    return ids;
+}
+
+int pollWhenRunning(const fs::path& controlFolder, const fs::path& base, const std::vector<std::string>& userIds,
+                    const std::string& modelCode) {
+    return proxyRunning(controlFolder) ? pollSites(base, userIds, modelCode) : 0;
 }
 
 int pollSites(const fs::path& base, const std::vector<std::string>& userIds, const std::string& modelCode,

@@ -376,3 +376,31 @@ TEST(BuildServer, ListensOnLoopbackAndStopsOnRequest) {
 
 }  // namespace
 }  // namespace zq::web
+
+#include "shell/tagged.hpp"
+#include "web/account.hpp"
+#include "web/apache.hpp"
+
+namespace zq::web {
+namespace {
+
+TEST(WebUsers, EveryUserThenOneEmptyEntryAndThePollFollowsItsControlFile) {
+    shell::shtest::AdminFixture f;
+    f.tables({"vtx040"});
+    f.row("vtx040", {{"VTX04A", "U0000002"}, {"VTX04B", "admin"}});
+    f.row("vtx040", {{"VTX04A", "U0000003"}, {"VTX04B", "clerk"}});
+    const fs::path base = f.d.dir.path();
+    const std::vector<std::string> ids = webUserIds(f.s(), base);
+    EXPECT_EQ(ids, (std::vector<std::string>{"U0000002", "U0000003", ""}));
+    EXPECT_EQ(f.s().cwd(), base);
+
+    fs::create_directories(base / "www" / "U0000003" / "cgi");
+    platform::writeFileAtomic(base / "www" / "U0000003" / "cgi" / "request.dat", shell::VTX_0001B("files", "COMMAND"));
+    EXPECT_EQ(pollWhenRunning(base, base, ids, "ZQK4M510"), 0);   // no control file: no poll
+    proxyStatus(base, 1);
+    EXPECT_EQ(pollWhenRunning(base, base, ids, "ZQK4M510"), 1);
+    EXPECT_NE(platform::readFile(base / "www" / "U0000003" / "cgi" / "reply.dat").find("(Files)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zq::web
