@@ -252,6 +252,8 @@ TEST_F(SupportTest, DialogAsksTheServicePasswordBeforeAProfileIsMade) {
         .press("Save")
         .expectDialog("Tarn Software Secure Service and Support ")
         .expectButton("Send Folder", true, true)
+        .click()
+        .answer("No", "Send This Screen to Support?")
         .press("Exit");
     platform::gui::ScriptedKit kit2(second);
     s.kit = &kit2;

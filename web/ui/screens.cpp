@@ -321,6 +321,12 @@ std::string ZQSUPPORT(platform::Session& s, const fs::path& baseDir, const fs::p
         return true;
     };
 
+    // A click on the dialog itself offers its picture to support (the kit
+    // reports clicks on the dialog, not which button made them).
+    d.onClick([&] {
+        if (kit.yesNo("Send This Screen to Support?", "Send This Screen to Support?", false))
+            d.saveImage((dataDir / "support.bmp").string());
+    });
     d.button(200, 10, "Exit", [&] { state.setText(""); d.end(0); }, {.width = 100});
     if (mode == 1)
         d.button(200, 120, "Connect", [&] { kit.message("Connect", "Dial-up is not available in this version."); },
