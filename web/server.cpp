@@ -18,6 +18,7 @@
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
 #include "platform/text.hpp"
+#include "shell/keyfile.hpp"
 #include "shell/tagged.hpp"
 #include "shell/ui/folders.hpp"
 #include "web/pages.hpp"
@@ -101,6 +102,34 @@ std::string hexToken() {
 }
 
 }  // namespace
+
+WebServerOptions readWebServerOptions(const fs::path& programDir) {
+    WebServerOptions o;
+    shell::KeyFile f = shell::KeyFile::load(platform::resolvePath("programs.ini", programDir), 0);
+    for (const shell::KeyLine& l : f) {
+        if (l.startsWith("WEBADDRESS=")) {
+            const std::string v = platform::trimmed(l.afterText("WEBADDRESS="));
+            if (!v.empty()) o.bindAddress = v;
+        } else if (l.startsWith("WEBPROXYHOSTS=")) {
+            std::string v = l.afterText("WEBPROXYHOSTS=");
+            for (char& ch : v)
+                if (ch == ',' || ch == '\t' || ch == '\r') ch = ' ';
+            size_t pos = 0;
+            while (pos < v.size()) {
+                const size_t b = v.find_first_not_of(' ', pos);
+                if (b == std::string::npos) break;
+                const size_t e = v.find(' ', b);
+                o.proxyHosts.push_back(v.substr(b, e == std::string::npos ? std::string::npos : e - b));
+                pos = e == std::string::npos ? v.size() : e;
+            }
+        } else if (l.startsWith("WEBSESSIONMINUTES=")) {
+            const std::string v = platform::trimmed(l.afterText("WEBSESSIONMINUTES="));
+            if (!v.empty() && v.size() < 6 && platform::allDigits(v) && std::stoi(v) > 0)
+                o.sessionLifetime = std::chrono::minutes(std::stoi(v));
+        }
+    }
+    return o;
+}
 
 struct ZQWebServer::Client {
     int fd = -1;

@@ -360,6 +360,19 @@ TEST(HtmlMerge, PlaceholdersFromThePageOnly) {
     EXPECT_FALSE(server.FileExist("../index.htm"));
 }
 
+TEST(WebServerOptionsTest, LoopbackAndNoProxyUnlessSet) {
+    database::testing::TempDir dir;
+    WebServerOptions o = readWebServerOptions(dir.path());
+    EXPECT_EQ(o.bindAddress, "127.0.0.1");
+    EXPECT_TRUE(o.proxyHosts.empty());
+    std::ofstream(dir.path() / "programs.ini") << "WEBADDRESS=0.0.0.0\r\nWEBPROXYHOSTS=payer.example, 10.0.0.5:8080\r\n"
+                                                  "WEBSESSIONMINUTES=5\r\n";
+    o = readWebServerOptions(dir.path());
+    EXPECT_EQ(o.bindAddress, "0.0.0.0");
+    EXPECT_EQ(o.proxyHosts, (std::vector<std::string>{"payer.example", "10.0.0.5:8080"}));
+    EXPECT_EQ(o.sessionLifetime, std::chrono::seconds(300));
+}
+
 TEST(BuildServer, ListensOnLoopbackAndStopsOnRequest) {
     shell::shtest::AdminFixture f;
     std::unique_ptr<ZQWebServer> server;
