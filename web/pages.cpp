@@ -55,6 +55,7 @@ std::string closing(const PageContext& c) {
 
 std::string menuColumn(const PageContext& c) {
     std::string out = "<CENTER>" + std::string(kEol);
+    if (c.testAccount) out += "<A HREF=\"testmenu.pl\">[Test Account Main Menu]</A><BR>" + std::string(kEol);
     out += link(c, "mainmenu", "Main Menu") + std::string(kEol);
     out += link(c, "entries", "Entries") + std::string(kEol);
     out += link(c, "files", "Files") + std::string(kEol);

@@ -24,6 +24,7 @@ struct PageContext {
     std::string script = "interface.pl";
     std::string account;
     fs::path siteFolder;
+    bool testAccount = false;    // the menu column leads back to the test-account menu
 };
 
 // "&", "<", ">", '"' and "'" as HTML entities.

@@ -31,6 +31,11 @@ TEST(WebPages, FrameFragmentsAndTimeoutPage) {
               std::string::npos);
     EXPECT_EQ(page.find("<b>"), std::string::npos);
     EXPECT_NE(page.find("interface.pl?logout:"), std::string::npos);
+    EXPECT_EQ(page.find("testmenu.pl"), std::string::npos);
+    c.testAccount = true;
+    EXPECT_NE(simplePage(c, "mainmenu").find("<CENTER>\r\n<A HREF=\"testmenu.pl\">[Test Account Main Menu]</A>"),
+              std::string::npos);
+    c.testAccount = false;
 
     const std::string timeout = simplePage(c, "");
     EXPECT_NE(timeout.find("<META HTTP-EQUIV=REFRESH CONTENT=\"1;URL=interface.pl?command:mainmenu\">"),
