@@ -177,6 +177,57 @@ std::string processingPage(const AccountContext& c) {
     return out;
 }
 
+constexpr const char* kCommandKinds[] = {".cmd", ".bcu", ".fcu", ".ncu", ".acu", ".ini", ".cfg"};
+
+bool readOnlyFile(std::string_view name) {
+    const std::string n = platform::lowerAscii(name);
+    return n == "zq.ini" || n == "zq.cfg";
+}
+
+bool commandFileName(std::string_view name) {
+    if (!platform::isPlainName(name) || name.find("..") != std::string_view::npos) return false;
+    const std::string ext = platform::lowerAscii(fs::path(std::string(name)).extension().string());
+    return std::find(std::begin(kCommandKinds), std::end(kCommandKinds), ext) != std::end(kCommandKinds);
+}
+
+// The administrator's list of command files, each a link to its editor.
+std::string editList(const AccountContext& c) {
+    std::string out;
+    for (const char* kind : kCommandKinds) {
+        for (const fs::path& f : filesOf(c.accountFolder / "database", kind)) {
+            const std::string name = f.filename().string();
+            std::error_code ec;
+            const auto size = fs::file_size(f, ec);
+            out += link(c, "editcommandfile", htmlEscape(name), name) + " Date = " + fileTime(f, "%m/%d/%Y") +
+                   " Time = " + fileTime(f, "%H:%M:%S") + " Size = " + std::to_string(ec ? 0 : size) + " bytes<BR>" +
+                   kEol;
+        }
+    }
+    if (out.empty()) out = "There are no files in the database folder.<HR>" + std::string(kEol);
+    return out;
+}
+
+std::string editPage(const AccountContext& c, std::string_view parameter) {
+    const std::string name = platform::trimmed(parameter);
+    if (!commandFileName(name) || !platform::isFile(c.accountFolder / "database" / name))
+        return framed(c, "Edit Command File", "<P>There is no such command file.</P>" + std::string(kEol) + editList(c));
+    std::string text;
+    try {
+        text = platform::readFile(c.accountFolder / "database" / name);
+    } catch (...) {
+    }
+    std::string form = "<B>" + htmlEscape(name) + "</B><BR>" + kEol;
+    if (readOnlyFile(name)) {
+        form += "<PRE>" + htmlEscape(text) + "</PRE>" + kEol + "<P>This file cannot be changed here.</P>" + kEol;
+    } else {
+        form += "<FORM METHOD=\"POST\" ACTION=\"" + c.page.script + "?command:updateaccountcommandfile:" +
+                urlEscape(c.page.account) + ":" + urlEscape(name) + "\">" + kEol +
+                "<TEXTAREA NAME=\"DOCUMENT\" ROWS=\"24\" COLS=\"80\">" + htmlEscape(text) + "</TEXTAREA><BR>" + kEol +
+                "<INPUT TYPE=\"submit\" VALUE=\"Save\">" + kEol + "</FORM>" + kEol;
+    }
+    return framed(c, "Edit Command File", form);
+}
+
 std::string notAvailable(const AccountContext& c, std::string_view title) {
     return framed(c, title, "<P>" + std::string(title) + " is not available in this version.</P>" + kEol);
 }
@@ -229,9 +280,47 @@ bool accountAction(const AccountContext& c, std::string_view command, std::strin
     return false;
 }
 
-std::string accountPage(const AccountContext& c, std::string_view command, std::string_view) {
+std::string saveCommandFile(const AccountContext& c, std::string_view name, std::string_view text) {
+    const std::string n = platform::trimmed(name);
+    if (!commandFileName(n)) return "Not saved: " + n + " is not a command file of this account.";
+    if (readOnlyFile(n)) return "Not saved: " + n + " cannot be changed here.";
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t e = text.find('\n', pos);
+        if (e == std::string_view::npos) e = text.size();
+        std::string line = platform::upperAscii(platform::trimmed(text.substr(pos, e - pos)));
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        line.erase(0, line.find_first_not_of(" \t"));
+        pos = e + 1;
+        std::string_view rest = std::string_view(line);
+        if (!rest.starts_with("RUN")) continue;
+        rest.remove_prefix(3);
+        rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(" \t") == std::string_view::npos
+                                                      ? rest.size()
+                                                      : rest.find_first_not_of(" \t")));
+        if (rest.starts_with("=") && !platform::trimmed(rest.substr(1)).empty())
+            return "Not saved: a command file saved here may not run a program (RUN=).";
+    }
+    try {
+        platform::writeFileAtomic(c.accountFolder / "database" / n, text);
+    } catch (...) {
+        return "Not saved: " + n + " cannot be written.";
+    }
+    return {};
+}
+
+std::string accountPage(const AccountContext& c, std::string_view command, std::string_view parameter,
+                        std::string_view note) {
     const int page = accountPageNumber(command, c.mode, c.restricted);
     switch (page) {
+        case 1:
+            return framed(c, "Administration Main Menu", editList(c));
+        case 9:
+            return editPage(c, parameter);
+        case 10:
+            return framed(c, "Update Command File",
+                          "<P>" + htmlEscape(note.empty() ? std::string_view("Saved.") : note) + "</P>" + kEol +
+                              editList(c));
         case 101:
             return framed(c, "Information", "Account : " + htmlEscape(c.page.account) + "<BR>" + kEol);
         case 102:
@@ -273,8 +362,11 @@ bool accountExchange(const AccountContext& c) {
     if (fs::exists(reply, ec)) return true;
     const std::string command = shell::VTX_0001A(text, "COMMAND"), parameter = shell::VTX_0001A(text, "PARAMETER");
     accountAction(c, command, parameter);
+    std::string note;
+    if (command == "updateaccountcommandfile" && c.mode == 1)
+        note = saveCommandFile(c, parameter, shell::VTX_0001A(text, "DOCUMENT"));
     try {
-        platform::writeFileAtomic(reply, accountPage(c, command, parameter));
+        platform::writeFileAtomic(reply, accountPage(c, command, parameter, note));
     } catch (...) {
     }
     return true;

@@ -28,15 +28,25 @@ struct AccountContext {
 // The page number of a command in a mode (the table of the interface).
 int accountPageNumber(std::string_view command, int mode, bool restricted);
 
-// The page of a command (after its action has run).
-std::string accountPage(const AccountContext& c, std::string_view command, std::string_view parameter);
+// The page of a command (after its action has run); `note` is what the
+// action said (shown by the command-file update page).
+std::string accountPage(const AccountContext& c, std::string_view command, std::string_view parameter,
+                        std::string_view note = {});
+
+// Saves a command file of the account's "database" folder edited over the
+// web (the administrator's "updateaccountcommandfile"): a plain name of one
+// of the command-file kinds (.cmd .bcu .fcu .ncu .acu .ini .cfg); zq.ini and
+// zq.cfg stay read-only, and a text with a RUN= line that names a program
+// is refused. "" when saved, else why not.
+std::string saveCommandFile(const AccountContext& c, std::string_view name, std::string_view text);
 
 // The actions of "deletefileupload", "deletefiledownload" and
 // "processfile": true when the file was deleted or queued.
 bool accountAction(const AccountContext& c, std::string_view command, std::string_view parameter);
 
 // The account exchange on the account's cgi folder: as the simple
-// exchange, with the action first. True when a request was taken.
+// exchange, with the action first (the command-file update takes its text
+// from DOCUMENT). True when a request was taken.
 bool accountExchange(const AccountContext& c);
 
 // The proxy status: mode 1 writes proxstat.xml (STATUS "Running.") and

@@ -10,7 +10,10 @@
 #include <ctime>
 #include <system_error>
 
+#include "database/openers.hpp"
+#include "platform/dbf.hpp"
 #include "platform/paths.hpp"
+#include "platform/session.hpp"
 #include "platform/process.hpp"
 #include "platform/text.hpp"
 #include "web/account.hpp"
@@ -82,6 +85,23 @@ if ($id =~ /^[A-Za-z0-9]{1,16}$/) {
 } else {
     print "<META HTTP-EQUIV=REFRESH CONTENT=\"1;URL=/\">\n</HEAD><BODY>\n";
     print "<P> Invalid Account <P>\n";
+}
+print "</BODY></HTML>\n";
+)PL";
+}
+
+std::string menuScript(const ApacheSetup& a) {
+    return "#!" + a.perl + "\n" + kPerlCommon + R"PL(
+my %f = posted();
+my $id = $f{item};
+$id = '' unless defined $id;
+print "Content-type: text/html\n\n";
+print "<HTML><HEAD><TITLE>Tarn Software, Inc. Proxy Server Test Account Main Menu</TITLE></HEAD><BODY>\n";
+print "<A HREF=\"/www/admin/cgi/interface.pl?command:mainmenu\">Administration Main Menu</A><BR>\n";
+print "<A HREF=\"/www/SA000001/cgi/interface.pl?command:mainmenu\">Service Account 1 Main Menu</A><BR>\n";
+if ($id ne '') {
+    if ($id =~ /^[A-Za-z0-9]{1,16}$/) { print "Loading Account.. $id<BR>\n"; }
+    else { print "<P> Invalid Account <P>\n"; }
 }
 print "</BODY></HTML>\n";
 )PL";
@@ -359,6 +379,8 @@ std::string writeApacheSite(const ApacheSetup& a, const std::vector<WebUser>& us
     platform::writeFileAtomic(www / "index.html", login);
     writeScript(cgi / "login.pl", loginScript(a));
     report += "Login CGI Generated." + std::string(kEol);
+    writeScript(cgi / "menu.pl", menuScript(a));
+    report += "Login CGI Generated." + std::string(kEol);
     report += "Apache General Configuration Complete." + std::string(kEol);
     return report;
 }
@@ -395,6 +417,31 @@ std::string coreBuild(const ApacheSetup& a, const std::vector<WebUser>& users) {
     r += "End Date = " + stamp("%m/%d/%Y") + kEol;
     r += "End Time = " + stamp("%H:%M:%S") + kEol;
     return r;
+}
+
+std::vector<std::string> webUserIds(platform::Session& s, const fs::path& userFolder) {
+    std::vector<std::string> ids;
+    const fs::path saved = s.cwd();
+    s.setCwd(userFolder);
+    try {
+        platform::WorkAreas areas(s);
+        areas.select(1);
+        if (database::VTXF0401(areas)) {
+            platform::Table& t = areas.current();
+            for (t.goTop(); !t.eof(); t.skip())
+                if (!t.deleted()) ids.push_back(platform::trimmed(t.str("VTX04A")));
+        }
+        areas.closeAll();
+    } catch (...) {
+    }
+    s.setCwd(saved);
+    ids.emplace_back();
+    return ids;
+}
+
+int pollWhenRunning(const fs::path& controlFolder, const fs::path& base, const std::vector<std::string>& userIds,
+                    const std::string& modelCode) {
+    return proxyRunning(controlFolder) ? pollSites(base, userIds, modelCode) : 0;
 }
 
 int pollSites(const fs::path& base, const std::vector<std::string>& userIds, const std::string& modelCode,

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace zq::platform { class Session; }
+
 namespace zq::web {
 
 namespace fs = std::filesystem;
@@ -73,6 +75,14 @@ std::string coreBuild(const ApacheSetup& a, const std::vector<WebUser>& users);
 // administrator's mode).
 int pollSites(const fs::path& base, const std::vector<std::string>& userIds, const std::string& modelCode,
               bool accounts = false);
+
+// The users list: the ids of all vtx040 rows of `userFolder`, followed by
+// one empty entry.
+std::vector<std::string> webUserIds(platform::Session& s, const fs::path& userFolder);
+// The set-up timer's poll: only while the control file proxctl.dat of
+// `controlFolder` holds 1. The number of requests taken.
+int pollWhenRunning(const fs::path& controlFolder, const fs::path& base, const std::vector<std::string>& userIds,
+                    const std::string& modelCode);
 
 // A password in the hashed form of the password files ("$6$...").
 std::string apachePasswordHash(const std::string& password);

@@ -97,11 +97,11 @@ std::string unpackPlain(const fs::path& zipFile, const fs::path& folder) {
     if (!z) return "UnZip Failure.";
     const zip_int64_t n = zip_get_num_entries(z, 0);
     for (zip_int64_t i = 0; i < n; ++i) {
-        const char* name = zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
-        if (!name || !platform::isPlainName(name)) {
+        const char* raw = zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
+        const std::string name = raw ? raw : "";   // the name lives only as long as the archive is open
+        if (!raw || !platform::isPlainName(name)) {
             zip_close(z);
-            return std::string("UnZip Failure. The archive holds the entry \"") + (name ? name : "") +
-                   "\", which is not a plain file name.";
+            return "UnZip Failure. The archive holds the entry \"" + name + "\", which is not a plain file name.";
         }
     }
     fs::create_directories(folder, ec);

@@ -55,6 +55,7 @@ std::string closing(const PageContext& c) {
 
 std::string menuColumn(const PageContext& c) {
     std::string out = "<CENTER>" + std::string(kEol);
+    if (c.testAccount) out += "<A HREF=\"testmenu.pl\">[Test Account Main Menu]</A><BR>" + std::string(kEol);
     out += link(c, "mainmenu", "Main Menu") + std::string(kEol);
     out += link(c, "entries", "Entries") + std::string(kEol);
     out += link(c, "files", "Files") + std::string(kEol);
@@ -184,6 +185,16 @@ std::string queryCommand(std::string_view query) {
     if (a == std::string_view::npos) return {};
     const size_t b = query.find(':', a + 1);
     return std::string(query.substr(a + 1, b == std::string_view::npos ? std::string_view::npos : b - a - 1));
+}
+
+bool queryPage(std::string_view query, PageContext c, const fs::path& output) {
+    c.script = "index.htm";
+    try {
+        platform::writeFileAtomic(output, simplePage(c, queryCommand(query)));
+    } catch (...) {
+        return false;
+    }
+    return true;
 }
 
 bool simpleExchange(const fs::path& cgiFolder, const PageContext& c) {

@@ -24,6 +24,7 @@ struct PageContext {
     std::string script = "interface.pl";
     std::string account;
     fs::path siteFolder;
+    bool testAccount = false;    // the menu column leads back to the test-account menu
 };
 
 // "&", "<", ">", '"' and "'" as HTML entities.
@@ -49,6 +50,11 @@ std::string timeoutPage(const PageContext& c);
 // The command of a query: the text between its first and second ":"
 // ("command:files:U01" gives "files"); "" without a ":".
 std::string queryCommand(std::string_view query);
+
+// The query page: the page of the query's command, built for the script
+// "index.htm" and written whole to `output`. False when it could not be
+// written.
+bool queryPage(std::string_view query, PageContext c, const fs::path& output);
 
 // The simple exchange on a site's cgi folder: when "request.dat" exists, its
 // COMMAND is read and the request deleted; when no "reply.dat" is waiting

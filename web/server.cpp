@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -17,6 +18,7 @@
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
 #include "platform/text.hpp"
+#include "shell/keyfile.hpp"
 #include "shell/tagged.hpp"
 #include "shell/ui/folders.hpp"
 #include "web/pages.hpp"
@@ -100,6 +102,34 @@ std::string hexToken() {
 }
 
 }  // namespace
+
+WebServerOptions readWebServerOptions(const fs::path& programDir) {
+    WebServerOptions o;
+    shell::KeyFile f = shell::KeyFile::load(platform::resolvePath("programs.ini", programDir), 0);
+    for (const shell::KeyLine& l : f) {
+        if (l.startsWith("WEBADDRESS=")) {
+            const std::string v = platform::trimmed(l.afterText("WEBADDRESS="));
+            if (!v.empty()) o.bindAddress = v;
+        } else if (l.startsWith("WEBPROXYHOSTS=")) {
+            std::string v = l.afterText("WEBPROXYHOSTS=");
+            for (char& ch : v)
+                if (ch == ',' || ch == '\t' || ch == '\r') ch = ' ';
+            size_t pos = 0;
+            while (pos < v.size()) {
+                const size_t b = v.find_first_not_of(' ', pos);
+                if (b == std::string::npos) break;
+                const size_t e = v.find(' ', b);
+                o.proxyHosts.push_back(v.substr(b, e == std::string::npos ? std::string::npos : e - b));
+                pos = e == std::string::npos ? v.size() : e;
+            }
+        } else if (l.startsWith("WEBSESSIONMINUTES=")) {
+            const std::string v = platform::trimmed(l.afterText("WEBSESSIONMINUTES="));
+            if (!v.empty() && v.size() < 6 && platform::allDigits(v) && std::stoi(v) > 0)
+                o.sessionLifetime = std::chrono::minutes(std::stoi(v));
+        }
+    }
+    return o;
+}
 
 struct ZQWebServer::Client {
     int fd = -1;
@@ -313,6 +343,7 @@ void ZQWebServer::poll(std::chrono::milliseconds wait) {
                 if (r > 0) {
                     log("Proxy Request read " + c.target + ": " + std::to_string(r));
                     c.out.append(buf, static_cast<size_t>(r));
+                    c.deadline = std::max(c.deadline, Clock::now() + opt_.proxyTimeout);
                 } else if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
                     ::close(c.upFd);
                     c.upFd = -1;
@@ -347,7 +378,11 @@ void ZQWebServer::poll(std::chrono::milliseconds wait) {
                 }
                 if (c.outPos < c.out.size()) {
                     const ssize_t w = ::send(c.fd, c.out.data() + c.outPos, c.out.size() - c.outPos, MSG_NOSIGNAL);
-                    if (w > 0) c.outPos += static_cast<size_t>(w);
+                    if (w > 0) {
+                        c.outPos += static_cast<size_t>(w);
+                        // A client that keeps taking the answer keeps its connection.
+                        c.deadline = std::max(c.deadline, Clock::now() + opt_.readTimeout);
+                    }
                     else if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) drop[i] = true;
                 }
             }

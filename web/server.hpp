@@ -57,6 +57,12 @@ struct WebServerOptions {
     size_t maxClients = 64;
 };
 
+// The options from "programs.ini" of the program directory: WEBADDRESS=
+// (the address listened on, 127.0.0.1 when not set), WEBPROXYHOSTS= (the
+// allow-list, separated by "," or blanks; empty when not set) and
+// WEBSESSIONMINUTES= (30).
+WebServerOptions readWebServerOptions(const fs::path& programDir);
+
 class ZQWebServer {
 public:
     // New: port (0 takes a free one), the page folder (created when

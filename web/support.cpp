@@ -270,6 +270,71 @@ bool makeSupportArchive(platform::Session& s, const fs::path& libraryFolder, con
     return ok && platform::isFile(zqz);
 }
 
+bool createSecureCopy(platform::Session& s, const fs::path& libraryFolder, const std::string& key) {
+    if (platform::trimmed(key).empty()) return false;
+    const fs::path zipFile = s.scratch("supporto.zip"), out = s.resolve("supporto.zqz");
+    erase(zipFile);
+    int err = 0;
+    zip_t* z = zip_open(zipFile.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    bool ok = z != nullptr;
+    for (const fs::path& f : databaseFiles(s.cwd())) {
+        if (!ok) break;
+        zip_source_t* src = zip_source_file(z, f.c_str(), 0, -1);
+        if (!src || zip_file_add(z, f.filename().c_str(), src, ZIP_FL_OVERWRITE) < 0) {
+            if (src) zip_source_free(src);
+            ok = false;
+        }
+    }
+    if (z) {
+        if (ok) ok = zip_close(z) == 0;
+        else zip_discard(z);
+    }
+    if (ok) {
+        Library crypt = ZQX06900AA(libraryFolder, kCrypt);
+        CallResult r = call(crypt, "ZQX06900CC", {zipFile.string(), out.string(), platform::trimmed(key)});
+        ZQX06900AB(crypt);
+        ok = r.ok() && r.value == 1;
+    }
+    erase(zipFile);
+    return ok;
+}
+
+bool extractSecureCopy(platform::Session& s, const fs::path& libraryFolder, const std::string& key) {
+    const fs::path in = s.resolve("supporti.zqz"), zipFile = s.scratch("supporti.zip");
+    if (!platform::isFile(in) || platform::trimmed(key).empty()) return false;
+    Library crypt = ZQX06900AA(libraryFolder, kCrypt);
+    CallResult r = call(crypt, "ZQX06900CD", {in.string(), zipFile.string(), platform::trimmed(key)});
+    ZQX06900AB(crypt);
+    if (!r.ok() || r.value != 1) return false;
+    int err = 0;
+    zip_t* z = zip_open(zipFile.c_str(), ZIP_RDONLY, &err);
+    bool ok = false;
+    if (z) {
+        const zip_int64_t at = zip_name_locate(z, "zq.ini", ZIP_FL_NOCASE);
+        if (at >= 0) {
+            if (zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(at), 0)) {
+                std::string bytes;
+                char buf[65536];
+                zip_int64_t n;
+                while ((n = zip_fread(f, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<size_t>(n));
+                zip_fclose(f);
+                if (n == 0) {
+                    std::error_code ec;
+                    fs::create_directories(s.resolve("vtx"), ec);
+                    try {
+                        platform::writeFileAtomic(s.resolve("vtx") / "zq.ini", bytes);
+                        ok = true;
+                    } catch (...) {
+                    }
+                }
+            }
+        }
+        zip_close(z);
+    }
+    erase(zipFile);
+    return ok;
+}
+
 int applyReceived(platform::Session& s, const fs::path& received, const fs::path& dataDir, const fs::path& backup) {
     std::error_code ec;
     std::vector<fs::path> files;

@@ -99,4 +99,10 @@ std::vector<fs::path> databaseFiles(const fs::path& dataDir);
 // number of files moved (0 when refused).
 int applyReceived(platform::Session& s, const fs::path& received, const fs::path& dataDir, const fs::path& backup);
 
+// The secure database copy: "supporto.zqz" (outbound) holds the database
+// files enciphered with a key the user types; from "supporti.zqz" (inbound)
+// only "zq.ini" is taken, into the folder "vtx" of the data directory.
+bool createSecureCopy(platform::Session& s, const fs::path& libraryFolder, const std::string& key);
+bool extractSecureCopy(platform::Session& s, const fs::path& libraryFolder, const std::string& key);
+
 }  // namespace zq::web

@@ -50,7 +50,10 @@ TEST_F(AccountTest, CommandsByModeAndRestriction) {
     c.mode = 1;
     EXPECT_NE(accountPage(c, "viewapacheerrorlog", "").find("This feature is unavailable on this platform."),
               std::string::npos);
-    EXPECT_NE(accountPage(c, "patientaccounts", "").find("not available in this version"), std::string::npos);
+    EXPECT_NE(accountPage(c, "patientaccounts", "").find("(Administration Main Menu)"), std::string::npos);
+    c.mode = 0;
+    EXPECT_NE(accountPage(c, "patientaccounts", "").find("Patient Accounts is not available in this version"),
+              std::string::npos);
 }
 
 TEST_F(AccountTest, FileListsAndActionsTakePlainNamesOnly) {
@@ -86,6 +89,55 @@ TEST_F(AccountTest, FileListsAndActionsTakePlainNamesOnly) {
     EXPECT_NE(processing.find("command:processfile:SA000001:daily.cmd\">daily.cmd</A>"), std::string::npos);
     EXPECT_NE(processing.find("plain.bcu<BR>"), std::string::npos);
     EXPECT_NE(accountPage(c, "processinglogs", "").find("File = <B><I>run.log"), std::string::npos);
+}
+
+TEST_F(AccountTest, CommandFilesEditedOverTheWebRunNoProgram) {
+    c.mode = 1;
+    const fs::path db = c.accountFolder / "database";
+    std::ofstream(db / "daily.cmd") << "CONVERTBCU=X\r\n";
+    std::ofstream(db / "zq.ini") << "[SYSTEM]\r\n";
+    struct Case {
+        const char* name;
+        const char* text;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"daily.cmd", "CONVERTBCU=Y\r\nRUN=\r\n", true},
+        {"daily.cmd", "CONVERTBCU=Y\r\nRUN=/bin/sh\r\n", false},
+        {"daily.cmd", "\t run = calc.exe \r\n", false},
+        {"zq.ini", "[SYSTEM]\r\nX=1\r\n", false},
+        {"ZQ.CFG", "x", false},
+        {"../daily.cmd", "x", false},
+        {"notes.txt", "x", false},
+        {"new.bcu", "[BCU]\r\n", true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.name) + " " + k.text);
+        EXPECT_EQ(saveCommandFile(c, k.name, k.text).empty(), k.saved);
+    }
+    EXPECT_EQ(platform::readFile(db / "daily.cmd"), "CONVERTBCU=Y\r\nRUN=\r\n");
+    EXPECT_EQ(platform::readFile(db / "zq.ini"), "[SYSTEM]\r\n");
+    EXPECT_FALSE(fs::exists(c.accountFolder / "daily.cmd"));
+
+    // Through the exchange: the editor, then a refused update.
+    EXPECT_NE(accountPage(c, "editcommandfile", "daily.cmd").find("<TEXTAREA NAME=\"DOCUMENT\""), std::string::npos);
+    EXPECT_NE(accountPage(c, "editcommandfile", "zq.ini").find("This file cannot be changed here."), std::string::npos);
+    platform::writeFileAtomic(c.accountFolder / "cgi" / "request.dat",
+                              shell::VTX_0001B("updateaccountcommandfile", "COMMAND") +
+                                  shell::VTX_0001B("daily.cmd", "PARAMETER") +
+                                  shell::VTX_0001B("RUN=rm\r\n", "DOCUMENT"));
+    EXPECT_TRUE(accountExchange(c));
+    EXPECT_NE(platform::readFile(c.accountFolder / "cgi" / "reply.dat").find("may not run a program"), std::string::npos);
+    EXPECT_EQ(platform::readFile(db / "daily.cmd"), "CONVERTBCU=Y\r\nRUN=\r\n");
+    // An account user cannot update at all.
+    fs::remove(c.accountFolder / "cgi" / "reply.dat");
+    c.mode = 0;
+    platform::writeFileAtomic(c.accountFolder / "cgi" / "request.dat",
+                              shell::VTX_0001B("updateaccountcommandfile", "COMMAND") +
+                                  shell::VTX_0001B("daily.cmd", "PARAMETER") + shell::VTX_0001B("X=1", "DOCUMENT"));
+    EXPECT_TRUE(accountExchange(c));
+    EXPECT_NE(platform::readFile(c.accountFolder / "cgi" / "reply.dat").find("999 Timeout Error"), std::string::npos);
+    EXPECT_EQ(platform::readFile(db / "daily.cmd"), "CONVERTBCU=Y\r\nRUN=\r\n");
 }
 
 TEST_F(AccountTest, ExchangeRunsTheActionAndAnswers) {

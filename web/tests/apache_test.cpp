@@ -129,6 +129,7 @@ TEST_F(ApacheSiteTest, UserFoldersNeedTheirLogonOverTlsAndExchangeCommands) {
                   "URL=/www/U0000007/cgi/interface.pl?login"),
               std::string::npos);
     EXPECT_NE(curl({"--data", "item=..%2Fx"}, "/cgi/login.pl").body.find("<P> Invalid Account <P>"), std::string::npos);
+    EXPECT_NE(curl({}, "/cgi/menu.pl").body.find("Service Account 1 Main Menu"), std::string::npos);
 
     const std::string login = "/www/U0000007/cgi/interface.pl?login";
     EXPECT_EQ(curl({}, login).status, "HTTP/1.1 401 Unauthorized");

@@ -177,6 +177,27 @@ TEST(Examples, DialogShowsTheListAndItsDescription) {
 namespace zq::web {
 namespace {
 
+TEST(FilesToSend, AddRemoveContinueAndCancel) {
+    database::testing::DataDir dd;
+    platform::gui::Script script;
+    script.expectDialog("Files to Send")
+        .press("Add").pickFile("/data/a.txt")
+        .press("Add").pickFile("/data/b.txt")
+        .press("Add").cancel()
+        .pick("a.txt").press("Remove")
+        .press("Continue")
+        .expectDialog("Files to Send")
+        .press("Add").pickFile("/data/c.txt")
+        .press("Cancel");
+    platform::gui::ScriptedKit kit(script);
+    dd.s().kit = &kit;
+    dd.s().setMessages(&kit);
+    EXPECT_EQ(filesToSend(dd.s(), "/data"), std::vector<fs::path>{"/data/b.txt"});
+    EXPECT_TRUE(filesToSend(dd.s(), "/data").empty());
+    kit.expectFinished();
+    dd.s().setMessages(nullptr);
+}
+
 TEST(WebServerChoice, ApacheIsOfferedOnlyWhereItsProgramIs) {
     database::testing::DataDir dd;
     std::ofstream(dd.dir.path() / "apache2") << "x";
@@ -194,6 +215,55 @@ TEST(WebServerChoice, ApacheIsOfferedOnlyWhereItsProgramIs) {
     EXPECT_EQ(selectWebServer(dd.s(), dd.dir.path() / "apache2", dd.dir.path() / "none"), "B");
     EXPECT_EQ(selectWebServer(dd.s(), dd.dir.path() / "none"), "A");
     EXPECT_EQ(selectWebServer(dd.s(), dd.dir.path() / "none"), "");
+    kit.expectFinished();
+    dd.s().setMessages(nullptr);
+}
+
+}  // namespace
+}  // namespace zq::web
+
+namespace zq::web {
+namespace {
+
+TEST(Examples, LocalInstallUnpacksIntoAFolderOfItsName) {
+    database::testing::DataDir dd;
+    const fs::path d = dd.dir.path();
+    makeZip(d / "Clinic.zip", {{"clinic.cmd", "DIRECTORY=X\r\n"}});
+    makeZip(d / "Evil.zip", {{"../evil.cmd", "x"}});
+    platform::gui::Script script;
+    script.pickFile((d / "Clinic.zip").string())
+        .answer("Yes", "Clinic\r\rInstall this example?")
+        .pickFile((d / "Evil.zip").string())
+        .answer("Yes", "Evil\r\rInstall this example?")
+        .expectMessage("UnZip Failure. The archive holds the entry \"../evil.cmd\", which is not a plain file name.")
+        .cancel();
+    platform::gui::ScriptedKit kit(script);
+    dd.s().kit = &kit;
+    dd.s().setMessages(&kit);
+    ExampleOptions o;
+    o.applications = d / "apps";
+    o.programDir = d;
+    EXPECT_EQ(installLocalExample(dd.s(), o, d), "Complete");
+    EXPECT_EQ(platform::readFile(d / "Clinic" / "clinic.cmd"), "DIRECTORY=X\r\n");
+    EXPECT_TRUE(fs::exists(d / "apps" / "tarn-example-Clinic.desktop"));
+    EXPECT_EQ(installLocalExample(dd.s(), o, d), "Download Example Error");
+    EXPECT_FALSE(fs::exists(d / "evil.cmd"));
+    EXPECT_FALSE(fs::exists(d / "Evil"));
+    EXPECT_EQ(installLocalExample(dd.s(), o, d), "");
+    kit.expectFinished();
+    dd.s().setMessages(nullptr);
+}
+
+TEST(LatestVersion, ShowsTheVersionOnTheWebAndTheOneInUse) {
+    database::testing::DataDir dd;
+    platform::gui::Script script;
+    script.expectDialog("Latest Product Information")
+        .press("What's New Page")
+        .press("Continue");
+    platform::gui::ScriptedKit kit(script);
+    dd.s().kit = &kit;
+    dd.s().setMessages(&kit);
+    latestVersion(dd.s(), "<version>1.19A</version><VERSION>-01</VERSION>");
     kit.expectFinished();
     dd.s().setMessages(nullptr);
 }

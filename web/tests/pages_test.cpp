@@ -31,6 +31,11 @@ TEST(WebPages, FrameFragmentsAndTimeoutPage) {
               std::string::npos);
     EXPECT_EQ(page.find("<b>"), std::string::npos);
     EXPECT_NE(page.find("interface.pl?logout:"), std::string::npos);
+    EXPECT_EQ(page.find("testmenu.pl"), std::string::npos);
+    c.testAccount = true;
+    EXPECT_NE(simplePage(c, "mainmenu").find("<CENTER>\r\n<A HREF=\"testmenu.pl\">[Test Account Main Menu]</A>"),
+              std::string::npos);
+    c.testAccount = false;
 
     const std::string timeout = simplePage(c, "");
     EXPECT_NE(timeout.find("<META HTTP-EQUIV=REFRESH CONTENT=\"1;URL=interface.pl?command:mainmenu\">"),
@@ -60,6 +65,16 @@ TEST(WebPages, SimpleExchangeAnswersOnlyWhenNoReplyWaits) {
     EXPECT_TRUE(simpleExchange(cgi, c));
     EXPECT_FALSE(fs::exists(cgi / "request.dat"));
     EXPECT_NE(platform::readFile(cgi / "reply.dat").find("(Entries)"), std::string::npos);
+}
+
+TEST(WebPages, QueryPageIsWrittenForTheBuiltInServer) {
+    TempDir dir;
+    PageContext c;
+    c.account = "U01";
+    ASSERT_TRUE(queryPage("command:utilities:U01", c, dir.path() / "out.htm"));
+    const std::string page = platform::readFile(dir.path() / "out.htm");
+    EXPECT_NE(page.find("index.htm?command:x12viewer:U01"), std::string::npos);
+    EXPECT_FALSE(queryPage("command:files", c, dir.path() / "no" / "such" / "out.htm"));
 }
 
 TEST(WebSetup, ServerChoiceAlternatesAndRecordsItsType) {

@@ -360,6 +360,19 @@ TEST(HtmlMerge, PlaceholdersFromThePageOnly) {
     EXPECT_FALSE(server.FileExist("../index.htm"));
 }
 
+TEST(WebServerOptionsTest, LoopbackAndNoProxyUnlessSet) {
+    database::testing::TempDir dir;
+    WebServerOptions o = readWebServerOptions(dir.path());
+    EXPECT_EQ(o.bindAddress, "127.0.0.1");
+    EXPECT_TRUE(o.proxyHosts.empty());
+    std::ofstream(dir.path() / "programs.ini") << "WEBADDRESS=0.0.0.0\r\nWEBPROXYHOSTS=payer.example, 10.0.0.5:8080\r\n"
+                                                  "WEBSESSIONMINUTES=5\r\n";
+    o = readWebServerOptions(dir.path());
+    EXPECT_EQ(o.bindAddress, "0.0.0.0");
+    EXPECT_EQ(o.proxyHosts, (std::vector<std::string>{"payer.example", "10.0.0.5:8080"}));
+    EXPECT_EQ(o.sessionLifetime, std::chrono::seconds(300));
+}
+
 TEST(BuildServer, ListensOnLoopbackAndStopsOnRequest) {
     shell::shtest::AdminFixture f;
     std::unique_ptr<ZQWebServer> server;
@@ -372,6 +385,34 @@ TEST(BuildServer, ListensOnLoopbackAndStopsOnRequest) {
     std::unique_ptr<ZQWebServer> second;
     EXPECT_EQ(BUILDSERVER(f.s(), f.d.dir.path() / "www", "web", 0, "ZQK4M510", "", second, server->port()),
               "0.0.0.0");
+}
+
+}  // namespace
+}  // namespace zq::web
+
+#include "shell/tagged.hpp"
+#include "web/account.hpp"
+#include "web/apache.hpp"
+
+namespace zq::web {
+namespace {
+
+TEST(WebUsers, EveryUserThenOneEmptyEntryAndThePollFollowsItsControlFile) {
+    shell::shtest::AdminFixture f;
+    f.tables({"vtx040"});
+    f.row("vtx040", {{"VTX04A", "U0000002"}, {"VTX04B", "admin"}});
+    f.row("vtx040", {{"VTX04A", "U0000003"}, {"VTX04B", "clerk"}});
+    const fs::path base = f.d.dir.path();
+    const std::vector<std::string> ids = webUserIds(f.s(), base);
+    EXPECT_EQ(ids, (std::vector<std::string>{"U0000002", "U0000003", ""}));
+    EXPECT_EQ(f.s().cwd(), base);
+
+    fs::create_directories(base / "www" / "U0000003" / "cgi");
+    platform::writeFileAtomic(base / "www" / "U0000003" / "cgi" / "request.dat", shell::VTX_0001B("files", "COMMAND"));
+    EXPECT_EQ(pollWhenRunning(base, base, ids, "ZQK4M510"), 0);   // no control file: no poll
+    proxyStatus(base, 1);
+    EXPECT_EQ(pollWhenRunning(base, base, ids, "ZQK4M510"), 1);
+    EXPECT_NE(platform::readFile(base / "www" / "U0000003" / "cgi" / "reply.dat").find("(Files)"), std::string::npos);
 }
 
 }  // namespace

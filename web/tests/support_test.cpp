@@ -184,6 +184,48 @@ TEST_F(SupportTest, StatusSendAndReceive) {
     EXPECT_EQ(stamped, 1u);
 }
 
+TEST_F(SupportTest, IncidentDialogsSetTheirStates) {
+    platform::gui::Script script;
+    script.expectDialog(" Tarn Software Service and Support.").pick("IR000002").press("Select")
+        .expectDialog(" Tarn Software Service and Support.").pick("E2").press("-")
+        .expectDialog(" Tarn Software Service and Support.").press("Exit");
+    platform::gui::ScriptedKit kit(script);
+    s.kit = &kit;
+    s.setMessages(&kit);
+    EXPECT_EQ(incidentReports(s, p, {{"IR000001", "printer"}, {"IR000002", "837 rejected"}}), "IR_INQUIRY" "IR000002");
+    EXPECT_EQ(incidentEntry(s, "IR000002", "837 rejected", "x", "", "", {{"E1", "a"}, {"E2", "b"}}), "UPLOADFILEE2");
+    EXPECT_EQ(incidentEntry(s, "IR000002", "837 rejected", "x", "", "", {}), "");
+    kit.expectFinished();
+    s.kit = nullptr;
+}
+
+TEST_F(SupportTest, SecureDatabaseCopyOutAndIn) {
+    std::ofstream(base / "data" / "qdb010.dbf") << "table";
+    std::ofstream(base / "data" / "zq.ini") << "[SYSTEM]";
+    platform::gui::Script script;
+    script.expectMessage("Inbound Secure Support File : Not Present.")
+        .answer("Yes", "Create Outbound Secure Support File? ")
+        .expectDialog("Secure Support File").set("Enter Encryption Key", "K3y-16-chars-abc").press("OK")
+        .expectMessage("The Outbound Secure Support File SUPPORTO.ZQZ has been Created.");
+    platform::gui::ScriptedKit kit(script);
+    s.kit = &kit;
+    s.setMessages(&kit);
+    secureSupportFile(s, kBin);
+    kit.expectFinished();
+    ASSERT_TRUE(fs::exists(base / "data" / "supporto.zqz"));
+    EXPECT_EQ(platform::readFile(base / "data" / "supporto.zqz").find("[SYSTEM]"), std::string::npos);
+
+    // Inbound: only zq.ini, into vtx; a wrong key extracts nothing.
+    zipAndSeal(base / "data" / "supporti.zqz", {{"zq.ini", "[FROM SUPPORT]"}, {"../evil", "x"}}, "In-key");
+    EXPECT_FALSE(extractSecureCopy(s, kBin, "wrong"));
+    EXPECT_FALSE(fs::exists(base / "data" / "vtx" / "zq.ini"));
+    EXPECT_TRUE(extractSecureCopy(s, kBin, "In-key"));
+    EXPECT_EQ(platform::readFile(base / "data" / "vtx" / "zq.ini"), "[FROM SUPPORT]");
+    EXPECT_EQ(platform::readFile(base / "data" / "zq.ini"), "[SYSTEM]");
+    EXPECT_FALSE(fs::exists(base / "evil"));
+    s.kit = nullptr;
+}
+
 TEST_F(SupportTest, DialogAsksTheServicePasswordBeforeAProfileIsMade) {
     const fs::path baseDir = base / "data";
     platform::gui::Script script;
@@ -210,6 +252,8 @@ TEST_F(SupportTest, DialogAsksTheServicePasswordBeforeAProfileIsMade) {
         .press("Save")
         .expectDialog("Tarn Software Secure Service and Support ")
         .expectButton("Send Folder", true, true)
+        .click()
+        .answer("No", "Send This Screen to Support?")
         .press("Exit");
     platform::gui::ScriptedKit kit2(second);
     s.kit = &kit2;

@@ -129,6 +129,13 @@ TEST_F(UpdateTest, EachFailedStepEndsWithItsErrorLines) {
     EXPECT_EQ(shell::VTX_0001A(req, "MODEL"), "ZQK4M510");
     EXPECT_EQ(serial.size(), 8u);
 
+    // Error 8: the request cannot be stored (a folder of its name is in the way).
+    fs::remove(base / "ftp" / ("demo" + serial + ".req"));
+    fs::create_directory(base / "ftp" / ("demo" + serial + ".req"));
+    EXPECT_EQ(check(st).error, 8);
+    EXPECT_NE(demoLog().find(" Unable -  "), std::string::npos);
+    fs::remove(base / "ftp" / ("demo" + serial + ".req"));
+
     // Error 9: no version file; Error 10: the same version, not downloaded anyway.
     fs::remove(base / "ftp" / "demover.xml");
     EXPECT_EQ(check(st).error, 9);

@@ -198,6 +198,41 @@ bool profileEditor(platform::Session& s, const fs::path& baseDir, const SupportS
     return saved;
 }
 
+std::vector<fs::path> filesToSend(platform::Session& s, const std::string& folder) {
+    namespace gui = platform::gui;
+    std::vector<fs::path> out;
+    if (!s.kit) return out;
+    gui::Kit& kit = *s.kit;
+    gui::RowsSource rows({{""}});
+    gui::Dialog d(kit, "Files to Send", 60, 60, 330, 580);
+    gui::Browse& list = d.browse(10, 10, 200, 500, rows);
+    bool go = false;
+    d.button(230, 10, "Cancel", [&] { rows.setRows({{""}}); d.end(0); }, {.width = 100});
+    d.button(230, 120, "Add", [&] {
+        const auto f = kit.pickFile({.title = "Select File to Send", .mask = "*.*", .folder = folder});
+        if (!f || platform::trimmed(*f).empty()) return;
+        auto r = rows.rows();
+        if (r.size() == 1 && r[0][0].empty()) r[0][0] = *f;
+        else r.push_back({*f});
+        rows.setRows(r);
+        list.refresh();
+    }, {.width = 100});
+    d.button(230, 230, "Remove", [&] {
+        auto r = rows.rows();
+        const size_t at = std::min(rows.current(), r.size() - 1);
+        if (r.size() == 1) r[0][0].clear();
+        else r.erase(r.begin() + static_cast<long>(at));
+        rows.setRows(r);
+        list.refresh();
+    }, {.width = 100});
+    d.button(230, 340, "Continue", [&] { go = true; d.end(1); }, {.width = 120});
+    d.run();
+    if (!go) return out;
+    for (const auto& r : rows.rows())
+        if (!r.empty() && !platform::trimmed(r[0]).empty()) out.emplace_back(r[0]);
+    return out;
+}
+
 std::string ZQSUPPORT(platform::Session& s, const fs::path& baseDir, const fs::path& dataDir, int supportSwitch,
                       const std::string& folder, const std::string& programCode, const fs::path& libraryFolder,
                       const SupportSettings& st, const std::function<void(const std::string&)>& debug) {
@@ -286,6 +321,12 @@ std::string ZQSUPPORT(platform::Session& s, const fs::path& baseDir, const fs::p
         return true;
     };
 
+    // A click on the dialog itself offers its picture to support (the kit
+    // reports clicks on the dialog, not which button made them).
+    d.onClick([&] {
+        if (kit.yesNo("Send This Screen to Support?", "Send This Screen to Support?", false))
+            d.saveImage((dataDir / "support.bmp").string());
+    });
     d.button(200, 10, "Exit", [&] { state.setText(""); d.end(0); }, {.width = 100});
     if (mode == 1)
         d.button(200, 120, "Connect", [&] { kit.message("Connect", "Dial-up is not available in this version."); },
@@ -296,12 +337,7 @@ std::string ZQSUPPORT(platform::Session& s, const fs::path& baseDir, const fs::p
             archive(databaseFiles(dataDir));
         }, {.width = 150});
         d.button(230, 170, "Send Individual Files", [&] {
-            std::vector<fs::path> chosen;
-            while (auto f = kit.pickFile({.title = "Select File to Send", .mask = "*.*", .folder = data})) {
-                if (f->empty()) break;
-                chosen.emplace_back(*f);
-                if (!kit.yesNo("Files to Send", "Add another file?", false)) break;
-            }
+            const std::vector<fs::path> chosen = filesToSend(s, data);
             if (!chosen.empty()) archive(chosen);
         }, {.width = 190});
     }
@@ -325,6 +361,94 @@ std::string ZQSUPPORT(platform::Session& s, const fs::path& baseDir, const fs::p
         d.button(260, 170, "Create Encrypted File", [&] { archive(databaseFiles(dataDir)); }, {.width = 190});
     d.run();
     return status;
+}
+
+std::string secureSupportFile(platform::Session& s, const fs::path& libraryFolder) {
+    namespace gui = platform::gui;
+    if (!s.kit) return {};
+    gui::Kit& kit = *s.kit;
+    const bool inbound = platform::isFile(s.resolve("supporti.zqz"));
+    kit.message("Secure Support File",
+                std::string("Inbound Secure Support File : ") + (inbound ? "Present." : "Not Present."));
+    auto askKey = [&]() {
+        std::string key(16, ' ');
+        bool entered = false;
+        gui::Dialog d(kit, "Secure Support File", 120, 120, 240, 500);
+        d.get(20, 10, "Enter Encryption Key :", key, {}, {.width = 16, .password = true});
+        d.button(60, 60, "OK", [&] { entered = true; d.end(1); }, {.width = 80, .isDefault = true});
+        d.button(60, 180, "Cancel", [&] { d.end(0); }, {.width = 80});
+        d.run();
+        return entered ? platform::trimmed(key) : std::string();
+    };
+    std::string result = "Nothing Created or Extracted";
+    if (inbound && kit.yesNo("Secure Support File", "Extract Secure Support File over the existing database? ", false)) {
+        const std::string key = askKey();
+        if (!key.empty() && extractSecureCopy(s, libraryFolder, key))
+            result = "The Inbound Secure Support File has been extracted over the existing database.";
+    } else {
+        if (inbound && kit.yesNo("Secure Support File", "Delete Existing Inbound Secure Support File? ", false))
+            erase(s.resolve("supporti.zqz"));
+        if (platform::isFile(s.resolve("supporto.zqz")) &&
+            kit.yesNo("Secure Support File", "Delete Existing Outbound Secure Support File? ", false))
+            erase(s.resolve("supporto.zqz"));
+        if (kit.yesNo("Secure Support File", "Create Outbound Secure Support File? ", false)) {
+            const std::string key = askKey();
+            if (!key.empty() && createSecureCopy(s, libraryFolder, key))
+                result = "The Outbound Secure Support File SUPPORTO.ZQZ has been Created.";
+        }
+    }
+    kit.message("Secure Support File Process Complete", result);
+    return result;
+}
+
+std::string incidentReports(platform::Session& s, const ServiceProfile& p, const std::vector<IncidentRow>& rows) {
+    namespace gui = platform::gui;
+    if (!s.kit) return {};
+    std::vector<std::vector<std::string>> r;
+    for (const IncidentRow& row : rows) r.push_back({row.id + " " + row.text});
+    gui::RowsSource source(r);
+    std::string state;
+    gui::Dialog d(*s.kit, " Tarn Software Service and Support.", 30, 40, 420, 600);
+    d.say(10, 10, "There are " + std::to_string(rows.size()) + " Open Incodent Reports for this Account ", 540);
+    d.say(30, 10, "Account Number : " + p.account, 540);
+    d.say(50, 10, "Account Name : " + p.name, 540);
+    d.say(70, 10, "Contact : " + p.contact, 540);
+    d.say(90, 10, "Phone Number : " + p.phone, 540);
+    d.say(110, 10, "Email Address : " + p.email, 540);
+    d.browse(136, 10, 180, 540, source, {.columns = {{"IR", 0}}});
+    d.button(340, 10, "Select", [&] {
+        if (!rows.empty()) state = "IR_INQUIRY" + rows[std::min(source.current(), rows.size() - 1)].id;
+        d.end(1);
+    }, {.width = 100});
+    d.run();
+    return state;
+}
+
+std::string incidentEntry(platform::Session& s, const std::string& number, const std::string& description,
+                          const std::string& folder, const std::string& serverData, const std::string& lock,
+                          const std::vector<IncidentRow>& entries) {
+    namespace gui = platform::gui;
+    if (!s.kit) return {};
+    std::vector<std::vector<std::string>> r;
+    for (const IncidentRow& row : entries) r.push_back({row.id + " " + row.text});
+    gui::RowsSource source(r);
+    std::string state;
+    gui::Dialog d(*s.kit, " Tarn Software Service and Support.", 30, 40, 420, 600);
+    d.say(10, 10, "IR Number : " + number, 540);
+    d.say(30, 10, "IR Description : " + description, 540);
+    d.say(50, 10, "IR Support Folder : " + folder, 540);
+    d.say(70, 10, "IR Support Server Data : " + serverData, 540);
+    d.say(90, 10, "IR Server Lock : " + lock, 540);
+    d.browse(116, 10, 200, 480, source, {.columns = {{"IR Entries", 0}}});
+    d.button(116, 500, "-", [&] {
+        if (!entries.empty()) state = "UPLOADFILE" + entries[std::min(source.current(), entries.size() - 1)].id;
+        d.end(1);
+    }, {.width = 40}).setId("upload");
+    d.button(340, 10, "Select", [&] { d.end(0); }, {.width = 100});
+    d.button(340, 120, "Post", [&] { d.end(0); }, {.width = 100});
+    d.button(340, 230, "Exit", [&] { d.end(0); }, {.width = 100});
+    d.run();
+    return state;
 }
 
 std::string selectWebServer(platform::Session& s, const fs::path& apache22, const fs::path& apache20) {

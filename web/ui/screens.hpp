@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "web/examples.hpp"
 #include "web/support.hpp"
@@ -44,6 +45,29 @@ std::string ZQSUPPORT(platform::Session& s, const fs::path& baseDir, const fs::p
 
 // The profile editor; true when saved.
 bool profileEditor(platform::Session& s, const fs::path& baseDir, const SupportSettings& st);
+
+// "Files to Send": the list of files for "Send Individual Files" ("Cancel"
+// empties it, "Add" picks a file, "Remove" drops the current row, the last
+// one is blanked instead, "Continue"); empty when cancelled.
+std::vector<fs::path> filesToSend(platform::Session& s, const std::string& folder);
+
+// The secure database copy dialog: reports whether "supporti.zqz" is
+// present, asks what to do, takes the key ("Enter Encryption Key :") and
+// ends with what was done. Returns that text.
+std::string secureSupportFile(platform::Session& s, const fs::path& libraryFolder);
+
+// The incident-report list: "There are " + count + " Open Incodent Reports
+// for this Account ", the account lines and the list "IR" (rows of id + " "
+// + text); "Select" gives "IR_INQUIRY" + the row's id, "" when closed.
+struct IncidentRow {
+    std::string id, text;
+};
+std::string incidentReports(platform::Session& s, const ServiceProfile& p, const std::vector<IncidentRow>& rows);
+// The incident-entry dialog: the IR lines and the list "IR Entries"; "-"
+// gives "UPLOADFILE" + the row's id; "Select", "Post" and "Exit" close ("").
+std::string incidentEntry(platform::Session& s, const std::string& number, const std::string& description,
+                          const std::string& folder, const std::string& serverData, const std::string& lock,
+                          const std::vector<IncidentRow>& entries);
 
 // "Select Web Server": "Localhost" (A), "Remain in Windows mode" (none),
 // "Apache 2.0.53" (C) and "Apache 2.2.4" (B), each Apache choice shown only
