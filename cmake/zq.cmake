@@ -20,12 +20,29 @@ add_custom_target(zq_qt_tests)
 
 set(ZQ_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 
+option(ZQ_LIB_PCH "The libraries share one precompiled standard-library header (GCC)" OFF)
+
 function(zq_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${ZQ_WARNINGS})
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_DEPS} PRIVATE ${A_DEPS})
+  # Every source parses the same standard headers; CI parses them once.
+  # (GCC falls back to the headers themselves where the flags differ.)
+  if(ZQ_LIB_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    if(NOT TARGET zq_lib_pch)
+      file(WRITE ${PROJECT_BINARY_DIR}/zq_lib_pch.cpp "")
+      add_library(zq_lib_pch OBJECT ${PROJECT_BINARY_DIR}/zq_lib_pch.cpp)
+      target_include_directories(zq_lib_pch PRIVATE ${PROJECT_SOURCE_DIR})
+      target_compile_options(zq_lib_pch PRIVATE ${ZQ_WARNINGS})
+      target_precompile_headers(zq_lib_pch PRIVATE
+        <algorithm> <array> <chrono> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream>
+        <functional> <map> <memory> <mutex> <optional> <set> <sstream> <stdexcept> <string>
+        <string_view> <unordered_map> <utility> <vector>)
+    endif()
+    target_precompile_headers(${name} REUSE_FROM zq_lib_pch)
+  endif()
 endfunction()
 
 option(ZQ_TESTS_UNOPTIMISED "Build the test programs' own sources with -O0" OFF)

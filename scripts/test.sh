@@ -15,7 +15,7 @@ ctest --output-on-failure -j "${ZQ_JOBS:-$(nproc)}" --timeout 600 "$@"
 cd "$top"
 if [ ! -f build-asan/build.ninja ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DZQ_SANITIZE=address \
-    -DCMAKE_CXX_FLAGS_RELEASE="-O0 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O0 -DNDEBUG" >/dev/null
+    -DCMAKE_CXX_FLAGS_RELEASE="-O0 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O0 -DNDEBUG" -DZQ_LIB_PCH=ON >/dev/null
 fi
 cmake --build build-asan -j "${ZQ_JOBS:-$(nproc)}" --target zq_qt_tests
 cd build-asan

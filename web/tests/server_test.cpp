@@ -260,6 +260,9 @@ TEST_F(WebServerTest, HostileRequestsAreRefused) {
         EXPECT_EQ(statusLine(a), k.status) << a;
         EXPECT_EQ(a.find("SECRET"), std::string::npos);
     }
+    // The server closes a connection just after its answer's last byte has
+    // gone: on a busy machine the test may look a moment before that.
+    for (int i = 0; i < 500 && server->Sockets() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(server->Sockets(), 0);
 }
 
