@@ -1,5 +1,6 @@
 #include "apps/zqk4m510/wiring.hpp"
 
+#include "claims/ui/carrier_data.hpp"
 #include "claims/ui/patients.hpp"
 #include "claims/ui/screens.hpp"
 #include "codes/ui/benefit_screens.hpp"
@@ -329,6 +330,9 @@ void wireScreens(shell::Admin& admin) {
     });
     admin.actions.add("Functions/Clearing Service Batch Processing",
                       [](shell::Admin& a, const std::string&) { shell::CSBATCH510(a); });
+    admin.actions.add("Files/Insurance Carriers", [](shell::Admin& a, const std::string&) {
+        claims::ui::CTLD15400(a.s, 1, a.dataDir.string(), a.settings.isysini);
+    });
     admin.actions.add("Files/Clearing Service",
                       [](shell::Admin& a, const std::string&) {
                           claims::ui::CTLD29100(a.s, soloPractice(a),

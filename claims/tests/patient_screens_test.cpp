@@ -159,7 +159,10 @@ TEST_F(PatientScreensTest, GuarantorInformationAddsCoveragesAndRefusesToRemoveAC
         .press("Add Coverage")
         .expectDialog("Insurance Carrier Selection")
         .press("Add Carrier")
-        .expectMessage("Add Carrier is not available in this version.")
+        .expectDialog("Insurance Carrier Edit")
+        .set("Carrier Name:", "ZED CARE")
+        .press("Save")
+        .expectRows(2)
         .pick("ACME")
         .press("Select");
     play(script);
