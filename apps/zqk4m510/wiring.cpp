@@ -2,6 +2,7 @@
 
 #include "claims/ui/carrier_data.hpp"
 #include "claims/ui/patients.hpp"
+#include "claims/ui/provider_data.hpp"
 #include "claims/ui/screens.hpp"
 #include "codes/ui/benefit_screens.hpp"
 #include "codes/ui/codeset_screens.hpp"
@@ -332,6 +333,10 @@ void wireScreens(shell::Admin& admin) {
                       [](shell::Admin& a, const std::string&) { shell::CSBATCH510(a); });
     admin.actions.add("Files/Insurance Carriers", [](shell::Admin& a, const std::string&) {
         claims::ui::CTLD15400(a.s, 1, a.dataDir.string(), a.settings.isysini);
+    });
+    admin.actions.add("Files/Provider Data", [](shell::Admin& a, const std::string&) {
+        if (a.institutionId == "I0000001") claims::ui::CTLD17500(a.s, "?");
+        else claims::ui::CTLD15300(a.s, 1);
     });
     admin.actions.add("Files/Clearing Service",
                       [](shell::Admin& a, const std::string&) {
