@@ -15,6 +15,7 @@
 #include "shell/ui/launchers.hpp"
 #include "shell/ui/mainwin.hpp"
 #include "shell/ui/navigation.hpp"
+#include "shell/ui/systype.hpp"
 #include "shell/zqini.hpp"
 #include "shell/ui/settings_screens.hpp"
 #include "translator/console.hpp"
@@ -338,6 +339,11 @@ void wireScreens(shell::Admin& admin) {
         if (a.institutionId == "I0000001") claims::ui::CTLD17500(a.s, "?");
         else claims::ui::CTLD15300(a.s, 1);
     });
+    admin.actions.add("Files/Institution Data", [](shell::Admin& a, const std::string&) {
+        claims::ui::CTLD16400(a.s, a.institutionId, 1, [&a] { shell::INST21700(a.s, "I0000001"); });
+    });
+    admin.actions.add("Files/Referring Source",
+                      [](shell::Admin& a, const std::string&) { claims::ui::CTLD06400(a.s, 1); });
     admin.actions.add("Files/Clearing Service",
                       [](shell::Admin& a, const std::string&) {
                           claims::ui::CTLD29100(a.s, soloPractice(a),

@@ -96,5 +96,82 @@ TEST_F(ProviderScreensTest, SoloDunningMessages) {
               (std::vector<std::string>{"P0000001|PLEASE PAY|30|THANK YOU"}));
 }
 
+TEST_F(ProviderScreensTest, SoloDatabaseConvertsOnlyAfterTwoYes) {
+    d.addRow("qdb200", {{"QDB20A", "PB0000000001"}, {"QDB20B", "P0000001"}});
+    int seeded = 0;
+    for (const char* no : {"first", "second"}) {
+        gui::Script script;
+        script.expectMessage("Function not available for solo database.");
+        if (std::string(no) == "second") script.answer("Yes", "incorperated group practice");
+        script.answer("No");
+        kit.play(script);
+        CTLD16400(d.s(), "?", 1, [&] { ++seeded; });
+        kit.expectFinished();
+    }
+    EXPECT_EQ(seeded, 0);
+    EXPECT_EQ(d.field("qdb200", "PB0000000001", "QDB20B"), "P0000001");
+    gui::Script yes;
+    yes.expectMessage("Function not available for solo database.")
+        .answer("Yes", "incorperated group practice")
+        .answer("Yes", "Have you done a backup")
+        .answer("OK", "You will need to exit and restart this program.");
+    kit.play(yes);
+    CTLD16400(d.s(), "?", 1, [&] {
+        ++seeded;
+        d.addRow("qdb260", {{"QDB26A", "I0000001"}});
+    });
+    kit.expectFinished();
+    EXPECT_EQ(seeded, 1);
+    EXPECT_EQ(d.field("qdb200", "PB0000000001", "QDB20B"), "I0000001");
+
+    // Now a group: one institution row opens at once; a blank type saves as "B".
+    gui::Script edit;
+    edit.expectDialog(" Institution/Group Data")
+        .expectValue("Institution Type:", "Professional")
+        .set("Institution Name:", "GROUP ONE")
+        .press("Save");
+    kit.play(edit);
+    CTLD16400(d.s(), "I0000001", 1, {});
+    kit.expectFinished();
+    EXPECT_EQ(d.rows("qdb260", {"QDB26A", "QDB26B", "QDB26K"}), (std::vector<std::string>{"I0000001|GROUP ONE|B"}));
+}
+
+TEST_F(ProviderScreensTest, ReferringSourceWithInsuranceIds) {
+    d.carrier("I0000001", "ACME HEALTH");
+    gui::Script script;
+    script.expectDialog("Referring Source")
+        .press("Add Source")
+        .expectDialog("Referring Source Editor")
+        .set("Referring Source Last Name:", "WELBY")
+        .press("Insurance ID Table")
+        .expectDialog("Referring Source Insurance ID Table")
+        .press("Add ID")
+        .expectDialog("Select Carrier for Referring Source ID")
+        .press("Select")
+        .expectDialog("Referring Source Insurance ID Data")
+        .set("Insurance ID:", "REF1")
+        .press("Save")
+        .press("Add ID")
+        .expectDialog("Select Carrier for Referring Source ID")
+        .press("Select")
+        .answer("OK", " Carrier ID already in database.")
+        .press("Select")
+        .expectDialog("Referring Source Insurance ID Data")
+        .press("Delete")
+        .expectDialog("Delete Referring Source Insurance ID")
+        .set("(YES/NO)", "no")
+        .press("Continue")
+        .press("Exit")
+        .expectRows(1)
+        .press("Exit")
+        .expectRow(1, "RS000001   WELBY, ")
+        .press("Exit");
+    kit.play(script);
+    CTLD06400(d.s(), 1);
+    kit.expectFinished();
+    EXPECT_EQ(d.rows("qdb020", {"QDB02A", "QDB02B", "QDB02C", "QDB02I"}),
+              (std::vector<std::string>{"RS000001I0000001|REF1|A|A"}));
+}
+
 }  // namespace
 }  // namespace zq::claims::ui

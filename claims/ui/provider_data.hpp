@@ -3,6 +3,7 @@
 // procedure fees, supervising provider and dunning messages
 // (claims/master_data.hpp does the work).
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,19 @@ void CTLD15310(platform::Session& s, std::string_view owner);
 // A YES/NO delete confirmation: "Y" when "YES" (any case) was typed and
 // "Continue" pressed, else `answer`.
 std::string CTLD17506(platform::Session& s, std::string_view carrier, std::string_view answer);
+
+// Screen 164 " Institution/Group Data". In a solo database (any id but
+// "I0000001") it offers the conversion to a group practice;
+// `seedInstitution` makes the institution and its dunning row.
+void CTLD16400(platform::Session& s, std::string_view institution, int mode,
+               const std::function<void()>& seedInstitution);
+// "Institution Selector": an institution id or "?".
+std::string CTLD16402A(platform::Session& s);
+
+// "Referring Source": the list; "Referring Source Editor" of one source;
+// its "Referring Source Insurance ID Table".
+void CTLD06400(platform::Session& s, int order);
+void CTLD06401(platform::Session& s, std::string_view source);
+void CTLD06405(platform::Session& s, std::string_view source);
 
 }  // namespace zq::claims::ui

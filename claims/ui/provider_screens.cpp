@@ -148,17 +148,46 @@ std::string chooseCarrier(Session& s, const std::string& title) {
     return chosen;
 }
 
+void insuranceIdData(Session& s, std::string_view provider, std::string_view carrier, bool referring);
+
 // "Provider Insurance ID Data" of one group contract.
 void CTLD17502(Session& s, std::string_view provider, std::string_view carrier) {
+    insuranceIdData(s, provider, carrier, false);
+}
+
+// "Referring Source Insurance ID Data".
+void CTLD06406(Session& s, std::string_view source, std::string_view carrier) {
+    insuranceIdData(s, source, carrier, true);
+}
+
+// The delete confirmation of a referring source's insurance id.
+std::string CTLD06409(Session& s, std::string_view carrier, std::string_view answer) {
+    if (trimmed(carrier) == "?") return std::string(answer);
+    std::string typed, result(answer);
+    gui::Dialog dlg(*s.kit, "Delete Referring Source Insurance ID", 120, 100, 300, 520);
+    dlg.say(10, 10, "Select EXIT to not delete this insurance ID", 400);
+    dlg.say(30, 10, "Are you sure you want to delete this insurance ID?", 400);
+    dlg.get(55, 10, "(YES/NO)", typed, {}, {.width = 3});
+    dlg.button(100, 40, "Continue", [&] {
+        if (confirmedYes(typed)) result = "Y";
+        dlg.end(1);
+    });
+    dlg.button(100, 220, "Exit", [&] { dlg.end(0); });
+    dlg.run();
+    return result;
+}
+
+void insuranceIdData(Session& s, std::string_view provider, std::string_view carrier, bool referring) {
     if (trimmed(carrier).size() != 8) return;
     const std::string key = padded(provider, 8) + padded(carrier, 8);
     Form f;
     if (!readRow(s, "qdb020", "QDB02A", key, {"QDB02B", "QDB02V", "QDB02C"}, f)) return;
     std::string pcp = codeText("0027", f["QDB02C"]);
-    gui::Dialog dlg(*s.kit, "Provider Insurance ID Data", 80, 60, 300, 580);
+    gui::Dialog dlg(*s.kit, referring ? "Referring Source Insurance ID Data" : "Provider Insurance ID Data", 80, 60,
+                    300, 580);
     dlg.say(10, 10, "     Insurance Carrier: " + carrierName(s, carrier), 500);
     dlg.get(34, 10, "          Insurance ID:", f["QDB02B"], {}, {.width = 18});
-    dlg.get(58, 10, " ID Type:", f["QDB02V"], {}, {.width = 2});
+    dlg.get(58, 10, referring ? "               ID Type:" : " ID Type:", f["QDB02V"], {}, {.width = 2});
     dlg.combo(82, 10, " Primary Care Provider:", pcp, codeItems("0027"));
     dlg.button(130, 10, "Save", [&] {
         f["QDB02C"] = codeLetter("0027", pcp);
@@ -166,7 +195,7 @@ void CTLD17502(Session& s, std::string_view provider, std::string_view carrier) 
         dlg.end(1);
     });
     dlg.button(130, 150, "Delete", [&] {
-        if (CTLD17506(s, carrier, "N") != "Y") return;
+        if ((referring ? CTLD06409(s, carrier, "N") : CTLD17506(s, carrier, "N")) != "Y") return;
         Tables db(s, false);
         Table& t = db.get("qdb020", 1);
         if (findExact(t, "QDB02A", key) && db.lock(t)) {
@@ -189,8 +218,11 @@ void contractLoop(Session& s, std::string_view owner, ContractOwner kind, int mo
             std::vector<std::string> texts;
             for (const std::string& c : carriers) texts.push_back(carrierName(s, c));
             gui::RowsSource source = gui::RowsSource::lines(texts);
-            gui::Dialog dlg(*s.kit, "Provider Insurance Contract Table", 40, 40, 420, 560);
-            dlg.say(8, 10, "Carrier Name", 400);
+            const char* title = kind == ContractOwner::Referring     ? "Referring Source Insurance ID Table"
+                                : kind == ContractOwner::Institution ? "Institution Insurance Contract Table"
+                                                                     : "Provider Insurance Contract Table";
+            gui::Dialog dlg(*s.kit, title, 40, 40, 420, 560);
+            dlg.say(8, 10, kind == ContractOwner::Referring ? "ID           Name" : "Carrier Name", 400);
             gui::Browse& list = dlg.browse(24, 10, 300, 500, source);
             state = "00";
             dlg.button(340, 10, "Select", [&] {
@@ -199,7 +231,7 @@ void contractLoop(Session& s, std::string_view owner, ContractOwner kind, int mo
                 state = "03";
                 dlg.end(1);
             });
-            dlg.button(340, 160, "Add Contract", [&] {
+            dlg.button(340, 160, kind == ContractOwner::Referring ? "Add ID" : "Add Contract", [&] {
                 state = "02";
                 dlg.end(1);
             }, {.width = 110});
@@ -208,7 +240,9 @@ void contractLoop(Session& s, std::string_view owner, ContractOwner kind, int mo
         } else if (state == "02") {
             state = "01";
             const std::string chosen = chooseCarrier(
-                s, kind == ContractOwner::Group ? "Select Insurance Carrier Add ID" : "Select Insurance Carrier Add Contract");
+                s, kind == ContractOwner::Referring ? "Select Carrier for Referring Source ID"
+                   : kind == ContractOwner::Group   ? "Select Insurance Carrier Add ID"
+                                                    : "Select Insurance Carrier Add Contract");
             const AddResult r = addContract(s, kind, o, chosen, mode);
             if (r == AddResult::Duplicate) {
                 const auto [title, text] = duplicateContractMessage(kind);
@@ -220,7 +254,9 @@ void contractLoop(Session& s, std::string_view owner, ContractOwner kind, int mo
                 state = "03";
             }
         } else {
-            if (kind == ContractOwner::Group) {
+            if (kind == ContractOwner::Referring) {
+                CTLD06406(s, o, carrier);
+            } else if (kind == ContractOwner::Group) {
                 CTLD17502(s, o, carrier);
             } else {
                 x12out::ContractCall call;
@@ -692,6 +728,208 @@ void CTLD15310(Session& s, std::string_view owner) {
         dlg.end(1);
     });
     dlg.button(row, 300, "Exit", [&] { dlg.end(0); });
+    dlg.run();
+}
+
+// ---------------------------------------------------------------- institution
+
+std::string CTLD16402A(Session& s) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    bool byName = false;
+    gui::RowsSource source;
+    auto load = [&] {
+        rows.clear();
+        {
+            Tables db(s, false);
+            Table& t = db.get("qdb260", byName ? 2 : 1);
+            for (t.goTop(); !t.eof(); t.skip())
+                if (!t.deleted()) rows.push_back({t.str("QDB26A"), t.trim("QDB26B")});
+        }
+        std::vector<std::vector<std::string>> r;
+        for (const auto& [id, name] : rows) r.push_back({id + " " + name});
+        source.setRows(std::move(r));
+    };
+    load();
+    std::string chosen = "?";
+    gui::Dialog dlg(*s.kit, "Institution Selector", 40, 40, 420, 600);
+    dlg.say(8, 10, "ID       Name", 400);
+    gui::Browse& list = dlg.browse(24, 10, 320, 450, source);
+    dlg.button(24, 470, "Select", [&] {
+        if (rows.empty()) return;
+        chosen = trimmed(rows[list.current()].first);
+        dlg.end(1);
+    }, {.width = 100});
+    dlg.button(60, 470, "Name", [&] { byName = true; load(); list.refresh(); }, {.width = 100});
+    dlg.button(96, 470, "ID", [&] { byName = false; load(); list.refresh(); }, {.width = 100});
+    dlg.button(350, 470, "Exit", [&] { dlg.end(0); }, {.width = 100});
+    dlg.run();
+    return chosen;
+}
+
+void CTLD16400(Session& s, std::string_view institution, int mode, const std::function<void()>& seedInstitution) {
+    (void)mode;
+    gui::Kit& kit = *s.kit;
+    if (trimmed(institution) != "I0000001") {
+        kit.message("Invalid Selection", "Function not available for solo database.");
+        if (!kit.yesNo("WARNING: Convert Database.",
+                       "Would you like to convert this database to an incorperated group practice database?", false))
+            return;
+        if (!kit.yesNo("WARNING: Danger", "Are you sure? Have you done a backup of this database?", false)) return;
+        const ConversionResult r = convertToGroup(s, seedInstitution);
+        if (!r.done) {
+            kit.message("Conversion Not Done", r.message);
+            return;
+        }
+        kit.message("Conversion Complete", "You will need to exit and restart this program.");
+        return;
+    }
+    std::string id = "I0000001";
+    {
+        long count = 0;
+        Tables db(s, false);
+        Table& t = db.get("qdb260", 1);
+        for (t.goTop(); !t.eof(); t.skip())
+            if (!t.deleted()) ++count;
+        if (count > 1) {
+            db.closeAll();
+            id = CTLD16402A(s);
+            if (id == "?") return;
+        }
+    }
+    Form f;
+    if (!readRow(s, "qdb260", "QDB26A", id,
+                 {"QDB26B", "QDB26C", "QDB26D", "QDB26E", "QDB26F", "QDB26G", "QDB26I", "QDB26L", "QDB26M", "QDB26O",
+                  "QDB26K"},
+                 f))
+        return;
+    // A blank type reads as Professional.
+    std::string type = codeText("0101", trimmed(f["QDB26K"]).empty() ? "B" : f["QDB26K"]);
+    gui::Dialog dlg(kit, " Institution/Group Data", 20, 20, 420, 620);
+    int row = 10;
+    const std::pair<const char*, const char*> fields[] = {
+        {"       Institution Name:", "QDB26B"}, {"         Address Line 1:", "QDB26C"},
+        {"         Address Line 2:", "QDB26D"}, {"                   City:", "QDB26E"},
+        {"                  State:", "QDB26F"}, {"               Zip Code:", "QDB26G"},
+        {"           Phone Number:", "QDB26I"}, {"         Federal Tax ID:", "QDB26L"},
+        {"          Taxonomy Code:", "QDB26M"}, {"   National Provider ID:", "QDB26O"},
+    };
+    for (const auto& [label, name] : fields) {
+        dlg.get(row, 10, label, f[name], {}, {.width = 40});
+        row += 24;
+    }
+    dlg.combo(row, 10, "       Institution Type:", type, codeItems("0101"));
+    row += 36;
+    auto write = [&] {
+        f["QDB26K"] = codeLetter("0101", type);
+        if (trimmed(f["QDB26K"]).empty()) f["QDB26K"] = "B";
+        writeRow(s, "qdb260", "QDB26A", id, f);
+    };
+    dlg.button(row, 10, "Save", [&] {
+        write();
+        dlg.end(1);
+    });
+    dlg.button(row, 90, "Exit", [&] { dlg.end(0); });
+    dlg.button(row, 170, "Insurance Contract Table", [&] {
+        write();
+        contractLoop(s, id, ContractOwner::Institution, 2);
+    }, {.width = 180});
+    dlg.button(row, 370, "Statement Configuration", [&] {
+        write();
+        CTLD15310(s, "I0000001");
+    }, {.width = 180});
+    dlg.run();
+}
+
+// ---------------------------------------------------------------- referring sources
+
+void CTLD06405(Session& s, std::string_view source) {
+    if (trimmed(source).size() != 8) return;
+    contractLoop(s, source, ContractOwner::Referring, 1);
+}
+
+void CTLD06401(Session& s, std::string_view source) {
+    const std::string id = trimmed(source);
+    if (id.size() != 8) return;
+    Form f;
+    if (!readRow(s, "qdb320", "QDB32A", id,
+                 {"QDB32B", "QDB32C", "QDB32D", "QDB32E", "QDB32F", "QDB32G", "QDB32H", "QDB32Q", "QDB32J", "QDB32R",
+                  "QDB32N", "QDB32O", "QDB32P"},
+                 f))
+        return;
+    gui::Dialog dlg(*s.kit, "Referring Source Editor", 10, 20, 440, 620);
+    dlg.say(8, 10, " Referring Source System ID: " + id, 400);
+    int row = 30;
+    const std::pair<const char*, const char*> fields[] = {
+        {" Referring Source Last Name:", "QDB32B"}, {"Referring Source First Name:", "QDB32C"},
+        {"             Address Line 1:", "QDB32D"}, {"             Address Line 2:", "QDB32E"},
+        {"                       City:", "QDB32F"}, {"                      State:", "QDB32G"},
+        {"                   Zip Code:", "QDB32H"}, {"                     Tax ID:", "QDB32Q"},
+        {"         Voice Phone Number:", "QDB32J"}, {"              Taxonomy Code:", "QDB32R"},
+        {"     Social Security Number:", "QDB32N"}, {"               Alternate ID:", "QDB32O"},
+        {"       National Provider ID:", "QDB32P"},
+    };
+    for (const auto& [label, name] : fields) {
+        dlg.get(row, 10, label, f[name], {}, {.width = 36});
+        row += 24;
+    }
+    row += 6;
+    dlg.button(row, 10, "Save", [&] {
+        writeRow(s, "qdb320", "QDB32A", id, f);
+        dlg.end(1);
+    });
+    dlg.button(row, 120, "Insurance ID Table", [&] {
+        writeRow(s, "qdb320", "QDB32A", id, f);
+        dlg.end(2);
+    }, {.width = 150});
+    dlg.button(row, 300, "Exit", [&] { dlg.end(0); });
+    if (dlg.run() == 2) CTLD06405(s, id);
+}
+
+void CTLD06400(Session& s, int order) {
+    bool byName = order == 2;
+    std::vector<std::string> ids;
+    gui::RowsSource source;
+    auto load = [&] {
+        ids.clear();
+        std::vector<std::vector<std::string>> r;
+        Tables db(s, false);
+        Table& t = db.get("qdb320", byName ? 2 : 1);
+        for (t.goTop(); !t.eof(); t.skip()) {
+            if (t.deleted()) continue;
+            ids.push_back(t.str("QDB32A"));
+            r.push_back({t.str("QDB32A") + "   " + t.trim("QDB32B") + ", " + t.trim("QDB32C")});
+        }
+        source.setRows(std::move(r));
+    };
+    load();
+    gui::Dialog dlg(*s.kit, "Referring Source", 40, 40, 440, 620);
+    dlg.say(8, 10, "ID           Name", 400);
+    gui::Browse* list = nullptr;
+    auto edit = [&] {
+        if (ids.empty()) return;
+        const size_t at = list->current();
+        CTLD06401(s, ids[at]);
+        load();
+        list->refresh();
+        if (at < ids.size()) list->setCurrent(at);
+    };
+    list = &dlg.browse(24, 10, 330, 450, source, {.onActivate = edit});
+    list->setId("Sources");
+    dlg.button(24, 470, "Select", edit, {.width = 110});
+    dlg.button(60, 470, "Add Source", [&] {
+        const std::string id = ADDA06400(s);
+        if (id.empty()) {
+            s.kit->alert({"qdb320 is locked by another user."});
+            return;
+        }
+        CTLD06401(s, id);
+        load();
+        list->refresh();
+    }, {.width = 110});
+    dlg.say(100, 470, "Sort", 110);
+    dlg.button(118, 470, "Name", [&] { byName = true; load(); list->refresh(); }, {.width = 110});
+    dlg.button(154, 470, "ID", [&] { byName = false; load(); list->refresh(); }, {.width = 110});
+    dlg.button(370, 470, "Exit", [&] { dlg.end(0); }, {.width = 110});
     dlg.run();
 }
 
