@@ -333,7 +333,8 @@ void wireScreens(shell::Admin& admin) {
     admin.actions.add("Functions/Clearing Service Batch Processing",
                       [](shell::Admin& a, const std::string&) { shell::CSBATCH510(a); });
     admin.actions.add("Files/Insurance Carriers", [](shell::Admin& a, const std::string&) {
-        claims::ui::CTLD15400(a.s, 1, a.dataDir.string(), a.settings.isysini);
+        // The system settings as zq.ini holds them now.
+        claims::ui::CTLD15400(a.s, 1, a.dataDir.string(), shell::ZQINI(a.s, 1, "?", a.settings));
     });
     admin.actions.add("Files/Provider Data", [](shell::Admin& a, const std::string&) {
         if (a.institutionId == "I0000001") claims::ui::CTLD17500(a.s, "?");
