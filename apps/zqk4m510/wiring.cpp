@@ -1,6 +1,8 @@
 #include "apps/zqk4m510/wiring.hpp"
 
+#include "claims/ui/carrier_data.hpp"
 #include "claims/ui/patients.hpp"
+#include "claims/ui/provider_data.hpp"
 #include "claims/ui/screens.hpp"
 #include "codes/ui/benefit_screens.hpp"
 #include "codes/ui/codeset_screens.hpp"
@@ -13,6 +15,7 @@
 #include "shell/ui/launchers.hpp"
 #include "shell/ui/mainwin.hpp"
 #include "shell/ui/navigation.hpp"
+#include "shell/ui/systype.hpp"
 #include "shell/zqini.hpp"
 #include "shell/ui/settings_screens.hpp"
 #include "translator/console.hpp"
@@ -329,6 +332,19 @@ void wireScreens(shell::Admin& admin) {
     });
     admin.actions.add("Functions/Clearing Service Batch Processing",
                       [](shell::Admin& a, const std::string&) { shell::CSBATCH510(a); });
+    admin.actions.add("Files/Insurance Carriers", [](shell::Admin& a, const std::string&) {
+        // The system settings as zq.ini holds them now.
+        claims::ui::CTLD15400(a.s, 1, a.dataDir.string(), shell::ZQINI(a.s, 1, "?", a.settings));
+    });
+    admin.actions.add("Files/Provider Data", [](shell::Admin& a, const std::string&) {
+        if (a.institutionId == "I0000001") claims::ui::CTLD17500(a.s, "?");
+        else claims::ui::CTLD15300(a.s, 1);
+    });
+    admin.actions.add("Files/Institution Data", [](shell::Admin& a, const std::string&) {
+        claims::ui::CTLD16400(a.s, a.institutionId, 1, [&a] { shell::INST21700(a.s, "I0000001"); });
+    });
+    admin.actions.add("Files/Referring Source",
+                      [](shell::Admin& a, const std::string&) { claims::ui::CTLD06400(a.s, 1); });
     admin.actions.add("Files/Clearing Service",
                       [](shell::Admin& a, const std::string&) {
                           claims::ui::CTLD29100(a.s, soloPractice(a),

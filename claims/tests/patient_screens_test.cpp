@@ -159,7 +159,10 @@ TEST_F(PatientScreensTest, GuarantorInformationAddsCoveragesAndRefusesToRemoveAC
         .press("Add Coverage")
         .expectDialog("Insurance Carrier Selection")
         .press("Add Carrier")
-        .expectMessage("Add Carrier is not available in this version.")
+        .expectDialog("Insurance Carrier Edit")
+        .set("Carrier Name:", "ZED CARE")
+        .press("Save")
+        .expectRows(2)
         .pick("ACME")
         .press("Select");
     play(script);
@@ -175,7 +178,8 @@ TEST_F(PatientScreensTest, GuarantorInformationAddsCoveragesAndRefusesToRemoveAC
     EXPECT_EQ(CTLD13700(d.s(), "137130031P0000002", "P0000001", "P0000002", c), "130137031");
     kit.expectFinished();
     EXPECT_EQ(d.rows("qdb050", {"QDB05A"}).size(), 1u);
-    EXPECT_NE(std::find(kit.titles().begin(), kit.titles().end(), "Can't Remove Relation"), kit.titles().end());
+    // The refusal's box is titled so (titles() lists dialogs only; the transcript has the box).
+    EXPECT_NE(kit.transcriptText().find("Can't Remove Relation"), std::string::npos);
 
     gui::Script demo;
     demo.expectDialog("Guarantor Information")

@@ -6,6 +6,7 @@
 #include "claims/carrier.hpp"
 #include "claims/names.hpp"
 #include "claims/tables.hpp"
+#include "claims/ui/carrier_data.hpp"
 #include "claims/ui/common.hpp"
 #include "claims/ui/quick_entry.hpp"
 #include "claims/ui/screens.hpp"
@@ -128,7 +129,12 @@ std::string selectCarrier(platform::Session& s, std::string_view newCarrierLette
         load();
         list.refresh();
     });
-    dlg.button(300, 146, "Edit", [&] { kit.notAvailable("The carrier editor"); });
+    dlg.button(300, 146, "Edit", [&] {
+        if (rows.rowCount() == 0) return;
+        CTLD15401(s, "?", rows.rows()[list.current()][0]);
+        load();
+        list.refresh();
+    });
     dlg.button(300, 216, "Add Carrier", [&] {
         if (!kit.yesNo("DATABASE WARNING", "Are you sure?", false)) return;
         Tables db(s, false);
@@ -146,7 +152,7 @@ std::string selectCarrier(platform::Session& s, std::string_view newCarrierLette
         t.put("QDB10O", "A");
         t.commit();
         db.closeAll();
-        kit.notAvailable("The carrier editor");
+        CTLD15401(s, "?", id);
         load();
         list.refresh();
         for (size_t i = 0; i < rows.rowCount(); ++i)

@@ -8,7 +8,9 @@
 #include "claims/names.hpp"
 #include "claims/single.hpp"
 #include "claims/tables.hpp"
+#include "claims/master_data.hpp"
 #include "claims/ui/common.hpp"
+#include "claims/ui/provider_data.hpp"
 #include "claims/ui/screens.hpp"
 #include "database/schema.hpp"
 #include "platform/gui/source.hpp"
@@ -95,7 +97,16 @@ std::string pickProvider(platform::Session& s) {
         chosen = all[list.current()].id;
         dlg.end(1);
     });
-    dlg.button(300, 80, "Add Provider", [&] { s.kit->notAvailable("The provider editor"); }, {.width = 100});
+    dlg.button(300, 80, "Add Provider", [&] {
+        const std::string id = addProvider(s, "I0000001");
+        if (id.empty()) return;
+        CTLD17503(s, id, "I0000001");
+        Tables db(s, false);
+        Table& t = db.get("qdb010");
+        if (findExact(t, "QDB01A", id)) all.push_back({id, CTL00601(db, id)});
+        load();
+        list.refresh();
+    }, {.width = 100});
     dlg.button(300, 190, "Name", [&] {
         std::stable_sort(all.begin(), all.end(), [](const Row& a, const Row& b) { return a.name < b.name; });
         load();

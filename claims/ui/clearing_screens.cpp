@@ -6,6 +6,7 @@
 #include "claims/clearing.hpp"
 #include "claims/gather.hpp"
 #include "claims/tables.hpp"
+#include "claims/ui/carrier_data.hpp"
 #include "claims/ui/common.hpp"
 #include "claims/ui/screens.hpp"
 #include "x12out/ui/contract_screens.hpp"
@@ -117,7 +118,12 @@ void linkSelector(platform::Session& s, std::string_view service) {
         load();
         list.refresh();
     });
-    dlg.button(330, 60, "Edit", [&] { kit.notAvailable("The carrier editor"); });
+    dlg.button(330, 60, "Edit", [&] {
+        if (carriers.empty()) return;
+        CTLD15401(s, service, carriers[list.current()].id);
+        load();
+        list.refresh();
+    });
     dlg.button(330, 110, "Add Carrier", [&] {
         Tables db(s, false);
         Table& t = db.get("qdb100");
@@ -130,7 +136,7 @@ void linkSelector(platform::Session& s, std::string_view service) {
         t.put("QDB10O", "A");
         t.commit();
         db.closeAll();
-        kit.notAvailable("The carrier editor");
+        CTLD15401(s, service, id);
         load();
         list.refresh();
     }, {.width = 90});

@@ -4,6 +4,7 @@
 
 #include "claims/patients.hpp"
 #include "claims/tables.hpp"
+#include "claims/ui/carrier_data.hpp"
 #include "claims/ui/common.hpp"
 #include "claims/ui/patients.hpp"
 #include "claims/ui/person_list.hpp"
@@ -472,7 +473,7 @@ std::string CTLD13700(Session& s, std::string_view code, std::string_view person
         dlg.end(1);
     });
     dlg.button(380, 100, "Add Coverage", [&] {
-        result = CTLD13706(s, nav("137", "137", r, g), 2, person, g);
+        result = CTLD13706(s, nav("137", "137", r, g), 2, person, g, c.processing.isysini);
         dlg.end(1);
     });
     dlg.button(380, 230, "Remove Relation", [&] {
@@ -546,7 +547,7 @@ void CTLD13701(Session& s, std::string_view person, std::string_view guarantor, 
 }
 
 std::string CTLD13706(Session& s, std::string_view code, int order, std::string_view person,
-                      std::string_view guarantor) {
+                      std::string_view guarantor, std::string_view isysini) {
     std::string result(code);
     const std::string r = ret(code);
     Tables db(s, false);
@@ -555,7 +556,12 @@ std::string CTLD13706(Session& s, std::string_view code, int order, std::string_
     gui::Dialog dlg(*s.kit, "Insurance Carrier Selection", 20, 20, 440, 620);
     dlg.say(8, 10, "Carrier ID             Carrier Name", 580);
     gui::Browse& list = dlg.browse(24, 10, 330, 580, source,
-                                   {.onActivate = [&] { s.kit->notAvailable("The carrier editor"); }});
+                                   {.onActivate = [&] {
+                                       if (t.eof()) return;
+                                       CTLD15401(s, "?", t.str("QDB10A"));
+                                       source.setOrder(t.order());
+                                       list.refresh();
+                                   }});
     dlg.button(370, 10, "Select", [&] {
         if (list.empty()) return;
         const std::string coverage = ADDA13706(s, person, guarantor, t.str("QDB10A"));
@@ -570,7 +576,13 @@ std::string CTLD13706(Session& s, std::string_view code, int order, std::string_
         source.setOrder(1);
         list.refresh();
     });
-    dlg.button(370, 290, "Add Carrier", [&] { s.kit->notAvailable("Add Carrier"); });
+    dlg.button(370, 290, "Add Carrier", [&] {
+        const std::string id = addCarrier(s, "?", isysini);
+        if (id.empty()) return;
+        CTLD15401(s, "?", id);
+        source.setOrder(t.order());
+        list.refresh();
+    });
     dlg.button(370, 430, "Exit", [&] { dlg.end(0); });
     dlg.run();
     return result;

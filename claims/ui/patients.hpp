@@ -58,8 +58,9 @@ std::string CTLD13700(platform::Session& s, std::string_view code, std::string_v
 void CTLD13701(platform::Session& s, std::string_view person, std::string_view guarantor, const PatientContext& c);
 // "Insurance Carrier Selection": `code` is the code to go back with
 // (screen 137 and its guarantor); a coverage made goes to screen 196.
+// `isysini` decides whether a carrier added here is offered the clearing service.
 std::string CTLD13706(platform::Session& s, std::string_view code, int order, std::string_view person,
-                      std::string_view guarantor);
+                      std::string_view guarantor, std::string_view isysini = {});
 // Screen 140 "Coverage Selector".
 std::string CTLD14000(platform::Session& s, std::string_view code, std::string_view person);
 // Screen 196 "Enrollment Editor" and its "Additional Information".

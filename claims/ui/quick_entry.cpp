@@ -5,6 +5,7 @@
 #include "claims/names.hpp"
 #include "claims/tables.hpp"
 #include "claims/ui/common.hpp"
+#include "claims/ui/provider_data.hpp"
 #include "database/ids.hpp"
 #include "platform/gui/source.hpp"
 
@@ -193,7 +194,12 @@ std::string selectProvider(platform::Session& s) {
     gui::Browse& list = dlg.browse(10, 10, 280, 460, rows, {.columns = {{"ID", 10}, {"Name", 40}}});
     list.setId("Providers");
     std::string chosen;
-    dlg.button(300, 10, "Edit", [&] { kit.notAvailable("The provider editor"); });
+    dlg.button(300, 10, "Edit", [&] {
+        if (rows.rowCount() == 0) return;
+        CTLD17503(s, rows.rows()[list.current()][0], "?");
+        load();
+        list.refresh();
+    });
     dlg.button(300, 70, "Add Provider", [&] {
         if (!kit.yesNo("DATABASE WARNING", "Are you sure?", false)) return;
         Tables db(s, false);
@@ -212,7 +218,7 @@ std::string selectProvider(platform::Session& s) {
             f.commit();
         }
         db.closeAll();
-        kit.notAvailable("The provider editor");
+        CTLD17503(s, id, "?");
         load();
         list.refresh();
         for (size_t i = 0; i < rows.rowCount(); ++i)
