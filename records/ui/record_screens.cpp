@@ -1,0 +1,291 @@
+#include "codes/ui/phrase_screens.hpp"
+#include "platform/gui/kit.hpp"
+#include "platform/gui/source.hpp"
+#include "platform/text.hpp"
+#include "records/reference.hpp"
+#include "records/ui/screens.hpp"
+#include "shell/sysdef.hpp"
+#include "shell/ui/settings_screens.hpp"
+
+namespace zq::records::ui {
+
+namespace gui = platform::gui;
+using platform::Date;
+using platform::padded;
+using platform::rtrimmed;
+
+namespace {
+
+// Characters `from`-(from+2) (1-based) of a navigation code.
+std::string part(std::string_view code, size_t from) {
+    if (code.size() < from) return "   ";
+    return padded(code.substr(from - 1, 3), 3);
+}
+
+const std::string errorCode = "000000000" + std::string(16, ' ');
+
+// The lock refusal and the other reasons a save wrote nothing.
+void saidNotSaved(gui::Kit& kit, Write w) {
+    if (w == Write::Locked)
+        kit.message("Database Access Error",
+                    "The entry is in use by another user; neither the entry nor its text was saved.");
+    else if (w == Write::NotFound)
+        kit.message("Database Access Error", "The entry is no longer on file; nothing was saved.");
+    else if (w == Write::BadName)
+        kit.message("Database Access Error", "The entry id cannot name a text file; nothing was saved.");
+}
+
+struct Person {
+    std::string name, alternate;
+};
+Person person(platform::Session& s, std::string_view id) {
+    return {personName(s, id), {}};
+}
+
+// The editors' common part: date, time, subject and the text box; `extra`
+// adds what a type has of its own. Returns the navigation code.
+enum class Kind { Progress, Diagnostic, Plain };
+
+std::string editor(platform::Session& s, std::string_view code, std::string_view patient, Entry e,
+                   const RecordsContext& c, Kind kind, const std::string& titleHead) {
+    gui::Kit& kit = *s.kit;
+    const std::string c46 = part(code, 4), c79 = part(code, 7);
+    std::string back = c46 + "236" + c79 + padded(patient, 8) + std::string(10, ' ');
+    if (c79 == "236") back = "000" + c46 + "000" + back.substr(9);
+    std::string result = back;
+
+    std::string text = readText(s, c.folder, e.id);
+    std::string date = e.date.dtos();
+    std::string time = padded(e.time, 8);
+    std::string subject = padded(e.subject, 48);
+    const bool diag = kind == Kind::Diagnostic;
+
+    gui::Dialog dlg(kit, titleHead + personName(s, patient), 20, 20, 460, 620);
+    dlg.say(10, 10, std::string(diag ? "MR#" : "Record ID:") + " " + e.id);
+    dlg.get(30, 10, "Date:", date, gui::Picture::date(true, s.sw.epoch));
+    dlg.button(30, 200, "-", [&] {
+        const Date d = shell::ZQDATE(s, Date::fromDTOS(date));
+        if (!d.empty()) date = d.dtos();
+        dlg.update();
+    }, {.width = 20}).setId("Date-");
+    dlg.get(30, 240, "Time:", time, gui::Picture("99:99:99"));
+    dlg.button(30, 400, "-", [&] {
+        time = padded(shell::ZQTIME(s, time), 8);
+        dlg.update();
+    }, {.width = 20}).setId("Time-");
+    dlg.get(50, 10, "Subject:", subject);
+
+    gui::RowsSource resultRows;
+    auto loadResults = [&] {
+        std::vector<std::vector<std::string>> rows;
+        for (const Result& r : results(s, e.id)) rows.push_back({resultRow(r)});
+        resultRows.setRows(std::move(rows));
+    };
+    gui::Browse* resultList = nullptr;
+    if (diag) {
+        loadResults();
+        resultList = &dlg.browse(75, 10, 120, 590, resultRows,
+                                 {.columns = {{"Test Name                        Results           Units", 0}}});
+        resultList->setId("Results");
+        dlg.memo(205, 10, 150, 590, text).setId("Text");
+    } else {
+        dlg.memo(75, 10, 280, 590, text).setId("Text");
+    }
+
+    auto current = [&] {
+        Entry n = e;
+        n.date = Date::fromDTOS(date);
+        n.time = time;
+        n.subject = rtrimmed(subject);
+        return n;
+    };
+    auto save = [&]() -> bool {
+        const Write w = saveEntry(s, c.folder, current(), text);
+        saidNotSaved(kit, w);
+        return w == Write::Done;
+    };
+
+    const int row = 370;
+    dlg.button(row, 10, "Save", [&] {
+        if (save()) dlg.end(1);
+    });
+    if (kind == Kind::Progress) {
+        dlg.button(row, 70, "Print", [&] {
+            if (!save()) return;
+            if (auto saved = findEntry(s, e.id)) CTLD23601(s, *saved, c);
+            dlg.end(1);
+        });
+        dlg.button(row, 130, "Phrase", [&] {
+            // Saved first; the phrase lands on the clipboard for pasting
+            // into the text, so the entry stays open.
+            if (!save()) return;
+            codes::ui::CTLD35703(s, 2);
+        });
+        dlg.button(row, 190, "Word", [&] { codes::ui::CTLD35703(s, 1); });
+        dlg.button(row, 250, "Encounter", [&] {
+            const shell::UserDefaults u = shell::readUserDefaults(s, c.systemId);
+            const Date billing = u.billingDate.empty() ? Date::today() : u.billingDate;
+            Entry n = current();
+            n.link = findEntry(s, e.id).value_or(e).link;
+            const std::string invoice = encounter(s, c.folder, n, text, billing);
+            if (invoice.empty()) {
+                kit.message("Database Access Error",
+                            "The claim tables or the entry are in use by another user; no claim was made.");
+                return;
+            }
+            result = "139236236" + padded(patient, 8) + invoice;
+            dlg.end(1);
+        }, {.width = 80});
+    }
+    if (diag) {
+        dlg.button(row, 70, "Add Test", [&] {
+            const std::string test = CTLD38702(s);
+            if (test == "?") return;
+            if (!addResult(s, e.id, test, Date::today(), nowText()))
+                kit.message("Database Access Error", "The test is not on file or the results are in use; nothing was added.");
+            loadResults();
+            resultList->refresh();
+        }, {.width = 70});
+        dlg.button(row, 150, "Add Panel", [&] {
+            // The panel list: its "Select" and "Exit" only close it.
+            gui::RowsSource rows;
+            std::vector<std::vector<std::string>> r;
+            for (const RefRow& p : panels(s)) r.push_back({p.name});
+            rows.setRows(std::move(r));
+            gui::Dialog pd(kit, "Diagnostic Test Panel Database", 60, 60, 400, 500);
+            pd.browse(10, 10, 280, 420, rows, {.columns = {{"Diagnostic Test Panel Name", 0}}});
+            pd.button(300, 10, "Select", [&] { pd.end(1); });
+            pd.button(300, 80, "Exit", [&] { pd.end(0); });
+            pd.run();
+        }, {.width = 70});
+    }
+    dlg.button(row, diag ? 230 : (kind == Kind::Progress ? 340 : 70), "Exit", [&] { dlg.end(0); });
+    dlg.run();
+    return result;
+}
+
+}  // namespace
+
+std::string CTLD23603(platform::Session& s, std::string_view given) {
+    std::string chosen(given);
+    gui::Dialog dlg(*s.kit, "Record Type", 100, 200, 260, 440);
+    const std::pair<const char*, const char*> types[] = {
+        {"Progress Note", "A"}, {"Diagnostic Record", "B"}, {"Prescription Order", "C"}};
+    int r = 10;
+    for (const auto& [caption, letter] : types) {
+        dlg.button(r, 10, caption, [&, l = letter] {
+            chosen = l;
+            dlg.end(1);
+        }, {.width = 200});
+        r += 30;
+    }
+    dlg.run();
+    return chosen;
+}
+
+std::string CTLD29400(platform::Session& s, std::string_view code, std::string_view patient, const RecordsContext& c) {
+    gui::Kit& kit = *s.kit;
+    const std::string c46 = part(code, 4), c79 = part(code, 7);
+    const std::string pid = padded(patient, 8);
+    std::string result = c79 + "294" + c79 + pid + std::string(8, ' ');
+    std::vector<Entry> entries;
+    gui::RowsSource rows;
+    auto load = [&] {
+        entries = patientEntries(s, patient);
+        std::vector<std::vector<std::string>> r;
+        for (const Entry& e : entries) {
+            const std::string mark = !rtrimmed(e.link).empty() && liveLink(s, e.link) ? "* " : "  ";
+            r.push_back({padded(mark + typeText(e.type), 17) + e.date.dtoc(s.sw.century) + " " + rtrimmed(e.time) +
+                         "   " + e.subject});
+        }
+        rows.setRows(std::move(r));
+    };
+    load();
+    gui::Dialog dlg(kit, "Roze Dovirez Ivizur Selection for : " + personName(s, patient), 20, 20, 440, 620);
+    gui::Browse& list = dlg.browse(10, 10, 330, 590, rows,
+                                   {.columns = {{"  Record Type    Date       Time       Subject", 0}}});
+    list.setId("Entries");
+    auto currentId = [&]() -> std::string {
+        if (entries.empty()) return "?";
+        return entries[std::min(list.current(), entries.size() - 1)].id;
+    };
+    dlg.button(350, 10, "Select", [&] {
+        result = "236294" + c79 + pid + currentId();
+        dlg.end(1);
+    });
+    dlg.button(350, 70, "Add Entry", [&] {
+        const std::string type = CTLD23603(s, "A");
+        const std::string id = addEntry(s, patient, type, c.provider, Date::today(), nowText());
+        if (id.empty()) {
+            kit.message("Database Access Error", "The medical records are in use by another user; no entry was added.");
+            return;
+        }
+        result = "236294" + c79 + pid + id;
+        dlg.end(1);
+    }, {.width = 80});
+    dlg.button(350, 160, "Print", [&] { kit.notAvailable("The patient medical record listing"); });
+    dlg.button(350, 220, "Demographics", [&] {
+        result = "129294294" + pid + currentId();
+        dlg.end(1);
+    }, {.width = 100});
+    dlg.button(350, 330, "Exit", [&] {
+        if (c79 == "294") result = "000" + c46 + "000" + std::string(16, ' ');
+        dlg.end(0);
+    });
+    dlg.run();
+    return result;
+}
+
+std::string CTLD23600(platform::Session& s, std::string_view code, std::string_view patient, std::string_view entryId,
+                      const RecordsContext& c) {
+    gui::Kit& kit = *s.kit;
+    if (rtrimmed(entryId) == "?") return errorCode;
+    const std::string problem = checkEntryId(s, entryId, code);
+    if (!problem.empty()) {
+        kit.message("Module Error", problem);
+        return errorCode;
+    }
+    const Entry e = *findEntry(s, entryId);
+    if (e.type == "A") return editor(s, code, patient, e, c, Kind::Progress, "Progress Note for : ");
+    if (e.type == "B") return editor(s, code, patient, e, c, Kind::Diagnostic, "Diagnostic Test Record for : ");
+    if (e.type == "C") return editor(s, code, patient, e, c, Kind::Plain, "Prescription Order for : ");
+    if (e.type == "D") return editor(s, code, patient, e, c, Kind::Plain, "Prescription Intake for : ");
+    if (e.type == "E") return editor(s, code, patient, e, c, Kind::Plain, "Nutritional Intake for : ");
+    gui::Dialog dlg(kit, "Medical Record Editor Error", 150, 200, 250, 440);
+    dlg.say(10, 10, "Invalid Record Type");
+    dlg.button(40, 10, "Continue", [&] { dlg.end(0); });
+    dlg.run();
+    return errorCode;
+}
+
+bool CTLD23601(platform::Session& s, const Entry& e, const RecordsContext& c) {
+    gui::Kit& kit = *s.kit;
+    kit.setStatusText(" Printing Medical Record Entry...");
+    EntryHead head{typeText(e.type), personName(s, e.patient), e.patient, {}};
+    const auto pages = entryPages(e, head, readText(s, c.folder, e.id), Date::today());
+    auto p = kit.startPrint({.title = "Medical Record Entry", .preview = c.preview && c.pdfFile.empty(),
+                             .pdfFile = c.pdfFile});
+    const gui::PrinterInfo info = p->info();
+    if (info.pageHeight <= 0 || info.pageWidth <= 0) {
+        kit.message("Printer Error", "The printer reports no page; nothing was printed.");
+        return false;
+    }
+    // 66 rows and 80 columns of the page.
+    const int rowH = info.pageHeight / 66;
+    const int colW = info.pageWidth / 80;
+    // The head lines stand half a row apart: their font is half a row high
+    // (and narrower, so that the right-hand column ends on the page).
+    const gui::PrintFont headFont{.height = rowH / 2, .width = colW * 3 / 5};
+    const gui::PrintFont bodyFont{.height = rowH, .width = colW};
+    for (const PrintedPage& page : pages) {
+        p->startPage();
+        for (const PrintedLine& l : page) {
+            p->setFont(l.halfRow < 10 ? headFont : bodyFont);
+            p->text(l.col * colW, l.halfRow * rowH / 2, l.text);
+        }
+        p->endPage();
+    }
+    return p->end();
+}
+
+}  // namespace zq::records::ui
