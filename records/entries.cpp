@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <map>
 
 #include "codes/tables/codetables.hpp"
@@ -355,7 +356,7 @@ namespace {
 PrintedPage entryHead(const Entry& e, const EntryHead& h, const Date& today, int page) {
     char num[16];
     std::snprintf(num, sizeof num, "%3d", page);
-    return {
+    PrintedPage p = {
         {0, 0, "Medical Record Entry"},
         {1, 0, "         Record Type :" + h.typeText},
         {2, 0, "        Patient Name :" + h.patientName},
@@ -368,6 +369,8 @@ PrintedPage entryHead(const Entry& e, const EntryHead& h, const Date& today, int
         {3, 60, "Entry Time : " + rtrimmed(e.time)},
         {4, 60, "Print Date : " + today.dtoc(true)},
     };
+    for (PrintedLine& l : p) l.half = true;
+    return p;
 }
 
 }  // namespace
@@ -387,6 +390,183 @@ std::vector<PrintedPage> entryPages(const Entry& e, const EntryHead& head, std::
     }
     pages.back().push_back({60 * 2, 30, "End of record entry."});
     return pages;
+}
+
+namespace {
+
+// Lays body lines out below a repeated page head: `step` is the line's
+// height in half rows. After row 56 a page ends with `rule` at row 59 (when
+// set) and "Continued on next page." at row 60.
+class Pager {
+public:
+    Pager(std::function<PrintedPage(int)> head, int firstRow, bool rule)
+        : head_(std::move(head)), first_(firstRow), rule_(rule) {
+        newPage();
+    }
+    void line(int col, std::string text, int step = 2) {
+        const bool half = step == 1;
+        if (half_ > 56 * 2) {
+            if (rule_) pages_.back().push_back({59 * 2, 0, std::string(78, '=')});
+            pages_.back().push_back({60 * 2, rule_ ? 0 : 30, "Continued on next page."});
+            newPage();
+        }
+        pages_.back().push_back({half_, col, std::move(text), half});
+        half_ += step;
+    }
+    void evenRow() {
+        if (half_ % 2) ++half_;
+    }
+    std::vector<PrintedPage> finish(const std::string& endText) {
+        if (half_ % 2) ++half_;
+        pages_.back().push_back({half_, 0, std::string(78, '=')});
+        pages_.back().push_back({half_ + 2, 0, endText});
+        return std::move(pages_);
+    }
+
+private:
+    void newPage() {
+        pages_.push_back(head_(static_cast<int>(pages_.size()) + 1));
+        half_ = first_ * 2;
+    }
+    std::function<PrintedPage(int)> head_;
+    int first_;
+    bool rule_;
+    int half_ = 0;
+    std::vector<PrintedPage> pages_;
+};
+
+std::string page3(int n) {
+    std::string t = std::to_string(n);
+    return t.size() < 3 ? std::string(3 - t.size(), ' ') + t : t;
+}
+
+std::string filterText(std::string_view filter) {
+    const codes::CodeTable* t = codes::codeTable(44);
+    const std::string text = t ? codes::codeText(*t, filter) : std::string();
+    return text.empty() && t ? codes::codeText(*t, "A") : text;
+}
+
+// The first code row of an invoice's diagnoses or procedures with its
+// description.
+std::string firstCode(platform::Session& s, const char* table, const char* keyField, const char* codeField,
+                      const char* codeTable, std::string_view invoice) {
+    Own rows(s, table, 1);
+    if (!rows.t) return {};
+    const std::string key = padded(invoice, 10);
+    for (bool f = rows.t->seek(key); f && !rows.t->eof(); rows.t->skip()) {
+        if (rows.t->str(keyField).compare(0, key.size(), key) != 0) return {};
+        if (rows.t->deleted()) continue;
+        const std::string code = rows.t->trim(codeField);
+        std::string desc;
+        Own codes(s, codeTable, 1);
+        if (codes.t && !code.empty() && seekExact(*codes.t, code, codes.t->fields()[0].name)) desc = codes.t->trim(codes.t->fields()[1].name);
+        return code + " " + desc;
+    }
+    return {};
+}
+
+// One entry of the listing or the rounds report: its lines at column 30,
+// the text and the separator.
+void entryBlock(platform::Session& s, const std::string& folder, const Entry& e, Pager& p) {
+    p.line(30, "Entry Date:" + e.date.dtoc(true) + "  Entry Time:" + rtrimmed(e.time) + "  Record ID:" + e.id, 1);
+    p.line(30, "    Type:" + typeText(e.type) + "       Subject:" + e.subject, 1);
+    if (!rtrimmed(e.link).empty()) {
+        p.line(30, "    Encounter #:" + e.link, 1);
+        const std::string dx = firstCode(s, "qdb130", "QDB13A", "QDB13B", "qdb080", e.link);
+        if (!dx.empty()) p.line(30, "Primary Diagnosis:" + dx, 1);
+        const std::string px = firstCode(s, "qdb140", "QDB14A", "QDB14B", "qdb090", e.link);
+        if (!px.empty()) p.line(30, "Primary Procedure:" + px, 1);
+    }
+    p.line(0, "", 1);
+    p.evenRow();
+    for (const std::string& l : wrapText(readText(s, folder, e.id), 72)) p.line(0, l);
+    p.line(0, std::string(30, ' ') + std::string(48, '-'));
+}
+
+struct PersonRow {
+    bool found = false;
+    std::string first, mi, last, alternate;
+};
+PersonRow personRow(platform::Session& s, std::string_view id) {
+    PersonRow r;
+    Own o(s, "qdb040", 1);
+    if (!o.t || rtrimmed(id).empty() || !seekExact(*o.t, padded(id, 8), "QDB04A")) return r;
+    r.found = true;
+    r.first = o.t->trim("QDB04B");
+    r.mi = o.t->trim("QDB04C");
+    r.last = o.t->trim("QDB04D");
+    r.alternate = o.t->trim("QDB04Q");
+    return r;
+}
+
+}  // namespace
+
+std::string providerLine(platform::Session& s, std::string_view provider) {
+    Own o(s, "qdb010", 1);
+    if (!o.t || rtrimmed(provider).empty() || !seekExact(*o.t, padded(provider, 8), "QDB01A")) return "Provider Not On File";
+    const std::string first = o.t->trim("QDB01S");
+    return (first.empty() ? std::string() : first.substr(0, 1)) + "." + o.t->trim("QDB01B") + " " + o.t->trim("QDB01R");
+}
+
+std::vector<PrintedPage> listingPages(platform::Session& s, const std::string& folder, std::string_view patient,
+                                      std::string_view provider, const ListingRange& r, const Date& today,
+                                      std::string_view printTime) {
+    const PersonRow pr = personRow(s, patient);
+    const std::string prov = providerLine(s, provider);
+    const std::string name = personName(s, patient);
+    auto head = [&](int page) -> PrintedPage {
+        return {{0, 30, "Patient Medical Record Listing"},
+                {2, 0, "Include Record Types :" + filterText(r.filter)},
+                {4, 0, "Provider :" + prov},
+                {6, 0, "Start Date :" + r.startDate.dtoc(true) + " Time : " + r.startTime},
+                {8, 0, "  End Date :" + r.endDate.dtoc(true) + " Time : " + r.endTime},
+                {10, 0, "Patient Name :" + name},
+                {12, 0, "   System ID :" + rtrimmed(patient)},
+                {14, 0, "Alternate ID :" + pr.alternate},
+                {2, 65, "      Page :" + page3(page)},
+                {4, 65, "Print Time : " + std::string(printTime)},
+                {6, 65, "Print Date : " + today.dtoc(true)},
+                {16, 0, std::string(78, '=')}};
+    };
+    Pager p(head, 9, true);
+    for (const Entry& e : patientEntries(s, patient))
+        if (passesFilter(e, r.filter) && inRange(e, r.startDate, r.startTime, r.endDate, r.endTime))
+            entryBlock(s, folder, e, p);
+    return p.finish("End of Patient Medical Listing");
+}
+
+std::vector<PrintedPage> roundsPages(platform::Session& s, const std::string& folder, std::string_view provider,
+                                     const ListingRange& r, const Date& today, std::string_view printTime) {
+    const std::string prov = providerLine(s, provider);
+    auto head = [&](int page) -> PrintedPage {
+        return {{0, 0, "Provider Rounds Report"},
+                {2, 0, "Include Record Types :" + filterText(r.filter)},
+                {4, 0, "Provider :" + prov},
+                {6, 0, "Start Date :" + r.startDate.dtoc(true) + " Time : " + r.startTime},
+                {8, 0, "  End Date :" + r.endDate.dtoc(true) + " Time : " + r.endTime},
+                {2, 62, "      Page :" + page3(page)},
+                {4, 62, "Print Time : " + std::string(printTime)},
+                {6, 62, "Print Date : " + today.dtoc(true)},
+                {10, 0, std::string(78, '=')}};
+    };
+    Pager p(head, 6, true);
+    bool any = false;
+    // Order 3 from the provider and the start date; the walk ends after the
+    // end date.
+    for (const Entry& e : providerEntries(s, provider)) {
+        if (e.date > r.endDate) break;
+        if (!passesFilter(e, r.filter) || !inRange(e, r.startDate, r.startTime, r.endDate, r.endTime)) continue;
+        any = true;
+        const PersonRow pr = personRow(s, e.patient);
+        if (pr.found)
+            p.line(0, "Patient ID:" + e.patient + "  Alt ID:" + pr.alternate + "  Patient Name:" + pr.last + ", " +
+                          pr.first + (pr.mi.empty() ? std::string() : " " + pr.mi + "."));
+        else
+            p.line(0, "Error Patient ID:" + e.patient);
+        entryBlock(s, folder, e, p);
+    }
+    if (!any) p.line(0, "No Records fit selection criteria.");
+    return p.finish("End of Provider Rounds Report.");
 }
 
 std::vector<std::string> pageText(const PrintedPage& p) {

@@ -99,6 +99,7 @@ struct PrintedLine {
     int halfRow;   // in half rows of the 66-row page (head lines are half a row apart)
     int col;       // 0-based column of the 80
     std::string text;
+    bool half = false;   // one of lines half a row apart: printed in a font half a row high
 };
 using PrintedPage = std::vector<PrintedLine>;
 
@@ -108,6 +109,21 @@ struct EntryHead {
 // The pages of one printed entry.
 std::vector<PrintedPage> entryPages(const Entry& e, const EntryHead& head, std::string_view text,
                                     const platform::Date& today);
+
+struct ListingRange {
+    platform::Date startDate, endDate;
+    std::string startTime = "00:00:00", endTime = "23:59:59";
+    std::string filter = "A";   // code table 0044 letter
+};
+// The pages of a patient's medical record listing (CTLD29402).
+std::vector<PrintedPage> listingPages(platform::Session& s, const std::string& folder, std::string_view patient,
+                                      std::string_view provider, const ListingRange& r, const platform::Date& today,
+                                      std::string_view printTime);
+// The pages of a provider's rounds report (CTLD23701).
+std::vector<PrintedPage> roundsPages(platform::Session& s, const std::string& folder, std::string_view provider,
+                                     const ListingRange& r, const platform::Date& today, std::string_view printTime);
+// "F.LAST CRED", or "Provider Not On File".
+std::string providerLine(platform::Session& s, std::string_view provider);
 
 // A page as plain text lines (row by row, columns placed), for tests and
 // the preview.

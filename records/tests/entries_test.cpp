@@ -186,3 +186,51 @@ TEST(RecordPrint, LongTextGoesOnPageAfterPageWithoutLosingACharacter) {
 
 }  // namespace
 }  // namespace zq::records
+
+namespace zq::records {
+namespace {
+
+TEST_F(Records, ListingKeepsTheRangeAndRoundsNameThePatients) {
+    const Date day = Date::fromYMD(2026, 4, 1);
+    const std::string early = addEntry(d.s(), "P0000001", "A", "DR000001", day, "09:59:59");
+    const std::string atStart = addEntry(d.s(), "P0000001", "A", "DR000001", day, "10:00:00");
+    const std::string vitals = addEntry(d.s(), "P0000001", "B", "DR000001", day, "11:00:00");
+    const std::string ghost = addEntry(d.s(), "P0000404", "A", "DR000001", day, "12:00:00");
+    for (const std::string& id : {early, atStart, vitals, ghost}) {
+        auto e = findEntry(d.s(), id);
+        e->subject = "S" + id;
+        ASSERT_EQ(saveEntry(d.s(), folder, *e, "text of " + id + "\r\n" + std::string(80, 'q')), Write::Done);
+    }
+    ListingRange r;
+    r.startDate = day;
+    r.startTime = "10:00:00";
+    r.endDate = day;
+    r.endTime = "23:59:59";
+    auto join = [](const std::vector<PrintedPage>& pages) {
+        std::string all;
+        for (const auto& p : pages)
+            for (const auto& l : pageText(p)) all += l + "\n";
+        return all;
+    };
+    const std::string listing = join(listingPages(d.s(), folder, "P0000001", "DR000001", r, day, "12:00:00"));
+    EXPECT_EQ(listing.find("Record ID:" + early), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Record ID:" + atStart), std::string::npos);
+    EXPECT_NE(listing.find("Record ID:" + vitals), std::string::npos);
+    EXPECT_NE(listing.find("Provider :Provider Not On File"), std::string::npos);
+    EXPECT_NE(listing.find("\n" + std::string(72, 'q') + "\n" + std::string(8, 'q') + "\n"), std::string::npos);
+    EXPECT_NE(listing.find("End of Patient Medical Listing"), std::string::npos);
+
+    r.filter = "C";   // vitals: diagnostic records only
+    const std::string rounds = join(roundsPages(d.s(), folder, "DR000001", r, day, "12:00:00"));
+    EXPECT_EQ(rounds.find("Record ID:" + atStart), std::string::npos) << rounds;
+    EXPECT_NE(rounds.find("Patient ID:P0000001  Alt ID:ALT1  Patient Name:SMITH, ANNA M."), std::string::npos) << rounds;
+    r.filter = "A";
+    const std::string all = join(roundsPages(d.s(), folder, "DR000001", r, day, "12:00:00"));
+    EXPECT_NE(all.find("Error Patient ID:P0000404"), std::string::npos);
+    EXPECT_NE(all.find("End of Provider Rounds Report."), std::string::npos);
+    EXPECT_NE(join(roundsPages(d.s(), folder, "DR000009", r, day, "12:00:00")).find("No Records fit selection criteria."),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace zq::records

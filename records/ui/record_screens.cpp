@@ -1,4 +1,8 @@
+#include <algorithm>
+
 #include "codes/ui/phrase_screens.hpp"
+#include "database/openers.hpp"
+#include "database/schema.hpp"
 #include "platform/gui/kit.hpp"
 #include "platform/gui/source.hpp"
 #include "platform/text.hpp"
@@ -223,7 +227,7 @@ std::string CTLD29400(platform::Session& s, std::string_view code, std::string_v
         result = "236294" + c79 + pid + id;
         dlg.end(1);
     }, {.width = 80});
-    dlg.button(350, 160, "Print", [&] { kit.notAvailable("The patient medical record listing"); });
+    dlg.button(350, 160, "Print", [&] { CTLD29401(s, patient, c); });
     dlg.button(350, 220, "Demographics", [&] {
         result = "129294294" + pid + currentId();
         dlg.end(1);
@@ -258,34 +262,166 @@ std::string CTLD23600(platform::Session& s, std::string_view code, std::string_v
     return errorCode;
 }
 
-bool CTLD23601(platform::Session& s, const Entry& e, const RecordsContext& c) {
+namespace {
+
+// Prints pages of 66 rows and 80 columns through the kit (preview first
+// unless the context says otherwise); lines half a row apart get a font
+// half a row high.
+bool printPages(platform::Session& s, const std::string& title, const std::vector<PrintedPage>& pages,
+                const RecordsContext& c) {
     gui::Kit& kit = *s.kit;
-    kit.setStatusText(" Printing Medical Record Entry...");
-    EntryHead head{typeText(e.type), personName(s, e.patient), e.patient, {}};
-    const auto pages = entryPages(e, head, readText(s, c.folder, e.id), Date::today());
-    auto p = kit.startPrint({.title = "Medical Record Entry", .preview = c.preview && c.pdfFile.empty(),
-                             .pdfFile = c.pdfFile});
+    auto p = kit.startPrint({.title = title, .preview = c.preview && c.pdfFile.empty(), .pdfFile = c.pdfFile});
     const gui::PrinterInfo info = p->info();
     if (info.pageHeight <= 0 || info.pageWidth <= 0) {
         kit.message("Printer Error", "The printer reports no page; nothing was printed.");
         return false;
     }
-    // 66 rows and 80 columns of the page.
     const int rowH = info.pageHeight / 66;
     const int colW = info.pageWidth / 80;
-    // The head lines stand half a row apart: their font is half a row high
-    // (and narrower, so that the right-hand column ends on the page).
-    const gui::PrintFont headFont{.height = rowH / 2, .width = colW * 3 / 5};
+    const gui::PrintFont halfFont{.height = rowH / 2, .width = colW * 3 / 5};
     const gui::PrintFont bodyFont{.height = rowH, .width = colW};
     for (const PrintedPage& page : pages) {
         p->startPage();
         for (const PrintedLine& l : page) {
-            p->setFont(l.halfRow < 10 ? headFont : bodyFont);
+            p->setFont(l.half ? halfFont : bodyFont);
             p->text(l.col * colW, l.halfRow * rowH / 2, l.text);
         }
         p->endPage();
     }
     return p->end();
+}
+
+const std::vector<std::string> filterItems = {"All Types", "Progress Note", "Vitals", "Prescription"};
+std::string filterLetter(const std::string& text) {
+    for (size_t i = 0; i < filterItems.size(); ++i)
+        if (filterItems[i] == text) return std::string(1, static_cast<char>('A' + i));
+    return "A";
+}
+
+// The range dialog of the listing and the rounds report: true on "Print".
+bool rangeDialog(platform::Session& s, const std::string& title, ListingRange& r, std::string_view provider) {
+    gui::Kit& kit = *s.kit;
+    const auto span = firstAndLast(s, provider);
+    r.startDate = span ? span->first.date : Date::today();
+    r.startTime = span ? span->first.time : "00:00:00";
+    r.endDate = span ? span->second.date : Date::today();
+    r.endTime = span ? span->second.time : "23:59:59";
+    std::string sd = r.startDate.dtos(), ed = r.endDate.dtos(), st = padded(r.startTime, 8), et = padded(r.endTime, 8);
+    std::string filter = filterItems[0];
+    bool print = false;
+    gui::Dialog dlg(kit, title, 80, 120, 300, 540);
+    dlg.get(10, 10, "Start Date:", sd, gui::Picture::date(true, s.sw.epoch));
+    dlg.button(10, 250, "-", [&] {
+        const Date d = shell::ZQDATE(s, Date::fromDTOS(sd));
+        if (!d.empty()) sd = d.dtos();
+        dlg.update();
+    }, {.width = 20}).setId("Start Date-");
+    dlg.get(35, 10, "Start Time:", st, gui::Picture("99:99:99"));
+    dlg.button(35, 250, "-", [&] {
+        st = padded(shell::ZQTIME(s, st), 8);
+        dlg.update();
+    }, {.width = 20}).setId("Start Time-");
+    dlg.get(60, 10, "End Date:", ed, gui::Picture::date(true, s.sw.epoch));
+    dlg.button(60, 250, "-", [&] {
+        const Date d = shell::ZQDATE(s, Date::fromDTOS(ed));
+        if (!d.empty()) ed = d.dtos();
+        dlg.update();
+    }, {.width = 20}).setId("End Date-");
+    dlg.get(85, 10, "End Time:", et, gui::Picture("99:99:99"));
+    dlg.button(85, 250, "-", [&] {
+        et = padded(shell::ZQTIME(s, et), 8);
+        dlg.update();
+    }, {.width = 20}).setId("End Time-");
+    dlg.combo(110, 10, "Record Type:", filter, filterItems);
+    dlg.button(150, 10, "Print", [&] {
+        print = true;
+        dlg.end(1);
+    });
+    dlg.button(150, 80, "Exit", [&] { dlg.end(0); });
+    dlg.run();
+    r.startDate = Date::fromDTOS(sd);
+    r.endDate = Date::fromDTOS(ed);
+    r.startTime = st;
+    r.endTime = et;
+    r.filter = filterLetter(filter);
+    return print;
+}
+
+}  // namespace
+
+bool CTLD23601(platform::Session& s, const Entry& e, const RecordsContext& c) {
+    s.kit->setStatusText(" Printing Medical Record Entry...");
+    EntryHead head{typeText(e.type), personName(s, e.patient), e.patient, {}};
+    return printPages(s, "Medical Record Entry", entryPages(e, head, readText(s, c.folder, e.id), Date::today()), c);
+}
+
+bool CTLD29401(platform::Session& s, std::string_view patient, const RecordsContext& c) {
+    const std::string name = personName(s, patient);
+    ListingRange r;
+    if (!rangeDialog(s, "Print Information on patient : " + name, r, {})) return false;
+    s.kit->setStatusText("Printing Patient Medical Record Listing for " + name + "...");
+    return printPages(s, "Patient Medical Record Listing",
+                      listingPages(s, c.folder, patient, c.provider, r, Date::today(), nowText()), c);
+}
+
+std::string CTLD23703(platform::Session& s) {
+    struct Row {
+        std::string id, name, line;
+    };
+    std::vector<Row> all;
+    {
+        platform::WorkAreas a(s);
+        a.select(1);
+        if (database::openTable(a, database::table("qdb010"), 1)) {
+            platform::Table& t = a.current();
+            for (t.goTop(); !t.eof(); t.skip()) {
+                if (t.deleted()) continue;
+                const std::string mi = t.trim("QDB01T");
+                std::string line = t.str("QDB01A") + "  " + t.trim("QDB01S") + " " + (mi.empty() ? "" : mi + ". ") +
+                                   t.trim("QDB01B") + " " + t.trim("QDB01R");
+                all.push_back({t.trim("QDB01A"), t.trim("QDB01B") + t.trim("QDB01S"), rtrimmed(line)});
+            }
+        }
+    }
+    gui::RowsSource rows;
+    auto load = [&] {
+        std::vector<std::vector<std::string>> r;
+        for (const Row& x : all) r.push_back({x.line});
+        rows.setRows(std::move(r));
+    };
+    load();
+    std::string chosen = "?";
+    gui::Dialog dlg(*s.kit, "Provider Data", 40, 60, 420, 580);
+    gui::Browse& list = dlg.browse(10, 10, 300, 500, rows, {.columns = {{"ID       Name", 0}}});
+    list.setId("Providers");
+    dlg.button(320, 10, "Select", [&] {
+        if (all.empty()) return;
+        chosen = all[std::min(list.current(), all.size() - 1)].id;
+        dlg.end(1);
+    });
+    dlg.button(320, 80, "ID", [&] {
+        std::stable_sort(all.begin(), all.end(), [](const Row& a, const Row& b) { return a.id < b.id; });
+        load();
+        list.refresh();
+    });
+    dlg.button(320, 140, "Name", [&] {
+        std::stable_sort(all.begin(), all.end(), [](const Row& a, const Row& b) { return a.name < b.name; });
+        load();
+        list.refresh();
+    });
+    dlg.button(320, 440, "Exit", [&] { dlg.end(0); });
+    dlg.run();
+    return chosen;
+}
+
+bool CTLD23700(platform::Session& s, std::string_view provider, const RecordsContext& c) {
+    std::string who = rtrimmed(provider);
+    if (who.empty() || who == "?") who = CTLD23703(s);
+    if (who == "?") return false;
+    ListingRange r;
+    if (!rangeDialog(s, "Provider Rounds Report", r, who)) return false;
+    s.kit->setStatusText("Printing Provider Rounds Report ....");
+    return printPages(s, "Rounds Report.", roundsPages(s, c.folder, who, r, Date::today(), nowText()), c);
 }
 
 }  // namespace zq::records::ui

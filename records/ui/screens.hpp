@@ -29,6 +29,13 @@ std::string CTLD23603(platform::Session& s, std::string_view given);
 // Prints one entry (preview first unless the context says otherwise).
 bool CTLD23601(platform::Session& s, const Entry& e, const RecordsContext& c);
 
+// The patient listing: its range dialog, then the print; false when left.
+bool CTLD29401(platform::Session& s, std::string_view patient, const RecordsContext& c);
+// The rounds report of `provider` ("?" or empty: chosen in "Provider Data").
+bool CTLD23700(platform::Session& s, std::string_view provider, const RecordsContext& c);
+// "Provider Data": a provider id, or "?".
+std::string CTLD23703(platform::Session& s);
+
 // The clinical reference lists (each returns when its "Exit" is pressed).
 void CTLD38200(platform::Session& s);   // drugs
 void CTLD38300(platform::Session& s);   // weights and measurements

@@ -175,5 +175,40 @@ TEST_F(RecordScreens, PrintButtonSavesAndPrintsTheEntry) {
     EXPECT_NE(all.find("End of record entry."), std::string::npos);
 }
 
+TEST_F(RecordScreens, ListingAndRoundsPrintFromTheirDialogs) {
+    putRow(d.s(), "qdb010", std::vector<std::pair<std::string, std::string>>{
+                                {"QDB01A", "DR000001"}, {"QDB01B", "JONES"}, {"QDB01S", "MARY"}, {"QDB01R", "MD"}});
+    const Date day = Date::fromYMD(2026, 4, 1);
+    addEntry(d.s(), "P0000001", "A", "DR000001", day, "09:00:00");
+    addEntry(d.s(), "P0000001", "B", "DR000001", day, "10:00:00");
+    c.preview = false;
+    gui::Script list;
+    list.expectDialog("Roze Dovirez Ivizur Selection for : ANNA M SMITH").press("Print")
+        .expectDialog("Print Information on patient : ANNA M SMITH").expectValue("Start Time:", "09:00:00")
+        .set("Start Time:", "09:00:01").press("Print").press("Exit");
+    kit.play(list);
+    CTLD29400(d.s(), "000231231", "P0000001", c);
+    kit.expectFinished();
+    ASSERT_EQ(kit.printJobs().size(), 1u);
+    std::string all;
+    for (const auto& t : kit.printJobs()[0].pages.at(0).texts()) all += t + "\n";
+    EXPECT_EQ(all.find("R0000001"), std::string::npos) << all;
+    EXPECT_NE(all.find("Record ID:R0000002"), std::string::npos) << all;
+    EXPECT_NE(all.find("Provider :M.JONES MD"), std::string::npos);
+
+    gui::Script rounds;
+    rounds.expectDialog("Provider Data").expectRow(1, "DR000001  MARY JONES MD").press("Select")
+        .expectDialog("Provider Rounds Report").set("Record Type:", "Vitals").press("Print");
+    kit.play(rounds);
+    EXPECT_TRUE(CTLD23700(d.s(), "?", c));
+    kit.expectFinished();
+    ASSERT_EQ(kit.printJobs().size(), 2u);
+    all.clear();
+    for (const auto& t : kit.printJobs()[1].pages.at(0).texts()) all += t + "\n";
+    EXPECT_NE(all.find("Include Record Types :Vitals"), std::string::npos) << all;
+    EXPECT_NE(all.find("Record ID:R0000002"), std::string::npos);
+    EXPECT_EQ(all.find("Record ID:R0000001"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zq::records::ui
