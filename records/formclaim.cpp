@@ -418,6 +418,14 @@ std::vector<ClaimRow> claimRows(platform::Session& s, std::string_view patient) 
     return out;
 }
 
+std::string sexLetter(platform::Session& s, std::string_view id) { return person(s, id).sex; }
+
+std::string selectName(platform::Session& s, std::string_view id) {
+    const PersonRec p = person(s, id);
+    if (!p.found) return {};
+    return p.last + ", " + p.first + " " + p.mi + ".";
+}
+
 std::array<std::string, 2> sexBoxes(std::string_view letter) {
     if (letter == "B") return {"X", ""};
     if (letter == "C") return {"", "X"};

@@ -48,6 +48,11 @@ struct ClaimRow {
 };
 std::vector<ClaimRow> claimRows(platform::Session& s, std::string_view patient);
 
+// The sex letter of a person (QDB04N), "" when not on file.
+std::string sexLetter(platform::Session& s, std::string_view person);
+// "LAST, FIRST M." as "Select Claim" heads it.
+std::string selectName(platform::Session& s, std::string_view person);
+
 // The patient sex check boxes from the sex letter ("B" male, "C" female).
 std::array<std::string, 2> sexBoxes(std::string_view letter);
 

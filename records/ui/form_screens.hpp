@@ -1,0 +1,25 @@
+// The claim editor in form layout (CTLD37000): one professional claim shown
+// on the claim form's pages, on the GUI kit. It only shows and compares the
+// claim; the claim screen is where claims are stored.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "platform/session.hpp"
+#include "records/formclaim.hpp"
+
+namespace zq::records::ui {
+
+struct FormEditorArgs {
+    std::string processingKey, carrier, invoice, second1, second2;
+    int onePage = 0;                 // 1: the whole form on one page
+    std::string sysini, formOptions;
+    std::string systemId = "S0000000";   // for the patient picker
+};
+
+// Runs the editor; returns "000000000".
+std::string CTLD37000(platform::Session& s, const FormEditorArgs& a);
+// "Select Claim": the chosen invoice id, `invoice` when left.
+std::string CTLD37007(platform::Session& s, std::string_view invoice, std::string_view patient);
+
+}  // namespace zq::records::ui
