@@ -1,5 +1,8 @@
 #include <algorithm>
 
+#include "claims/patients.hpp"
+#include "claims/tables.hpp"
+#include "claims/ui/person_list.hpp"
 #include "codes/ui/phrase_screens.hpp"
 #include "database/openers.hpp"
 #include "database/schema.hpp"
@@ -422,6 +425,58 @@ bool CTLD23700(platform::Session& s, std::string_view provider, const RecordsCon
     if (!rangeDialog(s, "Provider Rounds Report", r, who)) return false;
     s.kit->setStatusText("Printing Provider Rounds Report ....");
     return printPages(s, "Rounds Report.", roundsPages(s, c.folder, who, r, Date::today(), nowText()), c);
+}
+
+std::string CTLD23100(platform::Session& s, std::string_view code, std::string_view callerId, const RecordsContext& c) {
+    gui::Kit& kit = *s.kit;
+    const std::string c79 = part(code, 7);
+    std::string result = "000231" + c79;
+    const shell::UserDefaults defaults = shell::readUserDefaults(s, c.systemId);
+    claims::Tables db(s, false);
+    platform::Table& t = db.get("qdb040", 1);
+    claims::ui::PersonList source(t, claims::PickerKind::Patient);
+    source.setOrder(1);
+    gui::Dialog dlg(kit, "Roze Dovirez Ivizur Patient Selection ", 20, 20, 450, 620);
+    gui::Browse& list = dlg.browse(10, 10, 310, 580, source, {.columns = {{"Patient/Guarantor", 0}}});
+    list.setId("Patients");
+    auto current = [&]() -> std::string { return list.empty() ? std::string() : source.currentId(); };
+    int col = 10;
+    for (int o = 1; o <= 4; ++o) {
+        static const char* const captions[] = {"Patient ID", "Patient Name", "Patient SSN", "Alternate ID"};
+        dlg.button(330, col, captions[o - 1], [&, o] {
+            source.setOrder(o);
+            list.refresh();
+        }, {.width = 110});
+        col += 120;
+    }
+    dlg.button(360, 10, "Records", [&] {
+        const std::string id = current();
+        if (id.empty()) return;
+        result = "294231" + c79 + id;
+        dlg.end(1);
+    });
+    dlg.button(360, 80, "Demographics", [&] {
+        const std::string id = current();
+        if (id.empty()) return;
+        result = "129231231" + id;
+        dlg.end(1);
+    }, {.width = 100});
+    dlg.button(360, 190, "Add Patient", [&] {
+        const std::string id = claims::ADDPERSID(s, defaults.state, defaults.areaCode);
+        if (id.empty()) {
+            kit.message("Database Access Error", "The person file is in use by another user; no patient was added.");
+            return;
+        }
+        result = "129231294" + id;
+        dlg.end(1);
+    }, {.width = 90});
+    dlg.button(360, 290, "Report", [&] { CTLD23700(s, "?", c); });
+    dlg.button(360, 360, "Exit", [&] {
+        result = "000231" + c79 + std::string(callerId);
+        dlg.end(0);
+    });
+    dlg.run();
+    return result;
 }
 
 }  // namespace zq::records::ui

@@ -19,6 +19,8 @@ struct RecordsContext {
     bool preview = true;         // printouts open in the preview first
 };
 
+// Screen 231: the patient selection of the medical records.
+std::string CTLD23100(platform::Session& s, std::string_view code, std::string_view callerId, const RecordsContext& c);
 // Screen 294: a patient's entries.
 std::string CTLD29400(platform::Session& s, std::string_view code, std::string_view patient, const RecordsContext& c);
 // Screen 236: the editor of the entry's type.

@@ -210,5 +210,23 @@ TEST_F(RecordScreens, ListingAndRoundsPrintFromTheirDialogs) {
     EXPECT_EQ(all.find("Record ID:R0000001"), std::string::npos);
 }
 
+TEST_F(RecordScreens, PatientSelectionCodes) {
+    struct Case {
+        const char* button;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {{"Records", "294231231P0000001"},
+                                     {"Demographics", "129231231P0000001"},
+                                     {"Exit", "000231231S0000001"},
+                                     {"Add Patient", "129231294P0000002"}};
+    for (const Case& k : cases) {
+        gui::Script s;
+        s.expectDialog("Roze Dovirez Ivizur Patient Selection ").press("Patient Name").press(k.button);
+        kit.play(s);
+        EXPECT_EQ(CTLD23100(d.s(), "000000231", "S0000001", c), k.expected) << k.button;
+        kit.expectFinished();
+    }
+}
+
 }  // namespace
 }  // namespace zq::records::ui
