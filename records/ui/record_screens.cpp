@@ -153,6 +153,12 @@ std::string editor(platform::Session& s, std::string_view code, std::string_view
             loadResults();
             resultList->refresh();
         }, {.width = 70});
+        dlg.button(row, 310, "Select", [&] {
+            // Writes the entry and opens the test entry for the empty test
+            // id, which is never on file.
+            if (!save()) return;
+            CTLD23611(s, "");
+        });
         dlg.button(row, 150, "Add Panel", [&] {
             // The panel list: its "Select" and "Exit" only close it.
             gui::RowsSource rows;
@@ -425,6 +431,31 @@ bool CTLD23700(platform::Session& s, std::string_view provider, const RecordsCon
     if (!rangeDialog(s, "Provider Rounds Report", r, who)) return false;
     s.kit->setStatusText("Printing Provider Rounds Report ....");
     return printPages(s, "Rounds Report.", roundsPages(s, c.folder, who, r, Date::today(), nowText()), c);
+}
+
+void CTLD23611(platform::Session& s, std::string_view testId) {
+    gui::Kit& kit = *s.kit;
+    std::vector<std::string> f;
+    if (!readFields(s, "qdb620", testId, {"QDB62B", "QDB62C", "QDB62D", "QDB62E"}, f)) {
+        kit.message("Message", std::string(testId) + " Not present");
+        return;
+    }
+    std::string name = padded(f[0], 48);
+    gui::Dialog dlg(kit, "Diagnostic Test Entry", 100, 100, 240, 560);
+    dlg.say(10, 10, "Test ID: " + std::string(testId));
+    dlg.get(30, 10, "Test Name:", name);
+    dlg.button(60, 10, "Save", [&] {
+        platform::Decimal up, low;
+        platform::Decimal::parse(f[2], up);
+        platform::Decimal::parse(f[3], low);
+        const Saved r = saveFields(s, "qdb620", testId,
+                                   {{"QDB62B", rtrimmed(name), {}}, {"QDB62C", f[1], {}}, {"QDB62D", "", up}, {"QDB62E", "", low}});
+        if (r == Saved::Locked)
+            kit.message("Database Access Error", "The test is in use by another user; nothing was saved.");
+        if (r == Saved::Done) dlg.end(1);
+    });
+    dlg.button(60, 80, "Exit", [&] { dlg.end(0); });
+    dlg.run();
 }
 
 std::string CTLD23100(platform::Session& s, std::string_view code, std::string_view callerId, const RecordsContext& c) {

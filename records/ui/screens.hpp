@@ -31,6 +31,8 @@ std::string CTLD23603(platform::Session& s, std::string_view given);
 // Prints one entry (preview first unless the context says otherwise).
 bool CTLD23601(platform::Session& s, const Entry& e, const RecordsContext& c);
 
+// "Diagnostic Test Entry" of a test id (" Not present" when not on file).
+void CTLD23611(platform::Session& s, std::string_view testId);
 // The patient listing: its range dialog, then the print; false when left.
 bool CTLD29401(platform::Session& s, std::string_view patient, const RecordsContext& c);
 // The rounds report of `provider` ("?" or empty: chosen in "Provider Data").

@@ -147,7 +147,8 @@ TEST_F(RecordScreens, DiagnosticRecordAddsATestResult) {
     gui::Script s;
     s.expectDialog("Diagnostic Test Record for : ANNA M SMITH").expectRows(0).press("Add Test")
         .expectDialog("Diagnostic Test Database").pick("GLUCOSE").press("Select")
-        .expectRow(1, "GLUCOSE" + std::string(25, ' ') + "0" + std::string(21, ' ') + "Error").press("Save");
+        .expectRow(1, "GLUCOSE" + std::string(25, ' ') + "0" + std::string(21, ' ') + "Error")
+        .set("Subject:", "Labs").press("Select").expectMessage(" Not present").press("Save");
     kit.play(s);
     CTLD23600(d.s(), "236294294", "P0000001", id, c);
     kit.expectFinished();
