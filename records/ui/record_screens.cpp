@@ -271,8 +271,6 @@ std::string CTLD23600(platform::Session& s, std::string_view code, std::string_v
     return errorCode;
 }
 
-namespace {
-
 // Prints pages of 66 rows and 80 columns through the kit (preview first
 // unless the context says otherwise); lines half a row apart get a font
 // half a row high.
@@ -299,6 +297,8 @@ bool printPages(platform::Session& s, const std::string& title, const std::vecto
     }
     return p->end();
 }
+
+namespace {
 
 const std::vector<std::string> filterItems = {"All Types", "Progress Note", "Vitals", "Prescription"};
 std::string filterLetter(const std::string& text) {

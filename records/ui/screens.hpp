@@ -28,6 +28,9 @@ std::string CTLD23600(platform::Session& s, std::string_view code, std::string_v
                       const RecordsContext& c);
 // "Record Type": the type letter chosen, `given` when the dialog is closed.
 std::string CTLD23603(platform::Session& s, std::string_view given);
+// Prints pages built by the engine (entries.hpp) through the kit.
+bool printPages(platform::Session& s, const std::string& title, const std::vector<PrintedPage>& pages,
+                const RecordsContext& c);
 // Prints one entry (preview first unless the context says otherwise).
 bool CTLD23601(platform::Session& s, const Entry& e, const RecordsContext& c);
 

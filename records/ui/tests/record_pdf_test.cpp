@@ -41,6 +41,13 @@ TEST(RecordPdf, EntryReadBackByPdftotext) {
     ASSERT_EQ(saveEntry(d.s(), c.folder, e, text), Write::Done);
     d.s().kit = kit.get();
     ASSERT_TRUE(CTLD23601(d.s(), *findEntry(d.s(), id), c));
+    ListingRange r;
+    r.startDate = r.endDate = platform::Date::fromYMD(2026, 1, 2);
+    c.pdfFile = (d.dir.path() / "listing.pdf").string();
+    ASSERT_TRUE(printPages(d.s(), "Patient Medical Record Listing",
+                           listingPages(d.s(), c.folder, "P0000001", "DR000001", r, r.startDate, "12:00:00"), c));
+    c.pdfFile = (d.dir.path() / "rounds.pdf").string();
+    ASSERT_TRUE(printPages(d.s(), "Rounds Report.", roundsPages(d.s(), c.folder, "DR000001", r, r.startDate, "12:00:00"), c));
     d.s().kit = nullptr;
 
     const std::string pdftotext = platform::findProgram("pdftotext");
@@ -52,6 +59,17 @@ TEST(RecordPdf, EntryReadBackByPdftotext) {
                              "Observation line 69", "End of record entry."})
         EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
     EXPECT_GE(std::count(out.begin(), out.end(), '\f'), 2);
+
+    for (auto [file, wants] : {std::pair{"listing", std::vector<std::string>{"Patient Medical Record Listing",
+                                                                              "Provider :Provider Not On File",
+                                                                              "Record ID:R0000001", "Observation line 69",
+                                                                              "End of Patient Medical Listing"}},
+                               {"rounds", {"Provider Rounds Report", "Patient Name:SMITH, ANNA", "Observation line 69",
+                                           "End of Provider Rounds Report."}}}) {
+        platform::runProgram(pdftotext, {"-layout", std::string(file) + ".pdf", std::string(file) + ".txt"}, d.dir.path(), true);
+        const std::string got = platform::readFile(d.dir.path() / (std::string(file) + ".txt"));
+        for (const std::string& want : wants) EXPECT_NE(got.find(want), std::string::npos) << want << "\n" << got;
+    }
 }
 
 }  // namespace
