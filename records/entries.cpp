@@ -581,6 +581,8 @@ std::vector<std::string> pageText(const PrintedPage& p) {
     return out;
 }
 
+std::string alternateId(platform::Session& s, std::string_view id) { return personRow(s, id).alternate; }
+
 std::string personName(platform::Session& s, std::string_view id) {
     Own o(s, "qdb040", 1);
     if (!o.t || !seekExact(*o.t, padded(id, 8), "QDB04A")) return {};

@@ -129,6 +129,8 @@ std::string providerLine(platform::Session& s, std::string_view provider);
 // the preview.
 std::vector<std::string> pageText(const PrintedPage& p);
 
+// A person's alternate id (QDB04Q), "" when not on file.
+std::string alternateId(platform::Session& s, std::string_view id);
 // Names of a person: "First M Last" as the screens head them.
 std::string personName(platform::Session& s, std::string_view id);
 

@@ -360,7 +360,7 @@ bool rangeDialog(platform::Session& s, const std::string& title, ListingRange& r
 
 bool CTLD23601(platform::Session& s, const Entry& e, const RecordsContext& c) {
     s.kit->setStatusText(" Printing Medical Record Entry...");
-    EntryHead head{typeText(e.type), personName(s, e.patient), e.patient, {}};
+    EntryHead head{typeText(e.type), personName(s, e.patient), e.patient, alternateId(s, e.patient)};
     return printPages(s, "Medical Record Entry", entryPages(e, head, readText(s, c.folder, e.id), Date::today()), c);
 }
 

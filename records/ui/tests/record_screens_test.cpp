@@ -24,7 +24,8 @@ struct RecordScreens : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(database::createDataDirectory(d.s(), d.dir.path(), "ZQK4M510", ""));
         putRow(d.s(), "qdb040", std::vector<std::pair<std::string, std::string>>{
-                                    {"QDB04A", "P0000001"}, {"QDB04B", "ANNA"}, {"QDB04C", "M"}, {"QDB04D", "SMITH"}});
+                                    {"QDB04A", "P0000001"}, {"QDB04B", "ANNA"}, {"QDB04C", "M"}, {"QDB04D", "SMITH"},
+                                    {"QDB04Q", "ALT-9"}});
         d.s().kit = &kit;
         d.s().setMessages(&kit);
         c.folder = (d.dir.path() / "mr").string();
@@ -171,6 +172,7 @@ TEST_F(RecordScreens, PrintButtonSavesAndPrintsTheEntry) {
     for (const auto& t : texts) all += t + "\n";
     EXPECT_NE(all.find("Medical Record Entry"), std::string::npos) << all;
     EXPECT_NE(all.find("Subject : Rounds"), std::string::npos);
+    EXPECT_NE(all.find("Alternate ID :ALT-9"), std::string::npos);
     EXPECT_NE(all.find(" " + std::string(72, 'z') + "\n"), std::string::npos);
     EXPECT_NE(all.find(" " + std::string(8, 'z') + "\n"), std::string::npos);
     EXPECT_NE(all.find("End of record entry."), std::string::npos);
