@@ -197,25 +197,35 @@ Write saveEntry(platform::Session& s, const std::string& folder, const Entry& e,
 
 std::string encounter(platform::Session& s, const std::string& folder, const Entry& e, std::string_view text,
                       const Date& billingDate) {
-    if (liveLink(s, e.link)) {
-        Entry same = e;
-        return saveEntry(s, folder, same, text) == Write::Done ? rtrimmed(e.link) : std::string();
+    if (!textPath(s, folder, e.id)) return {};
+    // The entry's row is held first, so that a claim is never made for an
+    // entry that cannot take its link.
+    Own entry(s, "qdb450", 1);
+    if (!entry.t || !seekExact(*entry.t, padded(e.id, 8), "QDB45A")) return {};
+    if (!database::retryBriefly([&] { return entry.t->rlock(); })) {
+        s.netErr = true;
+        return {};
     }
-    std::string invoice;
-    {
-        Own head(s, "qdb110", 1);
-        if (!head.t) return {};
-        invoice = database::appendNewId(s, *head.t, database::table("qdb110"));
-        if (invoice.empty()) return {};
-        head.t->put("QDB11B", "A");
-        head.t->put("QDB11C", Date::today());
-        head.t->commit();
-        head.t->unlock();
-    }
-    {
+    auto release = [&] { entry.t->unlock(); };
+    std::string invoice = rtrimmed(e.link);
+    if (!liveLink(s, invoice)) {
+        invoice.clear();
+        {
+            Own head(s, "qdb110", 1);
+            if (head.t) invoice = database::appendNewId(s, *head.t, database::table("qdb110"));
+            if (invoice.empty()) {
+                release();
+                return {};
+            }
+            head.t->put("QDB11B", "A");
+            head.t->put("QDB11C", Date::today());
+            head.t->commit();
+            head.t->unlock();
+        }
         Own detail(s, "qdb120", 1);
         if (!detail.t || !detail.t->append()) {
             s.netErr = true;
+            release();
             return {};
         }
         Table& d = *detail.t;
@@ -228,10 +238,13 @@ std::string encounter(platform::Session& s, const std::string& folder, const Ent
         d.commit();
         d.unlock();
     }
-    Entry linked = e;
-    linked.link = invoice;
-    const Write w = saveEntry(s, folder, linked, text);
-    return w == Write::Done ? invoice : std::string();
+    writeText(s, folder, e.id, text);
+    entry.t->put("QDB45C", padded(e.type, 1));
+    putFields(*entry.t, e);
+    entry.t->put("QDB45I", padded(invoice, 10));
+    entry.t->commit();
+    release();
+    return invoice;
 }
 
 // ---- test results

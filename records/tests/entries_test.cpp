@@ -121,6 +121,17 @@ TEST_F(Records, EncounterCreatesOneInvoiceAndANewOneAfterCancellation) {
         a.current().unlock();
     }
     EXPECT_FALSE(liveLink(d.s(), first));
+    {
+        // The entry held by another user: no claim is made.
+        platform::WorkAreas other(d.s());
+        other.select(1);
+        ASSERT_TRUE(database::QDBF4501(other));
+        ASSERT_TRUE(other.current().seek(id));
+        ASSERT_TRUE(other.current().rlock());
+        EXPECT_EQ(encounter(d.s(), folder, *e, "blocked", billing), "");
+        other.current().unlock();
+    }
+    EXPECT_EQ(readText(d.s(), folder, id), "seen again");
     const std::string second = encounter(d.s(), folder, *e, "new visit", billing);
     EXPECT_EQ(second, "I000000002");
     EXPECT_EQ(findEntry(d.s(), id)->link, second);
