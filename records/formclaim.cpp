@@ -6,6 +6,7 @@
 #include "database/openers.hpp"
 #include "database/schema.hpp"
 #include "platform/text.hpp"
+#include "shell/sysdef.hpp"
 #include "platform/values.hpp"
 
 namespace zq::records {
@@ -416,6 +417,21 @@ std::vector<ClaimRow> claimRows(platform::Session& s, std::string_view patient) 
         out.push_back({id, line});
     }
     return out;
+}
+
+Date CTLD37009A(platform::Session& s, std::string_view systemId, const Date& from, const Date& to, int lineFlag,
+                std::string_view code, int which) {
+    if (lineFlag == 0 || trimmed(code).empty()) return {};
+    const Date fallback = shell::readUserDefaults(s, systemId).serviceDate;
+    if (which == 1) return from.empty() ? fallback : from;
+    if (!to.empty()) return to;
+    return from.empty() ? fallback : from;
+}
+
+std::string diagnosisText(platform::Session& s, std::string_view code) {
+    Own o(s, "qdb080", 1);
+    if (!o.seek(padded(code, 7), "QDB08A")) return {};
+    return o.t->trim("QDB08B");
 }
 
 std::string sexLetter(platform::Session& s, std::string_view id) { return person(s, id).sex; }

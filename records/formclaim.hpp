@@ -53,6 +53,14 @@ std::string sexLetter(platform::Session& s, std::string_view person);
 // "LAST, FIRST M." as "Select Claim" heads it.
 std::string selectName(platform::Session& s, std::string_view person);
 
+// CTLD37009A: the default date of a service line: empty when `lineFlag`
+// is 0 or the code is blank; `which` 1 the from date (else the user default
+// date of service), 2 the to date (else the from date, else that default).
+platform::Date CTLD37009A(platform::Session& s, std::string_view systemId, const platform::Date& from,
+                          const platform::Date& to, int lineFlag, std::string_view code, int which);
+// A diagnosis code's description (qdb080), "" when not on file.
+std::string diagnosisText(platform::Session& s, std::string_view code);
+
 // The patient sex check boxes from the sex letter ("B" male, "C" female).
 std::array<std::string, 2> sexBoxes(std::string_view letter);
 

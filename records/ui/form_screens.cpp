@@ -1,5 +1,6 @@
 #include "records/ui/form_screens.hpp"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -207,6 +208,51 @@ std::string CTLD37007(platform::Session& s, std::string_view invoice, std::strin
     dlg.button(320, 80, "Exit", [&] { dlg.end(0); });
     dlg.run();
     return chosen;
+}
+
+std::string CTLD37009(platform::Session& s, int mode, std::string_view value) {
+    static const char* const titles[] = {"Locate Diagnosis Code", "Locate Procedure Code", "Locate Referring Source",
+                                         "Locate Referring Source"};
+    static const char* const prompts[] = {"Enter Diagnosis :", "Enter Procedure :", "Enter Last Name :",
+                                          "       Enter ID :"};
+    if (mode < 1 || mode > 4) return std::string(value);
+    std::string v = platform::padded(value, mode == 3 ? 32 : 8);
+    gui::Dialog dlg(*s.kit, titles[mode - 1], 150, 150, 250, 500);
+    dlg.get(10, 10, prompts[mode - 1], v);
+    dlg.button(40, 10, "Continue", [&] { dlg.end(1); });
+    dlg.run();
+    return rtrimmed(v);
+}
+
+int CTLD37010(platform::Session& s, std::string_view procedure, int link, const std::array<std::string, 4>& dx,
+              int line, int mode) {
+    if (mode == 2) return rtrimmed(dx[0]).empty() ? link : 1;
+    int result = link;
+    gui::Dialog dlg(*s.kit, "DX Code Link", 60, 80, 400, 560);
+    dlg.say(10, 10, "Procedure Line " + std::to_string(line));
+    dlg.say(26, 10, "Procedure Code : " + std::string(procedure));
+    if (link >= 1 && link <= 4)
+        dlg.say(42, 10, "Current link to DX" + std::to_string(link) + " Diagnosis Code:" + rtrimmed(dx[static_cast<size_t>(link - 1)]), 440);
+    else
+        dlg.say(42, 10, "Current procedure is not linked to a Diagnosis", 440);
+    int row = 70;
+    for (int n = 1; n <= 4; ++n) {
+        const std::string code = rtrimmed(dx[static_cast<size_t>(n - 1)]);
+        if (code.empty()) continue;
+        dlg.button(row, 10, code, [&, n] {
+            result = n;
+            dlg.end(1);
+        }, {.width = 80});
+        dlg.say(row, 100, diagnosisText(s, code), 340);
+        row += 30;
+    }
+    dlg.button(row + 10, 10, "Remove Procedure Line", [&] {
+        result = 0;
+        dlg.end(1);
+    }, {.width = 160});
+    dlg.button(row + 10, 180, "Exit", [&] { dlg.end(0); });
+    dlg.run();
+    return result;
 }
 
 std::string CTLD37000(platform::Session& s, const FormEditorArgs& a) {

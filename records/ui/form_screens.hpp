@@ -22,4 +22,13 @@ std::string CTLD37000(platform::Session& s, const FormEditorArgs& a);
 // "Select Claim": the chosen invoice id, `invoice` when left.
 std::string CTLD37007(platform::Session& s, std::string_view invoice, std::string_view patient);
 
+// The locate dialogs: mode 1 diagnosis, 2 procedure, 3 referring source by
+// last name, 4 by id; "Continue" returns the entry.
+std::string CTLD37009(platform::Session& s, int mode, std::string_view value);
+// "DX Code Link" of a procedure line: 1-4 the diagnosis chosen, 0 "Remove
+// Procedure Line", `link` unchanged on "Exit". Mode 2 decides without a
+// dialog: `link` when DX1 is blank, else 1.
+int CTLD37010(platform::Session& s, std::string_view procedure, int link, const std::array<std::string, 4>& dx,
+              int line, int mode);
+
 }  // namespace zq::records::ui

@@ -73,5 +73,30 @@ TEST_F(FormScreens, PagesMoveByTheirArrowsAndExitEnds) {
     kit.expectFinished();
 }
 
+TEST_F(FormScreens, DxLinkLocateAndDateDefault) {
+    database::testing::putRow(d.s(), "qdb080", Row{{"QDB08A", "250.00"}, {"QDB08B", "DIABETES"}});
+    const std::array<std::string, 4> dx = {"250.00", "", "401.9", ""};
+    EXPECT_EQ(CTLD37010(d.s(), "99213", 3, {"", "", "", ""}, 1, 2), 3);
+    EXPECT_EQ(CTLD37010(d.s(), "99213", 3, dx, 1, 2), 1);
+    gui::Script s;
+    s.expectDialog("DX Code Link").expectButton("401.9", true).press("401.9")
+        .expectDialog("DX Code Link").press("Remove Procedure Line")
+        .expectDialog("DX Code Link").press("Exit")
+        .expectDialog("Locate Referring Source").set("Enter Last Name :", "JONES").press("Continue");
+    kit.play(s);
+    EXPECT_EQ(CTLD37010(d.s(), "99213", 0, dx, 1, 1), 3);
+    EXPECT_EQ(CTLD37010(d.s(), "99213", 1, dx, 1, 1), 0);
+    EXPECT_EQ(CTLD37010(d.s(), "99213", 1, dx, 1, 1), 1);
+    EXPECT_EQ(CTLD37009(d.s(), 3, ""), "JONES");
+    kit.expectFinished();
+
+    const platform::Date from = platform::Date::fromYMD(2026, 2, 3), to = platform::Date::fromYMD(2026, 2, 5);
+    EXPECT_TRUE(CTLD37009A(d.s(), "S0000000", from, to, 0, "99213", 1).empty());
+    EXPECT_TRUE(CTLD37009A(d.s(), "S0000000", from, to, 1, "", 1).empty());
+    EXPECT_EQ(CTLD37009A(d.s(), "S0000000", from, to, 1, "99213", 1), from);
+    EXPECT_EQ(CTLD37009A(d.s(), "S0000000", from, {}, 1, "99213", 2), from);
+    EXPECT_EQ(CTLD37009A(d.s(), "S0000000", {}, {}, 1, "99213", 2), platform::Date::today());
+}
+
 }  // namespace
 }  // namespace zq::records::ui
