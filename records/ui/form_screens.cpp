@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "claims/ui/patients.hpp"
+#include "codes/ui/codeset_screens.hpp"
+#include "database/openers.hpp"
+#include "database/schema.hpp"
+#include "platform/gui/table_source.hpp"
 #include "platform/gui/kit.hpp"
 #include "platform/gui/source.hpp"
 #include "platform/text.hpp"
@@ -208,6 +212,67 @@ std::string CTLD37007(platform::Session& s, std::string_view invoice, std::strin
     dlg.button(320, 80, "Exit", [&] { dlg.end(0); });
     dlg.run();
     return chosen;
+}
+
+std::string CTLD37008(platform::Session& s, std::string_view code, int number) {
+    gui::Kit& kit = *s.kit;
+    if (number == 99) {
+        if (!rtrimmed(code).empty()) return std::string(code);
+        number = 1;
+    }
+    static const char* const heads[] = {"Primary Diagnosis", "Secondary Diagnosis", "Tertiary Diagnosis",
+                                        "Quadinary Diagnosis"};
+    const char* head = heads[(number >= 1 && number <= 4 ? number : 1) - 1];
+    std::string result(code);
+    platform::WorkAreas areas(s);
+    areas.select(1);
+    if (!database::openTable(areas, database::table("qdb080"), 1)) {
+        kit.message("Database Access Error", "The diagnosis codes are in use by another user.");
+        return result;
+    }
+    platform::Table& t = areas.current();
+    gui::TableSource source(t, [](platform::Table& r) {
+        return std::vector<std::string>{r.str("QDB08A") + "  " + r.trim("QDB08B")};
+    });
+    const std::string current = rtrimmed(code).empty() ? "None Selected"
+                                                       : rtrimmed(code) + "   " + diagnosisText(s, code);
+    std::string locate(16, ' ');
+    gui::Dialog dlg(kit, "Add or Edit Diagnosis Code in Claim", 30, 40, 450, 600);
+    dlg.say(8, 10, head, 300);
+    dlg.say(24, 10, current, 500).setId("Current");
+    gui::Browse* listPtr = nullptr;
+    dlg.get(44, 10, "Locate Code :", locate, {}, {.width = 16, .changed = [&] {
+        if (listPtr && !rtrimmed(locate).empty()) listPtr->seek(rtrimmed(locate));
+    }});
+    dlg.button(44, 300, "-", [&] {
+        const std::string typed = CTLD37009(s, 1, "");
+        if (!typed.empty() && listPtr) listPtr->seek(typed);
+    }, {.width = 20}).setId("Locate Diagnosis Code");
+    gui::Browse& list = dlg.browse(70, 10, 280, 560, source, {.columns = {{"Code       Description", 0}}});
+    list.setId("Codes");
+    listPtr = &list;
+    dlg.button(360, 10, "Select", [&] {
+        if (list.empty()) return;
+        result = t.trim("QDB08A");
+        dlg.end(1);
+    });
+    dlg.button(360, 80, "Code", [&] {
+        source.setOrder(1);
+        list.refresh();
+    });
+    dlg.button(360, 140, "Description", [&] {
+        source.setOrder(2);
+        list.refresh();
+    }, {.width = 90});
+    dlg.button(360, 240, "Add Code", [&] {
+        if (!kit.yesNo(" DATABASE WARNING", "Are you sure?", false)) return;
+        codes::ui::CTLD02501(s, "", "");
+        source.reload();
+        list.refresh();
+    }, {.width = 80});
+    dlg.button(360, 330, "Exit", [&] { dlg.end(0); });
+    dlg.run();
+    return result;
 }
 
 std::string CTLD37009(platform::Session& s, int mode, std::string_view value) {

@@ -22,6 +22,9 @@ std::string CTLD37000(platform::Session& s, const FormEditorArgs& a);
 // "Select Claim": the chosen invoice id, `invoice` when left.
 std::string CTLD37007(platform::Session& s, std::string_view invoice, std::string_view patient);
 
+// "Add or Edit Diagnosis Code in Claim": the chosen code, `code` when left.
+// Number 1-4 heads it; 99 counts as 1 and returns a given code at once.
+std::string CTLD37008(platform::Session& s, std::string_view code, int number);
 // The locate dialogs: mode 1 diagnosis, 2 procedure, 3 referring source by
 // last name, 4 by id; "Continue" returns the entry.
 std::string CTLD37009(platform::Session& s, int mode, std::string_view value);

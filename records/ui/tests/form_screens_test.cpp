@@ -98,5 +98,19 @@ TEST_F(FormScreens, DxLinkLocateAndDateDefault) {
     EXPECT_EQ(CTLD37009A(d.s(), "S0000000", {}, {}, 1, "99213", 2), platform::Date::today());
 }
 
+TEST_F(FormScreens, DiagnosisCodeChosenByLocating) {
+    database::testing::putRow(d.s(), "qdb080", Row{{"QDB08A", "250.00"}, {"QDB08B", "DIABETES"}});
+    database::testing::putRow(d.s(), "qdb080", Row{{"QDB08A", "401.9"}, {"QDB08B", "HYPERTENSION"}});
+    EXPECT_EQ(CTLD37008(d.s(), "401.9", 99), "401.9");
+    gui::Script s;
+    s.expectDialog("Add or Edit Diagnosis Code in Claim").expectValue("Current", "250.00   DIABETES")
+        .set("Locate Code :", "401").press("Select")
+        .expectDialog("Add or Edit Diagnosis Code in Claim").expectValue("Current", "None Selected").press("Exit");
+    kit.play(s);
+    EXPECT_EQ(CTLD37008(d.s(), "250.00", 1), "401.9");
+    EXPECT_EQ(CTLD37008(d.s(), "", 2), "");
+    kit.expectFinished();
+}
+
 }  // namespace
 }  // namespace zq::records::ui
