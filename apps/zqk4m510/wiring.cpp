@@ -11,6 +11,7 @@
 #include "database/ui/purge_screens.hpp"
 #include "forms/ui/cms1500_screens.hpp"
 #include "forms/ui/invoice_screens.hpp"
+#include "forms/ui/on_demand_screens.hpp"
 #include "shell/ui/launchers.hpp"
 #include "shell/ui/mainwin.hpp"
 #include "shell/ui/navigation.hpp"
@@ -310,6 +311,15 @@ void wireScreens(shell::Admin& admin) {
     admin.screens.add("125", nsfTransmission);
     admin.screens.add("059", cms1500Print);
     admin.screens.add("052", invoicePrint);
+    admin.screens.add("081", [](shell::ScreenCall& c) {
+        forms::ui::Screen081Call k;
+        k.navigation = c.code.substr(0, std::min<size_t>(9, c.code.size()));
+        k.person = c.ids.person;
+        k.invoice = claimFormIds(c).invoice;
+        k.institution = c.app.institutionId.empty() ? "?" : c.app.institutionId;
+        k.provider = c.app.providerId;
+        return forms::ui::CTLD08100(c.s, k);
+    });
     admin.screens.add("107", cms1500Image);
     admin.screens.add("047", [](shell::ScreenCall& c) { return claims::ui::CTLD04700(c.s, c.code, processing(c)); });
     admin.screens.add("090", [](shell::ScreenCall& c) { return claims::ui::CTLD09000(c.s, c.code, processing(c)); });

@@ -121,8 +121,8 @@ TEST(InvoicePage, BatchInZipOrder) {
     v.line("0101", "20251201");
     v.d.addRow("qdb120", {{"QDB12A", "I000000002"}, {"QDB12C", "P0000002C"}, {"QDB12F", "0"}});
     const std::string batch = "PB0000000001";
-    v.d.addRow("qdb240", {{"QDB24A", batch + "44101     P0001234"}, {"QDB24B", "P0000002"}, {"QDB24F", "I000000001"}});
-    v.d.addRow("qdb240", {{"QDB24A", batch + "10001     P0000002"}, {"QDB24B", "P0000002"}, {"QDB24F", "I000000002"}});
+    v.d.addRow("qdb240", {{"QDB24A", batch + "44101     P000123"}, {"QDB24B", "P0000002"}, {"QDB24F", "I000000001"}});
+    v.d.addRow("qdb240", {{"QDB24A", batch + "10001     P000000"}, {"QDB24B", "P0000002"}, {"QDB24F", "I000000002"}});
     v.d.addRow("qdb240", {{"QDB24A", "PB0000000002" "00000     P0000002"}, {"QDB24F", "I000000001"}});
     const auto all = invoiceBatchPages(v.d.s(), batch, v.call);
     ASSERT_EQ(all.size(), 2u);
