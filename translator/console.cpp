@@ -1,6 +1,7 @@
 #include "translator/console.hpp"
 
 #include "database/maintenance.hpp"
+#include "forms/database_doc.hpp"
 #include "platform/error.hpp"
 #include "platform/memvars.hpp"
 #include "platform/paths.hpp"
@@ -75,6 +76,20 @@ std::string CTL45000A(std::string_view operand, std::string_view le) {
              "     RECONSTRUCT - Builds or Rebuilds Database.", "     REINDEX - Rebuilds Database Index Pointers."};
     }
     return joinLines(l, le);
+}
+
+ConsoleDocument CTL45000F(platform::Session& s, std::string_view directory, const fs::path& dataDir,
+                          const Clock& clock) {
+    const std::string dir = platform::trimmed(directory);
+    const fs::path target = dir.empty() ? dataDir : platform::resolvePath(dir, dataDir);
+    std::error_code ec;
+    if (!fs::is_directory(target, ec)) return {dir + " Directory Not Found", false};
+    try {
+        platform::InDirectory in(s, dataDir);
+        return {forms::writeDatabaseDocument(s, target, clock.today().dtoc(true), clock.time()).string(), true};
+    } catch (const std::exception& e) {
+        return {"database.htm was not written: " + std::string(e.what()), false};
+    }
 }
 
 ConsoleFormat CTL45000D(platform::Session& s, std::string_view operand, std::string_view le,
@@ -163,7 +178,7 @@ std::string CTL45000(Console& c, std::string_view commandText, std::string_view 
         out = CTL45000D(s, operand, le, s.cwd(), s.cwd(), s.cwd(), c.clock).output;
     } else if (command.starts_with("DOCUMENT")) {
         box("GENERATING DATABASE DOCUMENT...");
-        out = "DOCUMENT is not available in this version.";
+        out = CTL45000F(s, operand, s.cwd(), c.clock).output;
     } else if (command.starts_with("SET")) {
         box("SETING...");
         const fs::path dir = operand.empty() ? fs::path() : platform::resolvePath(operand, base);

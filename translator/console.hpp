@@ -57,4 +57,14 @@ ConsoleFormat CTL45000D(platform::Session& s, std::string_view operand, std::str
                         const fs::path& dataDir, const fs::path& sourceDir, const fs::path& destinationDir,
                         const Clock& clock);
 
+// DOCUMENT: writes the database document of the session's data directory
+// to `directory` + "database.htm" (`dataDir` when the directory is empty).
+// `output` is the file name written, or why nothing was written.
+struct ConsoleDocument {
+    std::string output;
+    bool written = false;
+};
+ConsoleDocument CTL45000F(platform::Session& s, std::string_view directory, const fs::path& dataDir,
+                          const Clock& clock);
+
 }  // namespace zq::translator

@@ -151,6 +151,14 @@ void formatStep(const StepContext& c, const std::string& operand) {
                  (f.result.errors.empty() ? f.result.status : f.result.errors.front()));
 }
 
+// DOCUMENT after the run: the database document into the named directory
+// (the data directory when none). A document not written fails the run.
+void documentStep(const StepContext& c, const std::string& directory) {
+    const ConsoleDocument d = CTL45000F(c.s, directory, c.dataDir, Clock::system());
+    c.s.messages().alert({d.written ? "Database document written: " + d.output : "DOCUMENT: " + d.output});
+    if (!d.written && c.failed) c.failed("DOCUMENT: " + d.output);
+}
+
 }  // namespace
 
 int x12Index(int transaction) {
@@ -204,6 +212,7 @@ void installSteps(RunSteps& steps) {
     };
     steps.carrierBatch = carrierBatch;
     steps.format = formatStep;
+    steps.document = documentStep;
     steps.releaseBatch = [](const StepContext& c) { return result(claims::releaseBatch(c.s, processing(c), c.carrier)); };
     steps.clearingServiceBatch = [](const StepContext& c) {
         return result(claims::CTLD29207(c.s, processing(c), c.clearingServiceId, 0));

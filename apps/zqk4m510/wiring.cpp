@@ -12,6 +12,8 @@
 #include "database/ui/archive_screens.hpp"
 #include "database/ui/purge_screens.hpp"
 #include "forms/ui/cms1500_screens.hpp"
+#include "forms/ui/invoice_screens.hpp"
+#include "forms/ui/on_demand_screens.hpp"
 #include "shell/ui/launchers.hpp"
 #include "shell/ui/mainwin.hpp"
 #include "shell/ui/navigation.hpp"
@@ -182,6 +184,23 @@ std::string cms1500Print(shell::ScreenCall& c) {
     return forms::ui::CTLD05900(c.s, k);
 }
 
+// Screen 052 of the general batch loop and the patient account: the
+// invoices of a batch on the printer (the ids in the places screen 059 takes
+// them from; the carrier's place holds the guarantor).
+std::string invoicePrint(shell::ScreenCall& c) {
+    const ClaimFormIds ids = claimFormIds(c);
+    forms::ui::Screen052Call k;
+    k.navigation = c.code.substr(0, std::min<size_t>(9, c.code.size()));
+    k.institution = c.app.institutionId.empty() ? "?" : c.app.institutionId;
+    k.provider = c.app.providerId;
+    k.batch = ids.batch;
+    k.invoice = ids.invoice;
+    k.programFolder = c.app.baseDir;
+    k.options = c.app.settings.ihcfaini;
+    k.isysini = c.app.settings.isysini;
+    return forms::ui::CTLD05200(c.s, k);
+}
+
 // Screen 107 of the carrier batch loop: the print image sent to the carrier.
 std::string cms1500Image(shell::ScreenCall& c) {
     const ClaimFormIds ids = claimFormIds(c);
@@ -294,6 +313,16 @@ void wireScreens(shell::Admin& admin) {
     admin.screens.add("481", [](shell::ScreenCall& c) { return compileX12(c, 834); });
     admin.screens.add("125", nsfTransmission);
     admin.screens.add("059", cms1500Print);
+    admin.screens.add("052", invoicePrint);
+    admin.screens.add("081", [](shell::ScreenCall& c) {
+        forms::ui::Screen081Call k;
+        k.navigation = c.code.substr(0, std::min<size_t>(9, c.code.size()));
+        k.person = c.ids.person;
+        k.invoice = claimFormIds(c).invoice;
+        k.institution = c.app.institutionId.empty() ? "?" : c.app.institutionId;
+        k.provider = c.app.providerId;
+        return forms::ui::CTLD08100(c.s, k);
+    });
     admin.screens.add("107", cms1500Image);
     admin.screens.add("047", [](shell::ScreenCall& c) { return claims::ui::CTLD04700(c.s, c.code, processing(c)); });
     admin.screens.add("090", [](shell::ScreenCall& c) { return claims::ui::CTLD09000(c.s, c.code, processing(c)); });

@@ -4,6 +4,7 @@
 #include "platform/gui/scripted.hpp"
 #include "platform/paths.hpp"
 #include "translator/console.hpp"
+#include "translator/tests/run_command.hpp"
 #include "translator/tests/support.hpp"
 #include "translator/ui/prompt.hpp"
 #include "x12in/tests/fixtures.hpp"
@@ -40,7 +41,7 @@ TEST(ConsoleCommands, PrefixesInOrder) {
         {"info", "", "Information:", "INFO..."},
         {"runx", "", "Run Vantrel", "RUNNING..."},
         {"FORMAT", "none.x12,none.txt,TXT", "FORMAT X12 File", "FORMATING X12 FILE..."},
-        {"DOCUMENT", "", "DOCUMENT is not available in this version.", "GENERATING DATABASE DOCUMENT..."},
+        {"DOCUMENT", "", "database.htm was not written", "GENERATING DATABASE DOCUMENT..."},
         {"SET", "", " SET <fulldatadirectoryname>", "SETING..."},
         {"bogus", "", "bogus Invalid Command", nullptr},
     };
@@ -58,6 +59,36 @@ TEST(ConsoleCommands, PrefixesInOrder) {
     }
     EXPECT_EQ(CTL45000(c, "", ""), "\r\n");
     d.s().setMessages(nullptr);
+}
+
+// DOCUMENT writes database.htm into the data directory or the named one,
+// and the command file's DOCUMENT step does the same after the run; a
+// directory that does not exist gets nothing.
+TEST(ConsoleCommands, DocumentWritesDatabaseHtm) {
+    DataDirectory d;
+    d.addRow("qdb040", {{"QDB04A", "P0000001"}, {"QDB04B", "JOHN"}, {"QDB04D", "SMITH"}});
+    Console c = console(d.s());
+    EXPECT_EQ(CTL45000(c, "DOCUMENT", ""), (d.path() / "database.htm").string() + "\r\n");
+    const std::string doc = d.read("database.htm");
+    EXPECT_TRUE(doc.starts_with("<HTML>\r\n")) << doc.substr(0, 40);
+    EXPECT_NE(doc.find("Generated :12/17/2026  10:11:12<BR>"), std::string::npos);
+    EXPECT_NE(doc.find("Patient/Guarantor Records =          1</A><BR>"), std::string::npos);
+
+    std::filesystem::create_directories(d.file("docs"));
+    EXPECT_TRUE(CTL45000(c, "DOCUMENT", "docs").ends_with("database.htm\r\n"));
+    EXPECT_TRUE(d.exists("docs/database.htm"));
+    EXPECT_EQ(CTL45000(c, "DOCUMENT", "nowhere"), "nowhere Directory Not Found\r\n");
+    EXPECT_FALSE(d.exists("nowhere"));
+
+    RunSteps steps;
+    installSteps(steps);
+    std::filesystem::create_directories(d.file("after"));
+    d.write("doc.cmd", "DOCUMENT after\r\n");
+    const RunResult r = zq::translator::testing::runCommandFile(d.s(), "doc.cmd", {.steps = &steps});
+    EXPECT_TRUE(r.completed()) << r.text;
+    EXPECT_TRUE(d.read("after/database.htm").ends_with("</HTML>\r\n"));
+    d.write("bad.cmd", "DOCUMENT missing\r\n");
+    EXPECT_FALSE(zq::translator::testing::runCommandFile(d.s(), "bad.cmd", {.steps = &steps}).completed());
 }
 
 // SET writes ZQ.DEF; INFO shows the directory, also in a new session.

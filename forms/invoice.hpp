@@ -1,0 +1,53 @@
+// The patient invoice as text: the pages of one invoice row of a batch on
+// the invoice grid (52 lines of 80 columns), as the invoice printing lays
+// them over the invoice stock or its image.
+//
+//     InvoicePage call{.invoice = "I000000001", .guarantor = "P0000002", ...};
+//     std::vector<std::vector<std::string>> pages = invoicePages(s, call);
+//     // pages[k][n]: line n (1-52) of page k; index 0 unused
+//
+// Thirty detail lines fit a page. A longer invoice goes on over further
+// pages, each with the same heading, so the total line is never lost; the
+// total stands on the last page.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/values.hpp"
+
+namespace zq::platform { class Session; }
+
+namespace zq::forms {
+
+struct InvoicePage {
+    std::string invoice;            // invoice id (10)
+    std::string guarantor;          // person id of the guarantor (the invoice row's QDB24B)
+    std::string institution = "?";
+    std::string provider;
+    std::string options;            // the claim-form options (ihcfaini)
+    platform::Date today;           // the invoice date
+};
+
+inline constexpr int kInvoiceLines = 52;
+inline constexpr int kInvoiceDetailLines = 30;
+
+// The name form of the invoice: last, first (or its initial) and the middle
+// initial, as far as 29 characters allow.
+std::string invoiceName(std::string_view last, std::string_view first, std::string_view middle);
+// P0001234 gives P-1234.
+std::string shortId(std::string_view id);
+
+// The pages of one invoice; empty when the invoice is not on file.
+std::vector<std::vector<std::string>> invoicePages(platform::Session& s, const InvoicePage& call);
+
+// The pages of every invoice row of a processing batch (qdb240), in key
+// order: batch id + the guarantor's zip + the patient, so a batch comes out
+// sorted by the guarantor's zip. `call.invoice` and `call.guarantor` are
+// taken from each row.
+struct InvoiceOfBatch {
+    std::string invoice;
+    std::vector<std::vector<std::string>> pages;   // empty: the invoice is not on file
+};
+std::vector<InvoiceOfBatch> invoiceBatchPages(platform::Session& s, const std::string& batch, InvoicePage call);
+
+}  // namespace zq::forms
