@@ -759,22 +759,6 @@ std::string CTLD02700D(Session& s, std::string_view value) {
 
 // ---------------------------------------------------------------- web page fragments
 
-std::string htmlEscape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 namespace {
 
 const char* const kOrderCommands[] = {"?command:patientaccountsbysid::", "?command:patientaccountsbyname::",

@@ -12,6 +12,7 @@
 // and closes them before it returns; the caller's work areas are not
 // touched. A refused record lock skips that write, as the screens expect.
 #pragma once
+#include "platform/text.hpp"
 #include <optional>
 #include <string>
 #include <string_view>
@@ -215,7 +216,7 @@ std::string CTL02800C(const PageLinks& p, int current, int pageCount, int order)
 // CTL02800D: mode 1 the number of persons, mode 2 the number of pages.
 long CTL02800D(platform::Session& s, int rowsPerPage, int order, int mode);
 // Text put into HTML: & < > " ' as character references.
-std::string htmlEscape(std::string_view text);
+using platform::htmlEscape;
 
 // ---------------------------------------------------------------- line supplements
 

@@ -349,22 +349,6 @@ private:
 
 }  // namespace
 
-std::string htmlEscaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string CTL28300A(platform::Session& s, const std::string& date, const std::string& time, const std::string& le) {
     Document d(s, le);
     return d.build(date, time);

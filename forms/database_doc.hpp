@@ -7,6 +7,7 @@
 // done, so the caller's work areas are left as they were. Values taken from
 // the tables are escaped before they go into the HTML page.
 #pragma once
+#include "platform/text.hpp"
 #include <array>
 #include <filesystem>
 #include <string>
@@ -26,7 +27,7 @@ std::filesystem::path writeDatabaseDocument(platform::Session& s, const std::fil
                                             const std::string& date, const std::string& time);
 
 // Text escaped for HTML: & < > " and ' as character references.
-std::string htmlEscaped(std::string_view text);
+inline std::string htmlEscaped(std::string_view text) { return platform::htmlEscape(text); }
 
 // The claim analyser: which benefits cover the first procedure line.
 struct AnalyserLine {

@@ -5,6 +5,24 @@
 
 namespace zq::platform {
 
+// `text` with the characters that steer HTML markup written as entities
+// (& < > " '), for values put into pages and reports.
+inline std::string htmlEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
 // `s` without blanks at either end (a view into `s`).
 inline std::string_view trimBlanks(std::string_view s) {
     const size_t b = s.find_first_not_of(' ');

@@ -7,6 +7,7 @@
 // Every value that came with a request and is put into a page is
 // HTML-escaped, so no request can add markup or a merge placeholder ("<<").
 #pragma once
+#include "platform/text.hpp"
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -28,7 +29,7 @@ struct PageContext {
 };
 
 // "&", "<", ">", '"' and "'" as HTML entities.
-std::string htmlEscape(std::string_view text);
+using platform::htmlEscape;
 // "%" + two hexadecimal digits becomes that character, then every "+" a blank.
 std::string urlUnescape(std::string_view text);
 

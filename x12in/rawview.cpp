@@ -97,22 +97,6 @@ std::size_t CTL39420C(const SegmentArray& a, std::size_t current, long wanted) {
     return current;
 }
 
-std::string htmlEscape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string rtfEscape(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -5,6 +5,7 @@
 // Positions are 0-based here; the numbers in the lines count from the ST
 // (ISA and GS carry none) as the users know them.
 #pragma once
+#include "platform/text.hpp"
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -40,7 +41,7 @@ std::string rawViewText(const SegmentArray& a, int mode);
 
 // Text made safe for an HTML page / an RTF document: markup characters
 // and, for RTF, bytes above 127 written as escapes.
-std::string htmlEscape(std::string_view text);
+using platform::htmlEscape;
 std::string rtfEscape(std::string_view text);
 
 }  // namespace zq::x12in
