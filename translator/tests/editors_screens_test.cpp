@@ -192,6 +192,15 @@ TEST_F(Editors, LogModes) {
     gui::Script conv;
     conv.expectDialog("Conversion Log").expectValue("text", "conv.log  Not found " + dir()).press("Exit");
     run(conv, [&] { CTLD33500(d.s(), 10, {}); });
+    platform::writeFileAtomic(d.file("any.txt"), "hello");
+    gui::Script view;
+    view.expectDialog("Enter File Name")
+        .set("View File", "any.txt")
+        .press("Continue")
+        .expectDialog("View File")
+        .expectValue("text", "hello")
+        .press("Exit");
+    run(view, [&] { CTLD33500(d.s(), 1, {}); });
     gui::Script fcu;
     fcu.expectMessage("File Not Present");
     run(fcu, [&] { CTLD33500(d.s(), 3, {}); });
