@@ -1,6 +1,6 @@
 // The text work behind the editors and viewers of the administration
 // program: the command-file editor's Verify and new-file header, the
-// definition editor's Beautify, the CSV viewer's reader, the command-log
+// CSV viewer's reader, the command-log
 // search and the frame conversion's raw-line analysis. No display here; the
 // screens are in translator/ui/editors.hpp.
 #pragma once
@@ -42,15 +42,6 @@ std::string newCommandFileHeader(int kind, std::string_view fileName, std::strin
 // `sink`, titled "Verify"); every line ends with CR LF and empty lines are
 // dropped. Shows "Verify Complete" when done.
 std::string CTLD30000A(std::string_view text, std::string_view dataDir, platform::MessageSink& sink);
-
-// ---- definitions
-
-// CTLD36100A without its question: FIELD= lines renumbered 1, 2 ... in the
-// order they had and gathered under the [FIELDS] header; section headers
-// preceded by three empty lines and upper-cased. A FIELD= line that cannot
-// be renumbered (no [FIELDS] header in the text, an empty name, or past
-// entry 249) is kept as it was, so that Beautify never loses a line.
-std::string beautify(std::string_view text);
 
 // ---- CSV viewer
 

@@ -65,60 +65,6 @@ TEST_F(Editors, CommandFileAddVerifySave) {
     run(gui::Script(), [&] { CTLD30000(d.s(), dir(), 1, "nothere", {}); });
 }
 
-TEST_F(Editors, SaveFailureKeepsTheEditorOpen) {
-    // zq.dbo cannot be written where a folder of that name stands.
-    fs::create_directory(d.file("zq.dbo"));
-    platform::writeFileAtomic(d.file("zq.dbo") / "keep.txt", "x");
-    gui::Script script;
-    script.expectDialog("ZQ.DBO Editor")
-        .set("text", "EXPORT=ON\r\n")
-        .press("Save")
-        .expectMessage("cannot be written")
-        .expectValue("text", "EXPORT=ON\r\n")
-        .press("Exit");
-    run(script, [&] { CTLD29900(d.s(), 2, {}); });
-    EXPECT_TRUE(fs::is_directory(d.file("zq.dbo")));
-}
-
-TEST_F(Editors, NotePadStartsTheEditorWithTheFile) {
-    platform::writeFileAtomic(d.file("zq.fcu"), "[CONFIG]\r\n");
-    const fs::path stub = d.file("stub.sh");
-    const fs::path out = d.file("args.txt");
-    platform::writeFileAtomic(stub, "#!/bin/sh\nprintf '%s|' \"$@\" > '" + out.string() + "'\n");
-    fs::permissions(stub, fs::perms::owner_all);
-    gui::Script script;
-    script.expectDialog("ZQ.FCU Editor").press("Note Pad");
-    run(script, [&] { CTLD29900(d.s(), 1, {stub.string()}); });
-    for (int i = 0; i < 100 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(platform::readFile(out), d.file("zq.fcu").string() + "|");
-}
-
-TEST_F(Editors, NcuSourceFileAndBeautify) {
-    platform::writeFileAtomic(d.file("zq.ncu"), "[CONFIG]\r\nSOURCEFILE = claims.txt\r\n");
-    gui::Script missing;
-    missing.expectDialog("ZQ.NCU Editor").expectButton("Source File", false).press("Exit");
-    run(missing, [&] { CTLD32600(d.s(), {}); });
-
-    platform::writeFileAtomic(d.file("a.bcu"), "[FIELDS]\r\nFIELD=7,A,C,10\r\nFIELD=3,B,N,5\r\n");
-    gui::Script beautify;
-    beautify.expectDialog("Basic Conversion Utility Editor ")
-        .press("Beautify")
-        .answer("Yes", "Beautify and Resequence Fields?")
-        .press("Save");
-    run(beautify, [&] { CTLD36100(d.s(), dir(), "a.bcu", {}); });
-    EXPECT_EQ(platform::readFile(d.file("a.bcu")),
-              "\r\n\r\n\r\n[FIELDS]\r\n  FIELD=1,A,C,10\r\n  FIELD=2,B,N,5\r\n");
-
-    // Opened without a file, "Save" asks where to write.
-    gui::Script start;
-    start.cancel();
-    run(start.expectDialog("Basic Conversion Utility Editor ").set("text", "[CONFIG]\r\n").press("Save")
-            .pickFile(d.file("new.bcu").string()),
-        [&] { CTLD36100(d.s(), dir(), "", {}); });
-    EXPECT_EQ(platform::readFile(d.file("new.bcu")), "[CONFIG]\r\n");
-}
-
 TEST_F(Editors, CsvViewer) {
     platform::writeFileAtomic(d.file("a.csv"), "Name,Amount\r\n\"Doe, Jane\",10\r\nRoe,20\r\n");
     gui::Script script;
@@ -138,7 +84,7 @@ TEST_F(Editors, CsvViewer) {
     run(script, [&] { CTLD48200(d.s(), dir(), "a.csv"); });
 }
 
-TEST_F(Editors, CommandLogSearchAndDbfViewer) {
+TEST_F(Editors, CommandLogSearch) {
     ASSERT_TRUE(database::createDataDirectory(d.s(), d.dir.path(), "ZQK4M510", ""));
     for (const char* line : {"Run started", "CONVERT FCU", "Run ended"})
         database::testing::putRow(d.s(), "vtx070", std::map<std::string, std::string>{{"VTX07E", line}});
@@ -155,33 +101,6 @@ TEST_F(Editors, CommandLogSearchAndDbfViewer) {
         .press("Exit");
     run(log, [&] { CTLD33500(d.s(), 2, {}); });
 
-    // The python3-dbf fixture: C, N, D, L and M fields.
-    const std::string made = database::testing::python(
-        "import dbf\n"
-        "t = dbf.Table('" + d.file("peer.dbf").string() + "', 'NAME C(10); QTY N(5,0); DAY D; OK L; NOTE M',"
-        " dbf_type='db3')\n"
-        "t.open(dbf.READ_WRITE)\n"
-        "import datetime\n"
-        "t.append(('Alpha', 3, datetime.date(2026,1,2), True, 'long note'))\n"
-        "t.close()\nprint('ok')");
-    ASSERT_EQ(made, "ok\n");
-    gui::Script dbf;
-    dbf.pickFile(d.file("peer.dbf").string())
-        .expectDialog("View DBF File")
-        .expectRows(1, "table")
-        .inspect("cells", [](gui::Dialog& dlg) {
-            auto* b = static_cast<gui::Browse*>(dlg.find("table", gui::Control::Kind::Browse));
-            const auto cells = b->row(0);
-            ASSERT_GE(cells.size(), 4u);
-            EXPECT_NE(cells[0].find("Alpha"), std::string::npos);
-        })
-        .press("Exit");
-    run(dbf, [&] { CTLD46900(d.s(), dir()); });
-
-    platform::writeFileAtomic(d.file("notes.dbf"), "this is no table");
-    gui::Script bad;
-    bad.pickFile(d.file("notes.dbf").string()).expectMessage("is not a table");
-    run(bad, [&] { CTLD46900(d.s(), dir()); });
 }
 
 TEST_F(Editors, LogModes) {

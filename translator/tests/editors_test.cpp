@@ -1,4 +1,4 @@
-// Verify, Beautify, the CSV reader, the command-log search and the raw-line
+// Verify, the CSV reader, the command-log search and the raw-line
 // analysis behind the editors and viewers.
 #include <gtest/gtest.h>
 
@@ -33,30 +33,6 @@ TEST(Verify, DirectoryAndPathLines) {
     CTLD30000A("DIRECTORY=C:\\OLD", "\\DATA", sink);
     EXPECT_TRUE(sink.said("Verify? The current directory does not match your directory statement.\r"
                           "Change the directory to match the current directory?"));
-}
-
-TEST(Beautify, RenumbersAndKeepsWhatItCannot) {
-    struct Case {
-        std::string text, expected;
-    } cases[] = {
-        {"[config]\r\nA=1\r\n[FIELDS]\r\nFIELD=7,A,C,10\r\n  field=3,B,N,5\r\n",
-         "\r\n\r\n\r\n[CONFIG]\r\nA=1\r\n\r\n\r\n\r\n[FIELDS]\r\n  FIELD=1,A,C,10\r\n  FIELD=2,B,N,5\r\n"},
-        // FIELD= lines before their header are gathered under it
-        {"FIELD=9,X,C,1\n[FIELDS]\n[TABLES]\nREL=1,2", "\r\n\r\n\r\n[FIELDS]\r\n  FIELD=1,X,C,1\r\n\r\n\r\n\r\n"
-                                                         "[TABLES]\r\nREL=1,2\r\n"},
-        // no [FIELDS] header: the lines stay where they were
-        {"[CONFIG]\r\nFIELD=4,A,C,1\r\n", "\r\n\r\n\r\n[CONFIG]\r\nFIELD=4,A,C,1\r\n"},
-        // an empty name cannot be renumbered and is kept as written
-        {"[FIELDS]\r\nFIELD=1,,C,1\r\nFIELD=2,B\r\n", "\r\n\r\n\r\n[FIELDS]\r\n  FIELD=1,B,,\r\nFIELD=1,,C,1\r\n"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(beautify(c.text), c.expected) << c.text;
-
-    std::string many = "[FIELDS]\r\n";
-    for (int i = 1; i <= 251; ++i) many += "FIELD=" + std::to_string(i) + ",F" + std::to_string(i) + ",C,1\r\n";
-    const std::string out = beautify(many);
-    EXPECT_NE(out.find("  FIELD=249,F249,C,1\r\n"), std::string::npos);
-    EXPECT_NE(out.find("\r\nFIELD=250,F250,C,1\r\nFIELD=251,F251,C,1\r\n"), std::string::npos);
-    EXPECT_EQ(out.find("  FIELD=250"), std::string::npos);
 }
 
 TEST(CsvReader, RecordsAndFields) {

@@ -21,90 +21,22 @@
 #include "platform/session.hpp"
 #include "platform/values.hpp"
 #include "translator/editors.hpp"
+#include "conversion/ui/text_editor.hpp"
+#include "database/ui/dbf_viewer.hpp"
 
 namespace zq::translator::ui {
 
 namespace gui = platform::gui;
 namespace fs = std::filesystem;
+using conversion::ui::Extra;
+using conversion::ui::isFile;
+using conversion::ui::openInEditor;
+using conversion::ui::readText;
+using conversion::ui::runEditor;
+using conversion::ui::writeText;
+using database::ui::browseTable;
 
 namespace {
-
-bool isFile(const fs::path& p) {
-    std::error_code ec;
-    return !p.empty() && fs::is_regular_file(p, ec);
-}
-
-// The file's text, "" when it is missing; a file that exists but cannot be
-// read says so and gives nothing.
-std::optional<std::string> readText(platform::Session& s, const fs::path& file) {
-    if (!isFile(file)) return std::string();
-    try {
-        return platform::readFile(file);
-    } catch (const std::exception& e) {
-        s.messages().message("File Error", "The file " + file.string() + " cannot be read: " + e.what());
-        return std::nullopt;
-    }
-}
-
-// Writes the whole text; false (with a box) when it cannot.
-bool writeText(platform::Session& s, const fs::path& file, const std::string& text) {
-    try {
-        platform::writeFileAtomic(file, text);
-        return true;
-    } catch (const std::exception& e) {
-        s.messages().message("File Error", "The file " + file.string() + " cannot be written: " + e.what() +
-                                               "\r\nThe text is still in the editor.");
-        return false;
-    }
-}
-
-void openInEditor(platform::Session& s, const fs::path& file, const TextEditors& editors) {
-    const gui::LaunchResult r = gui::openDocument(file.string(), editors);
-    if (!r.started) s.messages().message("Note Pad", "No text editor could be started: " + r.error);
-}
-
-struct Extra {
-    std::string caption;
-    std::function<bool()> action;   // true: the editor closes
-    bool shown = true;
-};
-
-// The editor shared by every file: the whole text in one entry, "Save"
-// (written whole; without a file, `askName` chooses one), extra buttons,
-// an optional information line, and "Exit".
-void runEditor(platform::Session& s, const std::string& title, fs::path& file, std::string& text,
-               const std::vector<Extra>& extras, const std::string& info = {},
-               const std::function<std::optional<fs::path>()>& askName = {}) {
-    gui::Dialog dlg(*s.kit, title, 10, 10, 465, 620);
-    gui::Memo& memo = dlg.memo(10, 10, 360, 590, text);
-    memo.setId("text");
-    if (!info.empty()) dlg.say(378, 10, info, 590).setId("info");
-    int col = 10;
-    dlg.button(400, col, "Save", [&] {
-        if (file.empty() && askName) {
-            const auto chosen = askName();
-            if (!chosen) return;
-            file = *chosen;
-        }
-        if (file.empty()) {
-            s.messages().message(title, "There is no file to save to.");
-            return;
-        }
-        if (writeText(s, file, text)) dlg.end(1);
-    });
-    col += 100;
-    for (const Extra& e : extras) {
-        if (!e.shown) continue;
-        auto action = e.action;
-        dlg.button(400, col, e.caption, [&dlg, action] {
-            if (action()) dlg.end(2);
-        });
-        col += 100;
-    }
-    dlg.button(400, col, "Exit", [&] { dlg.end(0); });
-    dlg.run();
-    (void)memo;
-}
 
 std::string nowDate(platform::Session& s) { return platform::Date::today().dtoc(s.sw.century); }
 std::string nowTime() {
@@ -226,90 +158,6 @@ void CTLD30000(platform::Session& s, const std::string& dataDir, int kind, std::
 }
 
 // ---- conversion definitions
-
-void CTLD29900(platform::Session& s, int which, const TextEditors& editors) {
-    const std::string name = which == 2 ? "zq.dbo" : "zq.fcu";
-    fs::path file = s.resolve(name);
-    auto text = readText(s, file);
-    if (!text) return;
-    std::vector<Extra> extras = {{"Note Pad", [&] { openInEditor(s, file, editors); return true; }}};
-    runEditor(s, which == 2 ? "ZQ.DBO Editor" : "ZQ.FCU Editor", file, *text, extras);
-}
-
-void CTLD32600(platform::Session& s, const TextEditors& editors) {
-    fs::path file = s.resolve("zq.ncu");
-    auto text = readText(s, file);
-    if (!text) return;
-    fs::path source;
-    for (const std::string& l : editorLines(*text)) {
-        const size_t at = upper(l).find("SOURCEFILE=");
-        if (at == std::string::npos) continue;
-        std::string v;
-        for (char c : l.substr(at + 11))
-            if (c != ' ') v += c;
-        source = v.empty() ? fs::path() : s.resolve(v);
-    }
-    std::vector<Extra> extras = {
-        {"Source File", [&] { openInEditor(s, source, editors); return false; }, isFile(source)}};
-    runEditor(s, "ZQ.NCU Editor", file, *text, extras);
-}
-
-void CTLD42300(platform::Session& s, const std::string& name, const TextEditors& editors,
-               const std::function<void(const std::string&)>& viewX12) {
-    fs::path file = s.resolve(name);
-    auto text = readText(s, file);
-    if (!text) return;
-    const std::string src = conversion::CTL38004(conversion::Definition::fromText(*text, 255), 1);
-    const fs::path source = src.empty() ? fs::path() : s.resolve(src);
-    std::vector<Extra> extras = {
-        {"Note Pad", [&] { openInEditor(s, file, editors); return true; }},
-        {"Source", [&] { if (viewX12) viewX12(source.string()); return false; }, isFile(source)},
-    };
-    runEditor(s, "ACU Editor : " + name, file, *text, extras);
-}
-
-void CTLD36100(platform::Session& s, const std::string& startFolder, const std::string& given,
-               const TextEditors& editors) {
-    fs::path file;
-    if (!given.empty() && isFile(s.resolve(given))) {
-        file = s.resolve(given);
-    } else {
-        const auto picked = s.kit->pickFile({.title = "Select a BCU file", .mask = given.empty() ? "*.bcu" : given,
-                                             .folder = startFolder});
-        if (picked && isFile(*picked)) file = *picked;
-    }
-    std::string text;
-    if (!file.empty()) {
-        auto t = readText(s, file);
-        if (!t) return;
-        text = *t;
-    }
-    const std::string src = conversion::CTL35802(conversion::Definition::fromText(text), 1, "?", "?", "?");
-    const fs::path source = src.empty() ? fs::path() : s.resolve(src);
-    const bool csv = upper(source.string()).ends_with("CSV") && isFile(source);
-    std::vector<Extra> extras = {
-        {"Note Pad", [&] {
-             if (file.empty()) return false;
-             openInEditor(s, file, editors);
-             return true;
-         }},
-        {"Source", [&] { CTLD48200(s, startFolder, source.string()); return false; }, csv},
-        {"Beautify", [&] {
-             if (s.messages().yesNo("Beautify", "Beautify and Resequence Fields?", false)) text = beautify(text);
-             return false;
-         }},
-    };
-    // Opened without a file, "Save" asks where to write.
-    auto askName = [&]() -> std::optional<fs::path> {
-        const auto picked = s.kit->pickFile(
-            {.title = "Save the BCU file as", .mask = "*.bcu", .folder = startFolder, .save = true});
-        if (!picked || picked->empty()) return std::nullopt;
-        return fs::path(*picked);
-    };
-    runEditor(s, "Basic Conversion Utility Editor ", file, text, extras, {}, askName);
-}
-
-// ---- CSV viewer
 
 void CTLD48200(platform::Session& s, const std::string& startFolder, const std::string& given) {
     fs::path file;
@@ -496,40 +344,6 @@ void fcuData(platform::Session& s) {
 }
 
 }  // namespace
-
-void browseTable(platform::Session& s, const std::string& file, const std::string& title) {
-    platform::WorkAreas areas(s);
-    areas.closeAll();
-    try {
-        if (!areas.use(file, {}, platform::OpenMode{.readOnly = true})) {
-            s.messages().message(title, "The file " + file + " is in use and cannot be opened.");
-            return;
-        }
-    } catch (const std::exception& e) {
-        s.messages().message(title, "The file " + file + " is not a table that can be shown: " + e.what());
-        areas.closeAll();
-        return;
-    }
-    platform::Table& t = areas.current();
-    gui::TableSource src(t, gui::TableSource::allFields());
-    gui::Dialog dlg(*s.kit, title, 10, 10, 470, 620);
-    dlg.browse(10, 10, 410, 590, src, {.columns = gui::TableSource::fieldColumns(t)}).setId("table");
-    dlg.button(430, 10, "Exit", [&] { dlg.end(0); });
-    dlg.run();
-    areas.closeAll();
-}
-
-void CTLD46900(platform::Session& s, const std::string& startFolder) {
-    const auto picked = s.kit->pickFile({.title = "Select a DBF file", .mask = "*.dbf", .folder = startFolder});
-    if (!picked || picked->empty()) return;
-    if (!isFile(*picked)) {
-        s.messages().message("View DBF File", "The file " + *picked + " does not exist.");
-        return;
-    }
-    browseTable(s, *picked, "View DBF File");
-}
-
-// ---- ODBC data (mode 5)
 
 namespace {
 

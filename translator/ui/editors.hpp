@@ -1,6 +1,6 @@
-// The administration program's small editors and viewers: command files,
-// scripts and report configurations, the conversion definitions, the CSV
-// viewer, the log and data viewer and the DBF viewer. Each editor shows the
+// The administration program's editors of command files, scripts and
+// report configurations, the CSV viewer and the log and data viewer (the
+// definition editors are in conversion/ui, the DBF viewer in database/ui). Each editor shows the
 // whole file in one entry and writes it back whole on "Save"; a file that
 // cannot be written says so and the editor stays open with its text.
 // "Note Pad" opens the file in the first of `textEditors` that exists (else
@@ -14,7 +14,7 @@ namespace zq::platform { class Session; }
 
 namespace zq::translator::ui {
 
-using TextEditors = std::vector<std::string>;
+using TextEditors = std::vector<std::string>;   // as conversion::ui::TextEditors
 
 // CTLD30000: kind 1 command file, 2 communications script, 3 report
 // configuration of `dataDir`; an empty `name` asks with CTLD30001.
@@ -25,17 +25,6 @@ std::string CTLD30001(platform::Session& s, const std::string& name, const std::
 // CTLD30001A: creates the file with its header; its name or "".
 std::string CTLD30001A(platform::Session& s, const std::string& name, const std::string& dataDir, int kind);
 
-// CTLD29900: "ZQ.FCU Editor" (1) or "ZQ.DBO Editor" (2).
-void CTLD29900(platform::Session& s, int which, const TextEditors& editors);
-// CTLD32600: "ZQ.NCU Editor".
-void CTLD32600(platform::Session& s, const TextEditors& editors);
-// CTLD42300: "ACU Editor : " + file; "Source" hands the definition's source
-// file to `viewX12`.
-void CTLD42300(platform::Session& s, const std::string& file, const TextEditors& editors,
-               const std::function<void(const std::string&)>& viewX12);
-// CTLD36100: "Basic Conversion Utility Editor " on `file`, or one chosen.
-void CTLD36100(platform::Session& s, const std::string& startFolder, const std::string& file,
-               const TextEditors& editors);
 // CTLD48200: "View CSV File" on `file`, or one chosen.
 void CTLD48200(platform::Session& s, const std::string& startFolder, const std::string& file);
 
@@ -43,12 +32,5 @@ void CTLD48200(platform::Session& s, const std::string& startFolder, const std::
 void CTLD33500(platform::Session& s, int mode, const TextEditors& editors);
 // CTLD33501: "Enter File Name"; the entry or "".
 std::string CTLD33501(platform::Session& s, const std::string& name);
-
-// CTLD46900: "Select a DBF file" in `startFolder`, shown in the generic
-// table browser.
-void CTLD46900(platform::Session& s, const std::string& startFolder);
-// The generic table browser on a table file (read-only); a file that is not
-// a table says so.
-void browseTable(platform::Session& s, const std::string& file, const std::string& title);
 
 }  // namespace zq::translator::ui
