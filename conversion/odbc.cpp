@@ -152,16 +152,8 @@ bool Connection::readTable(std::string_view table, std::vector<Column>& columns,
         error_ = "not connected";
         return false;
     }
-    std::string listed;
-    for (const std::string& t : tables())
-        if (upperAscii(t) == upperAscii(table)) {
-            listed = t;
-            break;
-        }
-    if (listed.empty()) {
-        error_ = "the data source has no table " + std::string(table);
-        return false;
-    }
+    const std::string listed = this->listed(table);
+    if (listed.empty()) return false;
     SQLHSTMT st = SQL_NULL_HSTMT;
     if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc, &st))) {
         error_ = diagnostics(SQL_HANDLE_DBC, h_->dbc);
@@ -184,7 +176,14 @@ bool Connection::readTable(std::string_view table, std::vector<Column>& columns,
         SQLULEN size = 0;
         SQLDescribeCol(st, static_cast<SQLUSMALLINT>(i), name, sizeof name, &nameLen, &type, &size, &digits,
                        &nullable);
-        columns.push_back({reinterpret_cast<char*>(name), kindOf(type)});
+        Column c{reinterpret_cast<char*>(name), kindOf(type)};
+        SQLCHAR typeName[128] = {};
+        SQLSMALLINT typeLen = 0;
+        if (ok(SQLColAttribute(st, static_cast<SQLUSMALLINT>(i), SQL_DESC_TYPE_NAME, typeName, sizeof typeName,
+                               &typeLen, nullptr)))
+            c.typeName = reinterpret_cast<char*>(typeName);
+        c.length = static_cast<long>(size);
+        columns.push_back(std::move(c));
     }
     SQLRETURN r;
     while (ok(r = SQLFetch(st))) {
@@ -210,6 +209,50 @@ bool Connection::readTable(std::string_view table, std::vector<Column>& columns,
         return false;
     }
     return true;
+}
+
+std::string Connection::listed(std::string_view table) {
+    for (const std::string& t : tables())
+        if (upperAscii(t) == upperAscii(table)) return t;
+    error_ = "the data source has no table " + std::string(table);
+    return {};
+}
+
+bool Connection::execute(const std::string& sql, long* rows) {
+    if (!h_->connected) {
+        error_ = "not connected";
+        return false;
+    }
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc, &st))) {
+        error_ = diagnostics(SQL_HANDLE_DBC, h_->dbc);
+        return false;
+    }
+    std::string text = sql;
+    const SQLRETURN r = SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+    // A DELETE that removed nothing answers SQL_NO_DATA.
+    const bool done = ok(r) || r == SQL_NO_DATA;
+    if (!done) error_ = diagnostics(SQL_HANDLE_STMT, st);
+    if (done && rows) {
+        SQLLEN n = 0;
+        *rows = r == SQL_NO_DATA ? 0 : (ok(SQLRowCount(st, &n)) && n > 0 ? static_cast<long>(n) : 0);
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    if (done) SQLEndTran(SQL_HANDLE_DBC, h_->dbc, SQL_COMMIT);
+    return done;
+}
+
+bool Connection::purgeTable(std::string_view table, long& deleted) {
+    deleted = 0;
+    const std::string name = listed(table);
+    if (name.empty()) return false;
+    return execute("DELETE FROM " + quoteIdentifier(name), &deleted);
+}
+
+bool Connection::dropTable(std::string_view table) {
+    const std::string name = listed(table);
+    if (name.empty()) return false;
+    return execute("DROP TABLE " + quoteIdentifier(name), nullptr);
 }
 
 }  // namespace zq::conversion::odbc

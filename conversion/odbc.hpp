@@ -21,6 +21,8 @@ std::string quoteIdentifier(std::string_view name);
 struct Column {
     std::string name;
     enum class Kind { Text, Number, Date, Other } kind = Kind::Other;
+    std::string typeName;                 // the data source's name of the type
+    long length = 0;                      // the column size the data source gives
 };
 
 class Connection {
@@ -43,7 +45,16 @@ public:
     bool readTable(std::string_view table, std::vector<Column>& columns,
                    std::vector<std::vector<std::string>>& rows);
 
+    // Deletes every row of `table` (one of tables()); `deleted` is how many
+    // the data source removed. False with error() set.
+    bool purgeTable(std::string_view table, long& deleted);
+    // Drops `table` (one of tables()). False with error() set.
+    bool dropTable(std::string_view table);
+
 private:
+    // The listed spelling of `table`, "" (error() set) when it is not listed.
+    std::string listed(std::string_view table);
+    bool execute(const std::string& sql, long* rows);
     struct Handles;
     std::unique_ptr<Handles> h_;
     std::string error_;

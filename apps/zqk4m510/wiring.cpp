@@ -22,6 +22,9 @@
 #include "shell/ui/settings_screens.hpp"
 #include "translator/console.hpp"
 #include "translator/ui/prompt.hpp"
+#include "translator/ui/editors.hpp"
+#include "conversion/ui/definition_editors.hpp"
+#include "database/ui/dbf_viewer.hpp"
 #include "x12in/ui/claims837.hpp"
 #include "x12in/ui/screens.hpp"
 #include "x12in/viewer.hpp"
@@ -447,6 +450,46 @@ void wireScreens(shell::Admin& admin) {
         c.steps = &steps;
         translator::ui::CTLD45000(c);
     });
+    // The editors of command files, scripts and conversion definitions, the
+    // CSV, log, data and DBF viewers.
+    admin.actions.add("Editors/Command File Editor", [](shell::Admin& a, const std::string& file) {
+        translator::ui::CTLD30000(a.s, a.dataDir.string(), 1, file, a.programs.textEditors);
+    });
+    admin.actions.add("Editors/Communications Script Editor", [](shell::Admin& a, const std::string& file) {
+        translator::ui::CTLD30000(a.s, a.dataDir.string(), 2, file, a.programs.textEditors);
+    });
+    admin.actions.add("Editors/ZQ.BCU Editor", [](shell::Admin& a, const std::string& file) {
+        conversion::ui::CTLD36100(a.s, a.dataDir.string(), file, a.programs.textEditors,
+                                  [&a](const std::string& csv) { translator::ui::CTLD48200(a.s, a.dataDir.string(), csv); });
+    });
+    admin.actions.add("Editors/ZQ.FCU Editor", [](shell::Admin& a, const std::string&) {
+        conversion::ui::CTLD29900(a.s, 1, a.programs.textEditors);
+    });
+    admin.actions.add("Editors/ZQ.DBO Editor", [](shell::Admin& a, const std::string&) {
+        conversion::ui::CTLD29900(a.s, 2, a.programs.textEditors);
+    });
+    admin.actions.add("Editors/ZQ.NCU Editor", [](shell::Admin& a, const std::string&) {
+        conversion::ui::CTLD32600(a.s, a.programs.textEditors);
+    });
+    admin.actions.add("Editors/ZQ.ACU Editor", [](shell::Admin& a, const std::string& file) {
+        conversion::ui::CTLD42300(a.s, file.empty() ? "zq.acu" : file, a.programs.textEditors,
+                                  [&a](const std::string& source) { viewX12(a, source, 1); });
+    });
+    admin.actions.add("Utilities/View CSV File", [](shell::Admin& a, const std::string& file) {
+        translator::ui::CTLD48200(a.s, a.dataDir.string(), file);
+    });
+    admin.actions.add("Utilities/View DBF File", [](shell::Admin& a, const std::string&) {
+        database::ui::CTLD46900(a.s, a.dataDir.string());
+    });
+    for (const auto& [path, mode] : std::initializer_list<std::pair<const char*, int>>{
+             {"Logs/View File", 1}, {"Logs/View Command Log", 2}, {"Logs/View FCU Imported Data", 3},
+             {"Logs/View Status Log", 4}, {"Logs/View Suspend Log", 6}, {"Logs/View BCU Imported Data", 7},
+             {"Logs/View Conversion Log", 10}, {"Logs/View ODBC Data", 5}, {"Utilities/View ODBC Data", 5}}) {
+        const int m = mode;
+        admin.actions.add(path, [m](shell::Admin& a, const std::string&) {
+            translator::ui::CTLD33500(a.s, m, a.programs.textEditors);
+        });
+    }
 }
 
 }  // namespace zq::apps

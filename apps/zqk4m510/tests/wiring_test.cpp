@@ -49,6 +49,27 @@ TEST(Wiring, ZqCfgEditorOpensFromItsMenuItem) {
     kit.expectFinished();
 }
 
+TEST(Wiring, EditorsAndViewersOpenFromTheirMenuItems) {
+    zq::database::testing::DataDir d;
+    ASSERT_TRUE(zq::database::createDataDirectory(d.s(), d.dir.path(), "ZQK4M510", ""));
+    zq::platform::writeFileAtomic(d.file("status.log"), "ok\r\n");
+    gui::Script script;
+    script.expectDialog("ZQ.FCU Editor").press("Exit")
+        .expectDialog("ZQ.NCU Editor").press("Exit")
+        .expectDialog("ACU Editor : zq.acu").press("Exit")
+        .expectDialog("Command File Editor Selection").press("Exit")
+        .expectDialog("View Status Log").press("Exit")
+        .expectDialog("View Command Log").press("Exit")
+        .cancel();
+    gui::ScriptedKit kit(script);
+    WiredMenu menu(d, kit);
+    for (const char* item : {"Editors/ZQ.FCU Editor", "Editors/ZQ.NCU Editor", "Editors/ZQ.ACU Editor",
+                             "Editors/Command File Editor", "Logs/View Status Log", "Logs/View Command Log",
+                             "Utilities/View DBF File"})
+        ASSERT_TRUE(menu.win.choose(item)) << item;
+    kit.expectFinished();
+}
+
 TEST(Wiring, PurgeAndArchiveScreensOpenFromTheirMenuItems) {
     zq::database::testing::DataDir d;
     ASSERT_TRUE(zq::database::createDataDirectory(d.s(), d.dir.path(), "ZQK4M510", ""));
