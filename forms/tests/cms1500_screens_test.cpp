@@ -397,6 +397,19 @@ TEST(Cms1500Screen107, TransmitEveryCarrierIntoItsOwnFile) {
     EXPECT_NE(first.find("ACME HEALTH PLAN"), std::string::npos);
     EXPECT_EQ(first.find("SECOND PAYER"), std::string::npos);
     EXPECT_NE(second.find("SECOND PAYER"), std::string::npos);
+
+    // A carrier whose claim lost its invoice is not sent and is named; the
+    // other carrier still goes.
+    sc.d.addRow("qdb220", {{"QDB22A", "I0000456" + kBatch + "I000000099" + "F"}});
+    scripts.clear();
+    gui::Script again;
+    again.expectDialog("Transmit HCFA-1500")
+        .press("Compile Transmit HCFA-1500 Image")
+        .expectMessage("I0000456.tcf: ERROR INVSID:I000000099")
+        .expectValue("status", " Status : 1 of 2 carriers not transmitted")
+        .press("Exit");
+    sc.play(again, [&] { return ui::CTLD10702(sc.d.s(), c); });
+    EXPECT_EQ(scripts, std::vector<std::string>{(sc.d.path() / "I0000123.txt").string()});
 }
 
 }  // namespace

@@ -619,10 +619,8 @@ std::vector<PrintImageResult> CTLD10702(platform::Session& s, const Screen107Cal
     gui::Kit& kit = *s.kit;
     gui::Dialog dlg(kit, "Transmit HCFA-1500", 40, 60, 330, 600);
     dlg.say(15, 20, "  Batch : " + batchLabel(c.batch), 480);
-    gui::Say& status = dlg.say(40, 20, " Status : Ready to compile and transmit", 540);
+    gui::Say& status = dlg.say(40, 20, " Status : Ready to compile and transmit", 500);
     status.setId("status");
-    gui::Say& detail = dlg.say(60, 20, "", 540);
-    detail.setId("detail");
     dlg.button(100, 20, "Compile Transmit HCFA-1500 Image", [&] {
         PrintImageCall p;
         p.programCode = c.programCode;
@@ -641,19 +639,12 @@ std::vector<PrintImageResult> CTLD10702(platform::Session& s, const Screen107Cal
             kit.pump();
         };
         results = CTLD10702E(s, p);
-        // One line per carrier: what its run did.
-        std::string lines;
-        size_t failed = 0;
-        for (const PrintImageResult& r : results) {
-            if (!r.ok) ++failed;
-            if (!lines.empty()) lines += "\n";
-            lines += r.dataFile.filename().string() + ": " + r.result;
-        }
+        const size_t failed = static_cast<size_t>(
+            std::count_if(results.begin(), results.end(), [](const PrintImageResult& r) { return !r.ok; }));
         status.setText(results.empty() ? " Status : No carrier in this batch"
                        : failed ? " Status : " + std::to_string(failed) + " of " + std::to_string(results.size()) +
                                       " carriers not transmitted"
                                 : " Status : " + std::string(kPrintingComplete));
-        detail.setText(lines);
         if (failed) {
             std::vector<std::string> box{"Transmit HCFA-1500"};
             for (const PrintImageResult& r : results)
