@@ -668,8 +668,7 @@ std::string CTLD05913E(platform::Session& s, const RenderCall& c, const std::fun
     return CTLD05900E(s, c, status);
 }
 
-std::vector<std::string> CTLD05913A(platform::Session& s, std::string_view batch, std::string_view clearing) {
-    (void)clearing;
+std::vector<std::string> CTLD05913A(platform::Session& s, std::string_view batch) {
     if (!s.messages().yesNo("UPDATE:WARNING", "Have all claims printed successfully?", false)) return {};
     std::vector<std::string> refused;
     for (const std::string& car : batchCarrierIds(s, batch))
@@ -744,7 +743,7 @@ void CTLD05913(platform::Session& s, const Screen05913Call& c) {
         setStatus("Form Options Changed");
     }, {.width = 160});
     dlg.button(190, 200, "Update as Complete", [&] {
-        CTLD05913A(s, c.batch, c.clearing);
+        CTLD05913A(s, c.batch);
         dlg.end(1);
     }, {.width = 160});
     dlg.button(230, 200, "Exit", [&] { dlg.end(0); }, {.width = 160});

@@ -157,7 +157,7 @@ void CTLD05913(platform::Session& s, const Screen05913Call& c);
 // CTLD05913A: "Update as Complete" of a clearing-house batch, after the
 // user's Yes: every carrier of the batch is marked; the rows held by
 // another user are listed and returned.
-std::vector<std::string> CTLD05913A(platform::Session& s, std::string_view batch, std::string_view clearing);
+std::vector<std::string> CTLD05913A(platform::Session& s, std::string_view batch);
 // CTLD05913C: the art switch of "-" (as CTLD10700C).
 int CTLD05913C(int value);
 // CTLD05913D: the printer after "Printer Setup" (as CTLD10700D).
