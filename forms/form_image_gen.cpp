@@ -1,10 +1,12 @@
 // zq_form_image_gen: draws the claim form's background from its box grid and
 // writes it as a PNG picture (named A1531.ZQX for revision 0805, A1249.ZQX
-// for revision 1290) into the program folder at build time. The picture is
+// for revision 1290) into the program folder at build time, or, for an
+// output named *.BMP (the clearing-house print control's A1249.BMP), as a
+// one-bit BMP picture. The picture is
 // 80 grid columns by 62 grid rows, 10 x 20 pixels a cell; the renderer
 // scales it onto the page from the page origin.
 //
-//   zq_form_image_gen <output.png> <0805|1290>
+//   zq_form_image_gen <output.png|output.bmp> <0805|1290>
 #include <zlib.h>
 
 #include <cstdint>
@@ -65,11 +67,58 @@ void chunk(std::string& png, const char* type, const std::string& data) {
     put32(png, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
 }
 
+void put16le(std::string& out, uint32_t v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>((v >> 8) & 0xFF);
+}
+void put32le(std::string& out, uint32_t v) {
+    put16le(out, v & 0xFFFF);
+    put16le(out, v >> 16);
+}
+
+// A one-bit BMP: palette black, white; rows bottom-up, each padded to 4 bytes.
+std::string bmpOf(const std::vector<uint8_t>& pixels) {
+    const uint32_t stride = ((kW + 31) / 32) * 4;
+    const uint32_t dataSize = stride * kH, offset = 14 + 40 + 8;
+    std::string bmp = "BM";
+    put32le(bmp, offset + dataSize);
+    put32le(bmp, 0);
+    put32le(bmp, offset);
+    put32le(bmp, 40);
+    put32le(bmp, kW);
+    put32le(bmp, kH);
+    put16le(bmp, 1);
+    put16le(bmp, 1);
+    put32le(bmp, 0);              // no compression
+    put32le(bmp, dataSize);
+    put32le(bmp, 11811);          // 300 pixels per inch
+    put32le(bmp, 11811);
+    put32le(bmp, 2);
+    put32le(bmp, 0);
+    put32le(bmp, 0x00000000);     // black
+    put32le(bmp, 0x00FFFFFF);     // white
+    for (int y = kH - 1; y >= 0; --y) {
+        std::string row(stride, '\0');
+        for (int x = 0; x < kW; ++x)
+            if (pixels[static_cast<size_t>(y) * kW + static_cast<size_t>(x)])
+                row[static_cast<size_t>(x / 8)] = static_cast<char>(row[static_cast<size_t>(x / 8)] | (0x80 >> (x % 8)));
+        bmp += row;
+    }
+    return bmp;
+}
+
+bool endsWithBmp(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string ext = name.substr(name.size() - 4);
+    for (char& ch : ext) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+    return ext == ".BMP";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: zq_form_image_gen <output.png> <0805|1290>\n");
+        std::fprintf(stderr, "usage: zq_form_image_gen <output.png|output.bmp> <0805|1290>\n");
         return 2;
     }
     const bool r1290 = std::string(argv[2]) == "1290";
@@ -85,6 +134,23 @@ int main(int argc, char** argv) {
         else
             for (int y = y1; y <= y2; ++y) dot(x1, y), dot(x1 + 1, y);
     }
+    const std::string tmp = std::string(argv[1]) + ".tmp";
+    auto writeOut = [&](const std::string& bytes) {
+        {
+            std::ofstream out(tmp, std::ios::binary);
+            out << bytes;
+            if (!out) {
+                std::fprintf(stderr, "zq_form_image_gen: cannot write %s\n", tmp.c_str());
+                return 1;
+            }
+        }
+        if (std::rename(tmp.c_str(), argv[1]) != 0) {
+            std::fprintf(stderr, "zq_form_image_gen: cannot replace %s\n", argv[1]);
+            return 1;
+        }
+        return 0;
+    };
+    if (endsWithBmp(argv[1])) return writeOut(bmpOf(pixels));
     // Grey scanlines, each after its filter byte 0.
     std::string raw;
     raw.reserve(static_cast<size_t>(kW + 1) * kH);
@@ -108,18 +174,5 @@ int main(int argc, char** argv) {
     chunk(png, "IHDR", ihdr);
     chunk(png, "IDAT", packed);
     chunk(png, "IEND", "");
-    const std::string tmp = std::string(argv[1]) + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary);
-        out << png;
-        if (!out) {
-            std::fprintf(stderr, "zq_form_image_gen: cannot write %s\n", tmp.c_str());
-            return 1;
-        }
-    }
-    if (std::rename(tmp.c_str(), argv[1]) != 0) {
-        std::fprintf(stderr, "zq_form_image_gen: cannot replace %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return writeOut(png);
 }

@@ -46,7 +46,9 @@ long compilePrintImage(platform::Session& s, const PrintImageCall& c, std::strin
         std::vector<std::string> carriers;
         scanPrefix(ft.get("qdb210"), "QDB21A", padded(c.batch, 12), [&](Table& t) {
             const std::string key = t.str("QDB21A");
-            if (key.size() >= 20) carriers.push_back(trimmed(key.substr(12, 8)));
+            if (key.size() < 20) return true;
+            const std::string car = trimmed(key.substr(12, 8));
+            if (!c.oneCarrier || car == trimmed(c.carrier)) carriers.push_back(car);
             return true;
         });
         std::vector<std::pair<std::string, std::vector<std::string>>> work;
@@ -193,6 +195,85 @@ PrintImageResult CTLD10701(platform::Session& s, const PrintImageCall& c) {
     }
     r.result = kPrintingComplete;
     return r;
+}
+
+namespace {
+
+// The carrier ids of a batch's carrier rows (qdb210), in key order.
+std::vector<std::string> batchCarriers(claims::Tables& db, std::string_view batch) {
+    std::vector<std::string> carriers;
+    scanPrefix(db.get("qdb210"), "QDB21A", padded(batch, 12), [&](Table& t) {
+        const std::string key = t.str("QDB21A");
+        if (key.size() >= 20) carriers.push_back(trimmed(key.substr(12, 8)));
+        return true;
+    });
+    return carriers;
+}
+
+}  // namespace
+
+std::vector<std::string> batchCarrierIds(platform::Session& s, std::string_view batch) {
+    try {
+        claims::Tables db(s, false);
+        return batchCarriers(db, batch);
+    } catch (const claims::TableBusy&) {
+        return {};
+    }
+}
+
+std::vector<CarrierForms> CTLD10700E(platform::Session& s, std::string_view batch, std::string_view institution,
+                                     std::string_view options, std::string_view isysini, std::string& error) {
+    std::vector<CarrierForms> out;
+    try {
+        FormTables ft(s);
+        for (const std::string& car : batchCarriers(ft.db, batch)) {
+            CarrierForms cf;
+            cf.carrier = car;
+            std::vector<std::string> invoices;
+            scanPrefix(ft.get("qdb220"), "QDB22A", padded(car, 8) + padded(batch, 12), [&](Table& t) {
+                invoices.push_back(trimmed(t.str("QDB22A").substr(20, 10)));
+                return true;
+            });
+            for (const std::string& invoice : invoices) {
+                const FormClaim fc = claimOf(ft, batch, car, invoice, institution);
+                if (!fc.invoiceFound) {
+                    error = "ERROR INVSID:" + invoice;
+                    out.push_back(std::move(cf));
+                    return out;
+                }
+                cf.claims.emplace_back(invoice, formLines(ft, fc, options, isysini));
+            }
+            out.push_back(std::move(cf));
+        }
+    } catch (const claims::TableBusy& e) {
+        error = std::string("The claim forms were not collected: ") + e.what();
+    }
+    return out;
+}
+
+std::vector<PrintImageResult> CTLD10702E(platform::Session& s, const PrintImageCall& c) {
+    std::vector<std::string> carriers;
+    try {
+        claims::Tables db(s, false);
+        carriers = batchCarriers(db, c.batch);
+    } catch (const claims::TableBusy& e) {
+        PrintImageResult r;
+        r.ok = false;
+        r.result = std::string("The batch cannot be read: ") + e.what();
+        return {r};
+    }
+    std::vector<PrintImageResult> results;
+    for (const std::string& car : carriers) {
+        if (c.status) c.status("Carrier " + car);
+        PrintImageCall one = c;
+        one.carrier = car;
+        one.clearing = "?";
+        one.oneCarrier = true;
+        one.dataFile.clear();
+        one.receiveFile.clear();
+        results.push_back(CTLD10701(s, one));
+    }
+    return results;
 }
 
 }  // namespace zq::forms

@@ -18,6 +18,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "comms/transmit.hpp"
 
@@ -42,6 +44,7 @@ struct PrintImageCall {
     int mode = 3;                           // 3, 4: compile and build; other: build only
     bool quiet = false;                     // "ON": no empty-file box
     bool bulk = false;                      // a translator run
+    bool oneCarrier = false;                // compile only `carrier`'s claims of the batch
     comms::CommStarter comm;                // empty: nothing is started
     std::function<void(const std::string&)> status;
 };
@@ -64,6 +67,27 @@ std::string printImageId(const PrintImageCall& c);
 // qdb280 rows of batch + id, replacing earlier ones. Returns the number of
 // lines stored; an "ERROR ..." text in `error` when nothing was stored.
 long compilePrintImage(platform::Session& s, const PrintImageCall& c, std::string& error, long* claims = nullptr);
+
+// The carrier ids of a batch's carrier rows (qdb210 keys beginning with the
+// batch id), in key order; empty when the table cannot be read.
+std::vector<std::string> batchCarrierIds(platform::Session& s, std::string_view batch);
+
+// CTLD10700E: the form lines (1-60) of every claim of every carrier of the
+// batch (qdb210 rows whose key begins with the batch id, in key order),
+// collected per carrier. A claim whose invoice is missing stops the walk
+// with "ERROR INVSID:" + invoice in `error`.
+struct CarrierForms {
+    std::string carrier;
+    std::vector<std::pair<std::string, std::vector<std::string>>> claims;   // invoice, form lines
+};
+std::vector<CarrierForms> CTLD10700E(platform::Session& s, std::string_view batch, std::string_view institution,
+                                     std::string_view options, std::string_view isysini, std::string& error);
+
+// CTLD10702E: the compile and transmission of every carrier row of the
+// batch in turn, each carrier into its own <carrier>.tcf with its own
+// script and only its own claims (the call's carrier and clearing service
+// are replaced by each carrier). `status` hears "Carrier " + id before each.
+std::vector<PrintImageResult> CTLD10702E(platform::Session& s, const PrintImageCall& c);
 
 // CTLD10701: compile (mode 3 or 4), build the data file and the script, and
 // start the communications program.

@@ -1,5 +1,7 @@
 #include "records/formclaim.hpp"
 
+#include <map>
+
 #include "codes/lines/status_lines.hpp"
 #include "codes/tables/codetables.hpp"
 #include "database/ids.hpp"
@@ -189,61 +191,117 @@ std::string day(const Date& d) { return d.empty() ? std::string() : two(d.day())
 std::string year4(const Date& d) { return d.empty() ? std::string() : std::to_string(d.year()); }
 std::string year2(const Date& d) { return d.empty() ? std::string() : two(d.year() % 100); }
 
-// Service line `n` (1-based) of the invoice: its rows 60-79 (line 1 only).
-void loadLine(platform::Session& s, const FormIds& ids, FormTable& f) {
-    Own lines(s, "qdb140", 1);
+// The items of service line `n` (1-6): the n-th procedure row of the
+// invoice in key order, items named by the rows of line 1 (60-79).
+struct LineItems {
+    std::map<int, std::string> item;
+    std::string error;   // a value too wide for its box (never cut)
+};
+LineItems serviceLine(platform::Session& s, const FormIds& ids, int n) {
+    LineItems out;
     const std::string inv = padded(ids.invoice, 10);
-    if (!lines.seek(inv, "QDB14A")) return;   // no service rows: the line stays empty
-    Table& t = *lines.t;
-    const std::string key4 = t.str("QDB14A").substr(10, 4);
-    const Date from = t.date("QDB14C"), to = t.date("QDB14D");
-    f[60].value = month(from);
-    f[61].value = day(from);
-    f[62].value = year2(from);
-    f[63].value = month(to);
-    f[64].value = day(to);
-    f[65].value = year2(to);
-    const std::string pos = t.str("QDB14E").substr(2, 1);
-    if (const codes::CodeTable* ct = codes::codeTable(46)) f[78].value = codes::codeText(*ct, pos);
-    if (const codes::CodeTable* ct = codes::codeTable(25)) f[79].value = codes::codeText(*ct, t.str("QDB14F")).substr(0, 1);
-    f[66].value = t.trim("QDB14B");
-    f[70].value = key4.substr(1, 1);
-    const Decimal fee = t.num("QDB14G");
-    const Decimal units = t.num("QDB14I");
+    std::string key4;
+    Date from, to;
+    std::string pos, tos, code;
+    Decimal fee, units;
+    {
+        Own lines(s, "qdb140", 1);
+        if (!lines.seek(inv, "QDB14A")) return out;   // no service rows: the line stays empty
+        Table& t = *lines.t;
+        int k = 0;
+        for (; !t.eof() && t.str("QDB14A").compare(0, inv.size(), inv) == 0; t.skip()) {
+            if (t.deleted() || ++k < n) continue;
+            key4 = t.str("QDB14A").substr(10, 4);
+            from = t.date("QDB14C");
+            to = t.date("QDB14D");
+            pos = t.str("QDB14E").substr(2, 1);
+            tos = t.str("QDB14F");
+            code = t.trim("QDB14B");
+            fee = t.num("QDB14G");
+            units = t.num("QDB14I");
+            break;
+        }
+        if (key4.empty()) return out;   // fewer rows than n
+    }
+    auto& f = out.item;
+    f[60] = month(from);
+    f[61] = day(from);
+    f[62] = year2(from);
+    f[63] = month(to);
+    f[64] = day(to);
+    f[65] = year2(to);
+    if (const codes::CodeTable* ct = codes::codeTable(46)) f[78] = codes::codeText(*ct, pos);
+    if (const codes::CodeTable* ct = codes::codeTable(25)) f[79] = codes::codeText(*ct, tos).substr(0, 1);
+    f[66] = code;
+    f[70] = key4.substr(1, 1);
     Decimal modUnits(0, 0);
     {
         Own mods(s, "qdb160", 1);
         const std::string mk = inv + key4;
-        int n = 0;
+        int m = 0;
         if (mods.seek(mk, "QDB16A"))
             for (; !mods.t->eof() && mods.t->str("QDB16A").compare(0, mk.size(), mk) == 0; mods.t->skip()) {
                 if (mods.t->deleted()) continue;
-                if (n < 3) f[static_cast<size_t>(67 + n)].value = mods.t->str("QDB16B").substr(0, 2);
-                ++n;
+                if (m < 3) f[67 + m] = mods.t->str("QDB16B").substr(0, 2);
+                ++m;
                 modUnits += mods.t->num("QDB16C");
             }
     }
+    for (int m = 67; m <= 69; ++m) f.try_emplace(m);
     Decimal extra(0, 0);
     {
         Own docs(s, "qdb330", 1);
         if (docs.seek(inv + key4, "QDB33A")) extra = docs.t->num("QDB33C");
     }
-    const bool oneEach = ids.formOptions.size() >= 13 && ids.formOptions[12] == 'C';
+    // Units "free form" (letter 13 of the system settings, "C"): the fee
+    // counts once, plus the modifier and extra units.
+    const bool oneEach = ids.sysini.size() >= 13 && ids.sysini[12] == 'C';
     const Decimal count = (oneEach ? Decimal(1, 0) : units) + modUnits + extra;
     const Decimal charge = fee.mul(count, 2);
+    const std::string line = std::to_string(n);
     bool fits = true;
     const std::string amount = charge.str(8, 2, &fits);
     if (!fits) {
-        f.error = "The charge " + charge.str() + " of service line 1 does not fit box 24f.";
+        out.error = "The charge " + charge.str() + " of service line " + line + " does not fit box 24f.";
+        f[71] = f[72] = "";
     } else {
-        f[71].value = amount.substr(0, 5);
-        f[72].value = amount.substr(6, 2);
+        f[71] = amount.substr(0, 5);
+        f[72] = amount.substr(6, 2);
     }
     bool unitFits = true;
-    f[73].value = count.rescaled(0).str(2, 0, &unitFits);
-    if (!unitFits) f.error = "The units " + count.str() + " of service line 1 do not fit box 24g.";
-    f[76].value = month(from) + day(from) + year4(from);
-    f[77].value = month(to) + day(to) + year4(to);
+    f[73] = count.rescaled(0).str(2, 0, &unitFits);
+    if (!unitFits) {
+        if (out.error.empty()) out.error = "The units " + count.str() + " of service line " + line + " do not fit box 24g.";
+        f[73] = "";
+    }
+    f[74] = f[75] = "";
+    f[76] = month(from) + day(from) + year4(from);
+    f[77] = month(to) + day(to) + year4(to);
+    return out;
+}
+
+// Item 21: the first 9 characters of the insurance id of a contract with
+// the carrier, chosen by letter 14 of the form options.
+std::string contractItem(platform::Session& s, const FormIds& ids) {
+    const char letter = ids.formOptions.size() >= 14 ? ids.formOptions[13] : ' ';
+    if (letter != 'B' && letter != 'C' && letter != 'D') return {};
+    std::string provider, source;
+    {
+        Own inv(s, "qdb120", 1);
+        if (!inv.seek(padded(ids.invoice, 10), "QDB12A")) return {};
+        provider = inv.t->str("QDB12D");
+        source = inv.t->str("QDB12E");
+    }
+    std::string owner = letter == 'B' ? provider : source;
+    if (letter == 'D') {
+        Own batch(s, "qdb200", 1);
+        if (!batch.seek(padded(trimmed(ids.processingKey), 12), "QDB20A")) return {};
+        owner = batch.t->str("QDB20B");
+        if (trimmed(owner) == trimmed(provider)) return {};
+    }
+    Own k(s, "qdb020", 1);
+    if (!k.seek(padded(trimmed(owner), 8) + padded(trimmed(ids.carrier), 8), "QDB02A")) return {};
+    return rtrimmed(k.t->str("QDB02B").substr(0, 9));
 }
 
 }  // namespace
@@ -344,10 +402,26 @@ std::string CTL37000J(platform::Session& s, const FormIds& ids, int row) {
     return {};
 }
 
+std::string CTL37000O(platform::Session& s, const FormIds& ids, int item, int line) {
+    if (item == 21) return contractItem(s, ids);
+    if (item < 60 || item > 79 || line < 1 || line > 6) return "ERR";
+    const LineItems l = serviceLine(s, ids, line);
+    const auto it = l.item.find(item);
+    return it == l.item.end() ? std::string() : it->second;
+}
+
 FormTable CTL37000B(platform::Session& s, const FormIds& ids) {
     FormTable f = blankForm();
     for (int r = 1; r <= 58; ++r) f[static_cast<size_t>(r)].value = CTL37000J(s, ids, r);
-    loadLine(s, ids, f);
+    for (int n = 1; n <= 6; ++n) {
+        const LineItems line = serviceLine(s, ids, n);
+        const size_t base = 60 + 20 * static_cast<size_t>(n - 1);
+        for (const auto& [item, value] : line.item) {
+            if (item <= 77) f[base + static_cast<size_t>(item - 60)].value = value;
+            else if (n == 1) f[static_cast<size_t>(item)].value = value;   // place and type of service: line 1
+        }
+        if (f.error.empty()) f.error = line.error;
+    }
     f[180].value = ids.patient;
     f[181].value = ids.second;
     f[182].value = ids.contract;

@@ -34,6 +34,13 @@ FormTable blankForm();
 FormTable CTL37000B(platform::Session& s, const FormIds& ids);
 // CTL37000J: one header row's value.
 std::string CTL37000J(platform::Session& s, const FormIds& ids, int row);
+// CTL37000O: one item of service line `line` (1-6, the n-th procedure row
+// of the invoice), the items named by the rows of line 1 (60-79; empty when
+// the invoice has fewer rows); item 21 the first 9 characters of the
+// insurance id of the contract that letter 14 of the form options names
+// ("B" the invoice's provider, "C" its referring source, "D" the batch
+// owner when not the provider); any other item "ERR".
+std::string CTL37000O(platform::Session& s, const FormIds& ids, int item, int line);
 // CTL37000A: "Claim # :" + short invoice id padded to 15 + "Status : " + text.
 std::string CTL37000A(platform::Session& s, std::string_view invoice);
 // CTL37000M: characters 9-20 of the invoice's first claim-header key, or

@@ -65,14 +65,16 @@ TEST(Cms1500Pdf, WordsStandAtTheirGridCellsMovedByTheOffsets) {
         return platform::readFile(d.path() / (file + ".html"));
     };
     const std::string plain = print("plain.pdf", {});
-    // The form image under the text (art mode 1): one picture on the page.
-    {
+    // The form image under the text (art mode 1): one picture on the page,
+    // from either picture format drawn at build time.
+    for (const char* image : {ZQ_FORM_IMAGE, ZQ_FORM_BMP}) {
+        SCOPED_TRACE(image);
         ui::RenderCall c;
         c.batch = kBatch;
         c.carrier = kCarrier;
         c.options = defaultOptions();
         c.art = 1;
-        c.imageFile = ZQ_FORM_IMAGE;
+        c.imageFile = image;
         c.pdfFile = (d.path() / "art.pdf").string();
         EXPECT_EQ(ui::CTLD05902(d.s(), c), "PRINTING COMPLETE");
         QProcess list;

@@ -288,5 +288,129 @@ TEST(Cms1500Clearing, TransmitCompilesThePrintImageOfTheServiceBatch) {
     EXPECT_EQ(sc.d.rows("qdb280", {"QDB28A"}).size(), 66u);
 }
 
+// A second carrier in the test batch with one claim of its own.
+void addSecondCarrier(claims::testing::DataDir& d, const std::string& batch) {
+    d.addRow("qdb100", {{"QDB10A", "I0000456"}, {"QDB10B", "SECOND PAYER"}, {"QDB10N", "C"}});
+    d.addRow("qdb210", {{"QDB21A", batch + "I0000456"}, {"QDB21B", "A"}});
+    d.addRow("qdb220", {{"QDB22A", "I0000456" + batch + kInvoice + "F"}, {"QDB22B", kSpouse},
+                        {"QDB22E", "C000000011"}, {"QDB22F", kPatient}});
+    d.addRow("qdb230", {{"QDB23A", kInvoice + "I0000456" + batch}, {"QDB23B", "0101"}, {"QDB23F", "100.00"}});
+}
+
+// The clearing-house print control: every carrier of the batch printed in
+// turn over the A1249.BMP image, and every carrier marked complete.
+TEST(Cms1500Clearing, ClearingHousePrintControlPrintsEveryCarrier) {
+    Screens sc;
+    sc.d.addRow("qdb500", {{"QDB50A", "CS000001"}, {"QDB50B", "CLEARCO"}});
+    addSecondCarrier(sc.d, kBatch);
+    platform::writeFileAtomic(sc.d.path() / "A1249.BMP", "picture");
+    ui::Screen05913Call c;
+    c.provider = kProvider;
+    c.batch = kBatch;
+    c.clearing = "CS000001";
+    c.programFolder = sc.d.path();
+    c.options = defaultOptions();
+    gui::Script script;
+    script.expectDialog("Print CMS-1500")
+        .expectValue("art", "Use Pre Printed Claim Form")
+        .press("-")
+        .expectValue("art", "Generate Claim Form")
+        .press("Print Insurance Forms")
+        .expectValue("status", " Status : PRINTING COMPLETE")
+        .press("Update as Complete")
+        .answer("Yes", "Have all claims printed successfully?");
+    sc.play(script, [&] {
+        ui::CTLD05913(sc.d.s(), c);
+        return 0;
+    });
+    ASSERT_EQ(sc.printed.size(), 2u);   // one job per carrier
+    for (const gui::PrintedJob& job : sc.printed) {
+        ASSERT_EQ(job.pages.size(), 1u);
+        const auto& ops = job.pages[0].ops;
+        auto it = std::find_if(ops.begin(), ops.end(), [](const gui::PrintOp& op) { return op.kind == gui::PrintOp::Kind::Image; });
+        ASSERT_NE(it, ops.end());
+        EXPECT_EQ(it->text, (sc.d.path() / "A1249.BMP").string());
+    }
+    EXPECT_EQ(sc.d.field("qdb210", kBatch + kCarrier, "QDB21B"), "B");
+    EXPECT_EQ(sc.d.field("qdb210", kBatch + "I0000456", "QDB21B"), "B");
+    for (const std::string& row : sc.d.rows("qdb220", {"QDB22C"})) EXPECT_EQ(row, "B");
+
+    // Without a clearing service the screen does not open.
+    c.clearing = "?";
+    sc.play(gui::Script{}, [&] {
+        ui::CTLD05913(sc.d.s(), c);
+        return 0;
+    });
+}
+
+// "Printer Setup" on a printer that reports no vertical resolution takes the
+// default printer, so the test pattern prints instead of "ERROR PLEN=0".
+TEST(Cms1500Screen059, PrinterSetupFallsBackToTheDefaultPrinter) {
+    Screens sc;
+    sc.dpi = 0;
+    gui::Script script;
+    script.expectDialog("Print CMS-1500")
+        .press("Print Test")
+        .answer("OK", "Windows Printer Device OS Error")
+        .expectValue("status", " Status : ERROR PLEN=0")
+        .press("Printer Setup")
+        .answer("OK")
+        .press("Print Test")
+        .expectValue("status", " Status : PRINTING COMPLETE")
+        .press("Exit");
+    sc.play(script, [&] { return ui::CTLD05900(sc.d.s(), sc.call059()); });
+    ASSERT_EQ(sc.printed.size(), 1u);
+    EXPECT_EQ(sc.printed[0].info.dpiY, 300);
+}
+
+// "Transmit HCFA-1500": every carrier of the batch in turn, each into its
+// own file holding its own claims only.
+TEST(Cms1500Screen107, TransmitEveryCarrierIntoItsOwnFile) {
+    Screens sc;
+    addSecondCarrier(sc.d, kBatch);
+    platform::writeFileAtomic(sc.d.path() / "zqk4m550", "");
+    for (const std::string id : {kCarrier, std::string("I0000456")})
+        sc.d.addRow("qdb360", {{"QDB36A", id + "        I   1"}, {"QDB36B", "SEND KERMIT $SENDFILE"}});
+    ui::Screen107Call c;
+    c.provider = kProvider;
+    c.batch = kBatch;
+    c.carrier = kCarrier;
+    c.baseDir = sc.d.path().string();
+    c.dataDir = sc.d.path();
+    c.options = defaultOptions();
+    std::vector<std::string> scripts;
+    c.comm = [&](const std::string&, const std::string&, const std::string&, const std::string&, const std::string&,
+                 const std::string& script) { scripts.push_back(script); };
+    gui::Script script;
+    script.expectDialog("Transmit HCFA-1500")
+        .press("Compile Transmit HCFA-1500 Image")
+        .expectValue("status", " Status : PRINTING COMPLETE")
+        .press("Exit");
+    const auto results = sc.play(script, [&] { return ui::CTLD10702(sc.d.s(), c); });
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(scripts, (std::vector<std::string>{(sc.d.path() / "I0000123.txt").string(),
+                                                 (sc.d.path() / "I0000456.txt").string()}));
+    const std::string first = platform::readFile(sc.d.path() / "I0000123.tcf");
+    const std::string second = platform::readFile(sc.d.path() / "I0000456.tcf");
+    EXPECT_EQ(first.size(), 66u * 82u);
+    EXPECT_EQ(second.size(), 66u * 82u);
+    EXPECT_NE(first.find("ACME HEALTH PLAN"), std::string::npos);
+    EXPECT_EQ(first.find("SECOND PAYER"), std::string::npos);
+    EXPECT_NE(second.find("SECOND PAYER"), std::string::npos);
+
+    // A carrier whose claim lost its invoice is not sent and is named; the
+    // other carrier still goes.
+    sc.d.addRow("qdb220", {{"QDB22A", "I0000456" + kBatch + "I000000099" + "F"}});
+    scripts.clear();
+    gui::Script again;
+    again.expectDialog("Transmit HCFA-1500")
+        .press("Compile Transmit HCFA-1500 Image")
+        .expectMessage("I0000456.tcf: ERROR INVSID:I000000099")
+        .expectValue("status", " Status : 1 of 2 carriers not transmitted")
+        .press("Exit");
+    sc.play(again, [&] { return ui::CTLD10702(sc.d.s(), c); });
+    EXPECT_EQ(scripts, std::vector<std::string>{(sc.d.path() / "I0000123.txt").string()});
+}
+
 }  // namespace
 }  // namespace zq::forms

@@ -112,5 +112,26 @@ TEST(PrintImage, MissingInvoiceOrEmptyBatchStartsNothing) {
     EXPECT_EQ(r.started, 0);
 }
 
+// The claim forms of a batch collected per carrier; a missing invoice stops
+// the walk with its id.
+TEST(PrintImage, ClaimFormsCollectedPerCarrier) {
+    ImageRun r;
+    r.secondCarrier();
+    std::string error;
+    auto forms = CTLD10700E(r.d.s(), kBatch, "?", defaultOptions(), "", error);
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(forms.size(), 2u);
+    EXPECT_EQ(forms[0].carrier, kCarrier);
+    EXPECT_EQ(forms[1].carrier, "I0000456");
+    ASSERT_EQ(forms[1].claims.size(), 1u);
+    EXPECT_EQ(forms[1].claims[0].first, kInvoice);
+    EXPECT_EQ(forms[1].claims[0].second.size(), 61u);
+    EXPECT_NE(forms[1].claims[0].second[1].find("SECOND PAYER"), std::string::npos);
+
+    r.d.addRow("qdb220", {{"QDB22A", "I0000456" + kBatch + "I000000099" + "F"}});
+    forms = CTLD10700E(r.d.s(), kBatch, "?", defaultOptions(), "", error);
+    EXPECT_EQ(error, "ERROR INVSID:I000000099");
+}
+
 }  // namespace
 }  // namespace zq::forms

@@ -288,6 +288,20 @@ std::string CTLD05902(platform::Session& s, const RenderCall& c) {
     return result;
 }
 
+std::string CTLD05900E(platform::Session& s, const RenderCall& c,
+                       const std::function<void(const std::string&)>& status) {
+    std::string result = kPrintingComplete;
+    for (const std::string& car : batchCarrierIds(s, c.batch)) {
+        if (status) status("Carrier " + car);
+        RenderCall one = c;
+        one.carrier = car;
+        one.clearing = "?";
+        result = CTLD05902(s, one);
+        if (result != kPrintingComplete) break;
+    }
+    return result;
+}
+
 std::vector<std::string> testPatternLines(bool r1290) {
     struct Row {
         int line;
@@ -487,7 +501,10 @@ std::string CTLD05900(platform::Session& s, const Screen059Call& c) {
     dlg.button(110, 200, "Preview Form", [&] { render(true); }, {.width = 160});
     dlg.button(150, 20, "Print Test", [&] { pattern(false); }, {.width = 160});
     dlg.button(150, 200, "Preview Test", [&] { pattern(true); }, {.width = 160});
-    dlg.button(190, 20, "Printer Setup", [&] { kit.printerSetup(); }, {.width = 160});
+    dlg.button(190, 20, "Printer Setup", [&] {
+        kit.printerSetup();
+        CTLD10700D(s);
+    }, {.width = 160});
     dlg.button(190, 200, "Alignment", [&] {
         const std::string tvh = CTLD05911(s, cfg, offsets.vertical, offsets.horizontal, options);
         offsets = {offsetOf(tvh.substr(0, 3)), offsetOf(tvh.substr(3, 3))};
@@ -585,6 +602,154 @@ std::string CTLD10700(platform::Session& s, const Screen107Call& c) {
     dlg.run();
     s.areas().closeAll();
     return result;
+}
+
+int CTLD10700C(int value) { return value == 1 ? 0 : 1; }
+
+gui::PrinterInfo CTLD10700D(platform::Session& s) {
+    gui::Kit& kit = *s.kit;
+    gui::PrinterInfo info = kit.printerInfo();
+    if (info.dpiY == 0 && kit.useDefaultPrinter()) info = kit.printerInfo();
+    return info;
+}
+
+std::vector<PrintImageResult> CTLD10702(platform::Session& s, const Screen107Call& c) {
+    std::vector<PrintImageResult> results;
+    if (c.batch.size() != 12 || trimmed(c.batch) == "?" || !s.kit) return results;
+    gui::Kit& kit = *s.kit;
+    gui::Dialog dlg(kit, "Transmit HCFA-1500", 40, 60, 330, 600);
+    dlg.say(15, 20, "  Batch : " + batchLabel(c.batch), 480);
+    gui::Say& status = dlg.say(40, 20, " Status : Ready to compile and transmit", 500);
+    status.setId("status");
+    dlg.button(100, 20, "Compile Transmit HCFA-1500 Image", [&] {
+        PrintImageCall p;
+        p.programCode = c.programCode;
+        p.systemValue = c.systemValue;
+        p.institution = given(c.institution) ? c.institution : "?";
+        p.provider = c.provider;
+        p.batch = c.batch;
+        p.baseDir = c.baseDir;
+        p.dataDir = c.dataDir;
+        p.options = c.options;
+        p.isysini = c.isysini;
+        p.mode = 3;
+        p.comm = c.comm;
+        p.status = [&](const std::string& t) {
+            status.setText(" Status : " + t);
+            kit.pump();
+        };
+        results = CTLD10702E(s, p);
+        const size_t failed = static_cast<size_t>(
+            std::count_if(results.begin(), results.end(), [](const PrintImageResult& r) { return !r.ok; }));
+        status.setText(results.empty() ? " Status : No carrier in this batch"
+                       : failed ? " Status : " + std::to_string(failed) + " of " + std::to_string(results.size()) +
+                                      " carriers not transmitted"
+                                : " Status : " + std::string(kPrintingComplete));
+        if (failed) {
+            std::vector<std::string> box{"Transmit HCFA-1500"};
+            for (const PrintImageResult& r : results)
+                if (!r.ok) box.push_back(r.dataFile.filename().string() + ": " + r.result);
+            s.messages().alert(box);
+        }
+    }, {.width = 300});
+    dlg.button(230, 400, "Exit", [&] { dlg.end(0); }, {.width = 120});
+    dlg.run();
+    s.areas().closeAll();
+    return results;
+}
+
+// ---------------------------------------------------------------- clearing house
+
+int CTLD05913C(int value) { return CTLD10700C(value); }
+
+gui::PrinterInfo CTLD05913D(platform::Session& s) { return CTLD10700D(s); }
+
+std::string CTLD05913E(platform::Session& s, const RenderCall& c, const std::function<void(const std::string&)>& status) {
+    return CTLD05900E(s, c, status);
+}
+
+std::vector<std::string> CTLD05913A(platform::Session& s, std::string_view batch) {
+    if (!s.messages().yesNo("UPDATE:WARNING", "Have all claims printed successfully?", false)) return {};
+    std::vector<std::string> refused;
+    for (const std::string& car : batchCarrierIds(s, batch))
+        for (const std::string& r : comms::CTL12537(s, batch, car, "?"))
+            if (std::find(refused.begin(), refused.end(), r) == refused.end()) refused.push_back(r);
+    if (!refused.empty()) {
+        std::vector<std::string> lines{"These rows are held by another user and were not marked as complete:"};
+        lines.insert(lines.end(), refused.begin(), refused.end());
+        s.messages().alert(lines);
+    }
+    return refused;
+}
+
+void CTLD05913(platform::Session& s, const Screen05913Call& c) {
+    if (c.batch.size() != 12 || trimmed(c.batch) == "?" || !given(c.clearing) || !s.kit) return;
+    gui::Kit& kit = *s.kit;
+    std::string options = c.options;
+    const fs::path image = c.programFolder / "A1249.BMP";
+    const char o15 = options.size() >= 15 ? options[14] : 'B';
+    int art = o15 == 'C' ? 1 : 0;
+    std::error_code ec;
+    const bool imageThere = fs::is_regular_file(image, ec);
+    const fs::path cfg = [&] {
+        const fs::path found = printerCfgPath(c.programFolder);
+        return found.empty() ? c.programFolder / "PRINTER.CFG" : found;
+    }();
+    Offsets offsets = readPrinterCfg(printerCfgPath(c.programFolder));
+    const std::string name = nameOf(s, "", c.clearing);
+    auto artText = [&] { return art ? "Generate Claim Form" : "Use Pre Printed Claim Form"; };
+
+    gui::Dialog dlg(kit, "Print CMS-1500", 40, 60, 400, 600);
+    dlg.say(15, 20, "  Batch : " + batchLabel(c.batch), 480);
+    dlg.say(35, 20, "Clearing House : " + name, 480);
+    gui::Say& statusSay = dlg.say(55, 20, " Status : Ready to Print", 480);
+    statusSay.setId("status");
+    gui::Say& artSay = dlg.say(75, 50, artText(), 440);
+    artSay.setId("art");
+    auto setStatus = [&](const std::string& t) {
+        statusSay.setText(" Status : " + t);
+        kit.pump();
+    };
+    dlg.button(75, 20, "-", [&] {
+        art = CTLD05913C(art);
+        artSay.setText(artText());
+        setStatus("Form Art Option Changed");
+    }, {.width = 20}).showIf([&] { return o15 != 'A' && imageThere; });
+    dlg.button(110, 20, "Print Insurance Forms", [&] {
+        setStatus("Preparing Form");
+        RenderCall r;
+        r.institution = given(c.institution) ? c.institution : "?";
+        r.batch = c.batch;
+        r.options = options;
+        r.isysini = c.isysini;
+        r.art = art;
+        r.imageFile = image.string();
+        r.offsets = offsets;
+        setStatus(CTLD05913E(s, r, setStatus));
+    }, {.width = 160});
+    dlg.button(110, 200, "Print Test Pattern", [&] {
+        setStatus(CTLD05901(s, 0.3, 0.01, offsets, art, options, image.string(), false));
+    }, {.width = 160});
+    dlg.button(150, 20, "Printer Setup", [&] {
+        kit.printerSetup();
+        CTLD05913D(s);
+    }, {.width = 160});
+    dlg.button(150, 200, "Alignment", [&] {
+        const std::string tvh = CTLD05911(s, cfg, offsets.vertical, offsets.horizontal, options);
+        offsets = {offsetOf(tvh.substr(0, 3)), offsetOf(tvh.substr(3, 3))};
+    }, {.width = 160});
+    dlg.button(190, 20, "Options", [&] {
+        options = CTLD05912(s, options);
+        setStatus("Form Options Changed");
+    }, {.width = 160});
+    dlg.button(190, 200, "Update as Complete", [&] {
+        CTLD05913A(s, c.batch);
+        dlg.end(1);
+    }, {.width = 160});
+    dlg.button(230, 200, "Exit", [&] { dlg.end(0); }, {.width = 160});
+    dlg.setCloseResult(0);
+    dlg.run();
+    s.areas().closeAll();
 }
 
 }  // namespace zq::forms::ui

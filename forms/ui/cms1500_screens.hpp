@@ -12,11 +12,13 @@
 // column (ZQPRNTLINE), so the formatters' columns are exact grid cells.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "comms/transmit.hpp"
+#include "forms/print_image.hpp"
 #include "platform/gui/printer.hpp"
 
 namespace zq::platform { class Session; }
@@ -75,6 +77,13 @@ void CTLD05902A(platform::gui::Printer& p, double column, double row, double col
 // "ERROR INVSID:" + invoice.
 std::string CTLD05902(platform::Session& s, const RenderCall& c);
 
+// CTLD05900E: prints every carrier of a clearing-service batch, the renderer
+// once per carrier row of the batch (qdb210, in key order) with that
+// carrier alone; `status` hears "Carrier " + id before each. The first
+// result other than "PRINTING COMPLETE" ends the walk and is returned.
+std::string CTLD05900E(platform::Session& s, const RenderCall& c,
+                       const std::function<void(const std::string&)>& status = {});
+
 // CTLD05901: the test pattern; "PRINTING COMPLETE" or "ERROR PLEN=0".
 std::string CTLD05901(platform::Session& s, double startRow, double startColumn, const Offsets& offsets, int art,
                       std::string_view options, const std::string& imageFile, bool preview,
@@ -118,6 +127,46 @@ struct Screen107Call {
 };
 // CTLD10700: screen 107; returns the next navigation code.
 std::string CTLD10700(platform::Session& s, const Screen107Call& c);
+// CTLD10700C: toggles a value between 1 and 0 (1 gives 0, anything else 1).
+int CTLD10700C(int value);
+// CTLD10700D: the current printer; one whose vertical resolution reads 0 is
+// replaced by the platform's default printer first.
+platform::gui::PrinterInfo CTLD10700D(platform::Session& s);
+
+// CTLD10702: the dialog "Transmit HCFA-1500": compiles and transmits every
+// carrier row of the batch in turn (CTLD10702E), each into its own file;
+// the results of the last run (empty when it was left at once or the batch
+// id is not 12 characters).
+std::vector<PrintImageResult> CTLD10702(platform::Session& s, const Screen107Call& c);
+
+// ---- the clearing-house print control
+
+struct Screen05913Call {
+    std::string institution = "?";
+    std::string provider = "?";
+    std::string batch;                    // 12
+    std::string clearing;                 // 8, the clearing service
+    std::filesystem::path programFolder;
+    std::string options;                  // ihcfaini
+    std::string isysini;
+};
+// CTLD05913: the clearing-house variant of screen 059 (form image
+// A1249.BMP); returns nothing. Not opened without a 12-character batch id
+// and a clearing-service id.
+void CTLD05913(platform::Session& s, const Screen05913Call& c);
+// CTLD05913A: "Update as Complete" of a clearing-house batch, after the
+// user's Yes: every carrier of the batch is marked; the rows held by
+// another user are listed and returned.
+std::vector<std::string> CTLD05913A(platform::Session& s, std::string_view batch);
+// CTLD05913C: the art switch of "-" (as CTLD10700C).
+int CTLD05913C(int value);
+// CTLD05913D: the printer after "Printer Setup" (as CTLD10700D).
+platform::gui::PrinterInfo CTLD05913D(platform::Session& s);
+// CTLD05913E: "Print Insurance Forms": every carrier row of the batch
+// printed in turn (as CTLD05900E).
+std::string CTLD05913E(platform::Session& s, const RenderCall& c,
+                       const std::function<void(const std::string&)>& status = {});
+
 // CTLD10700B: a code whose return screen is "107" becomes "000" + current + "000".
 std::string CTLD10700B(std::string_view code);
 

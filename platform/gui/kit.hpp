@@ -57,6 +57,9 @@ public:
     virtual bool printerSetup() = 0;
     // The current printer's page, resolution and printable area.
     virtual PrinterInfo printerInfo() = 0;
+    // Makes the platform's default printer the current one; false when the
+    // platform has none to offer.
+    virtual bool useDefaultPrinter() { return false; }
 
     // ---- the rest
     // Lets the display catch up during long operations (no-op in scripts).

@@ -163,6 +163,7 @@ ScriptedKit::ScriptedKit() {
     printer.pageHeight = 3300;
     printer.printableWidthMm = 203.2;
     printer.printableHeightMm = 266.7;
+    defaultPrinter = printer;
 }
 
 ScriptedKit::ScriptedKit(Script script) : ScriptedKit() { play(script); }
@@ -744,6 +745,13 @@ bool ScriptedKit::printerSetup() {
     note("  " + stepName(next_));
     take();
     return ok;
+}
+
+bool ScriptedKit::useDefaultPrinter() {
+    checkFailed();
+    note("[default printer] " + quote(defaultPrinter.name));
+    printer = defaultPrinter;
+    return true;
 }
 
 std::unique_ptr<Printer> ScriptedKit::startPrint(const PrintJob& job) {

@@ -135,8 +135,10 @@ public:
     // the screen on its way out.
     void expectFinished() const;
 
-    // The printer the screens see.
+    // The printer the screens see, and the one useDefaultPrinter() makes
+    // current (both a 300-pixel letter page at first).
     PrinterInfo printer;
+    PrinterInfo defaultPrinter;
 
     // ---- Kit
     void alert(const std::vector<std::string>& lines) override;
@@ -152,6 +154,7 @@ public:
     std::unique_ptr<Printer> startPrint(const PrintJob& job) override;
     bool printerSetup() override;
     PrinterInfo printerInfo() override { return printer; }
+    bool useDefaultPrinter() override;
     void pump() override {}
     void setStatusText(const std::string& text) override;
     std::string clipboardText() override { return clipboard_; }

@@ -90,6 +90,60 @@ TEST_F(FormClaim, ServiceLineChargeAndAChargeTooWide) {
     EXPECT_NE(f.error.find("does not fit box 24f"), std::string::npos);
 }
 
+TEST_F(FormClaim, LaterServiceLinesFillTheirOwnRows) {
+    // Two procedure rows in key order: the second goes to rows 80-97.
+    database::testing::putRow(d.s(), "qdb140", Row{{"QDB14A", "I0000000420102"}, {"QDB14B", "85025"}, {"QDB14C", "20260212"},
+                                                   {"QDB14D", "20260212"}, {"QDB14G", "10.00"}, {"QDB14I", "1"}});
+    database::testing::putRow(d.s(), "qdb140", Row{{"QDB14A", "I0000000420101"}, {"QDB14B", "99213"}, {"QDB14C", "20260110"},
+                                                   {"QDB14G", "40.00"}, {"QDB14I", "1"}});
+    database::testing::putRow(d.s(), "qdb160", Row{{"QDB16A", "I000000042010201"}, {"QDB16B", "59"}, {"QDB16C", "1"}});
+    database::testing::putRow(d.s(), "qdb330", Row{{"QDB33A", "I0000000420102"}, {"QDB33C", "2"}});
+    const FormTable f = CTL37000B(d.s(), ids);
+    EXPECT_EQ(f[66].value, "99213");
+    EXPECT_EQ(f[86].value, "85025");
+    EXPECT_EQ(f[87].value, "59");
+    EXPECT_EQ(f[88].value, "");
+    EXPECT_EQ(f[90].value, "1");
+    EXPECT_EQ(f[80].value + f[81].value + f[82].value, "021226");
+    EXPECT_EQ(f[91].value + "." + f[92].value, "   40.00");   // 10.00 x (1 + 1 + 2)
+    EXPECT_EQ(f[93].value, " 4");
+    EXPECT_EQ(f[96].value, "02122026");
+    EXPECT_EQ(f[98].value, "");   // place and type of service belong to line 1 only
+    for (int r = 100; r <= 177; ++r) EXPECT_EQ(f[static_cast<size_t>(r)].value, "") << r;   // lines 3-6: no rows
+
+    EXPECT_EQ(CTL37000O(d.s(), ids, 66, 2), "85025");
+    EXPECT_EQ(CTL37000O(d.s(), ids, 66, 3), "");   // fewer rows than the line number
+    EXPECT_EQ(CTL37000O(d.s(), ids, 59, 1), "ERR");
+    ids.sysini = std::string(12, 'A') + "C";      // units free form: the fee counts once
+    EXPECT_EQ(CTL37000O(d.s(), ids, 71, 2), "   40");
+    EXPECT_EQ(CTL37000O(d.s(), ids, 73, 2), " 4");
+}
+
+TEST_F(FormClaim, Item21TakesTheContractThatLetter14Names) {
+    auto put = [&](const char* t, const Row& r) { database::testing::putRow(d.s(), t, r); };
+    put("qdb120", {{"QDB12A", "I000000050"}, {"QDB12C", "P0000001A"}, {"QDB12D", "DR000001"}, {"QDB12E", "RS000001"}});
+    put("qdb020", {{"QDB02A", "DR000001I0000001"}, {"QDB02B", "PROV123456789"}});
+    put("qdb020", {{"QDB02A", "RS000001I0000001"}, {"QDB02B", "REF55"}});
+    put("qdb020", {{"QDB02A", "IN000001I0000001"}, {"QDB02B", "GROUP999"}});
+    put("qdb200", {{"QDB20A", "PB0000000007"}, {"QDB20B", "IN000001"}});
+    put("qdb200", {{"QDB20A", "PB0000000008"}, {"QDB20B", "DR000001"}});
+    ids.invoice = "I000000050";
+    struct Case {
+        char letter;
+        const char* batch;
+        const char* expected;
+    } cases[] = {{'B', "PB0000000007", "PROV12345"},
+                 {'C', "PB0000000007", "REF55"},
+                 {'D', "PB0000000007", "GROUP999"},
+                 {'D', "PB0000000008", ""},   // the owner is the provider
+                 {'E', "PB0000000007", ""}};
+    for (const Case& c : cases) {
+        ids.formOptions = std::string(13, 'A') + c.letter;
+        ids.processingKey = c.batch;
+        EXPECT_EQ(CTL37000O(d.s(), ids, 21, 1), c.expected) << c.letter << c.batch;
+    }
+}
+
 TEST(FormClaimBoxes, SexLetters) {
     EXPECT_EQ(sexBoxes("B"), (std::array<std::string, 2>{"X", ""}));
     EXPECT_EQ(sexBoxes("C"), (std::array<std::string, 2>{"", "X"}));

@@ -146,10 +146,7 @@ std::string editor(platform::Session& s, std::string_view code, std::string_view
     }
     if (diag) {
         dlg.button(row, 70, "Add Test", [&] {
-            const std::string test = CTLD38702(s);
-            if (test == "?") return;
-            if (!addResult(s, e.id, test, Date::today(), nowText()))
-                kit.message("Database Access Error", "The test is not on file or the results are in use; nothing was added.");
+            CTLD23609(s, e.id);
             loadResults();
             resultList->refresh();
         }, {.width = 70});
@@ -159,18 +156,7 @@ std::string editor(platform::Session& s, std::string_view code, std::string_view
             if (!save()) return;
             CTLD23611(s, "");
         });
-        dlg.button(row, 150, "Add Panel", [&] {
-            // The panel list: its "Select" and "Exit" only close it.
-            gui::RowsSource rows;
-            std::vector<std::vector<std::string>> r;
-            for (const RefRow& p : panels(s)) r.push_back({p.name});
-            rows.setRows(std::move(r));
-            gui::Dialog pd(kit, "Diagnostic Test Panel Database", 60, 60, 400, 500);
-            pd.browse(10, 10, 280, 420, rows, {.columns = {{"Diagnostic Test Panel Name", 0}}});
-            pd.button(300, 10, "Select", [&] { pd.end(1); });
-            pd.button(300, 80, "Exit", [&] { pd.end(0); });
-            pd.run();
-        }, {.width = 70});
+        dlg.button(row, 150, "Add Panel", [&] { CTLD23610(s); }, {.width = 70});
     }
     dlg.button(row, diag ? 230 : (kind == Kind::Progress ? 340 : 70), "Exit", [&] { dlg.end(0); });
     dlg.run();
@@ -178,6 +164,45 @@ std::string editor(platform::Session& s, std::string_view code, std::string_view
 }
 
 }  // namespace
+
+std::string CTLD23609(platform::Session& s, std::string_view entryId) {
+    gui::Kit& kit = *s.kit;
+    const std::vector<RefRow> tests = rows(s, "qdb620");
+    gui::RowsSource source;
+    std::vector<std::vector<std::string>> r;
+    for (const RefRow& t : tests) r.push_back({t.name});
+    source.setRows(std::move(r));
+    std::string added = "?";
+    gui::Dialog dlg(kit, "Select Diagnostic Test", 60, 80, 420, 560);
+    gui::Browse& list = dlg.browse(10, 10, 300, 460, source, {.columns = {{"Test Name", 0}}});
+    list.setId("List");
+    dlg.button(320, 10, "Select", [&] {
+        if (tests.empty()) return;
+        const std::string test = tests[std::min(list.current(), tests.size() - 1)].id;
+        if (!addResult(s, entryId, test, Date::today(), nowText())) {
+            kit.message("Database Access Error", "The test is not on file or the results are in use; nothing was added.");
+            return;
+        }
+        added = test;
+        dlg.end(1);
+    }, {.width = 110});
+    dlg.button(320, 400, "Exit", [&] { dlg.end(0); });
+    dlg.run();
+    return added;
+}
+
+void CTLD23610(platform::Session& s) {
+    gui::RowsSource source;
+    std::vector<std::vector<std::string>> r;
+    for (const RefRow& p : panels(s)) r.push_back({p.name});
+    source.setRows(std::move(r));
+    gui::Dialog dlg(*s.kit, "Diagnostic Test Panel Database", 60, 60, 400, 500);
+    dlg.browse(10, 10, 280, 420, source, {.columns = {{"Diagnostic Test Panel Name", 0}}}).setId("List");
+    // Neither button does more than close the list.
+    dlg.button(300, 10, "Select", [&] { dlg.end(1); });
+    dlg.button(300, 80, "Exit", [&] { dlg.end(0); });
+    dlg.run();
+}
 
 std::string CTLD23603(platform::Session& s, std::string_view given) {
     std::string chosen(given);

@@ -34,6 +34,13 @@ bool printPages(platform::Session& s, const std::string& title, const std::vecto
 // Prints one entry (preview first unless the context says otherwise).
 bool CTLD23601(platform::Session& s, const Entry& e, const RecordsContext& c);
 
+// "Select Diagnostic Test": "Select" adds a result row of the chosen test to
+// the entry (today, now, the test's unit, result 0); the test id, or "?"
+// when nothing was added.
+std::string CTLD23609(platform::Session& s, std::string_view entryId);
+// The panel list of the diagnostic record ("Diagnostic Test Panel
+// Database"): "Select" and "Exit" only close it.
+void CTLD23610(platform::Session& s);
 // "Diagnostic Test Entry" of a test id (" Not present" when not on file).
 void CTLD23611(platform::Session& s, std::string_view testId);
 // The patient listing: its range dialog, then the print; false when left.

@@ -396,6 +396,13 @@ PrinterInfo QtKit::printerInfo() {
     return info;
 }
 
+bool QtKit::useDefaultPrinter() {
+    const QPrinterInfo def = QPrinterInfo::defaultPrinter();
+    if (def.isNull()) return false;
+    printer_ = std::make_unique<QPrinter>(def, QPrinter::HighResolution);
+    return true;
+}
+
 bool QtKit::printerSetup() {
     printerInfo();
     if (dialogShown) return false;

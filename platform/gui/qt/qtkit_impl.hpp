@@ -108,6 +108,7 @@ public:
     std::unique_ptr<Printer> startPrint(const PrintJob& job) override;
     bool printerSetup() override;
     PrinterInfo printerInfo() override;
+    bool useDefaultPrinter() override;
     // The rest
     void pump() override;
     void setStatusText(const std::string& text) override;

@@ -147,7 +147,7 @@ TEST_F(RecordScreens, DiagnosticRecordAddsATestResult) {
     const std::string id = addEntry(d.s(), "P0000001", "B", "DR000001", Date::today(), "10:00:00");
     gui::Script s;
     s.expectDialog("Diagnostic Test Record for : ANNA M SMITH").expectRows(0).press("Add Test")
-        .expectDialog("Diagnostic Test Database").pick("GLUCOSE").press("Select")
+        .expectDialog("Select Diagnostic Test").pick("GLUCOSE").press("Select")
         .expectRow(1, "GLUCOSE" + std::string(25, ' ') + "0" + std::string(21, ' ') + "Error")
         .set("Subject:", "Labs").press("Select").expectMessage(" Not present").press("Save");
     kit.play(s);
@@ -156,6 +156,39 @@ TEST_F(RecordScreens, DiagnosticRecordAddsATestResult) {
     const auto r = results(d.s(), id);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(resultRow(r[0]), "GLUCOSE" + std::string(25, ' ') + "0" + std::string(21, ' ') + "Error");
+}
+
+TEST_F(RecordScreens, TestAndPanelDialogsOfTheDiagnosticRecord) {
+    putRow(d.s(), "qdb620", std::vector<std::pair<std::string, std::string>>{{"QDB62A", "DT000001"}, {"QDB62B", "GLUCOSE"},
+                                                                             {"QDB62C", "TC000003"}});
+    putRow(d.s(), "qdb630", std::vector<std::pair<std::string, std::string>>{{"QDB63A", "XP000001"}, {"QDB63B", "LIPIDS"}});
+    putRow(d.s(), "qdb630", std::vector<std::pair<std::string, std::string>>{{"QDB63A", "XP999999"}, {"QDB63B", "END"}});
+    const std::string id = addEntry(d.s(), "P0000001", "B", "DR000001", Date::today(), "10:00:00");
+
+    // "Exit" adds nothing; "Select" adds the test with its unit and result 0.
+    gui::Script leave;
+    leave.expectDialog("Select Diagnostic Test").expectRow(1, "GLUCOSE").press("Exit");
+    kit.play(leave);
+    EXPECT_EQ(CTLD23609(d.s(), id), "?");
+    kit.expectFinished();
+    EXPECT_TRUE(results(d.s(), id).empty());
+    gui::Script pick;
+    pick.expectDialog("Select Diagnostic Test").pick("GLUCOSE").press("Select");
+    kit.play(pick);
+    EXPECT_EQ(CTLD23609(d.s(), id), "DT000001");
+    kit.expectFinished();
+    const auto r = results(d.s(), id);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].unit, "TC000003");
+    EXPECT_EQ(r[0].value.str(), platform::Decimal(0, 9).str());
+
+    // The panel list shows the panels, never the sentinel row, and changes nothing.
+    gui::Script panels;
+    panels.expectDialog("Diagnostic Test Panel Database").expectRows(1).expectRow(1, "LIPIDS").press("Select");
+    kit.play(panels);
+    CTLD23610(d.s());
+    kit.expectFinished();
+    EXPECT_EQ(results(d.s(), id).size(), 1u);
 }
 
 TEST_F(RecordScreens, PrintButtonSavesAndPrintsTheEntry) {
