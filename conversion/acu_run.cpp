@@ -366,8 +366,24 @@ AcuResult runParser(platform::Session& s, const AcuArgs& args, const AcuConfig& 
     AcuResult result;
     const bool remit = cfg.option(3) == 'B';
     const std::string set = remit ? "835" : "837";
+    ConversionState st;
+    st.setType = set;
+    st.debug = cfg.debugOn();
+    st.startTime = shell::timeText();
+    st.startDate = shell::todayText(s);
+    // conv.log says what the run did, a run stopped before posting too.
+    auto convLog = [&] {
+        try {
+            writeConvLog(s, st);
+        } catch (const platform::Error& e) {
+            log.problem("conv.log cannot be written: " + std::string(e.what()));
+            st.failures.push_back("conv.log not written");
+        }
+    };
     auto stop = [&](const std::string& why) {
         log.problem(why);
+        st.conv.push_back(why);
+        convLog();
         result.failures.push_back(what + ": " + why);
         return result;
     };
@@ -407,7 +423,6 @@ AcuResult runParser(platform::Session& s, const AcuArgs& args, const AcuConfig& 
     Posting post(s, log, acuPostingRules(cfg), run);
     post.setSource(a.fileName());
 
-    ConversionState st;
     st.systemId = args.systemId;
     st.options = cfg.options;
     st.clearingService = cfg.clearingService;
@@ -417,8 +432,6 @@ AcuResult runParser(platform::Session& s, const AcuArgs& args, const AcuConfig& 
     st.carrierValue = cfg.carrier;
     st.limit = cfg.breakAt;
     st.table = &cfg.table;
-    st.setType = set;
-    st.debug = cfg.debugOn();
     st.startClaim = cfg.startClaim;
     st.claimCount = cfg.claimCount;
     st.dxFill = cfg.dxFill;
@@ -426,8 +439,6 @@ AcuResult runParser(platform::Session& s, const AcuArgs& args, const AcuConfig& 
     st.log = &log;
     st.owner = run.institutionId != "?" ? run.institutionId : run.providerId;
     st.source = a.fileName();
-    st.startTime = shell::timeText();
-    st.startDate = shell::todayText(s);
 
     if (!remit) {
         st.batch = post.createBatch();
@@ -458,13 +469,16 @@ AcuResult runParser(platform::Session& s, const AcuArgs& args, const AcuConfig& 
         for (const auto& [isa13, trn02] : remittanceKeys(a)) {
             const std::string batch = postedRemittanceBatch(post.tables(), st.carrier, isa13, trn02);
             if (!batch.empty()) {
-                log.problem("835 ISA13 " + isa13 + " TRN02 " + trn02 + " was posted before in remittance batch " +
-                            batch + ": not posted again.");
+                const std::string why = "835 ISA13 " + isa13 + " TRN02 " + trn02 +
+                                        " was posted before in remittance batch " + batch + ": not posted again.";
+                log.problem(why);
+                st.conv.push_back(why);
                 repeated = true;
             }
         }
         if (repeated) {
             post.close();
+            convLog();
             result.failures.push_back(what + ": the 835 was posted before");
             return result;
         }
@@ -501,12 +515,7 @@ AcuResult runParser(platform::Session& s, const AcuArgs& args, const AcuConfig& 
     const x12in::ViewerResult vr = x12in::CTLD39400(s, call);
     post.close();
     for (const std::string& e : vr.errors) st.failures.push_back(e);
-    try {
-        writeConvLog(s, st);
-    } catch (const platform::Error& e) {
-        log.problem("conv.log cannot be written: " + std::string(e.what()));
-        st.failures.push_back("conv.log not written");
-    }
+    convLog();
     for (const std::string& f : st.failures) result.failures.push_back(what + ": " + f);
     if (post.lockedOut() > 0)
         result.failures.push_back(what + ": " + std::to_string(post.lockedOut()) +

@@ -160,6 +160,7 @@ TEST_F(X12PostRun, PaysMatchedLinesOnceAndNamesTheUnmatchedInConvLog) {
         << r.text;
     EXPECT_EQ(live("qdb150"), 2u);
     EXPECT_EQ(live("qdb190"), 1u);
+    EXPECT_NE(convLog().find("was posted before in remittance batch RB0000000001"), std::string::npos);
     write("remit.835", remittance("000000556", "5", "CHK7002"));
     run("remit");
     EXPECT_EQ(live("qdb150"), 4u);
@@ -201,6 +202,7 @@ TEST_F(X12PostRun, RefusesWhatCannotBePostedWhole) {
         write("remit.acu", c.acu);
         translator::RunResult r = run("remit");
         EXPECT_NE(r.text.find(c.message), std::string::npos) << r.text;
+        EXPECT_NE(convLog().find(c.message), std::string::npos);
         EXPECT_EQ(live("qdb150"), 0u);
         EXPECT_FALSE(r.completed());
     }
