@@ -135,6 +135,35 @@ TEST_F(X12PostRun, PostsThe837ClaimsOnceWithTheirLineControlNumbers) {
     EXPECT_NE(r.text.find("ACU Claims Already On File : 2"), std::string::npos) << r.text;
 }
 
+// STARTCLAIM= skips items, BREAK= ends with an item, CLAIMCOUNT= stops
+// after so many invoices, DXFILL= stands for a missing first diagnosis.
+TEST_F(X12PostRun, DefinitionOptionsChooseTheItemsPosted) {
+    std::string noDx = kClaims837;
+    noDx.replace(noDx.find("HI*ABK:E119~\n"), 13, "");
+    noDx.replace(noDx.find("SE*41*"), 6, "SE*40*");
+    struct Case {
+        std::string options, file;
+        std::vector<std::string> invoices;   // QDB13B of the posted invoices' first diagnosis
+        std::string convLog;
+    } cases[] = {
+        {"STARTCLAIM=1\r\n", kClaims837, {"E119"}, "Claim Count:1\r\n"},
+        {"BREAK=1\r\n", kClaims837, {"J069", "R05"}, "Claim Count:1\r\n"},
+        {"CLAIMCOUNT=1\r\n", kClaims837, {"J069", "R05"}, "Claim Count:2\r\n"},
+        {"DXFILL=Z0000\r\nDEBUG=ON\r\n", noDx, {"J069", "R05", "Z0000"}, " - USED DXFILL=Z0000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        for (const fs::directory_entry& e : fs::directory_iterator(d.dir.path())) fs::remove_all(e.path());
+        ASSERT_TRUE(database::createDataDirectory(s(), d.dir.path(), "ZQK4M520", ""));
+        addProvider("P0000001", "WELBY", "MARCUS");
+        write("claims.acu", definition("837", "claims.837", c.options));
+        write("claims.837", c.file);
+        translator::RunResult r = run("claims");
+        EXPECT_EQ(rows("qdb130", {"QDB13B"}), c.invoices) << r.text;
+        EXPECT_NE(convLog().find(c.convLog), std::string::npos) << convLog();
+    }
+}
+
 TEST_F(X12PostRun, PaysMatchedLinesOnceAndNamesTheUnmatchedInConvLog) {
     run("claims");
     write("remit.835", remittance("000000555", "20"));
