@@ -7,6 +7,7 @@
 #include <set>
 
 #include "conversion/acu.hpp"
+#include "conversion/posting_util.hpp"
 #include "conversion/x12post.hpp"
 #include "database/schema.hpp"
 #include "shell/dates.hpp"
@@ -513,6 +514,16 @@ AcuResult runParser(platform::Session& s, const AcuArgs& args, const AcuConfig& 
         return CTL38016A(sv.s, sv.segments, sv.index, st);
     };
     const x12in::ViewerResult vr = x12in::CTLD39400(s, call);
+    // A remittance batch that no set went onto is taken back: nothing was
+    // posted under it.
+    if (remit && !st.batchUsed) {
+        try {
+            platform::Table& t = post.tables().get("qdb190", 1);
+            if (detail::findBy(t, "QDB19A", st.batch) && post.tables().lock(t)) t.del();
+        } catch (const LockRefused& e) {
+            log.problem("Remittance batch " + st.batch + " holds nothing and stays: " + e.what() + ".");
+        }
+    }
     post.close();
     for (const std::string& e : vr.errors) st.failures.push_back(e);
     convLog();

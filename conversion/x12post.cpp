@@ -170,7 +170,7 @@ private:
         // The batch this set is posted under.
         db_.beginClaim();
         try {
-            const std::string batch = batchFor(set);
+            const std::string batch = batchFor();
             Table& lines = db_.get("qdb140", 3);
             Table& pay = db_.get("qdb150", 1);
             const std::string ids = platform::padded(st_.carrier, 8) + batch;
@@ -197,6 +197,7 @@ private:
                 st_.totals.paid = st_.totals.paid + p.paid;
                 if (st_.debug) note("Line " + key + " Paid " + money(p.paid));
             }
+            record(batch, set);
             db_.commit();
             st_.totals.items += counted;
             st_.totals.linesPosted += posted;
@@ -217,26 +218,29 @@ private:
     }
 
     // The conversion's remittance batch for the first set; a further set of
-    // the run gets a batch of its own, made alike. The set is recorded on
-    // it and the batch marked done.
-    std::string batchFor(const SetRange& set) {
+    // the run gets a batch of its own, made alike (taken back with the set's
+    // payments when the set cannot be posted).
+    std::string batchFor() {
+        if (!st_.batchUsed && st_.batch != "?") return st_.batch;
         Table& t = db_.get("qdb190", 1);
-        std::string batch;
-        if (!st_.batchUsed && st_.batch != "?" && detail::findBy(t, "QDB19A", st_.batch)) {
-            st_.batchUsed = true;
-            if (!db_.lock(t)) throw LockRefused(database::table("qdb190").file());
-            batch = st_.batch;
-        } else {
-            batch = db_.appendId(t, database::table("qdb190"));
-            t.put("QDB19E", platform::Date::today());
-            t.put("QDB19H", st_.owner);
-            t.put("QDB19I", st_.carrier);
-            t.put("QDB19K", "B");
-        }
+        const std::string batch = db_.appendId(t, database::table("qdb190"));
+        t.put("QDB19D", "A");
+        t.put("QDB19E", platform::Date::today());
+        t.put("QDB19H", st_.owner);
+        t.put("QDB19I", st_.carrier);
+        t.put("QDB19K", "B");
+        return batch;
+    }
+
+    // Once its payments are in, the set is recorded on its batch, which is
+    // then done.
+    void record(const std::string& batch, const SetRange& set) {
+        Table& t = db_.get("qdb190", 1);
+        if (!detail::findBy(t, "QDB19A", batch) || !db_.lock(t)) throw LockRefused(database::table("qdb190").file());
         t.put("QDB19B", set.isa13.substr(0, kControlWidth));
         t.put("QDB19G", set.trn02);
         t.put("QDB19D", "B");
-        return batch;
+        if (batch == st_.batch) st_.batchUsed = true;
     }
 
     platform::Session& s_;

@@ -2,6 +2,7 @@
 // the billing tables, then the 835 that pays it, read back by python3-dbf,
 // and conv.log.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "conversion/tests/testing.hpp"
 #include "platform/paths.hpp"
@@ -195,6 +196,41 @@ TEST_F(X12PostRun, PaysMatchedLinesOnceAndNamesTheUnmatchedInConvLog) {
     EXPECT_EQ(live("qdb150"), 4u);
 }
 
+// A payment table another program holds locked: the set is refused whole,
+// said so, and posts whole once the lock is gone.
+TEST_F(X12PostRun, LockedPaymentTableRefusesTheSet) {
+    run("claims");
+    write("remit.835", remittance("000000555", "20"));
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(fromChild), 0);
+    const fs::path dir = d.dir.path();
+    pid_t pid = database::testing::startChild([&] {
+        platform::Session other(dir, dir);
+        other.areas().select(1);
+        if (!other.areas().use("qdb150.dbf") || !other.areas().current().flock()) return 1;
+        char c = 'o';
+        if (::write(fromChild[1], &c, 1) != 1) return 2;
+        if (::read(toChild[0], &c, 1) != 1) return 3;
+        return 0;
+    });
+    char c;
+    ASSERT_EQ(::read(fromChild[0], &c, 1), 1);
+    translator::RunResult r = run("remit");
+    ASSERT_EQ(::write(toChild[1], "x", 1), 1);
+    EXPECT_EQ(database::testing::waitChild(pid), 0);
+    EXPECT_NE(r.text.find("835 ISA13 000000555 TRN02 CHK7001: qdb150.dbf is locked by another user: not posted."),
+              std::string::npos)
+        << r.text;
+    EXPECT_FALSE(r.completed());
+    EXPECT_EQ(live("qdb150"), 0u);
+    EXPECT_EQ(live("qdb190"), 0u) << "the batch that holds nothing is taken back";
+
+    r = run("remit");
+    EXPECT_TRUE(r.completed()) << r.text;
+    EXPECT_EQ(live("qdb150"), 2u);
+}
+
 // Input that must stop the run before anything posts.
 TEST_F(X12PostRun, RefusesWhatCannotBePostedWhole) {
     run("claims");
@@ -233,6 +269,7 @@ TEST_F(X12PostRun, RefusesWhatCannotBePostedWhole) {
         EXPECT_NE(r.text.find(c.message), std::string::npos) << r.text;
         EXPECT_NE(convLog().find(c.message), std::string::npos);
         EXPECT_EQ(live("qdb150"), 0u);
+        EXPECT_EQ(live("qdb190"), 0u);
         EXPECT_FALSE(r.completed());
     }
 }
