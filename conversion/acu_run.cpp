@@ -468,7 +468,7 @@ AcuResult runParser(platform::Session& s, const AcuArgs& args, const AcuConfig& 
         // A set posted before stops the file before anything posts.
         bool repeated = false;
         for (const auto& [isa13, trn02] : remittanceKeys(a)) {
-            const std::string batch = postedRemittanceBatch(post.tables(), st.carrier, isa13, trn02);
+            const std::string batch = postedRemittanceBatch(post.tables(), isa13, trn02);
             if (!batch.empty()) {
                 const std::string why = "835 ISA13 " + isa13 + " TRN02 " + trn02 +
                                         " was posted before in remittance batch " + batch + ": not posted again.";

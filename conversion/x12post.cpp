@@ -131,7 +131,7 @@ private:
             return {};
         }
         // A set posted before is not posted again.
-        const std::string before = postedRemittanceBatch(db_, st_.carrier, set.isa13, set.trn02);
+        const std::string before = postedRemittanceBatch(db_, set.isa13, set.trn02);
         if (!before.empty()) {
             refuse(name + " was posted before in remittance batch " + before + ": not posted again.");
             ++st_.totals.setsRefused;
@@ -471,15 +471,14 @@ std::vector<std::pair<std::string, std::string>> remittanceKeys(const x12in::Seg
     return out;
 }
 
-std::string postedRemittanceBatch(RunTables& db, std::string_view carrier, std::string_view isa13,
-                                  std::string_view trn02) {
+std::string postedRemittanceBatch(RunTables& db, std::string_view isa13, std::string_view trn02) {
     if (isa13.empty() || trn02.empty()) return {};
     Table& t = db.get("qdb190", 1);
     const std::string control(isa13.substr(0, kControlWidth));
     const std::string trace(trn02.substr(0, kTraceWidth));
     for (t.goTop(); !t.eof(); t.skip()) {
         if (t.deleted()) continue;
-        if (t.trim("QDB19B") == control && t.trim("QDB19G") == trace && t.trim("QDB19I") == trimmed(carrier))
+        if (t.trim("QDB19B") == control && t.trim("QDB19G") == trace)
             return t.trim("QDB19A");
     }
     return {};

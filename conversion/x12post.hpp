@@ -16,9 +16,10 @@
 // An 835 transaction set is posted once: its interchange control number
 // (ISA13) and its trace number (TRN02, first 16 characters) are kept on the
 // remittance batch row it was posted under (QDB19B and QDB19G, the batch
-// then "B" done) with the carrier in QDB19I. A set whose carrier, ISA13 and
-// TRN02 are on a batch row already is refused, as is a set with a paid
-// amount that is not a number: nothing of such a set is posted.
+// then "B" done; QDB19I its carrier). A set whose ISA13 and TRN02 are on a
+// batch row already (whatever its carrier: the same remittance chosen under
+// another carrier is still the same money) is refused, as is a set with a
+// paid amount that is not a number: nothing of such a set is posted.
 //
 // conv.log (data directory) is written whole at the end of the run.
 #pragma once
@@ -91,9 +92,8 @@ std::string CTL38016A(platform::Session& s, const x12in::SegmentArray& a, const 
 std::string CTL38016C(std::string_view code, const ValueTable* table, std::string_view institution);
 // The 835 sets of a loaded file as (ISA13, TRN02 cut to 16), in file order.
 std::vector<std::pair<std::string, std::string>> remittanceKeys(const x12in::SegmentArray& a);
-// The remittance batch on which carrier + ISA13 + TRN02 were posted; "" none.
-std::string postedRemittanceBatch(RunTables& db, std::string_view carrier, std::string_view isa13,
-                                  std::string_view trn02);
+// The remittance batch on which ISA13 + TRN02 were posted; "" none.
+std::string postedRemittanceBatch(RunTables& db, std::string_view isa13, std::string_view trn02);
 // conv.log, written whole.
 void writeConvLog(platform::Session& s, const ConversionState& state);
 
