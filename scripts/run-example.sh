@@ -13,6 +13,8 @@ bin="${1:-$top/build/bin}/zqk4m520"
 run="${2:-$(mktemp -d /tmp/zq-example.XXXXXX)}"
 cmd="${3:-example.cmd}"
 more=("${@:4}")
+# The program directory as an absolute path: the runs start in the run folder.
+bin="$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")"
 mkdir -p "$run"
 cp -r "$top/examples/." "$run/"
 echo "main: data directory $run"
