@@ -405,6 +405,10 @@ AcuResult runParser(platform::Session& s, const AcuArgs& args, const AcuConfig& 
                         std::to_string(a.text(i).size() + termWidth) + " characters, longer than RECORDLENGTH=" +
                         std::to_string(cfg.recordLength) + ": nothing is posted.");
     for (size_t i = 0; i < a.size(); ++i)
+        if (a.id(i) == "ST" && !trimmed(a.element(i, 1)).starts_with(set))
+            return stop("Record " + std::to_string(i + 1) + " begins an X12 " + trimmed(a.element(i, 1)) +
+                        " set; MODE=" + set + " posts " + set + " sets only: nothing is posted.");
+    for (size_t i = 0; i < a.size(); ++i)
         if (a.id(i) == "ST" && !src.envelope().setWhole(i))
             return stop("Transaction set at record " + std::to_string(i + 1) +
                         " did not load whole: nothing is posted.");

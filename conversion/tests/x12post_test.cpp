@@ -254,6 +254,8 @@ TEST_F(X12PostRun, RefusesWhatCannotBePostedWhole) {
              return d;
          }(),
          "longer than RECORDLENGTH=40: nothing is posted."},
+        {"an 837 under MODE=835", kClaims837, definition("835", "remit.835"),
+         "Record 3 begins an X12 837 set; MODE=835 posts 835 sets only: nothing is posted."},
         {"unknown carrier", good, [] {
              std::string d = definition("835", "remit.835");
              d.replace(d.find("CARRIER=MULTIPLE"), 16, "CARRIER=I0000099");
