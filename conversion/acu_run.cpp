@@ -7,6 +7,11 @@
 #include <set>
 
 #include "conversion/acu.hpp"
+#include "conversion/posting_util.hpp"
+#include "conversion/x12post.hpp"
+#include "database/schema.hpp"
+#include "shell/dates.hpp"
+#include "x12in/viewer.hpp"
 #include "conversion/ui/progress_dialog.hpp"
 #include "platform/dbf.hpp"
 #include "platform/error.hpp"
@@ -353,6 +358,201 @@ std::string_view carrierModeText(char letter) {
     }
 }
 
+// The parser type: the file goes whole to the viewer's export mode, whose
+// type "ACU" hands each transaction set to the X12 posting (x12post.hpp).
+// Nothing posts unless the whole file loaded, every segment fits the work
+// table (RECORDLENGTH=) and, for an 835, no set of it was posted before.
+AcuResult runParser(platform::Session& s, const AcuArgs& args, const AcuConfig& cfg, const X12Source& src,
+                    const fs::path& source, const fs::path& dataDir, const std::string& what, ConversionLog& log) {
+    AcuResult result;
+    const bool remit = cfg.option(3) == 'B';
+    const std::string set = remit ? "835" : "837";
+    ConversionState st;
+    st.setType = set;
+    st.debug = cfg.debugOn();
+    st.startTime = shell::timeText();
+    st.startDate = shell::todayText(s);
+    // conv.log says what the run did, a run stopped before posting too.
+    auto convLog = [&] {
+        try {
+            writeConvLog(s, st);
+        } catch (const platform::Error& e) {
+            log.problem("conv.log cannot be written: " + std::string(e.what()));
+            st.failures.push_back("conv.log not written");
+        }
+    };
+    auto stop = [&](const std::string& why) {
+        log.problem(why);
+        st.conv.push_back(why);
+        convLog();
+        result.failures.push_back(what + ": " + why);
+        return result;
+    };
+    for (const x12in::Problem& p : src.problems()) {
+        if (p.severity == x12in::Severity::Error) log.problem(p.text);
+        else log(p.text);
+    }
+    if (!src.present() || !src.x12())
+        return stop("Source File " + source.string() + (src.present() ? " is not an X12 file" : " Not Found") +
+                    ": nothing is posted.");
+    const x12in::SegmentArray& a = src.segments();
+    if (cfg.recordLength <= 0) return stop("RECORDLENGTH= is not given: nothing is posted.");
+    const char term = src.separators().terminator;
+    const size_t termWidth = static_cast<unsigned char>(term) >= 32 ? 1 : 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a.text(i).size() + termWidth > static_cast<size_t>(cfg.recordLength))
+            return stop("Record " + std::to_string(i + 1) + " (" + std::string(a.id(i)) + ") is " +
+                        std::to_string(a.text(i).size() + termWidth) + " characters, longer than RECORDLENGTH=" +
+                        std::to_string(cfg.recordLength) + ": nothing is posted.");
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a.id(i) == "ST" && !trimmed(a.element(i, 1)).starts_with(set))
+            return stop("Record " + std::to_string(i + 1) + " begins an X12 " + trimmed(a.element(i, 1)) +
+                        " set; MODE=" + set + " posts " + set + " sets only: nothing is posted.");
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a.id(i) == "ST" && !src.envelope().setWhole(i))
+            return stop("Transaction set at record " + std::to_string(i + 1) +
+                        " did not load whole: nothing is posted.");
+    try {
+        writeSegmentTable(s, src, cfg.recordLength, dataDir);
+    } catch (const platform::Error& e) {
+        log.problem("qdb00y.dbf cannot be written: " + std::string(e.what()));
+    }
+    log("Source Record Count : " + std::to_string(src.count()) + " records.");
+
+    PostingRun run;
+    run.systemId = args.systemId;
+    run.sysini = args.sysini;
+    run.institutionId = args.institutionId.empty() ? "?" : args.institutionId;
+    run.providerId = args.providerId.empty() ? "?" : args.providerId;
+    run.bulk = args.bulk;
+    Posting post(s, log, acuPostingRules(cfg), run);
+    post.setSource(a.fileName());
+
+    st.systemId = args.systemId;
+    st.options = cfg.options;
+    st.clearingService = cfg.clearingService;
+    st.institution = run.institutionId;
+    st.provider = run.providerId;
+    st.sysini = args.sysini;
+    st.carrierValue = cfg.carrier;
+    st.limit = cfg.breakAt;
+    st.table = &cfg.table;
+    st.startClaim = cfg.startClaim;
+    st.claimCount = cfg.claimCount;
+    st.dxFill = cfg.dxFill;
+    st.post = &post;
+    st.log = &log;
+    st.owner = run.institutionId != "?" ? run.institutionId : run.providerId;
+    st.source = a.fileName();
+
+    if (!remit) {
+        st.batch = post.createBatch();
+        result.batchId = st.batch;
+    } else {
+        // The carrier: by its id, else (MULTIPLE, PAYORID) the payer the
+        // 835 names, found or added by the carrier step.
+        Claim payer;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a.id(i) == "N1" && trimmed(a.element(i, 1)) == "PR") {
+                payer[V::CARRIERNAME] = trimmed(a.element(i, 2));
+                payer[V::PAYORID] = trimmed(a.element(i, 4));
+                break;
+            }
+        const std::string c = upperAscii(trimmed(cfg.carrier));
+        if (c.starts_with("MULTIPLE") || c == "PAYORID") {
+            if (!payer[V::CARRIERNAME].empty() || !payer[V::PAYORID].empty()) st.carrier = post.carrierStep(payer);
+        } else if (!c.empty() && c != "?") {
+            platform::Table& t = post.tables().get("qdb100", 1);
+            if (t.seek(platform::padded(c, 8)) && !t.deleted()) st.carrier = t.trim("QDB10A");
+        }
+        if (st.carrier.empty() || st.carrier == "?") {
+            post.close();
+            return stop("Carrier " + (c.empty() ? std::string("?") : c) + " not in database: the 835 is not posted.");
+        }
+        // A set posted before stops the file before anything posts.
+        bool repeated = false;
+        for (const auto& [isa13, trn02] : remittanceKeys(a)) {
+            const std::string batch = postedRemittanceBatch(post.tables(), isa13, trn02);
+            if (!batch.empty()) {
+                const std::string why = "835 ISA13 " + isa13 + " TRN02 " + trn02 +
+                                        " was posted before in remittance batch " + batch + ": not posted again.";
+                log.problem(why);
+                st.conv.push_back(why);
+                repeated = true;
+            }
+        }
+        if (repeated) {
+            post.close();
+            convLog();
+            result.failures.push_back(what + ": the 835 was posted before");
+            return result;
+        }
+        platform::Table& t = post.tables().get("qdb190", 1);
+        post.tables().beginClaim();
+        st.batch = post.tables().appendId(t, database::table("qdb190"));
+        t.put("QDB19D", "A");
+        t.put("QDB19E", platform::Date::today());
+        t.put("QDB19H", st.owner);
+        t.put("QDB19I", st.carrier);
+        t.put("QDB19K", "B");
+        post.tables().beginClaim();
+        log("Remittance Batch : " + st.batch + " Carrier : " + st.carrier);
+    }
+
+    x12in::ViewerCall call;
+    call.file = source.string();
+    call.folder = dataDir.string();
+    call.mode = x12in::kExport;
+    call.baseFolder = dataDir;
+    call.quiet = true;
+    call.metersOff = s.kit == nullptr;
+    call.params = {"ACU", "", "", "", "", "ACU " + set};
+    call.posting = [&](x12in::SetView& sv, std::string_view setType) -> std::string {
+        if (setType != set) {
+            const std::string why = "An X12 " + std::string(setType) + " set is not posted by a MODE=" + set +
+                                    " definition.";
+            log.problem(why);
+            st.failures.push_back(why);
+            return {};
+        }
+        return CTL38016A(sv.s, sv.segments, sv.index, st);
+    };
+    const x12in::ViewerResult vr = x12in::CTLD39400(s, call);
+    // A remittance batch that no set went onto is taken back: nothing was
+    // posted under it.
+    if (remit && !st.batchUsed) {
+        try {
+            platform::Table& t = post.tables().get("qdb190", 1);
+            if (detail::findBy(t, "QDB19A", st.batch) && post.tables().lock(t)) t.del();
+        } catch (const LockRefused& e) {
+            log.problem("Remittance batch " + st.batch + " holds nothing and stays: " + e.what() + ".");
+        }
+    }
+    post.close();
+    for (const std::string& e : vr.errors) st.failures.push_back(e);
+    convLog();
+    for (const std::string& f : st.failures) result.failures.push_back(what + ": " + f);
+    if (post.lockedOut() > 0)
+        result.failures.push_back(what + ": " + std::to_string(post.lockedOut()) +
+                                  " claims not posted, a table stayed locked");
+    if (remit) {
+        log("X12 835 Payments Posted : " + std::to_string(st.totals.linesPosted));
+        if (st.totals.linesUnmatched > 0)
+            log.problem("X12 835 Lines Not Matched : " + std::to_string(st.totals.linesUnmatched));
+        result.claims = st.totals.items;
+    } else {
+        result.claims = st.totals.claimsPosted + st.totals.claimsRejected + st.totals.claimsDuplicate;
+        result.claimsPosted = st.totals.claimsPosted;
+        result.claimsRejected = st.totals.claimsRejected;
+        result.claimsDuplicate = st.totals.claimsDuplicate;
+        log("ACU Claims Posted : " + std::to_string(result.claimsPosted));
+        if (result.claimsRejected > 0) log.problem("ACU Claims Not Posted : " + std::to_string(result.claimsRejected));
+        if (result.claimsDuplicate > 0)
+            log.problem("ACU Claims Already On File : " + std::to_string(result.claimsDuplicate));
+    }
+    return result;
+}
+
 AcuResult runDefinition(platform::Session& s, const AcuArgs& args, std::string_view definition, ConversionLog& log) {
     AcuResult result;
     const fs::path dataDir = s.cwd();
@@ -427,12 +627,7 @@ AcuResult runDefinition(platform::Session& s, const AcuArgs& args, std::string_v
     log("Segment Terminator Used : " + characterText(seps.terminator));
     log("Data Element Seperator Used : " + characterText(seps.element));
     log("Segment Seperator Used : " + characterText(seps.component));
-    if (cfg.parser()) {
-        log.problem("Conversion Type PARSER is not available in this version; " + std::string(definition) +
-                    " is not converted.");
-        result.failures.push_back(what + ": PARSER not available in this version");
-        return result;
-    }
+    if (cfg.parser()) return runParser(s, args, cfg, src, source, dataDir, what, log);
     for (const x12in::Problem& p : src.problems()) {
         if (p.severity == x12in::Severity::Error) log.problem(p.text);
         else log(p.text);

@@ -174,6 +174,8 @@ public:
     // exclusively) to the files; the walk does it after 1,000, 2,000,
     // 4,000 ... claims so that a run cut short leaves less to reindex.
     void commit() { db_.commit(); }
+    // The run's tables (the X12 posting writes its payments through them).
+    RunTables& tables() { return db_; }
     void close();
 
     // ---- steps (each uses the ids found so far for the claim)

@@ -37,6 +37,8 @@ namespace zq::x12in {
 
 namespace fs = std::filesystem;
 
+struct SetView;
+
 // PARSETYPE, SOURCEFILE, DESTINATIONFOLDER, PARSEOPTIONS, DESTINATIONFILE
 // (and a sixth element handed on untouched). Read with CTL39400AV.
 using ParseParameters = std::vector<std::string>;
@@ -60,6 +62,11 @@ struct ViewerCall {
     std::vector<std::string> textEditors;
     forms::PdfDocument* pdf = nullptr; // mode 103: the open document written to
     bool metersOff = false;            // the export option MO: no meter at all
+    // Export type "ACU" (target "F"): the X12 posting of the conversion that
+    // started the run, holding its conversion state; given the selection and
+    // its set type ("837", "835"), it returns the batch text. Empty: the
+    // posting is not available to this call.
+    std::function<std::string(SetView&, std::string_view setType)> posting;
 };
 
 struct ViewerResult {

@@ -177,13 +177,11 @@ TEST_F(AcuRun, DefinitionErrorsMakeNoBatch) {
     d.erase(d.find("SEGMENTSET=END,9903"), 20);
     write("noend.acu", d);
     write("stray.acu", platform::readFile(examples / "zq.acu") + "ELEMENT=ELSEWHERE,N3,2,PATADDR1\r\n");
-    definition("parser.acu", "CONVERSIONTYPE=PARSER\r\n");
-    AcuResult r = run({"noend", "stray", "parser", "missing"});
+    AcuResult r = run({"noend", "stray", "missing"});
     EXPECT_EQ(r.batchId, "?");
     EXPECT_EQ(r.runText,
               (Rows{"Stucture Error :", "Class Structure Error 9903", "Configuration Mapping Error : -1 - END",
                     "Configuration Mapping Error : 1 - ELSEWHERE",
-                    "Conversion Type PARSER is not available in this version; parser.acu is not converted.",
                     "ACU Mapping File : " + file("missing.acu").string() + " Not Found.", "Stucture Error :",
                     "Class Structure Error 1101", "Class Structure Error 1201", "Class Structure Error 1301",
                     "Class Structure Error 1401", "Class Structure Error 1501", "Class Structure Error 1601",

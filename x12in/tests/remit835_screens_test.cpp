@@ -182,3 +182,31 @@ TEST(Remit835Screens, PdfReportThroughTheWriter) {
                              "Patient Claim Control Number = PCN3"})
         EXPECT_NE(text.find(want), std::string::npos) << want;
 }
+
+// The export mode's batch path: type ACU hands the set to the caller's
+// posting; without one, and for the file targets, it says what is not
+// available and does nothing.
+TEST(Remit835Screens, ExportModeHandsTheSetToThePosting) {
+    fx::TempDir dir;
+    zq::platform::Session s(dir.path, dir.path);
+    dir.write("REMIT.835", fx::join(fx835::file()));
+    std::string seen;
+    ViewerCall call{.file = "REMIT.835", .mode = kExport, .params = {"ACU", "", "", "", "", "state"}};
+    call.posting = [&](SetView& sv, std::string_view set) {
+        int sets = 0;
+        for (std::size_t i = 0; i < sv.segments.size(); ++i) sets += sv.segments.id(i) == "ST";
+        seen = std::string(set) + " " + std::to_string(sets) + " " + sv.params.at(5);
+        return std::string("posted<BR>");
+    };
+    ViewerResult r = CTLD39400(s, call);
+    EXPECT_EQ(seen, "835 1 state");
+    EXPECT_EQ(r.text, " Export Type : 835<BR> Export To : ACU<BR>posted<BR>");
+
+    call.posting = nullptr;
+    r = CTLD39400(s, call);
+    EXPECT_NE(r.text.find("The posting of X12 835 data is not available in this version."), std::string::npos)
+        << r.text;
+    call.params = {"CSV", "", "", "", "R"};
+    r = CTLD39400(s, call);
+    EXPECT_NE(r.text.find("The 835 export is not available in this version."), std::string::npos) << r.text;
+}

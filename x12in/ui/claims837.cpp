@@ -1,4 +1,5 @@
 #include "x12in/ui/claims837.hpp"
+#include "x12in/export_batch.hpp"
 
 #include <filesystem>
 
@@ -8,6 +9,7 @@
 #include "platform/gui/source.hpp"
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
+#include "platform/text.hpp"
 #include "x12in/checks.hpp"
 #include "x12in/conv837.hpp"
 #include "x12in/list837.hpp"
@@ -169,6 +171,10 @@ std::string CTLD39406(SetView& sv) {
         }
         if (mode == 110 || mode == 111) return claimFiles(sv, f, mode == 111);
         if (mode == 114) return hl7File(sv, f);
+        if (mode == kExport) {
+            std::string claimType = f.itemCount() > 0 ? platform::upperAscii(f.claim(1, "CLAIMTYPE")) : std::string();
+            return exportBatch(sv, "837", claimType);
+        }
         const std::string what = "The X12 837 claims in mode " + std::to_string(mode);
         sv.s.messages().alert({what + " is not available in this version."});
         return what + " is not available in this version.\r\n";

@@ -1,4 +1,5 @@
 #include "x12in/ui/remit835.hpp"
+#include "x12in/export_batch.hpp"
 
 #include <filesystem>
 
@@ -107,7 +108,7 @@ std::string CTLD39407(SetView& sv) {
             MeterAdapter m(meter);
             return write835Files(f, readConversionSettings(sv.s), where, &m);
         }
-        if (mode == kExport) return refused(sv.s, "The 835 export");
+        if (mode == kExport) return exportBatch(sv, "835", "835");
         return refused(sv.s, "The X12 835 remittance listing in mode " + std::to_string(mode));
     }
     if (!sv.s.kit) return {};

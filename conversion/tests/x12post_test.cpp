@@ -1,0 +1,280 @@
+// The parser-type X12 conversion from a command file: an 837 posted into
+// the billing tables, then the 835 that pays it, read back by python3-dbf,
+// and conv.log.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "conversion/tests/testing.hpp"
+#include "platform/paths.hpp"
+#include "translator/tests/run_command.hpp"
+
+namespace zq::conversion {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string definition(const std::string& mode, const std::string& source, const std::string& more = "") {
+    return "[CONFIG]\r\nSOURCEFILE=" + source +
+           "\r\nRECORDLENGTH=120\r\nCARRIER=MULTIPLE\r\nCARRIERMODE=ADDX12\r\nPROVIDERMODE=ERROR\r\n"
+           "CONVERSIONTYPE=PARSER\r\nMODE=" +
+           mode + "\r\n" + more +
+           "[SEGMENTS]\r\nSEGMENTSET=HEADER,1101\r\nSEGMENTSET=BILLING,1201\r\nSEGMENTSET=SUBSCRIBER,1301\r\n"
+           "SEGMENTSET=CLAIM,1401\r\nSEGMENTSET=LINE,1501\r\nSEGMENTSET=SERVICE,1601\r\nSEGMENTSET=SETEND,9901\r\n"
+           "SEGMENTSET=GROUPEND,9902\r\nSEGMENTSET=END,9903\r\n[ELEMENTS]\r\nELEMENT=HEADER,ISA,,ID\r\n";
+}
+
+// Two subscribers: SMITH (self, two lines) and DOE's child JANE (one line).
+const char* const kClaims837 =
+    "ISA*00*          *00*          *ZZ*OTHERBILLING   *ZZ*ZQCLAIMS       *240201*0930*^*00501*000000101*0*P*:~\n"
+    "GS*HC*OTHERBILLING*ZQCLAIMS*20240201*0930*101*X*005010X222A1~\n"
+    "ST*837*0001*005010X222A1~\n"
+    "BHT*0019*00*B101*20240201*0930*CH~\n"
+    "NM1*41*2*OTHER BILLING CO*****46*OB123~\n"
+    "NM1*40*2*ZQ CLAIMS*****46*ZQ01~\n"
+    "HL*1**20*1~\n"
+    "NM1*85*1*WELBY*MARCUS****XX*1234567893~\n"
+    "N3*100 MAIN ST~\n"
+    "N4*SPRINGFIELD*IL*62701~\n"
+    "HL*2*1*22*0~\n"
+    "SBR*P*18*GRP100******CI~\n"
+    "NM1*IL*1*SMITH*JOHN*A***MI*XYZ123456~\n"
+    "N3*12 OAK ST~\n"
+    "N4*SPRINGFIELD*IL*62704~\n"
+    "DMG*D8*19700304*M~\n"
+    "NM1*PR*2*ACME HEALTH PLAN*****PI*60054~\n"
+    "CLM*ACCT1*150***11:B:1*Y*A*Y*Y~\n"
+    "HI*ABK:J069*ABF:R05~\n"
+    "LX*1~\n"
+    "SV1*HC:99213*100*UN*1***1~\n"
+    "DTP*472*D8*20240115~\n"
+    "REF*6R*CTL0001~\n"
+    "LX*2~\n"
+    "SV1*HC:87880*50*UN*2***2~\n"
+    "DTP*472*D8*20240115~\n"
+    "REF*6R*CTL0002~\n"
+    "HL*3*1*22*1~\n"
+    "SBR*P**GRP200******CI~\n"
+    "NM1*IL*1*DOE*RICHARD****MI*MBR987~\n"
+    "DMG*D8*19650210*M~\n"
+    "NM1*PR*2*ACME HEALTH PLAN*****PI*60054~\n"
+    "HL*4*3*23*0~\n"
+    "PAT*19~\n"
+    "NM1*QC*1*DOE*JANE~\n"
+    "DMG*D8*20100521*F~\n"
+    "CLM*ACCT3*80***11:B:1*Y*A*Y*Y~\n"
+    "HI*ABK:E119~\n"
+    "LX*1~\n"
+    "SV1*HC:99214*80*UN*1***1~\n"
+    "DTP*472*D8*20240118~\n"
+    "REF*6R*CTL0003~\n"
+    "SE*41*0001~\n"
+    "GE*1*101~\n"
+    "IEA*1*000000101~\n";
+
+std::string remittance(const std::string& isa13, const std::string& paid2, const std::string& trn = "CHK7001") {
+    std::string body =
+        "ST*835*0001~\n"
+        "BPR*I*150*C*CHK************20240301~\n"
+        "TRN*1*" + trn + "*1060054~\n"
+        "N1*PR*ACME HEALTH PLAN*XV*60054~\n"
+        "N1*PE*WELBY MARCUS*XX*1234567893~\n"
+        "LX*1~\n"
+        "CLP*ACCT1*1*150*120**12*CLM1~\n"
+        "SVC*HC:99213*100*80**1~\n"
+        "REF*6R*CTL0001~\n"
+        "SVC*HC:87880*50*" + paid2 + "**2~\n"
+        "REF*6R*CTL0002~\n"
+        "CLP*ACCT9*1*40*40**12*CLM9~\n"
+        "SVC*HC:99999*40*40**1~\n"
+        "REF*6R*NOSUCHLINE~\n";
+    int count = 1;
+    for (char c : body) count += c == '~';
+    body += "SE*" + std::to_string(count) + "*0001~\n";
+    return "ISA*00*          *00*          *ZZ*ACMEPAYER      *ZZ*ZQCLAIMS       *240301*1200*^*00501*" + isa13 +
+           "*0*P*:~\nGS*HP*ACMEPAYER*ZQCLAIMS*20240301*1200*7*X*005010X221A1~\n" + body + "GE*1*7~\nIEA*1*" + isa13 +
+           "~\n";
+}
+
+struct X12PostRun : testing::ConvDir {
+    void SetUp() override {
+        ConvDir::SetUp();
+        addProvider("P0000001", "WELBY", "MARCUS");
+        write("claims.acu", definition("837", "claims.837"));
+        write("claims.837", kClaims837);
+        write("remit.acu", definition("835", "remit.835"));
+    }
+    translator::RunResult run(const std::string& definitionName) {
+        write("run.cmd", "CONVERTACU=CARRIER\r\nLOADACU=" + definitionName +
+                             "\r\nPROVIDER=P0000001\r\nSTATUSLOG=ON\r\nDISPLAY=OFF\r\n");
+        return translator::testing::runCommandFile(s(), "run.cmd");
+    }
+    std::string convLog() { return platform::readFile(file("conv.log")); }
+};
+
+TEST_F(X12PostRun, PostsThe837ClaimsOnceWithTheirLineControlNumbers) {
+    translator::RunResult r = run("claims");
+    EXPECT_EQ(r.batchId, "PB0000000001") << r.text;
+    const std::vector<std::string> lines =
+        testing::independentRows(d.dir.path(), "qdb140", {"QDB14A", "QDB14B", "QDB14G", "QDB14I", "QDB14L"});
+    EXPECT_EQ(lines, (std::vector<std::string>{"I000000001" "0101|99213|100.00|1|CTL0001",
+                                               "I000000001" "0201|87880|25.00|2|CTL0002",
+                                               "I000000002" "0101|99214|80.00|1|CTL0003"}))
+        << r.text;
+    EXPECT_EQ(testing::independentRows(d.dir.path(), "qdb040", {"QDB04B", "QDB04D", "QDB04M"}),
+              (std::vector<std::string>{"JOHN|SMITH|19700304", "JANE|DOE|20100521", "RICHARD|DOE|19650210"}));
+    const std::string log = convLog();
+    for (const char* part : {"Conversion Log Start Time:", "Claim Count:2\r\n", "Total Claim Amount :230.00\r\n",
+                             "Total Service Line Count :3\r\n", "Total Service Line Amount :230.00\r\n",
+                             "Conversion Log End Date:"})
+        EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
+
+    // The same file again adds no person, invoice or line.
+    r = run("claims");
+    EXPECT_EQ(live("qdb040"), 3u);
+    EXPECT_EQ(live("qdb120"), 2u);
+    EXPECT_EQ(live("qdb140"), 3u);
+    EXPECT_NE(r.text.find("ACU Claims Already On File : 2"), std::string::npos) << r.text;
+}
+
+// STARTCLAIM= skips items, BREAK= ends with an item, CLAIMCOUNT= stops
+// after so many invoices, DXFILL= stands for a missing first diagnosis.
+TEST_F(X12PostRun, DefinitionOptionsChooseTheItemsPosted) {
+    std::string noDx = kClaims837;
+    noDx.replace(noDx.find("HI*ABK:E119~\n"), 13, "");
+    noDx.replace(noDx.find("SE*41*"), 6, "SE*40*");
+    struct Case {
+        std::string options, file;
+        std::vector<std::string> invoices;   // QDB13B of the posted invoices' first diagnosis
+        std::string convLog;
+    } cases[] = {
+        {"STARTCLAIM=1\r\n", kClaims837, {"E119"}, "Claim Count:1\r\n"},
+        {"BREAK=1\r\n", kClaims837, {"J069", "R05"}, "Claim Count:1\r\n"},
+        {"CLAIMCOUNT=1\r\n", kClaims837, {"J069", "R05"}, "Claim Count:2\r\n"},
+        {"DXFILL=Z0000\r\nDEBUG=ON\r\n", noDx, {"J069", "R05", "Z0000"}, " - USED DXFILL=Z0000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        for (const fs::directory_entry& e : fs::directory_iterator(d.dir.path())) fs::remove_all(e.path());
+        ASSERT_TRUE(database::createDataDirectory(s(), d.dir.path(), "ZQK4M520", ""));
+        addProvider("P0000001", "WELBY", "MARCUS");
+        write("claims.acu", definition("837", "claims.837", c.options));
+        write("claims.837", c.file);
+        translator::RunResult r = run("claims");
+        EXPECT_EQ(rows("qdb130", {"QDB13B"}), c.invoices) << r.text;
+        EXPECT_NE(convLog().find(c.convLog), std::string::npos) << convLog();
+    }
+}
+
+TEST_F(X12PostRun, PaysMatchedLinesOnceAndNamesTheUnmatchedInConvLog) {
+    run("claims");
+    write("remit.835", remittance("000000555", "20"));
+    translator::RunResult r = run("remit");
+    EXPECT_EQ(testing::independentRows(d.dir.path(), "qdb150", {"QDB15A", "QDB15B", "QDB15E", "QDB15F"}),
+              (std::vector<std::string>{"I0000000010101|I0000001RB0000000001|80.00|E",
+                                        "I0000000010201|I0000001RB0000000001|20.00|E"}))
+        << r.text;
+    EXPECT_EQ(testing::independentRows(d.dir.path(), "qdb190", {"QDB19A", "QDB19B", "QDB19D", "QDB19G", "QDB19I", "QDB19K"}),
+              (std::vector<std::string>{"RB0000000001|000000555|B|CHK7001|I0000001|B"}));
+    const std::string log = convLog();
+    EXPECT_NE(log.find("Claim ACCT9 Line 1 Control NOSUCHLINE Paid 40.00: no invoice line with this control number"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Total Paid Amount :100.00"), std::string::npos) << log;
+    EXPECT_NE(r.text.find("1 service lines match no invoice line"), std::string::npos) << r.text;
+
+    // The same 835 again is refused and adds nothing; another check posts.
+    r = run("remit");
+    EXPECT_NE(r.text.find("835 ISA13 000000555 TRN02 CHK7001 was posted before in remittance batch RB0000000001: "
+                          "not posted again."),
+              std::string::npos)
+        << r.text;
+    EXPECT_EQ(live("qdb150"), 2u);
+    EXPECT_EQ(live("qdb190"), 1u);
+    EXPECT_NE(convLog().find("was posted before in remittance batch RB0000000001"), std::string::npos);
+    write("remit.835", remittance("000000556", "5", "CHK7002"));
+    run("remit");
+    EXPECT_EQ(live("qdb150"), 4u);
+}
+
+// A payment table another program holds locked: the set is refused whole,
+// said so, and posts whole once the lock is gone.
+TEST_F(X12PostRun, LockedPaymentTableRefusesTheSet) {
+    run("claims");
+    write("remit.835", remittance("000000555", "20"));
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(fromChild), 0);
+    const fs::path dir = d.dir.path();
+    pid_t pid = database::testing::startChild([&] {
+        platform::Session other(dir, dir);
+        other.areas().select(1);
+        if (!other.areas().use("qdb150.dbf") || !other.areas().current().flock()) return 1;
+        char c = 'o';
+        if (::write(fromChild[1], &c, 1) != 1) return 2;
+        if (::read(toChild[0], &c, 1) != 1) return 3;
+        return 0;
+    });
+    char c;
+    ASSERT_EQ(::read(fromChild[0], &c, 1), 1);
+    translator::RunResult r = run("remit");
+    ASSERT_EQ(::write(toChild[1], "x", 1), 1);
+    EXPECT_EQ(database::testing::waitChild(pid), 0);
+    EXPECT_NE(r.text.find("835 ISA13 000000555 TRN02 CHK7001: qdb150.dbf is locked by another user: not posted."),
+              std::string::npos)
+        << r.text;
+    EXPECT_FALSE(r.completed());
+    EXPECT_EQ(live("qdb150"), 0u);
+    EXPECT_EQ(live("qdb190"), 0u) << "the batch that holds nothing is taken back";
+
+    r = run("remit");
+    EXPECT_TRUE(r.completed()) << r.text;
+    EXPECT_EQ(live("qdb150"), 2u);
+}
+
+// Input that must stop the run before anything posts.
+TEST_F(X12PostRun, RefusesWhatCannotBePostedWhole) {
+    run("claims");
+    const std::string good = remittance("000000555", "20");
+    std::string truncated = good.substr(0, good.find("CLP*ACCT9"));
+    struct Case {
+        std::string what, file, acu, message;
+    } cases[] = {
+        {"paid amount not a number", remittance("000000555", "2O"), definition("835", "remit.835"),
+         "paid amount \"2O\" is not an amount."},
+        {"truncated file", truncated, definition("835", "remit.835"), "did not load whole: nothing is posted."},
+        {"no RECORDLENGTH=", good, [] {
+             std::string d = definition("835", "remit.835");
+             d.erase(d.find("RECORDLENGTH=120\r\n"), 18);
+             return d;
+         }(),
+         "RECORDLENGTH= is not given: nothing is posted."},
+        {"segment longer than RECORDLENGTH=", good, [] {
+             std::string d = definition("835", "remit.835");
+             d.replace(d.find("RECORDLENGTH=120"), 16, "RECORDLENGTH=40");
+             return d;
+         }(),
+         "longer than RECORDLENGTH=40: nothing is posted."},
+        {"an 837 under MODE=835", kClaims837, definition("835", "remit.835"),
+         "Record 3 begins an X12 837 set; MODE=835 posts 835 sets only: nothing is posted."},
+        {"unknown carrier", good, [] {
+             std::string d = definition("835", "remit.835");
+             d.replace(d.find("CARRIER=MULTIPLE"), 16, "CARRIER=I0000099");
+             return d;
+         }(),
+         "Carrier I0000099 not in database: the 835 is not posted."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("remit.835", c.file);
+        write("remit.acu", c.acu);
+        translator::RunResult r = run("remit");
+        EXPECT_NE(r.text.find(c.message), std::string::npos) << r.text;
+        EXPECT_NE(convLog().find(c.message), std::string::npos);
+        EXPECT_EQ(live("qdb150"), 0u);
+        EXPECT_EQ(live("qdb190"), 0u);
+        EXPECT_FALSE(r.completed());
+    }
+}
+
+}  // namespace
+}  // namespace zq::conversion

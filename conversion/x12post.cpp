@@ -1,0 +1,522 @@
+// The X12 posting of the parser-type X12 conversion: 837 claims and 835
+// payments from the named fields.
+#include "conversion/x12post.hpp"
+
+#include "codes/refs/codetexts.hpp"
+#include "conversion/posting_util.hpp"
+#include "database/schema.hpp"
+#include "platform/dbf.hpp"
+#include "platform/paths.hpp"
+#include "platform/session.hpp"
+#include "platform/text.hpp"
+#include "shell/dates.hpp"
+#include "x12in/fields835.hpp"
+#include "x12in/fields837.hpp"
+
+namespace zq::conversion {
+
+namespace {
+
+using platform::Decimal;
+using platform::Table;
+using platform::trimmed;
+using platform::upperAscii;
+
+constexpr size_t kTraceWidth = 16;   // QDB19G
+constexpr size_t kControlWidth = 16; // QDB19B
+
+std::string money(const Decimal& d) { return d.rescaled(2).str(); }
+
+// CCYYMMDD -> MM/DD/CCYY; anything else as given.
+std::string mdccyy(std::string_view v) {
+    const std::string t = trimmed(v);
+    if (t.size() == 8 && t.find_first_not_of("0123456789") == std::string::npos)
+        return t.substr(4, 2) + "/" + t.substr(6, 2) + "/" + t.substr(0, 4);
+    return t;
+}
+
+char sexOf(std::string_view v) {
+    const std::string t = upperAscii(trimmed(v));
+    if (t.starts_with("F")) return 'C';
+    if (t.starts_with("M")) return 'B';
+    return 'A';
+}
+
+// The patient's relation to the subscriber: the code (PAT01) or its text.
+char relationOf(std::string_view v) {
+    const std::string t = upperAscii(trimmed(v));
+    if (t == "01" || t.starts_with("SPOUSE")) return 'C';
+    if (t == "19" || t == "32" || t == "33" || t.starts_with("CHILD") || t.starts_with("MOTHER") ||
+        t.starts_with("FATHER"))
+        return 'D';
+    return 'B';
+}
+
+// The line keeps the fee of one unit (QDB14G) as the X12 walk does; a
+// charge its units do not divide in whole cents stays whole (one unit).
+void unitFee(ClaimLine& row) {
+    Decimal charge, units;
+    if (row[L::PROAMT].empty() || !Decimal::parse(row[L::PROAMT], charge) ||
+        !Decimal::parse(row[L::PROUNIT], units) || units.rescaled(0) != units || !(units > Decimal(1, 0)))
+        return;
+    const Decimal fee = charge.div(units, 2);
+    if (fee.mul(units, 2) == charge.rescaled(2)) row[L::PROAMT] = fee.str();
+    else row[L::WHOLECHARGE] = "Y";
+}
+
+std::string isaControlBefore(const x12in::SegmentArray& a, size_t pos) {
+    for (size_t i = pos + 1; i-- > 0;)
+        if (a.id(i) == "ISA") return trimmed(a.element(i, 13));
+    return {};
+}
+
+// ---------------------------------------------------------------- 835
+
+struct SetRange {
+    size_t st = 0, end = 0;   // [st, end)
+    std::string isa13, trn02;
+};
+
+std::vector<SetRange> sets835(const x12in::SegmentArray& a) {
+    std::vector<SetRange> out;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a.id(i) == "ST") {
+            out.push_back({i, a.size(), isaControlBefore(a, i), ""});
+        } else if (!out.empty()) {
+            SetRange& r = out.back();
+            if (a.id(i) == "SE" && r.end == a.size()) r.end = i + 1;
+            if (a.id(i) == "TRN" && r.trn02.empty() && r.end == a.size())
+                r.trn02 = trimmed(a.element(i, 2)).substr(0, kTraceWidth);
+        }
+    }
+    return out;
+}
+
+class Remittance {
+public:
+    Remittance(platform::Session& s, const x12in::SegmentArray& a, const x12in::ItemIndex& index,
+               ConversionState& st)
+        : s_(s), a_(a), st_(st), f_(a, index, x12in::indexKind(a, index)), log_(*st.log), db_(st.post->tables()) {}
+
+    std::string run() {
+        std::string text;
+        const std::vector<SetRange> sets = sets835(a_);
+        // The claims of each set, by item number.
+        std::vector<std::vector<int>> claims(sets.size());
+        for (int item = 1; item <= f_.claimCount(); ++item) {
+            const size_t clp = f_.span(item).clp;
+            for (size_t k = 0; k < sets.size(); ++k)
+                if (clp >= sets[k].st && clp < sets[k].end) claims[k].push_back(item);
+        }
+        for (size_t k = 0; k < sets.size(); ++k) text += postSet(sets[k], claims[k]);
+        return text;
+    }
+
+private:
+    void note(const std::string& line) {
+        st_.conv.push_back(line);
+        log_(line);
+    }
+    void refuse(const std::string& why) {
+        st_.conv.push_back(why);
+        log_.problem(why);
+        st_.failures.push_back(why);
+    }
+
+    std::string postSet(const SetRange& set, const std::vector<int>& claims) {
+        const std::string name = "835 ISA13 " + set.isa13 + " TRN02 " + set.trn02;
+        if (set.isa13.empty() || set.trn02.empty()) {
+            refuse(name + ": the set has no interchange control number or trace number: not posted.");
+            ++st_.totals.setsRefused;
+            return {};
+        }
+        // A set posted before is not posted again.
+        const std::string before = postedRemittanceBatch(db_, set.isa13, set.trn02);
+        if (!before.empty()) {
+            refuse(name + " was posted before in remittance batch " + before + ": not posted again.");
+            ++st_.totals.setsRefused;
+            return {};
+        }
+        // Every paid amount must be a number before anything posts.
+        struct Pay {
+            int item, line;
+            std::string control;
+            Decimal paid;
+        };
+        std::vector<Pay> pays;
+        std::vector<std::string> bad;
+        int counted = 0;
+        for (int item : claims) {
+            if (st_.limit > 0 && st_.totals.items + counted >= st_.limit) break;
+            ++counted;
+            const int lines = static_cast<int>(f_.span(item).svcs.size());
+            for (int n = 1; n <= lines; ++n) {
+                Pay p{item, n, trimmed(f_.line(item, "PROCCTLNUMBER", n)), {}};
+                const std::string amount = trimmed(f_.line(item, "PROCPAYAMT", n));
+                if (amount.empty() || !Decimal::parse(amount, p.paid) || p.paid.scale() > 2) {
+                    bad.push_back(name + " claim " + trimmed(f_.claim(item, "CLAIMPATCTL")) + " line " +
+                                  std::to_string(n) + ": paid amount \"" + amount + "\" is not an amount.");
+                    continue;
+                }
+                pays.push_back(std::move(p));
+            }
+        }
+        if (!bad.empty()) {
+            for (const std::string& b : bad) refuse(b);
+            refuse(name + ": not posted.");
+            ++st_.totals.setsRefused;
+            return {};
+        }
+        // The batch this set is posted under.
+        db_.beginClaim();
+        try {
+            const std::string batch = batchFor();
+            Table& lines = db_.get("qdb140", 3);
+            Table& pay = db_.get("qdb150", 1);
+            const std::string ids = platform::padded(st_.carrier, 8) + batch;
+            int posted = 0, unmatched = 0;
+            for (const Pay& p : pays) {
+                ++st_.totals.lines;
+                std::string key;
+                if (!p.control.empty() && detail::findBy(lines, "QDB14L", p.control)) key = lines.trim("QDB14A");
+                if (key.empty()) {
+                    ++unmatched;
+                    note("Claim " + trimmed(f_.claim(p.item, "CLAIMPATCTL")) + " Line " + std::to_string(p.line) +
+                         " Control " + (p.control.empty() ? std::string("(none)") : p.control) + " Paid " +
+                         money(p.paid) + ": no invoice line with this control number, not posted.");
+                    continue;
+                }
+                db_.append(pay);
+                pay.put("QDB15A", key);
+                pay.put("QDB15B", ids);
+                pay.put("QDB15C", platform::Date::today());
+                pay.put("QDB15D", platform::padded("", 24));
+                pay.put("QDB15E", p.paid);
+                pay.put("QDB15F", "E");
+                ++posted;
+                st_.totals.paid = st_.totals.paid + p.paid;
+                if (st_.debug) note("Line " + key + " Paid " + money(p.paid));
+            }
+            record(batch, set);
+            db_.commit();
+            st_.totals.items += counted;
+            st_.totals.linesPosted += posted;
+            st_.totals.linesUnmatched += unmatched;
+            ++st_.totals.setsPosted;
+            note(name + " posted in batch " + batch + ": " + std::to_string(posted) + " payments, " +
+                 std::to_string(unmatched) + " lines unmatched.");
+            if (unmatched > 0)
+                log_.problem(name + ": " + std::to_string(unmatched) +
+                             " service lines match no invoice line (conv.log names them).");
+            return " Batch " + batch + " : " + std::to_string(posted) + " payments<BR>";
+        } catch (const LockRefused& e) {
+            db_.rollbackClaim();
+            refuse(name + ": " + e.what() + ": not posted.");
+            ++st_.totals.setsRefused;
+            return {};
+        }
+    }
+
+    // The conversion's remittance batch for the first set; a further set of
+    // the run gets a batch of its own, made alike (taken back with the set's
+    // payments when the set cannot be posted).
+    std::string batchFor() {
+        if (!st_.batchUsed && st_.batch != "?") return st_.batch;
+        Table& t = db_.get("qdb190", 1);
+        const std::string batch = db_.appendId(t, database::table("qdb190"));
+        t.put("QDB19D", "A");
+        t.put("QDB19E", platform::Date::today());
+        t.put("QDB19H", st_.owner);
+        t.put("QDB19I", st_.carrier);
+        t.put("QDB19K", "B");
+        return batch;
+    }
+
+    // Once its payments are in, the set is recorded on its batch, which is
+    // then done.
+    void record(const std::string& batch, const SetRange& set) {
+        Table& t = db_.get("qdb190", 1);
+        if (!detail::findBy(t, "QDB19A", batch) || !db_.lock(t)) throw LockRefused(database::table("qdb190").file());
+        t.put("QDB19B", set.isa13.substr(0, kControlWidth));
+        t.put("QDB19G", set.trn02);
+        t.put("QDB19D", "B");
+        if (batch == st_.batch) st_.batchUsed = true;
+    }
+
+    platform::Session& s_;
+    const x12in::SegmentArray& a_;
+    ConversionState& st_;
+    x12in::Fields835 f_;
+    ConversionLog& log_;
+    RunTables& db_;
+};
+
+// ---------------------------------------------------------------- 837
+
+class Claims837 {
+public:
+    Claims837(platform::Session& s, const x12in::SegmentArray& a, const x12in::ItemIndex& index, ConversionState& st)
+        : s_(s), st_(st), texts_(codes::CodeTexts::loadFrom(s.cwd())),
+          f_(a, index, x12in::indexKind(a, index), x12in::CTL39404V(s), &texts_), log_(*st.log) {}
+
+    std::string run() {
+        const int items = f_.itemCount();
+        const long first = std::max<long>(st_.startClaim, 0) + 1;
+        const long last = st_.limit > 0 ? std::min<long>(st_.limit, items) : items;
+        int postedBefore = st_.totals.claimsPosted;
+        for (long item = first; item <= last; ++item) {
+            const int claims = f_.claimCount(static_cast<int>(item));
+            ++st_.totals.items;
+            if (st_.debug)
+                st_.conv.push_back(shell::timeText() + " Sub" + std::to_string(item) + " ID=" +
+                                   f_.claim(static_cast<int>(item), "PRIMARYSUBID") + " ClmCnt=" +
+                                   std::to_string(claims));
+            for (int k = 1; k <= claims; ++k) {
+                if (st_.claimCount > 0 && st_.totals.claimsPosted >= st_.claimCount) break;
+                postOne(static_cast<int>(item), k);
+            }
+        }
+        return " Claims posted : " + std::to_string(st_.totals.claimsPosted - postedBefore) + "<BR>";
+    }
+
+private:
+    std::string v(int item, int k, const std::string& name) const {
+        std::string t = trimmed(f_.claim(item, name, k));
+        for (char& c : t)
+            if (c == ',') c = ' ';
+        return t;
+    }
+
+    void postOne(int item, int k) {
+        Claim c;
+        auto put = [&](V to, const char* name) { c[to] = v(item, k, name); };
+        put(V::MEDICALRECORDNUMBER, "MEDICALRECORDNUMBER");
+        // CLM01 names the claim in conv.log; the duplicate check goes by
+        // patient and lines, as the X12 walk's claims are checked.
+        const std::string claimId = v(item, k, "CLAIMID");
+        const bool patient = !v(item, k, "PATLNAME").empty();
+        // The subscriber (the primary one, else the item's own).
+        const bool primary = !v(item, k, "PRIMARYSUBLNAME").empty();
+        const std::string sp = primary ? "PRIMARYSUB" : "SUB";
+        c[V::INSID] = v(item, k, sp + "ID");
+        c[V::INSLNAME] = v(item, k, sp + "LNAME");
+        c[V::INSFNAME] = v(item, k, sp + "FNAME");
+        c[V::INSMI] = v(item, k, sp + "MI");
+        c[V::INSADDR1] = v(item, k, sp + "ADDR1");
+        c[V::INSADDR2] = v(item, k, sp + "ADDR2");
+        c[V::INSCITY] = v(item, k, sp + "CITY");
+        c[V::INSST] = v(item, k, primary ? "PRIMARYSUBSTATE" : "SUBST");
+        c[V::INSZIP] = v(item, k, sp + "ZIP");
+        c[V::INSSEX] = std::string(1, sexOf(v(item, k, sp + "SEX")));
+        c[V::INSDOB] = mdccyy(v(item, k, sp + "DOB"));
+        c[V::INSSSN] = v(item, k, "SUBSSN");
+        c[V::INSGRP] = v(item, k, primary ? "PRIMARYSUBGROUPID" : "SUBGROUPID");
+        c[V::PLANNAME] = v(item, k, primary ? "PRIMARYSUBGROUPNAME" : "SUBGROUPNAME");
+        if (c[V::INSGRP].empty()) c[V::INSGRP] = v(item, k, "SUBGROUPID");
+        if (c[V::PLANNAME].empty()) c[V::PLANNAME] = v(item, k, "SUBGROUPNAME");
+        // The patient; without one of its own the subscriber is the patient.
+        char rel = 'B';
+        if (patient) {
+            rel = relationOf(v(item, k, "PATREL"));
+            put(V::PATLNAME, "PATLNAME");
+            put(V::PATFNAME, "PATFNAME");
+            put(V::PATMI, "PATMI");
+            put(V::PATADDR1, "PATADDR1");
+            put(V::PATADDR2, "PATADDR2");
+            put(V::PATCITY, "PATCITY");
+            put(V::PATST, "PATST");
+            put(V::PATZIP, "PATZIP");
+            c[V::PATDOB] = mdccyy(v(item, k, "PATDOB"));
+            c[V::PATSEX] = std::string(1, sexOf(v(item, k, "PATSEX")));
+        }
+        if (rel == 'B') {
+            c[V::PATSSN] = c[V::INSSSN];
+            if (c[V::PATSEX].empty() || c[V::PATSEX] == "A") c[V::PATSEX] = c[V::INSSEX];
+        }
+        c[V::PATREL] = std::string(1, rel);
+        Decimal amount;
+        if (Decimal::parse(v(item, k, "CLAIMAMT"), amount)) st_.totals.claimAmount = st_.totals.claimAmount + amount;
+        if (Decimal::parse(v(item, k, "PATIENTAMOUNTPAID"), amount))
+            st_.totals.patientPaid = st_.totals.patientPaid + amount;
+        // The payer.
+        put(V::CARRIERNAME, "PAYERNAME");
+        put(V::PAYORID, "PAYERID");
+        put(V::CARRIERADDR1, "PAYERADDR1");
+        put(V::CARRIERADDR2, "PAYERADDR2");
+        put(V::CARRIERCITY, "PAYERCITY");
+        put(V::CARRIERST, "PAYERSTATE");
+        put(V::CARRIERZIP, "PAYERZIP");
+        // Referring provider, diagnoses, dates, facility.
+        put(V::REFLNAME, "REFLNAME");
+        put(V::REFFNAME, "REFFNAME");
+        put(V::REFID, "REFID");
+        put(V::DX1, "DX1");
+        for (auto [to, name] : {std::pair{V::DX2, "DX2"}, {V::DX3, "DX3"}, {V::DX4, "DX4"}}) {
+            if (c[static_cast<V>(static_cast<int>(to) - 1)].empty()) break;
+            c[to] = v(item, k, name);
+        }
+        if (c[V::DX1].empty()) {
+            if (!st_.dxFill.empty()) {
+                c[V::DX1] = st_.dxFill;
+                if (st_.debug) st_.conv.push_back(" - USED DXFILL=" + st_.dxFill);
+            } else if (st_.debug) {
+                st_.conv.push_back(" - ERROR DX1 BLANK");
+            }
+        }
+        const std::string admit = v(item, k, "ADMISSIONDATETIME");
+        if (!admit.empty()) c[V::ADMITTINGDATE] = mdccyy(admit.substr(0, 8));
+        const std::string discharge = v(item, k, "DISCHARGEDATE");
+        if (!discharge.empty()) c[V::DISCHARGEDATE] = mdccyy(discharge.substr(0, 8));
+        put(V::FACILITYCODEQUALIFIER, "FACILITYCODEQUALIFIER");
+        put(V::FACILITYCODEVALUE, "FACILITYCODEVALUE");
+        put(V::FACILITYNAME, "FACILITYNAME");
+        put(V::FACILITYADDR1, "FACILITYADDR1");
+        put(V::FACILITYADDR2, "FACILITYADDR2");
+        put(V::FACILITYCITY, "FACILITYCITY");
+        put(V::FACILITYST, "FACILITYST");
+        put(V::FACILITYZIP, "FACILITYZIP");
+        put(V::FACILITYID, "FACILITYID");
+        put(V::FACILITYIDTYPE, "FACILITYIDTYPE");
+        // The billing provider: an organization is the institution, a person
+        // (or the rendering provider) the provider.
+        const std::string type = trimmed(f_.header("BILLINGPROVIDERTYPE"));
+        if (type == "2") {
+            c[V::INSTITUTIONNAME] = f_.header("BILLINGPROVIDERLASTNAME");
+            c[V::INSTITUTIONADDR1] = f_.header("BILLINGPROVIDERADDR1");
+            c[V::INSTITUTIONADDR2] = f_.header("BILLINGPROVIDERADDR2");
+            c[V::INSTITUTIONCITY] = f_.header("BILLINGPROVIDERCITY");
+            c[V::INSTITUTIONSTATE] = f_.header("BILLINGPROVIDERST");
+            c[V::INSTITUTIONZIP] = f_.header("BILLINGPROVIDERZIP");
+            if (trimmed(f_.header("BILLINGPROVIDERIDCODE")) == "XX") c[V::INSTITUTIONNPI] = f_.header("BILLINGPROVIDERID");
+            else c[V::INSTITUTIONTAXID] = f_.header("BILLINGPROVIDERID");
+        } else {
+            c[V::PROVLNAME] = f_.header("BILLINGPROVIDERLASTNAME");
+            c[V::PROVFNAME] = f_.header("BILLINGPROVIDERFIRSTNAME");
+            c[V::PROVNPI] = f_.header("BILLINGPROVIDERID");
+        }
+        if (!v(item, k, "RENLNAME").empty()) {
+            c[V::PROVLNAME] = v(item, k, "RENLNAME");
+            c[V::PROVFNAME] = v(item, k, "RENFNAME");
+            c[V::PROVMI].clear();
+            c[V::PROVID] = v(item, k, "RENID");
+        }
+        for (std::string* t : {&c[V::INSTITUTIONNAME], &c[V::PROVLNAME], &c[V::PROVFNAME]}) *t = trimmed(*t);
+        // Lines.
+        const char letters[] = {'A', 'B', 'C', 'D'};
+        for (int n = 1; n <= 98; ++n) {
+            const std::string sn = std::to_string(n);
+            const std::string proc = v(item, k, "PROC" + sn);
+            if (proc.empty()) break;
+            ClaimLine l;
+            l[L::PRODOSF] = v(item, k, "MM_DD_YY_DOSF" + sn);
+            l[L::PRODOST] = v(item, k, "MM_DD_YY_DOST" + sn);
+            if (l[L::PRODOST].size() < 8) l[L::PRODOST] = l[L::PRODOSF];
+            l[L::PROPOS] = CTL38016C(v(item, k, "POSCODE" + sn), st_.table, st_.institution);
+            l[L::PROCODE] = proc;
+            l[L::PROMODA] = v(item, k, "MODA" + sn);
+            if (!l[L::PROMODA].empty()) l[L::PROMODB] = v(item, k, "MODB" + sn);
+            if (!l[L::PROMODB].empty()) l[L::PROMODC] = v(item, k, "MODC" + sn);
+            std::string flags;
+            for (int d = 0; d < 4; ++d)
+                flags += v(item, k, std::string("SUPDXLINK") + letters[d] + sn) == std::to_string(d + 1) ? 'B' : 'A';
+            l[L::DXFLAGS] = flags;
+            l[L::LINEPOS] = v(item, k, "POSLINECODE" + sn);
+            l[L::PRODXPOINTER] = v(item, k, "DXLINK" + sn);
+            if (l[L::PRODXPOINTER].empty()) l[L::PRODXPOINTER] = "1";
+            l[L::PROAMT] = v(item, k, "AMT" + sn);
+            l[L::PROUNIT] = v(item, k, "UNITS" + sn);
+            l[L::LINECONTROL] = v(item, k, "LINEITEMCONTROLNUMBER" + sn);
+            if (Decimal::parse(l[L::PROAMT], amount)) st_.totals.lineAmount = st_.totals.lineAmount + amount;
+            ++st_.totals.lines;
+            unitFee(l);
+            c.lines.push_back(std::move(l));
+        }
+        Posting& post = *st_.post;
+        switch (post.postClaim(c, static_cast<long>(item))) {
+            case PostOutcome::Posted:
+                ++st_.totals.claimsPosted;
+                if (st_.debug) st_.conv.push_back(" Invoice(7" + std::string(k == 1 ? "a" : "d") + ")=" +
+                                                  post.lastIds().invoice);
+                break;
+            case PostOutcome::Duplicate:
+                ++st_.totals.claimsDuplicate;
+                st_.conv.push_back("Sub" + std::to_string(item) + " Claim " + claimId +
+                                   ": already on file, not posted again.");
+                break;
+            case PostOutcome::Rejected:
+                ++st_.totals.claimsRejected;
+                st_.conv.push_back("Sub" + std::to_string(item) + " Claim " + claimId + ": not posted.");
+                break;
+        }
+    }
+
+    platform::Session& s_;
+    ConversionState& st_;
+    codes::CodeTexts texts_;
+    x12in::Fields837 f_;
+    ConversionLog& log_;
+};
+
+}  // namespace
+
+std::string CTL38016C(std::string_view code, const ValueTable* table, std::string_view institution) {
+    const std::string found = table ? lookupUpper("PROPOS", code, *table) : std::string();
+    const bool inst = !institution.empty() && institution != "?";
+    return std::string(inst ? "01" : "00") + posLetter(found);
+}
+
+std::vector<std::pair<std::string, std::string>> remittanceKeys(const x12in::SegmentArray& a) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const SetRange& r : sets835(a)) out.emplace_back(r.isa13, r.trn02);
+    return out;
+}
+
+std::string postedRemittanceBatch(RunTables& db, std::string_view isa13, std::string_view trn02) {
+    if (isa13.empty() || trn02.empty()) return {};
+    Table& t = db.get("qdb190", 1);
+    const std::string control(isa13.substr(0, kControlWidth));
+    const std::string trace(trn02.substr(0, kTraceWidth));
+    for (t.goTop(); !t.eof(); t.skip()) {
+        if (t.deleted()) continue;
+        if (t.trim("QDB19B") == control && t.trim("QDB19G") == trace)
+            return t.trim("QDB19A");
+    }
+    return {};
+}
+
+std::string CTL38016A(platform::Session& s, const x12in::SegmentArray& a, const x12in::ItemIndex& index,
+                      ConversionState& state) {
+    if (!state.post || !state.log) return {};
+    if (state.setType == "835") return Remittance(s, a, index, state).run();
+    return Claims837(s, a, index, state).run();
+}
+
+void writeConvLog(platform::Session& s, const ConversionState& st) {
+    const std::string rule(44, '-');
+    std::string out;
+    auto line = [&](const std::string& l) { out += l + "\r\n"; };
+    line("Conversion Log Start Time:" + st.startTime);
+    line("Conversion Log Start Date:" + st.startDate);
+    line(rule);
+    if (st.debug) line(st.startTime + " - Debug ON");
+    for (const std::string& l : st.conv) line(l);
+    if (st.setType == "835") {
+        line("Claim Count:" + std::to_string(st.totals.items));
+        line("Total Service Line Count :" + std::to_string(st.totals.lines));
+        line("Total Payments Posted :" + std::to_string(st.totals.linesPosted));
+        line("Total Lines Unmatched :" + std::to_string(st.totals.linesUnmatched));
+        line("Total Paid Amount :" + money(st.totals.paid));
+    } else {
+        line("Claim Count:" + std::to_string(st.totals.items));
+        line("Total Claim Amount :" + money(st.totals.claimAmount));
+        line("Total Patient paid :" + money(st.totals.patientPaid));
+        line("Total Service Line Count :" + std::to_string(st.totals.lines));
+        line("Total Service Line Amount :" + money(st.totals.lineAmount));
+    }
+    line(rule);
+    line("Conversion Log End Time:" + shell::timeText());
+    line("Conversion Log End Date:" + shell::todayText(s));
+    platform::writeFileAtomic(s.cwd() / "conv.log", out);
+}
+
+}  // namespace zq::conversion

@@ -1,0 +1,25 @@
+// The export dialog's batch path (viewer mode 109, CTLD39404 without a
+// dialog): the export type of the parse parameters picks the target.
+//
+//     if (mode == kExport) return exportBatch(sv, "835", "835");
+//
+// Types and targets: "CSV" A, "XML" B, "DBF" C, "ODBC" D, "835" E, "ACU" F.
+// Target F hands the loaded selection to the X12 posting of the conversion
+// that started the run (ViewerCall::posting). The file and ODBC targets are
+// not available in this version and say so; another type does nothing.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "x12in/viewer.hpp"
+
+namespace zq::x12in {
+
+// The target letter of an export type ('\0' for none).
+char exportTarget(std::string_view type);
+
+// The batch text: " Export Type : " + claim type and " Export To : " +
+// export type (each ending in "<BR>"), then what the target returned.
+std::string exportBatch(SetView& sv, std::string_view setType, std::string_view claimType);
+
+}  // namespace zq::x12in
