@@ -103,6 +103,7 @@ Run runOnce(const fs::path& dir, long claims) {
     run.seconds = since(t0);
     run.units = r.units;
     run.posted = r.linesPosted;
+    for (size_t i = 0; i < r.problems.size() && i < 5; ++i) std::fprintf(stderr, "  %s\n", r.problems[i].c_str());
     if (r.code != 0 || r.linesPosted != claims * 3)
         throw std::runtime_error("the run did not reconcile every line (code " + std::to_string(r.code) + ", " +
                                  std::to_string(r.linesPosted) + " lines)");

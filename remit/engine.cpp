@@ -180,9 +180,22 @@ void Engine::walk(const conversion::X12Source& src) {
         if (!trimmed(map.rows()[i].name).empty()) fieldOfRow[i] = fieldOf(map.rows()[i].name, names);
     const ElementRow* first = map.rows().empty() ? nullptr : map.rows().data();
     const std::string_view unitClass = ack_ ? "1301" : "1401";
+    // Each value remembers the set it was read in. A set's values last
+    // until a segment opens that set again; after a unit its own values and
+    // those of the set just before it (the service line) go. So the names of
+    // a claim serve every one of its lines, and never the next claim's.
     std::vector<std::string> values(names.size());
+    std::vector<size_t> valueLoop(names.size(), 0);
+    auto clearLoop = [&](size_t loop) {
+        for (size_t i = 0; i < values.size(); ++i)
+            if (valueLoop[i] == loop) values[i].clear();
+    };
+    size_t lineLoop = 0;   // the set of the record before the current unit
     for (size_t pos = 0; pos < w.size(); ++pos) {
         const conversion::SegmentStep st = w.step(pos);
+        if (map.opens(st.tag)) clearLoop(st.loop);
+        if (st.cls == unitClass && (pos == 0 || w.cls(pos - 1) != unitClass))
+            lineLoop = pos == 0 ? 0 : w.loop(pos - 1);
         for (const ElementRow* rule : w.rules(pos)) {
             const int f = fieldOfRow[static_cast<size_t>(rule - first)];
             if (trimmed(rule->name).empty()) continue;
@@ -193,7 +206,10 @@ void Engine::walk(const conversion::X12Source& src) {
                 say(rule->name + "=" + value);
                 say(conversion::traceLine(st, *rule));
             }
-            if (f >= 0) values[static_cast<size_t>(f)] = std::move(value);
+            if (f >= 0) {
+                values[static_cast<size_t>(f)] = std::move(value);
+                valueLoop[static_cast<size_t>(f)] = st.loop;
+            }
         }
         // A unit ends at its last record, also at the end of the file.
         if (st.cls == unitClass && (!st.hasNext || st.nextCls != unitClass)) {
@@ -205,7 +221,9 @@ void Engine::walk(const conversion::X12Source& src) {
                 o.lockRefused = true;
                 o.text = "Remittance Not Posted : " + std::string(e.what());
             }
-            for (std::string& v : values) v.clear();
+            for (size_t i = 0; i < values.size(); ++i)
+                if (map.loopClass(valueLoop[i]) == unitClass || (lineLoop != 0 && valueLoop[i] == lineLoop))
+                    values[i].clear();
             ++r_.units;
             if (o.posted) ++r_.posted;
             else ++r_.notPosted;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "remit/guard.hpp"
 #include "remit/remit.hpp"
@@ -73,6 +74,87 @@ TEST_F(Remit, ReconcilesMatchingLinesAndReportsUnitsThatChangeNothing) {
     EXPECT_TRUE(saidAny(r, "INVSID \"I000000002010\""));
     EXPECT_TRUE(saidAny(r, "no billed line I0000000020101 of P0000009"));
     EXPECT_EQ(r.problems.size(), 4u);
+}
+
+TEST_F(Remit, AClaimsNamesServeEachOfItsLinesButNotTheNextClaim) {
+    billedLine(s(), "I000000001", kCarrier, kPB, "0101", "P0000001", "100.00");
+    billedLine(s(), "I000000001", kCarrier, kPB, "0102", "P0000001", "50.00");
+    billedLine(s(), "I000000002", kCarrier, kPB, "0101", "P0000001", "30.00");
+    remitBatch(s(), "RB0000000001", kCarrier, kCarrier);
+    const std::string body =
+        "ST*835*0001~BPR*I*150*C*ACH~TRN*1*EFT1*1999999999~N1*PR*PAYER~"
+        "CLP*I000000001*1*150*135**12*X~NM1*QC*1*DOE*JOHN****MI*P0000001~"
+        "SVC*HC:99213*100*90~REF*6R*I0000000010101~AMT*B6*95~"
+        "SVC*HC:99214*50*45~REF*6R*I0000000010102~AMT*B6*48~"
+        "CLP*I000000002*1*30*20**12*X~"   // no patient of its own
+        "SVC*HC:99213*30*20~REF*6R*I0000000020101~AMT*B6*25~SE*17*0001~";
+    write("I0000001.rnf", isa("000000905") + "GS*HP*PAYER*SUB*20261217*1200*905*X*005010X221A1~" + body +
+                              "GE*1*905~IEA*1*000000905~");
+    const RemitResult r = process("RB0000000001");
+    EXPECT_EQ(r.units, 3);
+    EXPECT_EQ(r.linesPosted, 2);
+    EXPECT_EQ(claimLines(s()), (std::vector<std::string>{
+                                   "I000000001 0101 C RB0000000001P0000001 100.00 95.00 90.00",
+                                   "I000000001 0102 C RB0000000001P0000001 50.00 48.00 45.00",
+                                   "I000000002 0101 B RB0000000000P0000001 30.00 0.00 0.00",
+                               }));
+    EXPECT_TRUE(saidAny(r, "PATSYSID \"\""));
+}
+
+// Another program holding a record lock on row `recno` of a table.
+class HeldLock {
+public:
+    HeldLock(const std::filesystem::path& dir, const std::string& table, uint32_t recno) {
+        if (::pipe(to_) != 0 || ::pipe(from_) != 0) throw std::runtime_error("pipe");
+        pid_ = database::testing::startChild([&] {
+            platform::Session other(dir, dir);
+            platform::WorkAreas areas(other);
+            areas.select(1);
+            if (!database::openTable(areas, database::table(table), 0)) return 1;
+            areas.current().go(recno);
+            if (!areas.current().rlock()) return 2;
+            char c = 'l';
+            if (::write(from_[1], &c, 1) != 1) return 3;
+            if (::read(to_[0], &c, 1) != 1) return 4;
+            return 0;
+        });
+        char c;
+        locked_ = ::read(from_[0], &c, 1) == 1;
+    }
+    ~HeldLock() { release(); }
+    bool locked() const { return locked_; }
+    void release() {
+        if (pid_ <= 0) return;
+        if (::write(to_[1], "x", 1) != 1) {}
+        database::testing::waitChild(pid_);
+        pid_ = -1;
+        for (int fd : {to_[0], to_[1], from_[0], from_[1]}) ::close(fd);
+    }
+private:
+    int to_[2] = {-1, -1}, from_[2] = {-1, -1};
+    pid_t pid_ = -1;
+    bool locked_ = false;
+};
+
+TEST_F(Remit, ALockedLineIsReportedAndTheBatchStaysOpenUntilItPosts) {
+    billedLine(s(), "I000000001", kCarrier, kPB, "0101", "P0000001", "100.00");
+    billedLine(s(), "I000000002", kCarrier, kPB, "0101", "P0000002", "80.00");
+    remitBatch(s(), "RB0000000001", kCarrier, kCarrier);
+    write("I0000001.rnf", file835({{"P0000001", "I0000000010101", "100", "90", "95"},
+                                   {"P0000002", "I0000000020101", "80", "70", "75"}}));
+    {
+        HeldLock held(d.dir.path(), "qdb230", 1);
+        ASSERT_TRUE(held.locked());
+        const RemitResult r = process("RB0000000001");
+        EXPECT_EQ(r.posted, 1);
+        EXPECT_TRUE(saidAny(r, "I0000000010101 1 claim line(s) locked by another user"));
+        EXPECT_TRUE(saidAny(r, "stays open"));
+        EXPECT_EQ(fieldOf(s(), "qdb190", "RB0000000001", "QDB19D"), "A");
+    }
+    const RemitResult again = process("RB0000000001");
+    EXPECT_EQ(again.linesPosted, 1);
+    EXPECT_EQ(fieldOf(s(), "qdb190", "RB0000000001", "QDB19D"), "B");
+    EXPECT_EQ(claimLines(s())[0], "I000000001 0101 C RB0000000001P0000001 100.00 95.00 90.00");
 }
 
 TEST_F(Remit, AUnitAtTheEndOfTheFilePosts) {

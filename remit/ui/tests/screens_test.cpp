@@ -6,6 +6,7 @@
 #include "remit/tests/remit_fixture.hpp"
 #include "remit/ui/screens.hpp"
 #include "shell/tagged.hpp"
+#include "x12out/script.hpp"
 
 namespace zq::remit::ui {
 namespace {
@@ -82,6 +83,38 @@ TEST_F(Screens, CreateProcessViewAndPrintABatch) {
     for (const std::string& t : texts)
         row = row || t.find("I000000001 P0000001 DOE, JOHN") != std::string::npos;
     EXPECT_TRUE(row);
+}
+
+TEST_F(Screens, RunScriptArchivesWhatTheCommunicationsProgramReceived) {
+    ASSERT_TRUE(x12out::UPD21304(d.s(), std::string("I0000001") + std::string(8, ' ') + "J",
+                                 {"CONNECT", "RECEIVE $RECEIVEFILE", "9999"}));
+    remitBatch(d.s(), "RB0000000001", "I0000001", "I0000001");
+    platform::writeFileAtomic(d.file("I0000001.rnf"), "old");
+    std::string scriptText, scriptPath;
+    // The stub communications program: reads its script, drops the file.
+    ctx.runComm = [&](const std::string& script) {
+        scriptPath = script;
+        scriptText = platform::readFile(script);
+        platform::writeFileAtomic(d.file("I0000001.rnf"), file835({{"P0000001", "I0000000010101", "100", "90", "95"}}));
+    };
+    gui::Script sc;
+    sc.expectDialog("X12 835 Remittance Notice Batch Header")
+        .press("Run Script")
+        .answer("Yes", "Are you sure?")
+        .answer("Yes", "Delete the Old File?")
+        .answer("Yes", "Archive Remittance File?")
+        .answer("Yes", "Update Batch Header to Archive?")
+        .answer("Yes", "Delete Original File?")
+        .press("Exit");
+    play(sc);
+    EXPECT_EQ(CTLD41100(d.s(), "411412412RB0000000001", ctx, "?"), "412411412");
+    kit->expectFinished();
+    EXPECT_NE(scriptText.find("RECEIVE \"" + d.file("I0000001.rnf").string() + "\""), std::string::npos) << scriptText;
+    EXPECT_FALSE(std::filesystem::exists(scriptPath));   // the script went with its private folder
+    EXPECT_FALSE(std::filesystem::exists(d.file("I0000001.rnf")));
+    EXPECT_EQ(fieldOf(d.s(), "qdb190", "RB0000000001", "QDB19L"), "FA000001");
+    EXPECT_EQ(platform::readFile(d.file("FA000001.arc")).substr(0, 3), "ISA");
+    EXPECT_EQ(fieldOf(d.s(), "qdb650", "FA000001", "QDB65B").substr(0, 28), "Remittance Carrier:I0000001 ");
 }
 
 TEST_F(Screens, QueProcessingArchivesTheCarriersFiles) {
