@@ -54,6 +54,10 @@ Run runOnce(const fs::path& dir, long claims) {
     auto t0 = Clock::now();
     {
         platform::WorkAreas areas(s);
+        platform::Table& carriers = openExclusive(areas, "qdb100");
+        carriers.append();
+        carriers.put("QDB10A", kCarrier);
+        carriers.put("QDB10B", "ACME HEALTH");
         platform::Table& b = openExclusive(areas, "qdb190");
         b.append();
         b.put("QDB19A", "RB0000000001");

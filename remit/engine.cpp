@@ -71,6 +71,16 @@ std::optional<Decimal> amountOf(std::string_view text) {
     return cents;
 }
 
+// The trace of one rule (DEBUG=ON).
+std::string remitTrace(const conversion::SegmentStep& st, const ElementRow& r) {
+    std::string t = "  REC=" + std::to_string(st.pos + 1) + " SEG=" + std::string(st.tag) +
+                    " POS=" + std::to_string(r.position);
+    if (r.qualifierPos > 0) t += " QPOS=" + std::to_string(r.qualifierPos) + " QVAL=" + r.qualifierValue;
+    if (r.composite > 0) t += " MVFPOS=" + std::to_string(r.composite) + " MVPOS=" + std::to_string(r.component);
+    if (r.mvqPos > 0) t += " MVQPOS=" + std::to_string(r.mvqPos) + " MVQUAL=" + r.mvqValue;
+    return t;
+}
+
 struct Outcome {
     bool posted = false;
     bool lockRefused = false;
@@ -105,6 +115,7 @@ private:
         return r_;
     }
     bool readBatch();
+    bool carrierOnFile();
     bool checkRecordLength(const conversion::X12Source& src);
     void walk(const conversion::X12Source& src);
     Outcome postRemittance(const std::vector<std::string>& v);
@@ -148,6 +159,21 @@ bool Engine::readBatch() {
         return false;
     }
     return true;
+}
+
+bool Engine::carrierOnFile() {
+    const std::string id = trimmed(carrier_);
+    platform::WorkAreas areas(s_);
+    areas.select(1);
+    bool found = false;
+    if (database::QDBF1001(areas)) {
+        platform::Table& t = areas.current();
+        found = !id.empty() && t.seek(id) && !t.eof() && t.trim("QDB10A") == id && !t.deleted();
+    }
+    s_.netErr = false;
+    areas.closeAll();
+    if (!found) problem("ISID Error " + id + ": the carrier is not on file; nothing is posted.");
+    return found;
 }
 
 bool Engine::checkRecordLength(const conversion::X12Source& src) {
@@ -204,7 +230,7 @@ void Engine::walk(const conversion::X12Source& src) {
             std::string value = trimmed(*v);
             if (cfg_.debug) {
                 say(rule->name + "=" + value);
-                say(conversion::traceLine(st, *rule));
+                say(remitTrace(st, *rule));
             }
             if (f >= 0) {
                 values[static_cast<size_t>(f)] = std::move(value);
@@ -593,6 +619,7 @@ RemitResult Engine::run() {
         carrier_ = cfg_.carrier;
         carrier_.resize(8, ' ');
     }
+    if ((ack_ || args_.batch != "?") && !carrierOnFile()) return finish(3);
     conversion::X12Source src;
     const fs::path source = trimmed(sourceName).empty() ? fs::path() : s_.resolve(trimmed(sourceName));
     src.load(source, cfg_.separators);

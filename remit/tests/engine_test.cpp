@@ -19,6 +19,7 @@ protected:
         ASSERT_TRUE(database::createDataDirectory(d.s(), d.dir.path(), "ZQK4M510", ""));
         d.s().setMessages(&sink);
         writeConfig(config835());
+        database::testing::addRow(d.s(), "qdb100", {{"QDB10A", kCarrier}, {"QDB10B", "ACME HEALTH"}});
     }
     platform::Session& s() { return d.s(); }
     void writeConfig(const std::string& text) { platform::writeFileAtomic(d.file("zq.cfg"), text); }
@@ -159,7 +160,7 @@ TEST_F(Remit, ALockedLineIsReportedAndTheBatchStaysOpenUntilItPosts) {
 
 TEST_F(Remit, AUnitAtTheEndOfTheFilePosts) {
     // Without ID rows for the trailers the last unit runs to the last record.
-    writeConfig(config835("RECORDLENGTH=120\r\n", false));
+    writeConfig(config835("RECORDLENGTH=120\r\nDEBUG=ON\r\n", false));
     billedLine(s(), "I000000001", kCarrier, kPB, "0101", "P0000001", "100.00");
     remitBatch(s(), "RB0000000001", kCarrier, kCarrier);
     write("I0000001.rnf", file835({{"P0000001", "I0000000010101", "100", "90", "95"}}));
@@ -167,6 +168,8 @@ TEST_F(Remit, AUnitAtTheEndOfTheFilePosts) {
     EXPECT_EQ(r.units, 1);
     EXPECT_EQ(r.posted, 1);
     EXPECT_EQ(claimLines(s()).front(), "I000000001 0101 C RB0000000001P0000001 100.00 95.00 90.00");
+    EXPECT_TRUE(saidAny(r, "INVSID=I0000000010101"));
+    EXPECT_TRUE(saidAny(r, "  REC=10 SEG=REF POS=3 QPOS=2 QVAL=6R"));
 }
 
 // Every case leaves the rows and the batch as they were.
@@ -186,20 +189,23 @@ TEST_F(Remit, NothingPostsFromAFileOrConfigurationThatCannotBeUsed) {
         {"missing class", "[X12835]\r\nSEGMENTSET=HDR,1101\r\nRECORDLENGTH=120\r\n", good, -1,
          "Class Structure Error 1201"},
         {"undeclared set", config835() + "ELEMENT=XYZ,N1,2,PATID\r\n", good, 1, "Configuration Mapping Error : 1 - XYZ"},
+        {"unknown carrier", config835(), good, 3, "ISID Error I0000007: the carrier is not on file"},
     };
     billedLine(s(), "I000000001", kCarrier, kPB, "0101", "P0000001", "100.00");
     remitBatch(s(), "RB0000000001", kCarrier, kCarrier);
     const auto before = claimLines(s());
+    remitBatch(s(), "RB0000000002", "I0000007", kCarrier);
     for (const Case& c : cases) {
+        const std::string batch = std::string(c.name) == "unknown carrier" ? "RB0000000002" : "RB0000000001";
         writeConfig(c.config);
         std::filesystem::remove(d.file("I0000001.rnf"));
         if (!c.file.empty()) write("I0000001.rnf", c.file);
-        const RemitResult r = process("RB0000000001");
+        const RemitResult r = process(batch);
         EXPECT_EQ(r.code, c.code) << c.name;
         EXPECT_TRUE(saidAny(r, c.said)) << c.name;
         EXPECT_EQ(r.units, 0) << c.name;
         EXPECT_EQ(claimLines(s()), before) << c.name;
-        EXPECT_EQ(fieldOf(s(), "qdb190", "RB0000000001", "QDB19D"), "A") << c.name;
+        EXPECT_EQ(fieldOf(s(), "qdb190", batch, "QDB19D"), "A") << c.name;
     }
 }
 
