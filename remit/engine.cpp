@@ -743,7 +743,7 @@ RemitConfig readRemitConfig(const conversion::Definition& cfg, std::string_view 
 
 std::string remitSourceFile(std::string_view fileSource) {
     const std::string src = trimmed(fileSource);
-    if (src.empty()) return {};
+    if (src.empty() || src.find_first_of("/\\:.") != std::string::npos) return {};   // ids only
     if (src[0] == 'F') return src + ".arc";
     if (src[0] == 'I') return src + ".rnf";
     return {};

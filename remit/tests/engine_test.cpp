@@ -326,6 +326,7 @@ TEST(RemitConfig, KeysArePrefixTestsAndTheLastLineWins) {
     EXPECT_EQ(remitSourceFile("FA000003"), "FA000003.arc");
     EXPECT_EQ(remitSourceFile("I0000002"), "I0000002.rnf");
     EXPECT_EQ(remitSourceFile("N"), "");
+    EXPECT_EQ(remitSourceFile("F../x"), "");
 }
 
 }  // namespace
