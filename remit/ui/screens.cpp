@@ -329,7 +329,13 @@ void CTLD41401(platform::Session& s, std::string_view batch) {
     gui::Kit& kit = *s.kit;
     const std::vector<Page> pages =
         listingPages(s, batch, shell::dateText(s, platform::Date::today()), shell::timeText());
-    s.messages().message("Print X12 835 File....", "Printing X12 835 Listing..");
+    {
+        // A notice that goes by itself after two seconds.
+        gui::Dialog notice(kit, "Print X12 835 File....", 200, 200, 260, 440);
+        notice.say(15, 20, "Printing X12 835 Listing..");
+        notice.timer(2000, [&] { notice.end(0); }, true).start();
+        notice.run();
+    }
     auto p = kit.startPrint({.title = "Print X12 835 Listing."});
     const gui::PrinterInfo info = p->info();
     const int lh = std::max(1, info.pageHeight / 66);

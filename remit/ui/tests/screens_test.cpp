@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gui/scripted.hpp"
+#include "platform/process.hpp"
 #include "remit/tests/remit_fixture.hpp"
 #include "remit/ui/screens.hpp"
 #include "shell/tagged.hpp"
@@ -65,7 +66,8 @@ TEST_F(Screens, CreateProcessViewAndPrintABatch) {
         .press("Listing")
         .expectDialog("Print Remittance Listing")
         .press("Print")
-        .expectMessage("Printing X12 835 Listing..")
+        .expectDialog("Print X12 835 File....")
+        .tick()
         .press("Exit")
         .expectDialog("X12 835 Remittance Notice Batch Processing")
         .press("Register");
@@ -91,11 +93,21 @@ TEST_F(Screens, RunScriptArchivesWhatTheCommunicationsProgramReceived) {
     remitBatch(d.s(), "RB0000000001", "I0000001", "I0000001");
     platform::writeFileAtomic(d.file("I0000001.rnf"), "old");
     std::string scriptText, scriptPath;
-    // The stub communications program: reads its script, drops the file.
+    // The stub communications program: a separate program that reads its
+    // script and drops the file the script's RECEIVE line names.
+    platform::writeFileAtomic(d.file("stubcomm.py"),
+                              "import sys, shutil\n"
+                              "script = open(sys.argv[1]).read()\n"
+                              "open(sys.argv[2] + '.seen', 'w').write(script)\n"
+                              "for line in script.splitlines():\n"
+                              "    if line.startswith('RECEIVE '):\n"
+                              "        shutil.copyfile(sys.argv[2], line[8:].strip('\"'))\n");
+    platform::writeFileAtomic(d.file("payer.835"), file835({{"P0000001", "I0000000010101", "100", "90", "95"}}));
     ctx.runComm = [&](const std::string& script) {
         scriptPath = script;
-        scriptText = platform::readFile(script);
-        platform::writeFileAtomic(d.file("I0000001.rnf"), file835({{"P0000001", "I0000000010101", "100", "90", "95"}}));
+        platform::runProgram("/usr/bin/python3", {d.file("stubcomm.py").string(), script, d.file("payer.835").string()},
+                             d.dir.path(), true);
+        scriptText = platform::readFile(d.file("payer.835.seen"));
     };
     gui::Script sc;
     sc.expectDialog("X12 835 Remittance Notice Batch Header")
