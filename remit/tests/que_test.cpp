@@ -39,12 +39,14 @@ TEST_F(Que, ListsEveryReceivedFileByWhatItHolds) {
     received("two.x12", ack997("A", "000000001") + ack997("R", "000000002"));
     received("notes.txt", "hello");
     received("rej.997", ack997("R"));
-    queFile({"ack.997", "two.x12", "notes.txt", "../../zq.cfg", "C:\\zq.cfg", "gone.x12", "rej.997"});
+    received("msg.864", isa("000000003") + "GS*TX*PAYER*SUB*20261217*1200*3*X*004010~ST*864*0001~BMG*00*X~"
+                                             "MIT*M1*CLAIMS HELD FOR REVIEW~MSG*TEXT~SE*5*0001~GE*1*3~IEA*1*000000003~");
+    queFile({"ack.997", "two.x12", "notes.txt", "../../zq.cfg", "C:\\zq.cfg", "gone.x12", "rej.997", "msg.864"});
     const QueList q = readQue(d.dir.path(), "I0000001");
     ASSERT_EQ(q.state, QueList::Ready);
     std::vector<std::string> lines;
     for (size_t i = 0; i < q.rows.size(); ++i) lines.push_back(queLine(i + 1, q.rows[i]));
-    ASSERT_EQ(lines.size(), 7u);
+    ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[0].substr(0, 18), "1     997  0001 Ac");
     EXPECT_EQ(lines[1], "2     X12 File with 2 Interchange Control Headers.");
     EXPECT_EQ(lines[2], "3     Non X12 File");
@@ -52,6 +54,7 @@ TEST_F(Que, ListsEveryReceivedFileByWhatItHolds) {
     EXPECT_EQ(lines[4], "5     Refused File Name C:\\zq.cfg");
     EXPECT_EQ(lines[5], "6     Non X12 File");
     EXPECT_NE(lines[6].find("Rejected"), std::string::npos) << lines[6];
+    EXPECT_EQ(lines[7], "8     864  CLAIMS HELD FOR REVIEW");
     EXPECT_TRUE(q.rows[0].x12);
     EXPECT_FALSE(q.rows[2].x12);
     EXPECT_TRUE(q.rows[3].file.empty());
