@@ -35,6 +35,31 @@ constexpr std::string_view kTableKinds[] = {"PROPOS", "PROTOS", "CONDREL", "PATR
 
 bool begins(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
+// The source records: qdb00y in the data directory, one record per segment
+// with its terminator, RECORDLENGTH= wide (at most 254). Built in the run's
+// scratch folder and put in place whole. The walk reads the loaded segments.
+void writeSourceRecords(platform::Session& s, const conversion::X12Source& src, long recordLength) {
+    const x12in::SegmentArray& a = src.segments();
+    const size_t width = static_cast<size_t>(std::clamp<long>(recordLength, 1, 254));
+    const fs::path scratch = s.scratch("qdb00y.dbf");
+    platform::createTable(s, scratch.string(), {{"QDB00A", 'C', static_cast<int>(width), 0}});
+    {
+        auto t = platform::openTable(s, scratch.string(), platform::OpenMode{false, false});
+        const char term = src.separators().terminator;
+        std::string rec;
+        for (size_t i = 0; i < a.size(); ++i) {
+            rec.assign(a.text(i));
+            rec += term;
+            t->append();
+            t->put("QDB00A", std::string_view(rec).substr(0, width));
+        }
+        t->close();
+    }
+    platform::writeFileAtomic(s.cwd() / "qdb00y.dbf", platform::readFile(scratch));
+    std::error_code ec;
+    fs::remove(scratch, ec);
+}
+
 std::string characterText(char c) {
     const int code = static_cast<unsigned char>(c);
     return "Character(" + std::to_string(code) + "):" + (code >= 32 ? std::string(1, c) : std::string());
@@ -652,6 +677,11 @@ RemitResult Engine::run() {
         return finish(2);
     }
     if (!checkRecordLength(src)) return finish(3);
+    try {
+        writeSourceRecords(s_, src, cfg_.recordLength);
+    } catch (const platform::Error& e) {
+        say("qdb00y.dbf cannot be written: " + std::string(e.what()));
+    }
     if (!ack_ && cfg_.generate() && args_.batch == "?") {
         problem("MODE=GENERATE needs a remittance batch; nothing is posted.");
         return finish(3);

@@ -169,6 +169,10 @@ TEST_F(Remit, AUnitAtTheEndOfTheFilePosts) {
     EXPECT_EQ(r.posted, 1);
     EXPECT_EQ(claimLines(s()).front(), "I000000001 0101 C RB0000000001P0000001 100.00 95.00 90.00");
     EXPECT_TRUE(saidAny(r, "INVSID=I0000000010101"));
+    // The source records, one per segment with its terminator.
+    EXPECT_EQ(database::testing::python("import dbf\nt = dbf.Table('" + d.file("qdb00y.dbf").string() +
+                                        "'); t.open()\nprint(len(t), t[9]['qdb00a'].strip())\n"),
+              "14 REF*6R*I0000000010101~\n");
     EXPECT_TRUE(saidAny(r, "  REC=10 SEG=REF POS=3 QPOS=2 QVAL=6R"));
 }
 
