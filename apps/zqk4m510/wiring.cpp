@@ -33,6 +33,7 @@
 #include "shell/ui/folders.hpp"
 #include "web/ui/screens.hpp"
 #include "platform/process.hpp"
+#include "remit/ui/screens.hpp"
 
 namespace zq::apps {
 
@@ -285,6 +286,19 @@ void wirePatients(shell::Admin& admin) {
     };
 }
 
+// What the remittance, que and acknowledgement screens take from the program.
+remit::ui::RemitContext remitContext(shell::Admin& a) {
+    remit::ui::RemitContext c;
+    c.institutionId = a.institutionId;
+    c.providerId = a.providerId;
+    c.systemId = a.systemId;
+    c.sysini = a.settings.isysini;
+    c.dataDir = a.dataDir;
+    c.runComm = [&a](const std::string& script) { shell::ZQ_COMM(a, script); };
+    c.viewX12 = [&a](const std::string& file) { viewX12(a, file, 1); };
+    return c;
+}
+
 bool soloPractice(const shell::Admin& a) {
     return a.settings.isysini.size() >= 12 && a.settings.isysini[11] == 'A';
 }
@@ -382,6 +396,21 @@ void wireScreens(shell::Admin& admin) {
                           claims::ui::CTLD29100(a.s, soloPractice(a),
                                                 [&a](const std::string& script) { shell::ZQ_COMM(a, script); });
                       });
+
+    // The remittance batches (REMITBATCH: 412, 411, 414) and the que of
+    // received files. The 997 screen (418) has no menu item or caller.
+    admin.screens.add("412", [](shell::ScreenCall& c) {
+        return remit::ui::CTLD41200(c.s, c.code, remitContext(c.app));
+    });
+    admin.screens.add("411", [](shell::ScreenCall& c) {
+        return remit::ui::CTLD41100(c.s, c.code, remitContext(c.app), c.ids.batch);
+    });
+    admin.screens.add("414", [](shell::ScreenCall& c) {
+        return remit::ui::CTLD41400(c.s, c.code, remitContext(c.app), c.ids.batch);
+    });
+    admin.actions.add("Functions/X12 Que Processing", [](shell::Admin& a, const std::string&) {
+        remit::ui::CTLD41600(a.s, remitContext(a));
+    });
 
     // The code databases.
     admin.actions.add("Files/Diagnosis Codes", [](shell::Admin& a, const std::string&) {

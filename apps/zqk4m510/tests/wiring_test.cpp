@@ -242,3 +242,17 @@ TEST(Wiring, PatientScreensAndLineSupplementsAreRegistered) {
     for (const char* n : {"028", "027", "129", "130", "137", "140", "196", "112", "168", "434"})
         EXPECT_TRUE(menu.admin.screens.has(n)) << n;
 }
+
+TEST(Wiring, RemittanceBatchesAndTheQueOpenTheirScreens) {
+    zq::database::testing::DataDir d;
+    ASSERT_TRUE(zq::database::createDataDirectory(d.s(), d.dir.path(), "ZQK4M510", ""));
+    gui::Script script;
+    script.expectDialog("X12 835 Remittance Notice Batch Processing").press("Exit")
+        .expectDialog("Select Insurance Carrier").press("Exit");
+    gui::ScriptedKit kit(script);
+    WiredMenu menu(d, kit, true, "P0000001");
+    ASSERT_TRUE(menu.win.choose("Functions/Remittance Batch Processing"));
+    ASSERT_TRUE(menu.win.choose("Functions/X12 Que Processing"));
+    kit.expectFinished();
+    for (const char* n : {"412", "411", "414"}) EXPECT_TRUE(menu.admin.screens.has(n)) << n;
+}

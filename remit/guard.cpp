@@ -1,0 +1,102 @@
+#include "remit/guard.hpp"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "database/openers.hpp"
+#include "platform/dbf.hpp"
+#include "platform/session.hpp"
+#include "platform/text.hpp"
+
+namespace zq::remit {
+
+namespace {
+
+std::string hex16(std::uint64_t v) {
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llX", static_cast<unsigned long long>(v));
+    return buf;
+}
+
+std::uint64_t fnv1a(std::string_view text) {
+    std::uint64_t h = 1469598103934665603ULL;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ULL;
+    }
+    return h;
+}
+
+}  // namespace
+
+RemitIdentity remittanceIdentity(const x12in::SegmentArray& a) {
+    RemitIdentity id;
+    std::string sender;
+    std::string payments;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const std::string_view tag = a.id(i);
+        if (tag == "ISA" && id.interchange.empty()) {
+            id.interchange = platform::trimmed(a.element(i, 13));
+            sender = platform::trimmed(a.element(i, 6));
+        } else if (tag == "TRN") {
+            const std::string trace = platform::trimmed(a.element(i, 2));
+            id.traces.push_back(trace);
+            payments += trace + "|" + platform::trimmed(a.element(i, 3)) + ";";
+        }
+    }
+    if (!payments.empty()) id.key = hex16(fnv1a("TRN;" + payments));
+    else if (!id.interchange.empty()) id.key = hex16(fnv1a("ISA;" + sender + "|" + id.interchange));
+    return id;
+}
+
+std::string postedBefore(platform::Session& s, const RemitIdentity& id, std::string_view except) {
+    if (id.empty()) return {};
+    platform::WorkAreas areas(s);
+    areas.select(1);
+    if (!database::QDBF1901(areas)) {
+        s.netErr = false;
+        return {};
+    }
+    platform::Table& t = areas.current();
+    for (t.goTop(); !t.eof(); t.skip()) {
+        if (t.deleted()) continue;
+        if (t.trim("QDB19G") == id.key && t.trim("QDB19A") != except) {
+            std::string batch = t.trim("QDB19A");
+            areas.closeAll();
+            return batch;
+        }
+    }
+    areas.closeAll();
+    return {};
+}
+
+bool recordPosted(platform::Session& s, std::string_view batch, const RemitIdentity& id) {
+    platform::WorkAreas areas(s);
+    areas.select(1);
+    if (!database::QDBF1901(areas)) {
+        s.netErr = false;
+        return false;
+    }
+    platform::Table& t = areas.current();
+    bool ok = false;
+    if (t.seek(batch) && !t.eof() && database::retryBriefly([&] { return t.rlock(); })) {
+        t.put("QDB19G", id.key);
+        t.put("QDB19B", id.interchange);
+        t.commit();
+        t.unlock();
+        ok = true;
+    }
+    s.netErr = false;
+    areas.closeAll();
+    return ok;
+}
+
+std::string alreadyPostedText(const RemitIdentity& id, std::string_view batch) {
+    std::string trace = id.traces.empty() ? std::string() : id.traces.front();
+    if (id.traces.size() > 1) trace += " and " + std::to_string(id.traces.size() - 1) + " more";
+    return "Remittance already posted by batch " + std::string(batch) + " (" +
+           (trace.empty() ? std::string() : "trace " + trace + ", ") + "interchange " + id.interchange +
+           "); it is not posted again.";
+}
+
+}  // namespace zq::remit
