@@ -11,6 +11,8 @@
 
 #include "comms/script.hpp"
 #include "comms/setport.hpp"
+#include "comms/ui/script_display.hpp"
+#include "platform/gui/scripted.hpp"
 #include "libs/netxfer/tests/peers.hpp"
 #include "libs/pktxfer/tests/peers.hpp"
 #include "libs/xyxfer/tests/far_side.hpp"
@@ -349,6 +351,43 @@ TEST_F(Script, FtpScriptJudgesEachDownloadByItsCompletion) {
         "\"\r\nFTPCONNECT \"x\" OK BAD\r\nOK:\r\nMESSAGE \"connected\"\r\nBAD:\r\n");
     EXPECT_TRUE(host.messages.empty());
     EXPECT_TRUE(logged("   Connection Failed"));
+}
+
+}  // namespace
+}  // namespace zq::comms
+
+namespace zq::comms {
+namespace {
+
+// The dialog's main path: its timer steps the script, a message box and a
+// menu come up on the way, and the dialog closes after the last line.
+TEST_F(Script, ScriptDisplayStepsTheRunOnItsTimer) {
+    write("menu.scr",
+          "MESSAGE \"Dialing^Mnow\"\r\n"
+          "SET MENU ITEM A TO \"Send claims\" SEND\r\n"
+          "SET MENU ITEM B TO \"Quit\" DONE\r\n"
+          "POPUP MENU \"Choose\"\r\n"
+          "SEND:\r\n"
+          "MESSAGE \"sending\"\r\n"
+          "DONE:\r\n"
+          "QUIT\r\n");
+    platform::gui::Script steps;
+    steps.expectDialog("Script Display")
+        .tick()
+        .expectMessage("Dialing\rnow")
+        .tick()
+        .tick()
+        .tick()
+        .expectDialog("Choose")
+        .press("Quit")
+        .tick();  // QUIT, after the label; the end closes the dialog
+    platform::gui::ScriptedKit kit(steps);
+    session->kit = &kit;
+    EXPECT_TRUE(ui::ZQD06908(*session, "menu.scr", dir / "logs"));
+    session->kit = nullptr;
+    kit.expectFinished();
+    EXPECT_NE(slurp(dir / "logs/script.log").find(" Script Log Complete "), std::string::npos);
+    EXPECT_FALSE(ui::ZQD06908(*session, "missing.scr", dir / "logs"));
 }
 
 }  // namespace
