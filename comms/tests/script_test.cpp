@@ -228,6 +228,12 @@ private:
         exits.push_back(reap(kermit::test::ckermit(line_, "cd " + (dir_ / "there").string() + ", receive, exit",
                                                    dir_ / "kermit.out"),
                              60));
+        if (!readUntil(fd, "GO KSEND\r")) return;
+        exits.push_back(reap(kermit::test::ckermit(line_,
+                                                   "cd " + (dir_ / "there").string() +
+                                                       ", set delay 1, msend k1.txt k2.txt, exit",
+                                                   dir_ / "kermit2.out"),
+                             60));
     }
     fs::path line_, dir_;
     std::vector<int> exits;
@@ -244,6 +250,8 @@ TEST_F(Script, SerialScriptWaitsAndTransfersOverAPty) {
     write("kermit.txt", "sent by kermit\r\n");
     std::ofstream(dir / "there/one.txt") << "first file";
     std::ofstream(dir / "there/two.txt") << std::string(40000, 'z');
+    std::ofstream(dir / "there/k1.txt") << "kermit one";
+    std::ofstream(dir / "there/k2.txt") << "kermit two";
     PtyPair pty(dir / "com1", dir / "far");
     FarEnd far(dir / "far", dir);
     run("SET PORT TO COM1\r\n"
@@ -262,6 +270,8 @@ TEST_F(Script, SerialScriptWaitsAndTransfersOverAPty) {
         "RECEIVE ZMODEM QUE \"INBOX\"\r\n"
         "TRANSMIT \"GO KERMIT^M\"\r\n"
         "SEND KERMIT \"kermit.txt\"\r\n"
+        "TRANSMIT \"GO KSEND^M\"\r\n"
+        "RECEIVE KERMIT QUE \"KQ\"\r\n"
         "QUIT\r\n"
         "MISSED:\r\n"
         "MESSAGE \"missed\"\r\n",
@@ -287,7 +297,15 @@ TEST_F(Script, SerialScriptWaitsAndTransfersOverAPty) {
     EXPECT_EQ(shell::VTX_0001H(index, "STATUS", 2), "DOWNLOAD WAS GOOD");
     EXPECT_EQ(shell::VTX_0001H(index, "SELECTSPEC", 1), "INBOX");
     EXPECT_EQ(slurp(dir / "there/kermit.txt"), "sent by kermit\r\n");
-    EXPECT_EQ(far.finish(), (std::vector<int> {0, 0, 0}));
+    // Kermit que receives are recorded file by file
+    const std::string kq = slurp(que / "KQ.que");
+    EXPECT_EQ(shell::VTX_0001G(kq, "STATUS"), 2);
+    EXPECT_EQ(shell::VTX_0001H(kq, "ONLINEFILENAME", 2), "k2.txt");
+    EXPECT_EQ(shell::VTX_0001H(kq, "STATUS", 2), "DOWNLOAD WAS GOOD");
+    EXPECT_EQ(slurp(que / "KQ/Q0000001.que"), "kermit one");
+    EXPECT_EQ(slurp(que / "KQ/Q0000002.que"), "kermit two");
+    EXPECT_TRUE(host.saw("KERMIT Download Complete  "));
+    EXPECT_EQ(far.finish(), (std::vector<int> {0, 0, 0, 0}));
     EXPECT_TRUE(fs::exists(dir / "logs/XYMODEM.LOG"));
     EXPECT_TRUE(fs::exists(dir / "logs/ZMODEM.LOG"));
 }
