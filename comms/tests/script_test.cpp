@@ -369,6 +369,31 @@ TEST_F(Script, FtpScriptJudgesEachDownloadByItsCompletion) {
         "\"\r\nFTPCONNECT \"x\" OK BAD\r\nOK:\r\nMESSAGE \"connected\"\r\nBAD:\r\n");
     EXPECT_TRUE(host.messages.empty());
     EXPECT_TRUE(logged("   Connection Failed"));
+
+    // nothing dials here: the dial-up connect says so and connects over the network
+    host = {};
+    run("SET FTP LOGON TO \"user\"\r\nSET FTP PASSWORD TO \"pw\"\r\nSET FTP SITE TO \"" + ftp.host() +
+        "\"\r\nFTPDIALUPCONNECT \"My ISP\" OK BAD\r\nBAD:\r\nMESSAGE \"not connected\"\r\nOK:\r\n");
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(logged(" FTP Dialup Connect My ISP"));
+    EXPECT_TRUE(logged(" Dial-up networking is not available on this system: connecting over the network"));
+    EXPECT_TRUE(host.saw("FTPDIALUPCONNECT Complete "));
+}
+
+TEST_F(Script, PauseCountsTenthsOfASecond) {
+    PtyPair pty(dir / "com1", dir / "far");
+    write("pause.scr", "SET PORT TO COM1\r\nPAUSE 5\r\nPAUSE\r\n");
+    ScriptRunner r(*session, host, {.script = "pause.scr", .logDir = dir / "logs"});
+    ASSERT_TRUE(r.start());
+    std::map<size_t, int> ticks;   // line -> ticks spent on it
+    for (int n = 0; n < 1000 && !r.ended(); ++n) {
+        const size_t line = r.currentLine();
+        r.tick();
+        ++ticks[line];
+    }
+    EXPECT_GT(r.port(), 0);
+    EXPECT_EQ(ticks[1], 1 + 51) << "the line, then until 5 s are exceeded";
+    EXPECT_EQ(ticks[2], 1 + 101) << "no number waits 10 s";
 }
 
 }  // namespace
