@@ -202,7 +202,9 @@ int ScriptRunner::receiveFile(std::string_view protocol, const std::string& file
             if (!call(lib, "ZQX06900DN", {port_, 1, "", ""}).ok()) setStatus("Zmodem Override Error");
             const CallResult n = call(lib, "ZQX06900AZ", {port_});
             r = n.ok() ? n.value : -1;
-            if (r == 5 && call(ser_, "ZQX06900DJ", {port_}).value == 1) {
+            const CallResult enabled = call(ser_, "ZQX06900DJ", {port_});
+            if (!enabled.ok() || enabled.value < 0) setStatus("Traget Enable Error");
+            if (r == 5 && enabled.value == 1) {
                 const std::string t = targetFor();
                 if (t.empty() || call(ser_, "ZQX06900DL", {port_, t}).value != 1) setStatus("Set Target File Name Error");
             }
