@@ -234,6 +234,13 @@ private:
                                                        ", set delay 1, msend k1.txt k2.txt, exit",
                                                    dir_ / "kermit2.out"),
                              60));
+        if (!readUntil(fd, "GO PLAIN\r")) return;
+        exits.push_back(xfer::test::FarProgram(fd, dir_ / "there", {"/usr/bin/sz", "-b", "one.txt"}).wait(60));
+        if (!readUntil(fd, "GO KPLAIN\r")) return;
+        exits.push_back(reap(kermit::test::ckermit(line_,
+                                                   "cd " + (dir_ / "there").string() + ", set delay 1, send k2.txt, exit",
+                                                   dir_ / "kermit3.out"),
+                             60));
     }
     fs::path line_, dir_;
     std::vector<int> exits;
@@ -272,6 +279,10 @@ TEST_F(Script, SerialScriptWaitsAndTransfersOverAPty) {
         "SEND KERMIT \"kermit.txt\"\r\n"
         "TRANSMIT \"GO KSEND^M\"\r\n"
         "RECEIVE KERMIT QUE \"KQ\"\r\n"
+        "TRANSMIT \"GO PLAIN^M\"\r\n"
+        "RECEIVE ZMODEM\r\n"
+        "TRANSMIT \"GO KPLAIN^M\"\r\n"
+        "RECEIVE KERMIT\r\n"
         "QUIT\r\n"
         "MISSED:\r\n"
         "MESSAGE \"missed\"\r\n",
@@ -305,7 +316,10 @@ TEST_F(Script, SerialScriptWaitsAndTransfersOverAPty) {
     EXPECT_EQ(slurp(que / "KQ/Q0000001.que"), "kermit one");
     EXPECT_EQ(slurp(que / "KQ/Q0000002.que"), "kermit two");
     EXPECT_TRUE(host.saw("KERMIT Download Complete  "));
-    EXPECT_EQ(far.finish(), (std::vector<int> {0, 0, 0, 0}));
+    // receives that name no file keep the sender's plain name in the log directory
+    EXPECT_EQ(slurp(dir / "logs/one.txt"), "first file");
+    EXPECT_EQ(slurp(dir / "logs/k2.txt"), "kermit two");
+    EXPECT_EQ(far.finish(), (std::vector<int> {0, 0, 0, 0, 0, 0}));
     EXPECT_TRUE(fs::exists(dir / "logs/XYMODEM.LOG"));
     EXPECT_TRUE(fs::exists(dir / "logs/ZMODEM.LOG"));
 }
