@@ -449,3 +449,49 @@ TEST_F(Script, ScriptDisplayStepsTheRunOnItsTimer) {
 
 }  // namespace
 }  // namespace zq::comms
+
+namespace zq::comms {
+namespace {
+
+// PRINT FILE: the choice box, the read-only view, and a print with the title
+// and page number on every page.
+TEST_F(Script, PrintFileViewsAndPrintsWithPageNumbers) {
+    std::string report;
+    for (int i = 1; i <= 120; ++i) report += "line " + std::to_string(i) + "\r\n";
+    write("report.txt", report);
+    write("print.scr", "PRINT FILE \"Remittance\" 80 \"report.txt\"\r\nPRINT FILE \"Remittance\" 40 \"report.txt\"\r\n");
+    platform::gui::Script steps;
+    steps.expectDialog("Script Display")
+        .tick()
+        .expectDialog("Print  File:report.txt 80 column format ")
+        .press("View")
+        .expectDialog("View File:report.txt")
+        .press("Continue")
+        .press("Print")
+        .tick()
+        .expectDialog("Print  File:report.txt 132 column format ")   // below 80 means 132
+        .press("Cancel");
+    platform::gui::ScriptedKit kit(steps);
+    kit.printer = {"Test", 300, 300, 2550, 3300};
+    session->kit = &kit;
+    EXPECT_TRUE(ui::ZQD06908(*session, "print.scr", dir / "logs"));
+    session->kit = nullptr;
+    kit.expectFinished();
+    ASSERT_EQ(kit.printJobs().size(), 1u);
+    const auto& pages = kit.printJobs()[0].pages;
+    ASSERT_GE(pages.size(), 2u);
+    const auto has = [](const platform::gui::PrintedPage& p, const std::string& text) {
+        const auto t = p.texts();
+        return std::any_of(t.begin(), t.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(has(pages[0], "Remittance        Page : 0001"));
+    EXPECT_TRUE(has(pages[0], "Continued on next page."));
+    char last[16];
+    std::snprintf(last, sizeof last, "Page : %04zu", pages.size());
+    EXPECT_TRUE(has(pages.back(), last));
+    EXPECT_TRUE(has(pages.back(), "line 120"));
+    EXPECT_TRUE(has(pages.back(), "End of Print File."));
+}
+
+}  // namespace
+}  // namespace zq::comms
