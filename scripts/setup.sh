@@ -24,7 +24,7 @@ PACKAGES=(
   qpdf poppler-utils
   unrtf libxml2-utils
   python3-pyftpdlib socat openssl curl
-  ckermit
+  ckermit lrzsz
   apache2 libcgi-pm-perl
   xauth xvfb
 )
