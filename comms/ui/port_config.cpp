@@ -188,7 +188,7 @@ bool userConfigEditor(platform::Session& s, std::string_view userId) {
     const uint32_t recno = users.recno();
     const std::string id = trimmed(users.str("VTX04A"));
     std::string name = users.str("VTX04C"), logon = users.str("VTX04B"), password(32, ' ');
-    gui::Dialog dlg(*s.kit, "User Configuration Editor", 80, 80, 300, 560);
+    gui::Dialog dlg(*s.kit, "User Configuration Editor", 80, 30, 300, 610);
     dlg.say(14, 14, "User ID : " + id);
     dlg.get(44, 14, "User Name :", name);
     dlg.get(74, 14, "Logon :", logon);

@@ -159,7 +159,7 @@ void list(platform::Session& s, std::string_view id, bool picker, std::string& w
 // A choice dialog: one "-" button a letter; "Exit" keeps `letter`.
 char choose(gui::Kit& kit, const char* title, PortSetting setting, char letter) {
     const auto letters = portLetters(setting);
-    const int rowsHeight = static_cast<int>(letters.size()) * 22;
+    const int rowsHeight = static_cast<int>(letters.size()) * 26;
     gui::Dialog dlg(kit, title, 60, 120, 60 + rowsHeight + 70, 540);
     char chosen = letter;
     int row = 10;
@@ -168,8 +168,8 @@ char choose(gui::Kit& kit, const char* title, PortSetting setting, char letter) 
             chosen = c;
             dlg.end(1);
         }, {.width = 24}).setId(std::string(l.choice));
-        dlg.say(row + 3, 44, std::string(l.choice));
-        row += 22;
+        dlg.say(row + 4, 44, std::string(l.choice));
+        row += 26;
     }
     dlg.button(row + 10, 10, "Exit", [&] { dlg.end(0); }, {.width = 80});
     dlg.run();

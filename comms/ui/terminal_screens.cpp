@@ -21,7 +21,7 @@ void debug(platform::Session& s, const std::string& text) { s.log().message("Deb
 // "Select Protocol": the letter of the chosen row; closing keeps `last`.
 char selectProtocol(gui::Kit& kit, char last) {
     const auto& choices = protocolChoices();
-    gui::Dialog dlg(kit, "Select Protocol", 80, 200, 80 + static_cast<int>(choices.size()) * 22 + 30, 440);
+    gui::Dialog dlg(kit, "Select Protocol", 80, 200, 80 + static_cast<int>(choices.size()) * 26 + 30, 440);
     char letter = last;
     int row = 10;
     for (const ProtocolChoice& c : choices) {
@@ -29,8 +29,8 @@ char selectProtocol(gui::Kit& kit, char last) {
             letter = l;
             dlg.end(1);
         }, {.width = 24}).setId(std::string(trimmed(c.caption)));
-        dlg.say(row + 3, 44, std::string(c.caption));
-        row += 22;
+        dlg.say(row + 4, 44, std::string(c.caption));
+        row += 26;
     }
     dlg.run();
     return letter;
@@ -61,7 +61,7 @@ bool askFile(gui::Kit& kit, const char* title, const char* chooser, std::string&
 
 // "Transmit" and "Dial": the 80-character text typed.
 void transmitDialog(gui::Kit& kit, LibraryCalls& calls, int port) {
-    gui::Dialog dlg(kit, "Transmit", 120, 20, 220, 620);
+    gui::Dialog dlg(kit, "Transmit", 120, 20, 220, 620, {.font = gui::FontSize::Small});
     std::string text(80, ' ');
     dlg.get(14, 10, text, {}, {.width = 80}).setId("Text");
     dlg.button(50, 10, "Transmit with CR/LF", [&] {
@@ -76,7 +76,7 @@ void transmitDialog(gui::Kit& kit, LibraryCalls& calls, int port) {
 }
 
 void dialDialog(gui::Kit& kit, LibraryCalls& calls, int port) {
-    gui::Dialog dlg(kit, "Dial", 120, 20, 220, 620);
+    gui::Dialog dlg(kit, "Dial", 120, 20, 220, 620, {.font = gui::FontSize::Small});
     std::string number(80, ' ');
     dlg.get(14, 10, number, {}, {.width = 80}).setId("Number");
     dlg.button(50, 10, "Continue", [&] {
@@ -96,9 +96,9 @@ struct TerminalState {
 
 void typeOne(platform::Session& s, LibraryCalls& calls, TerminalState& st) {
     gui::Kit& kit = *s.kit;
-    gui::Dialog dlg(kit, "Teminal Emulator (Type 1)", 4, 4, 400, 636);
+    gui::Dialog dlg(kit, "Teminal Emulator (Type 1)", 4, 4, 440, 636);
     dlg.say(8, 10, "Time :");
-    dlg.say(8, 200, "File Transfer Status :");
+    dlg.say(8, 150, "File Transfer Status :");
     gui::Say& status = dlg.say(8, 340, "Ready", 280);
     status.setId("Status");
     gui::Say& progress1 = dlg.say(26, 10, "", 300);
@@ -108,7 +108,7 @@ void typeOne(platform::Session& s, LibraryCalls& calls, TerminalState& st) {
     TerminalDisplay display;
     std::vector<gui::Say*> lines;
     for (size_t i = 0; i < TerminalDisplay::kLines; ++i) {
-        gui::Say& l = dlg.say(48 + static_cast<int>(i) * 12, 10, "", 600);
+        gui::Say& l = dlg.say(48 + static_cast<int>(i) * 14, 10, "", 600);
         l.setLook({.size = gui::FontSize::Small});
         l.setId("Line " + std::to_string(i + 1));
         lines.push_back(&l);
@@ -134,12 +134,11 @@ void typeOne(platform::Session& s, LibraryCalls& calls, TerminalState& st) {
 
     int col = 10;
     auto add = [&](const char* caption, std::function<void()> fn) {
-        dlg.button(350, col, caption, std::move(fn), {.width = 96});
+        dlg.button(390, col, caption, std::move(fn), {.width = 96});
         col += 102;
     };
     add("Transmit", [&] { transmitDialog(kit, calls, st.port); });
     add("Dial", [&] { dialDialog(kit, calls, st.port); });
-    add("Disconnect", [&] { dlg.end(0); });
     add("Upload", [&] {
         timer.stop();
         st.uploadProtocol = selectProtocol(kit, st.uploadProtocol);
@@ -156,6 +155,7 @@ void typeOne(platform::Session& s, LibraryCalls& calls, TerminalState& st) {
         timer.start();
         st.receiving = false;
     });
+    add("Disconnect", [&] { dlg.end(0); });
     add("Exit", [&] { dlg.end(0); });
     dlg.onInit([&] { timer.start(); });
     dlg.run();
@@ -215,6 +215,11 @@ void typeTwo(platform::Session& s, LibraryCalls& calls, TerminalState& st) {
 void terminal(platform::Session& s, int type, const fs::path& logFolder, LibraryCalls& calls) {
     const std::string word = portPicker(s, "", kNoPort);
     if (word == kNoPort) return;
+    runTerminal(s, type, word, logFolder, calls);
+}
+
+void runTerminal(platform::Session& s, int type, std::string_view word, const fs::path& logFolder,
+                 LibraryCalls& calls) {
     if (!calls.load(kSerlink)) {
         debug(s, calls.lastError());
         return;

@@ -4,6 +4,7 @@
 // port picker.
 #pragma once
 #include <filesystem>
+#include <string_view>
 
 #include "comms/library_calls.hpp"
 #include "platform/session.hpp"
@@ -16,5 +17,8 @@ namespace zq::comms::ui {
 // The transfer logs ("PROTOCAL.LOG", "ZMODEM.LOG", "KERMIT.LOG") are written
 // in `logFolder`.
 void terminal(platform::Session& s, int type, const std::filesystem::path& logFolder, LibraryCalls& calls);
+// The same on the port of a code word already picked.
+void runTerminal(platform::Session& s, int type, std::string_view word, const std::filesystem::path& logFolder,
+                 LibraryCalls& calls);
 
 }  // namespace zq::comms::ui
