@@ -103,7 +103,7 @@ PortOpen decodeCodeWord(std::string_view word) {
     return o;
 }
 
-int serlinkParity(int parityCode) {
+int serlinkParityCode(int parityCode) {
     switch (parityCode) {
     case 2: return 1;   // odd
     case 3: return 2;   // even
@@ -113,6 +113,6 @@ int serlinkParity(int parityCode) {
     }
 }
 
-int serlinkStopBits(int stopBitsCode) { return stopBitsCode == 2 ? 2 : 0; }
+int serlinkStopBitsCode(int stopBitsCode) { return stopBitsCode == 2 ? 2 : 0; }
 
 }  // namespace zq::comms

@@ -5,7 +5,7 @@
 // A row stores one letter per setting (VTX02B port, VTX02C type, VTX02D
 // speed, VTX02E parity, VTX02F stop bits, VTX02G word length). The code word
 // holds type, port, speed, parity, stop bits, word length in that order;
-// "AAAAAA" stands for no selection.
+// "AAAAAA" stands for no selection; the script runner starts from "ACEAAB".
 #pragma once
 #include <optional>
 #include <span>
@@ -50,7 +50,6 @@ std::string portEditorText(PortSetting setting, char letter);
 
 // ---- the code word
 inline constexpr std::string_view kNoPort = "AAAAAA";
-inline constexpr std::string_view kScriptStartWord = "ACEAAB";
 std::string codeWord(const PortRow& row);
 
 // What an open of the port from a code word asks for, as this system's
@@ -69,7 +68,7 @@ PortOpen decodeCodeWord(std::string_view word);
 // serlink's own codes for a parity code (None 1, Odd 2, Even 3, Space 4,
 // Mark 5) and a stop-bits code (1, 2): serlink counts parity from 0 (none,
 // odd, even, mark, space) and takes 0 for one stop bit, 2 for two.
-int serlinkParity(int parityCode);
-int serlinkStopBits(int stopBitsCode);
+int serlinkParityCode(int parityCode);
+int serlinkStopBitsCode(int stopBitsCode);
 
 }  // namespace zq::comms

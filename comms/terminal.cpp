@@ -122,7 +122,8 @@ TransferResult terminalUpload(LibraryCalls& calls, int port, char protocol, cons
     int library = 0;
     const char* next = nullptr;
     const char* abort = nullptr;
-    if (const char* mode = xyMode(protocol)) {
+    const char* mode = xyMode(protocol);
+    if (mode) {
         library = 2;
         if (run.load(library)) {
             run.v("ZQX06900AP", {port, file, mode});
@@ -151,7 +152,7 @@ TransferResult terminalUpload(LibraryCalls& calls, int port, char protocol, cons
         }
     }
     if (next && !run.failed) {
-        do out.result = run.step(next, {port});
+        do out.result = mode ? run.step(next, {port, mode}) : run.step(next, {port});
         while (out.result == 5 && !run.failed);
         if (out.result == -1) run.v(abort, {port});
     }
@@ -174,7 +175,7 @@ TransferResult terminalDownload(LibraryCalls& calls, int port, char protocol, co
             run.transcript += std::to_string(run.v("ZQX06900AI", {port, file, mode})) + "\r\n";
             if (!run.failed) {
                 ran = true;
-                do out.result = run.step("ZQX06900AJ", {port});
+                do out.result = run.step("ZQX06900AJ", {port, mode});
                 while (out.result == 5 && !run.failed);
             }
             run.v("ZQX06900AK", {port});
@@ -188,7 +189,7 @@ TransferResult terminalDownload(LibraryCalls& calls, int port, char protocol, co
             if (int r = run.v("ZQX06900DA", {port, log}); r != 1)
                 run.debug("ZModem Error Log Error :" + std::to_string(r));
             run.failed = false;
-            run.transcript += std::to_string(run.v("ZQX06900AY", {port, 1, 1000})) + "\r\n";
+            run.transcript += std::to_string(run.v("ZQX06900AY", {port, "true", "1000"})) + "\r\n";
             // The passes end on -1 (failed) or 10 (every file arrived), and
             // also on 2 (aborted) or a call that could not be made, which
             // would otherwise never end.

@@ -47,10 +47,10 @@ TEST(SerialPorts, CodeWordsReadEachLetterWhereThePickerWroteIt) {
         EXPECT_EQ(o.stopBits, c.stop) << c.word;
     }
     EXPECT_EQ(portValue(PortSetting::Parity, 'D'), 5);
-    EXPECT_EQ(serlinkParity(1), 0);
-    EXPECT_EQ(serlinkParity(3), 2);
-    EXPECT_EQ(serlinkStopBits(1), 0);
-    EXPECT_EQ(serlinkStopBits(2), 2);
+    EXPECT_EQ(serlinkParityCode(1), 0);
+    EXPECT_EQ(serlinkParityCode(3), 2);
+    EXPECT_EQ(serlinkStopBitsCode(1), 0);
+    EXPECT_EQ(serlinkStopBitsCode(2), 2);
 }
 
 TEST(TerminalDisplay, WrapsAt80AndHidesControlBytes) {
@@ -124,6 +124,7 @@ TEST(TerminalTransfer, UploadEndStatuses) {
     Transfer x;
     terminalUpload(x.calls, 3, 'D', "a b.txt", "/tmp", x.hooks());
     EXPECT_TRUE(x.calls.called("ZQX06900AP(3,a b.txt,C)"));
+    EXPECT_TRUE(x.calls.called("ZQX06900AQ(3,C)"));
     Transfer z;
     terminalUpload(z.calls, 3, 'F', "f.dat", "/tmp/logs", z.hooks());
     EXPECT_TRUE(z.calls.called("ZQX06900CZ(3,/tmp/logs/PROTOCAL.LOG)"));
@@ -176,6 +177,7 @@ TEST(TerminalTransfer, ZmodemAndKermitDownloads) {
     EXPECT_EQ(r.status, "Zmodem Download Complete  ");
     EXPECT_EQ(z.statuses[1], "Download Zmodem");
     EXPECT_TRUE(z.calls.called("ZQX06900DA(4,/tmp/logs/ZMODEM.LOG)"));
+    EXPECT_TRUE(z.calls.called("ZQX06900AY(4,true,1000)"));
     EXPECT_EQ(z.calls.count("ZQX06900DL(4,/tmp/in/claims.dat)"), 1);   // only on the pass that asked
     EXPECT_EQ(z.calls.count("ZQX06900AZ"), 3);
     EXPECT_EQ(z.calls.loaded[3], 0);

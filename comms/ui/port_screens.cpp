@@ -264,8 +264,8 @@ void modemDetection(platform::Session& s, LibraryCalls& calls) {
                 status.setText(text);
                 kit.pump();
                 if (!calls.load(kSerlink)) continue;
-                CallResult r = calls.call("ZQX06900AC", {"COM", port, 9600, 8, serlinkParity(1),
-                                                          serlinkStopBits(1), 1024, 1024});
+                CallResult r = calls.call("ZQX06900AC", {"COM", port, 9600, 8, serlinkParityCode(1),
+                                                          serlinkStopBitsCode(1), 1024, 1024});
                 if (r.ok() && r.value == port) {
                     calls.call("ZQX06900AE", {port, "AT"});
                     calls.call("ZQX06900AG", {port});

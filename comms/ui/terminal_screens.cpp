@@ -227,8 +227,8 @@ void runTerminal(platform::Session& s, int type, std::string_view word, const fs
     TerminalState st;
     st.logFolder = logFolder;
     const PortOpen o = decodeCodeWord(word);
-    CallResult r = calls.call("ZQX06900AC", {"COM", o.port, o.speed, 8, serlinkParity(1),
-                                             serlinkStopBits(o.stopBits), 2048, 2048});
+    CallResult r = calls.call("ZQX06900AC", {"COM", o.port, o.speed, 8, serlinkParityCode(1),
+                                             serlinkStopBitsCode(o.stopBits), 2048, 2048});
     if (!r.ok() || r.value != o.port || o.port == 0) {
         debug(s, "Error opening Communications port " + std::to_string(o.port) + "  #" +
                      (r.ok() ? std::to_string(r.value) : r.error));
