@@ -395,20 +395,34 @@ bool waitFor(const std::function<bool()>& done, int ms = 5000) {
     return done();
 }
 
+// A pty pair whose near end is COM1 (COM2-COM10 name nothing) and a modem
+// on its far end.
+struct ModemLine {
+    fs::path dir, near, far, log;
+    std::unique_ptr<Child> socat, modem;
+    explicit ModemLine(const fs::path& folder) : dir(folder / "pty") {
+        fs::create_directories(dir);
+        near = dir / "com1", far = dir / "modem", log = dir / "modem.log";
+        socat = std::make_unique<Child>(std::vector<std::string>{
+            "/usr/bin/socat", "pty,raw,echo=0,ignoreeof,link=" + near.string(),
+            "pty,raw,echo=0,ignoreeof,link=" + far.string()});
+        if (!waitFor([&] { return fs::exists(near) && fs::exists(far); })) return;
+        modem = std::make_unique<Child>(std::vector<std::string>{
+            "/usr/bin/python3", std::string(ZQ_COMMS_TEST_DIR) + "/modem.py", far.string(), log.string()});
+        std::string ini = "[Ports]\r\nCOM1=" + near.string() + "\r\n";
+        for (int n = 2; n <= 10; ++n) ini += "COM" + std::to_string(n) + "=" + (dir / "none").string() + "\r\n";
+        platform::writeFileAtomic(dir / "serlink.ini", ini);
+        ::setenv("ZQ_SERLINK_INI", (dir / "serlink.ini").c_str(), 1);
+    }
+    ~ModemLine() { ::unsetenv("ZQ_SERLINK_INI"); }
+    bool ready() const { return modem != nullptr; }
+    std::string received() const { return fs::exists(log) ? platform::readFile(log) : std::string(); }
+};
+
 TEST(ModemDetection, SendsATOnEveryPortThatOpens) {
     Screens sc;
-    const fs::path dir = sc.d.path() / "pty";
-    fs::create_directories(dir);
-    const fs::path near = dir / "com1", far = dir / "modem", log = dir / "modem.log";
-    Child socat({"/usr/bin/socat", "pty,raw,echo=0,ignoreeof,link=" + near.string(),
-                 "pty,raw,echo=0,ignoreeof,link=" + far.string()});
-    ASSERT_TRUE(waitFor([&] { return fs::exists(near) && fs::exists(far); })) << "socat made no pty pair";
-    Child modem({"/usr/bin/python3", std::string(ZQ_COMMS_TEST_DIR) + "/modem.py", far.string(), log.string()});
-    std::string ini = "[Ports]\r\nCOM1=" + near.string() + "\r\n";
-    for (int n = 2; n <= 10; ++n) ini += "COM" + std::to_string(n) + "=" + (dir / "none").string() + "\r\n";
-    platform::writeFileAtomic(dir / "serlink.ini", ini);
-    ::setenv("ZQ_SERLINK_INI", (dir / "serlink.ini").c_str(), 1);
-
+    ModemLine line(sc.d.path());
+    ASSERT_TRUE(line.ready()) << "socat made no pty pair";
     BindingCalls calls(fs::path(ZQ_BINARY_DIR) / "bin");
     gui::Script s;
     s.expectDialog("Automatic Modem Detection")
@@ -420,15 +434,40 @@ TEST(ModemDetection, SendsATOnEveryPortThatOpens) {
         })
         .press("Cancel");
     sc.play(s, [&] { modemDetection(sc.d.s(), calls); });
-    ::unsetenv("ZQ_SERLINK_INI");
     auto count = [&] {
-        const std::string got = fs::exists(log) ? platform::readFile(log) : std::string();
+        const std::string got = line.received();
         size_t n = 0;
         for (size_t at = got.find("AT"); at != std::string::npos; at = got.find("AT", at + 2)) ++n;
         return n;
     };
     EXPECT_TRUE(waitFor([&] { return count() >= 12; })) << count();
     EXPECT_EQ(count(), 12u);
+}
+
+TEST(Terminal, TypeOneDialsAModemAndShowsItsAnswer) {
+    Screens sc;
+    ModemLine line(sc.d.path());
+    ASSERT_TRUE(line.ready()) << "socat made no pty pair";
+    BindingCalls calls(fs::path(ZQ_BINARY_DIR) / "bin");
+    gui::Script s;
+    s.expectDialog("Teminal Emulator (Type 1)")
+        .press("Dial")
+        .expectDialog("Dial")
+        .set("Number", "5551212")
+        .press("Continue")
+        .inspect("answer", [&](gui::Dialog&) {
+            // "\r\nOK\r\n" waits on the port.
+            EXPECT_TRUE(waitFor([&] { return calls.call("ZQX06900AG", {1}).value >= 6; }));
+        });
+    for (int i = 0; i < 6; ++i) s.tick("Display");
+    s.inspect("display", [](gui::Dialog& d) {
+         EXPECT_EQ(sayText(d, "Line 22"), "");
+         EXPECT_EQ(sayText(d, "Line 23"), "OK");
+         EXPECT_EQ(sayText(d, "Line 24"), "");
+     })
+        .press("Exit");
+    sc.play(s, [&] { runTerminal(sc.d.s(), 1, "ABEAAB", sc.d.path(), calls); });
+    EXPECT_EQ(line.received(), "ATDT5551212\r\n");
 }
 
 }  // namespace
