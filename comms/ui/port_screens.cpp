@@ -190,9 +190,9 @@ std::string portPicker(platform::Session& s, std::string_view id, std::string_vi
 }
 
 bool portEditor(platform::Session& s, uint32_t recno) {
-    platform::Table* t = openPorts(s);
+    platform::Table* t = recno ? openPorts(s) : nullptr;
     bool saved = false;
-    if (t && recno) t->go(recno);
+    if (t) t->go(recno);
     if (!t || t->eof()) {
         s.areas().closeAll();
         return false;
