@@ -395,19 +395,21 @@ bool waitFor(const std::function<bool()>& done, int ms = 5000) {
     return done();
 }
 
-// A pty pair whose near end is COM1 (COM2-COM10 name nothing) and a modem
-// on its far end.
+// A pty pair whose near end is COM1 (COM2-COM10 name nothing) and, unless
+// told otherwise, a modem on its far end.
 struct ModemLine {
     fs::path dir, near, far, log;
     std::unique_ptr<Child> socat, modem;
-    explicit ModemLine(const fs::path& folder) : dir(folder / "pty") {
+    explicit ModemLine(const fs::path& folder, bool withModem = true) : dir(folder / "pty") {
         fs::create_directories(dir);
         near = dir / "com1", far = dir / "modem", log = dir / "modem.log";
         socat = std::make_unique<Child>(std::vector<std::string>{
             "/usr/bin/socat", "pty,raw,echo=0,ignoreeof,link=" + near.string(),
             "pty,raw,echo=0,ignoreeof,link=" + far.string()});
         if (!waitFor([&] { return fs::exists(near) && fs::exists(far); })) return;
-        modem = std::make_unique<Child>(std::vector<std::string>{
+        ready_ = true;
+        if (withModem)
+            modem = std::make_unique<Child>(std::vector<std::string>{
             "/usr/bin/python3", std::string(ZQ_COMMS_TEST_DIR) + "/modem.py", far.string(), log.string()});
         std::string ini = "[Ports]\r\nCOM1=" + near.string() + "\r\n";
         for (int n = 2; n <= 10; ++n) ini += "COM" + std::to_string(n) + "=" + (dir / "none").string() + "\r\n";
@@ -415,7 +417,8 @@ struct ModemLine {
         ::setenv("ZQ_SERLINK_INI", (dir / "serlink.ini").c_str(), 1);
     }
     ~ModemLine() { ::unsetenv("ZQ_SERLINK_INI"); }
-    bool ready() const { return modem != nullptr; }
+    bool ready() const { return ready_; }
+    bool ready_ = false;
     std::string received() const { return fs::exists(log) ? platform::readFile(log) : std::string(); }
 };
 
@@ -468,6 +471,39 @@ TEST(Terminal, TypeOneDialsAModemAndShowsItsAnswer) {
         .press("Exit");
     sc.play(s, [&] { runTerminal(sc.d.s(), 1, "ABEAAB", sc.d.path(), calls); });
     EXPECT_EQ(line.received(), "ATDT5551212\r\n");
+}
+
+TEST(Terminal, TypeOneReceivesAFileByKermit) {
+    Screens sc;
+    ModemLine line(sc.d.path(), false);
+    ASSERT_TRUE(line.ready()) << "socat made no pty pair";
+    const fs::path source = line.dir / "CLAIMS.TXT", target = sc.d.path() / "received.txt";
+    std::string data;
+    for (int i = 0; i < 40; ++i) data += "claim line " + std::to_string(i) + "\r\n";
+    data += std::string("\0\x01\xff", 3);
+    platform::writeFileAtomic(source, data);
+    BindingCalls calls(fs::path(ZQ_BINARY_DIR) / "bin");
+    std::unique_ptr<Child> kermit;
+    gui::Script s;
+    s.expectDialog("Teminal Emulator (Type 1)")
+        .inspect("sender", [&](gui::Dialog&) {
+            kermit = std::make_unique<Child>(std::vector<std::string>{
+                "/usr/bin/kermit", "-Y", "-C",
+                "set line " + line.far.string() + ", set speed 9600, set carrier-watch off, set flow none, "
+                "set file type binary, set delay 0, send " + source.string() + ", exit"});
+        })
+        .press("Download")
+        .expectDialog("Select Protocol")
+        .press("Kermit")
+        .expectDialog("Download File")
+        .set("File", target.string())
+        .press("Continue")
+        .inspect("status", [](gui::Dialog& d) { EXPECT_EQ(sayText(d, "Status"), "Kermit Download Complete"); })
+        .press("Exit");
+    sc.play(s, [&] { runTerminal(sc.d.s(), 1, "ABEAAB", sc.d.path(), calls); });
+    ASSERT_TRUE(fs::exists(target));
+    EXPECT_EQ(platform::readFile(target), data);
+    EXPECT_TRUE(fs::exists(sc.d.path() / "KERMIT.LOG"));
 }
 
 }  // namespace
