@@ -382,6 +382,14 @@ public:
         int st;
         ::waitpid(pid_, &st, 0);
     }
+    // True once the child holds `device` open (it has set its line).
+    bool holds(const fs::path& device) const {
+        std::error_code ec;
+        const fs::path target = fs::canonical(device, ec);
+        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", ec))
+            if (fs::read_symlink(fd.path(), ec) == target) return true;
+        return false;
+    }
 
 private:
     pid_t pid_ = -1;
@@ -504,6 +512,39 @@ TEST(Terminal, TypeOneReceivesAFileByKermit) {
     ASSERT_TRUE(fs::exists(target));
     EXPECT_EQ(platform::readFile(target), data);
     EXPECT_TRUE(fs::exists(sc.d.path() / "KERMIT.LOG"));
+}
+
+TEST(Terminal, TypeOneSendsAFileByKermit) {
+    Screens sc;
+    ModemLine line(sc.d.path(), false);
+    ASSERT_TRUE(line.ready()) << "socat made no pty pair";
+    const fs::path source = sc.d.path() / "OUT.TXT", inbox = line.dir / "inbox";
+    fs::create_directories(inbox);
+    const std::string data = "ISA*00*sample*~\r\nIEA*1*000000001~\r\n";
+    platform::writeFileAtomic(source, data);
+    BindingCalls calls(fs::path(ZQ_BINARY_DIR) / "bin");
+    std::unique_ptr<Child> kermit;
+    gui::Script s;
+    s.expectDialog("Teminal Emulator (Type 1)")
+        .inspect("receiver", [&](gui::Dialog&) {
+            kermit = std::make_unique<Child>(std::vector<std::string>{
+                "/usr/bin/kermit", "-Y", "-C",
+                "set line " + line.far.string() + ", set speed 9600, set carrier-watch off, set flow none, "
+                "set file type binary, set file names literal, cd " + inbox.string() + ", receive, exit"});
+            EXPECT_TRUE(waitFor([&] { return kermit->holds(line.far); }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        })
+        .press("Upload")
+        .expectDialog("Select Protocol")
+        .press("Kermit")
+        .expectDialog("Upload File")
+        .set("File", source.string())
+        .press("Continue")
+        .inspect("status", [](gui::Dialog& d) { EXPECT_EQ(sayText(d, "Status"), "Upload Complete"); })
+        .press("Exit");
+    sc.play(s, [&] { runTerminal(sc.d.s(), 1, "ABEAAB", sc.d.path(), calls); });
+    EXPECT_TRUE(waitFor([&] { return fs::exists(inbox / "OUT.TXT") && platform::readFile(inbox / "OUT.TXT") == data; }));
+    EXPECT_TRUE(fs::exists(sc.d.path() / "PROTOCAL.LOG"));
 }
 
 }  // namespace
