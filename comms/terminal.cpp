@@ -1,7 +1,9 @@
 #include "comms/terminal.hpp"
 
 #include <cstdio>
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 namespace zq::comms {
 
@@ -69,6 +71,9 @@ public:
         const int r = v(wrapper, std::move(args));
         transcript += std::to_string(r) + "\r\n";
         afterStep();
+        // The step calls do not wait for the line: a short pause between
+        // them keeps a transfer from spinning a whole processor.
+        if (r != -1 && r != 1 && r != 10) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return r;
     }
     void afterStep() {
