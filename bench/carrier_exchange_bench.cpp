@@ -3,9 +3,13 @@
 // record a new carrier with the next id, taken under the table's lock).
 // Prints records/s per format and size and the ratio of the times for
 // 100,000 against 10,000 carriers (target >= 20,000 records/s, ratio <= 11).
+// Each size runs several times and keeps its best time per format and
+// direction (a 10,000-carrier export takes a few hundredths of a second,
+// which anything else on the machine can double).
 //   carrier_exchange_bench [small] [large] [folder]
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +83,19 @@ Times run(const fs::path& base, long n) {
     return t;
 }
 
+// The best of `times` runs, entry by entry.
+Times best(const fs::path& base, long n, int times) {
+    Times b = run(base, n);
+    for (int k = 1; k < times; ++k) {
+        const Times t = run(base, n);
+        for (int f = 0; f < 4; ++f) {
+            b.exp[f] = std::min(b.exp[f], t.exp[f]);
+            b.imp[f] = std::min(b.imp[f], t.imp[f]);
+        }
+    }
+    return b;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,13 +105,14 @@ int main(int argc, char** argv) {
         argc > 3 ? fs::path(argv[3]) : fs::temp_directory_path() / ("carrier_bench." + std::to_string(getpid()));
     const char* names[4] = {"blocked", "delimited", "XML", "DBF"};
     try {
-        const Times a = run(base / "small", small);
-        const Times b = run(base / "large", large);
+        const Times a = best(base / "small", small, 5);
+        const Times b = best(base / "large", large, 3);
         for (int f = 0; f < 4; ++f)
             std::printf("%-9s export %8.0f/s %8.0f/s ratio %5.2f | import %8.0f/s %8.0f/s ratio %5.2f\n", names[f],
                         small / a.exp[f], large / b.exp[f], b.exp[f] / a.exp[f], small / a.imp[f], large / b.imp[f],
                         b.imp[f] / a.imp[f]);
-        std::printf("(records/s for %ld and %ld carriers; ratio: time for %ld over time for %ld, target <= 11)\n",
+        std::printf("(records/s for %ld and %ld carriers, best of 5 and 3 runs; ratio: time for %ld over time for "
+                    "%ld, target <= 11)\n",
                     small, large, large, small);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "carrier_exchange_bench: %s\n", e.what());

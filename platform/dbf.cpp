@@ -218,13 +218,16 @@ void Table::Impl::readRecord(uint32_t r, char* dst) {
     if (at + recLen <= mapLen) {
         std::memcpy(dst, map + at, recLen);
         // Shared opens of all but small tables (the long unattended runs)
-        // let the pages they read go after every few MB: they stay in the
-        // page cache and come back from it when read again, so such a run
-        // does not hold every page it ever read.
-        if (shared && mapLen > kMapKeep && (mapRead += recLen) >= kMapWindow) {
+        // let the pages they read in order go after every few MB: they
+        // stay in the page cache and come back from it when read again, so
+        // such a run does not hold every page it ever read. Look-ups here
+        // and there (a list sought by name) keep theirs: letting them go
+        // would make every later look-up fault its page in again.
+        if (shared && mapLen > kMapKeep && r == lastMapped + 1 && (mapRead += recLen) >= kMapWindow) {
             ::madvise(const_cast<char*>(map), mapLen, MADV_DONTNEED);
             mapRead = 0;
         }
+        lastMapped = r;
         return;
     }
     detail::preadAll(fd, dst, recLen, static_cast<off_t>(at), path);

@@ -98,6 +98,7 @@ struct Table::Impl {
     const char* map = nullptr;
     size_t mapLen = 0;
     size_t mapRead = 0;  // record bytes read through the mapping since its pages were last let go
+    uint32_t lastMapped = 0;  // the record last read through the mapping
     bool headerDirty = false;
 
     // Exclusive opens hold the newest records written back and write them

@@ -23,7 +23,7 @@ namespace {
 
 
 constexpr size_t kMaxCachedPages = 65536;  // 64 MB of pages per index
-constexpr size_t kMaxSharedPages = 8192;   // 8 MB a shared open keeps (it may have to drop them anyway)
+constexpr size_t kMaxSharedPages = 65536;  // 64 MB a shared open keeps while no other user changes the index
 
 }  // namespace
 
@@ -381,7 +381,7 @@ void NtxIndex::flush() {
     std::sort(dirty_.begin(), dirty_.end());
     uint32_t prevSlot = 0;
     for (uint32_t slot : dirty_) {
-        Page* pg = slot < cache_.size() ? cache_[slot] : nullptr;
+        Page* pg = cache_.get(slot);
         if (!pg || !pg->dirty) continue;
         if (!run.empty() && slot != prevSlot + 1) put();
         const uint32_t off = slot * static_cast<uint32_t>(kPageSize);
@@ -403,7 +403,8 @@ void NtxIndex::flush() {
 
 NtxIndex::Page& NtxIndex::page(uint32_t off) {
     const size_t slot = off / kPageSize;
-    if (slot < cache_.size() && cache_[slot] && off % kPageSize == 0) return *cache_[slot];
+    if (off % kPageSize == 0)
+        if (Page* cached = cache_.get(slot)) return *cached;
     if (shared_ && lockDepth_ > 0 && !lockHeld_ && !lockForRead()) throw Restart{};
     if (off < kPageSize || off % kPageSize != 0 || off >= fileEnd_)
         damaged("page offset " + std::to_string(off) + " out of range");
@@ -427,8 +428,7 @@ NtxIndex::Page& NtxIndex::page(uint32_t off) {
         int o = get16(pg->b + 2 + 2 * i);
         if (o < lo || o > hi) damaged("page at " + std::to_string(off) + " has a bad item offset");
     }
-    if (slot >= cache_.size()) cache_.resize(std::max<size_t>(slot + 1, fileEnd_ / kPageSize));
-    cache_[slot] = pg;
+    cache_.set(slot, pg);
     ++cachedPages_;
     return *pg;
 }
@@ -460,8 +460,7 @@ uint32_t NtxIndex::allocPage() {
         std::memset(pg->b, 0, kPageSize);
         size_t n = off / kPageSize;
         pg->slot = static_cast<uint32_t>(n);
-        if (n >= cache_.size()) cache_.resize(n + 1 + n / 4);
-        cache_[n] = pg;
+        cache_.set(n, pg);
         ++cachedPages_;
     }
     Page& p = page(off);

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -219,7 +220,36 @@ private:
     bool headerDirty_ = false;
     NtxHeader h_;
     uint64_t fileEnd_ = 0;
-    std::vector<Page*> cache_;  // by page number (offset / 1024); pages in slabs_
+    // The cached pages by page number (offset / 1024), in chunks made as
+    // pages are read: opening or dropping the cache of a large index costs
+    // what was cached, not the size of the file.
+    class PageTable {
+    public:
+        Page* get(size_t slot) const {
+            const size_t c = slot >> kBits;
+            return c < chunks_.size() && chunks_[c] ? chunks_[c][slot & kMask] : nullptr;
+        }
+        void set(size_t slot, Page* p) {
+            const size_t c = slot >> kBits;
+            if (c >= chunks_.size()) chunks_.resize(c + 1 + c / 4);
+            if (!chunks_[c]) {
+                chunks_[c] = std::make_unique<Page*[]>(kChunk);
+                used_.push_back(c);
+            }
+            chunks_[c][slot & kMask] = p;
+        }
+        void clear() {
+            for (size_t c : used_) std::fill_n(chunks_[c].get(), kChunk, nullptr);
+        }
+
+    private:
+        static constexpr size_t kBits = 9;
+        static constexpr size_t kChunk = size_t{1} << kBits;
+        static constexpr size_t kMask = kChunk - 1;
+        std::vector<std::unique_ptr<Page*[]>> chunks_;
+        std::vector<size_t> used_;  // the chunks made (they stay for the pages read next)
+    };
+    PageTable cache_;  // pages in slabs_
     std::vector<std::unique_ptr<Page[]>> slabs_;
     size_t slabUsed_ = 0;
     size_t cachedPages_ = 0;

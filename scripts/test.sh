@@ -10,7 +10,9 @@ cd "$top/build"
 # The setup has just installed every independent peer: a test whose peer is
 # missing fails here instead of being skipped.
 export ZQ_REQUIRE_PEERS=1
-ctest --output-on-failure -j "${ZQ_JOBS:-$(nproc)}" --timeout 600 "$@"
+# Many tests mostly wait (timeouts of serial and network peers, locks held by
+# other processes): twice as many at a time as there are processors.
+ctest --output-on-failure -j "${ZQ_TEST_JOBS:-$(( $(nproc) * 2 ))}" --timeout 600 "$@"
 
 cd "$top"
 if [ ! -f build-asan/build.ninja ]; then
@@ -23,7 +25,8 @@ cd build-asan
 # errors fail the run.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
   ctest --output-on-failure -j "${ZQ_JOBS:-$(nproc)}" --timeout 600 -L qt
-# A short run of every fuzzing harness (where clang is present).
+# A short run of every fuzzing harness (where clang is present); longer runs
+# are made by hand (see the README).
 if [ -z "${ZQ_NO_FUZZ:-}" ]; then
-  "$top/scripts/fuzz.sh"
+  ZQ_FUZZ_SECONDS=${ZQ_FUZZ_SECONDS:-20} "$top/scripts/fuzz.sh"
 fi

@@ -704,6 +704,7 @@ void Assembler::holdBack(AssemblerResult& res) {
         } else {
             why = guideProblem(row);
         }
+        if (reader_.remembered() > 2000) reader_.forget();
         if (why.empty()) {
             kept.push_back(std::move(row));
             continue;
@@ -712,6 +713,7 @@ void Assembler::holdBack(AssemblerResult& res) {
         res.heldBack.push_back({row.invoice, why});
     }
     rows_ = std::move(kept);
+    reader_.forget();
 }
 
 std::string Assembler::setOwner(const ClaimRow& row) {

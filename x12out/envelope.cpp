@@ -1,6 +1,8 @@
 #include "x12out/envelope.hpp"
 
+
 #include "shell/dates.hpp"
+#include "x12out/family.hpp"
 
 namespace zq::x12out {
 
@@ -245,7 +247,11 @@ std::string CTL21309(const Compile& c, std::string_view prefix, std::string_view
     b.fixed(2, setControl);
     b.fixed(3, dateDigits(c.today, DateForm::CCYYMMDD));
     b.fixed(4, c.hhmm);
-    b.empty(5, 8);
+    b.empty(5, 7);
+    // The 5010 enrollment requires its action code (BGN08): "2", a change,
+    // unless zq.cfg gives another.
+    if (c.v5010() && c.family->body == FamilyBody::Enrollment) b.raw(8, "2");
+    else b.empty(8, 8);
     return b.finish();
 }
 

@@ -338,7 +338,8 @@ std::string benefitEnrollment(int version) {
     t.seg("GS", 1, 8, {{8, guide}});
     if (version == kVersion5010) t.seg("ST", 1, 3, {{3, guide}});
     else t.seg("ST", 1, 2);
-    t.seg("BGN", 1, 6, {{6, "CH"}});
+    // 5010 adds the action code (BGN08), which the compile fills.
+    t.seg("BGN", 1, version == kVersion5010 ? 8 : 6, {{6, "CH"}});
     if (version == kVersion4010) t.seg("REF", 1, 2, {{2, guide}});
     t.loop("Sponser (Loop 1000A)");
     t.seg("AA.N1", 1, 9);

@@ -3,6 +3,7 @@
 #include "shell/dates.hpp"
 #include "x12out/claimrows.hpp"
 #include "x12out/envelope.hpp"
+#include "x12out/family.hpp"
 #include "platform/text.hpp"
 
 namespace zq::x12out {
@@ -197,6 +198,12 @@ std::string CTL21310(const Compile& c, std::string_view prefix, int kind, const 
             p = {true, "82", "1", rs.trim("QDB32B"), rs.trim("QDB32C"), rs.trim("QDB32M"), {}};
             p.id = providerId(rs, npi);
             if (c.v5010()) p.id = npiOnly(rs.trim("QDB32P"));
+            // The services review request names a referring source by its
+            // number ("24"), or by its NPI when NPI is on and it has one.
+            if (c.family->body == FamilyBody::Review) {
+                p.id = {"24", rs.trim("QDB32N")};
+                if (npi && !rs.trim("QDB32P").empty()) p.id = {"XX", rs.trim("QDB32P")};
+            }
             t[kRenProvId] = contractId(r, rsId, c.carrier);
         } else {
             Row prov = r.seek("qdb010", 1, invoice.str("QDB12D"));

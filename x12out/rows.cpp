@@ -383,7 +383,10 @@ void RowReader::remember(bool on) {
 void RowReader::forget() {
     if (shared_) return shared_->forget();
     if (state_) {
-        state_->cache.clear();
+        // clear() keeps the bucket array: a cache that once grew large would
+        // cost its whole size on every forget() after.
+        if (state_->cache.bucket_count() > 16384) state_->cache = {};
+        else state_->cache.clear();
         ++state_->generation;
     }
 }

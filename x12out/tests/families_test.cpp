@@ -113,6 +113,33 @@ TEST_F(FamilyTest, ServicesReviewSingleHierarchy) {
     check(file("I0000123.278"));
 }
 
+// A claim rendered by a referring source: the provider of service is named
+// by the source's number ("24"), or by its NPI when NPI is on and it has one.
+TEST_F(FamilyTest, ServicesReviewProviderFromAReferringSource) {
+    testing::addRow(s(), "qdb320", {{"QDB32A", "RS000077"}, {"QDB32B", "WILSON"}, {"QDB32C", "JAMES"},
+                                    {"QDB32N", "123456789"}, {"QDB32P", "1234567893"}, {"QDB32Q", "551234567"}});
+    changeRow("qdb120", "I000000100", {{"QDB12R", "        RS000077"}});
+    const struct {
+        char npi;          // NPI= letter
+        std::string npiOnFile;
+        std::string want;
+    } cases[] = {
+        {'A', "1234567893", "NM1*1P*1*WILSON*JAMES****XX*1234567893"},
+        {'A', "", "NM1*1P*1*WILSON*JAMES****24*123456789"},
+        {'B', "1234567893", "NM1*1P*1*WILSON*JAMES****24*123456789"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(1, c.npi) + " " + c.npiOnFile);
+        changeRow("qdb320", "RS000077", {{"QDB32P", c.npiOnFile}});
+        HeadCall h = head(278);
+        h.ix12ini[8] = c.npi;
+        CTLD21300(s(), h);
+        const std::vector<std::string> segs = segments("I0000123.tcf");
+        EXPECT_NE(std::find(segs.begin(), segs.end(), c.want), segs.end());
+        fs::remove(file("I0000123.tcf"));
+    }
+}
+
 // PROVIDERHIERARCH=MULTIPLE: the provider opens its own "20" level below
 // the header's; and with the UMO switch of AA. off the ids still run on
 // without a gap.
@@ -162,7 +189,7 @@ TEST_F(FamilyTest, EnrollmentMembers) {
     ASSERT_GT(segs.size(), 4u);
     EXPECT_TRUE(segs[1].starts_with("GS*BE*")) << segs[1];
     EXPECT_EQ(segs[2], "ST*834*000000123*005010X220A1");
-    EXPECT_EQ(segs[3], "BGN*00*000000123*20250304*0915");
+    EXPECT_EQ(segs[3], "BGN*00*000000123*20250304*0915****2");   // BGN08: a change
     const std::vector<std::string> want = {
         "N1*P5*SMITH JOHN Q*FI*987654321",
         "N1*IN*ACME HEALTH*94*ACME1",

@@ -6,11 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zq::testpeers {
@@ -20,16 +22,18 @@ public:
     Peer(const std::string& script, const std::vector<std::string>& args) {
         int fds[2];
         if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+        // the argument list is made before the fork: the child of a threaded
+        // process may only make async-signal-safe calls
+        std::vector<std::string> all = {"/usr/bin/python3", script};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(fds[1], 1);
             ::close(fds[0]);
             ::close(fds[1]);
-            std::vector<std::string> all = {"/usr/bin/python3", script};
-            all.insert(all.end(), args.begin(), args.end());
-            std::vector<char*> argv;
-            for (std::string& a : all) argv.push_back(a.data());
-            argv.push_back(nullptr);
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
@@ -47,8 +51,14 @@ public:
     }
     ~Peer() {
         if (pid_ > 0) {
+            // one that does not end on SIGTERM within five seconds is killed
             ::kill(pid_, SIGTERM);
             int st;
+            for (int i = 0; i < 500; ++i) {
+                if (::waitpid(pid_, &st, WNOHANG) == pid_) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            ::kill(pid_, SIGKILL);
             ::waitpid(pid_, &st, 0);
         }
     }

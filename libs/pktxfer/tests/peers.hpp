@@ -47,17 +47,20 @@ struct Libs {
 #define KFN(name) (::zq::kermit::test::Libs::get().fn<decltype(::name)>(#name))
 
 inline pid_t spawn(const std::vector<std::string>& args, const fs::path& out = {}) {
+    // everything the child needs is made before the fork: a child of a
+    // threaded process may only make async-signal-safe calls
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const std::string outName = out.string();
     pid_t pid = ::fork();
     if (pid == 0) {
         ::setsid();   // a peer that hangs up its own session must not reach the test
-        if (!out.empty()) {
-            int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (!outName.empty()) {
+            int fd = ::open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(fd, 1);
             ::dup2(fd, 2);
         }
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -84,10 +87,11 @@ public:
         for (int i = 0; i < 300 && !(fs::exists(a) && fs::exists(b)); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    // socat may be ending by itself as the last side closes; one that does
+    // not end on SIGTERM within two seconds is killed.
     ~PtyPair() {
         ::kill(pid_, SIGTERM);
-        int st;
-        ::waitpid(pid_, &st, 0);
+        reap(pid_, 2);
     }
     fs::path a, b;
 

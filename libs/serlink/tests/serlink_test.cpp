@@ -32,8 +32,15 @@ public:
         for (int i = 0; i < 200 && !(fs::exists(a) && fs::exists(b)); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    // one that does not end on SIGTERM within two seconds is killed
     ~PtyPair() {
         ::kill(pid_, SIGTERM);
+        for (int i = 0; i < 200; ++i) {
+            int st;
+            if (::waitpid(pid_, &st, WNOHANG) == pid_) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::kill(pid_, SIGKILL);
         int st;
         ::waitpid(pid_, &st, 0);
     }
