@@ -36,6 +36,10 @@
 
 #include "apps/zqk4m510/wiring.hpp"
 #include "claims/ui/patients.hpp"
+#include "comms/tests/fake_calls.hpp"
+#include "comms/ui/port_config.hpp"
+#include "comms/ui/port_screens.hpp"
+#include "comms/ui/terminal_screens.hpp"
 #include "database/filecheck.hpp"
 #include "database/tests/fixture.hpp"
 #include "platform/gui/qt/qtkit_impl.hpp"
@@ -386,6 +390,33 @@ TEST_P(Layout, EveryScreenFitsItsDialogAndTheScreen) {
             claims::ui::CTLD19601(s, "196137137", "P0000001", "P0000001", "C000000001", pc);
             claims::ui::CTLD13002(s, 1, "", pc);
             claims::ui::CTLD20302(s);
+        }
+        // The communications screens no menu reaches: the port list and its
+        // editor, the modem detection (against a stand-in for the serial
+        // library), the terminals on a picked port, and the port and
+        // user configuration.
+        {
+            checker.where = "communications screens";
+            admin.changeDir(data);
+            comms::ui::portList(s, "P0000001");
+            comms::testing::FakeCalls calls;
+            calls.defaults["ZQX06900AC"] = -1;
+            comms::ui::modemDetection(s, calls);
+            comms::testing::FakeCalls port;
+            port.defaults["ZQX06900AC"] = 1;
+            comms::ui::runTerminal(s, 1, "ABEAAB", tmp.path(), port);
+            comms::ui::runTerminal(s, 2, "ABEAAB", tmp.path(), port);
+            comms::ui::portConfiguration(s, 2);
+            {
+                platform::WorkAreas areas(s);
+                areas.select(1);
+                ASSERT_TRUE(database::openTable(areas, database::table("vtx040"), 1));
+                ASSERT_TRUE(areas.current().append());
+                areas.current().put("VTX04A", "U0000001");
+                areas.current().put("VTX04C", "PAT DOE");
+            }
+            comms::ui::userConfiguration(s, "DATA", "M0000001", "data");
+            comms::ui::addMenuItem(s, "M0000001", "U0000001", {{"Claims", "C1"}});
         }
         // The translator's run-text dialog (DISPLAY=DIALOG), as the
         // translator shows it before a run.
