@@ -76,7 +76,7 @@ char textLetter(std::string_view table, const std::string& text, char fallback) 
 Date parseDate(const std::string& dtos) { return Date::fromDTOS(dtos); }
 Decimal parseAmount(const std::string& text) {
     Decimal d(0, 2);
-    if (!Decimal::parse(text, d)) return Decimal(0, 2);
+    if (platform::trimmed(text).empty() || !Decimal::parse(text, d)) return Decimal(0, 2);
     return d.rescaled(2);
 }
 
@@ -156,10 +156,10 @@ std::string CTLD03100(Session& s, std::string_view code, std::string_view person
     for (const InvoiceListRow& i : rows) texts.push_back(i.text);
     gui::RowsSource source = gui::RowsSource::lines(texts);
 
-    gui::Dialog dlg(*s.kit, "Patient Invoice Selection", 20, 20, 470, 700);
-    for (int n = 1; n <= 7; ++n) dlg.say(6 + 14 * (n - 1), 10, codes::QDB00004(s, "", n, person), 660);
-    dlg.say(110, 10, "Invoice No.   Status              Billing Date  Status Date  Invoice Amount", 660);
-    gui::Browse& list = dlg.browse(126, 10, 270, 660, source, {.onActivate = [&] {
+    gui::Dialog dlg(*s.kit, "Patient Invoice Selection", 20, 20, 470, 620);
+    for (int n = 1; n <= 7; ++n) dlg.say(6 + 14 * (n - 1), 10, codes::QDB00004(s, "", n, person), 580);
+    dlg.say(110, 10, "Invoice No.   Status              Billing Date  Status Date  Invoice Amount", 580);
+    gui::Browse& list = dlg.browse(126, 10, 264, 580, source, {.onActivate = [&] {
                                        result = nav("000", "031", r);
                                        dlg.end(0);
                                    }});
@@ -167,16 +167,16 @@ std::string CTLD03100(Session& s, std::string_view code, std::string_view person
         result = nav(next, "031", r);
         dlg.end(1);
     };
-    dlg.button(410, 10, "Exit", [&] {
+    dlg.button(398, 10, "Exit", [&] {
         result = exitCode(r, "031");
         dlg.end(0);
     });
-    dlg.button(410, 90, "Select", [&] {
+    dlg.button(398, 90, "Select", [&] {
         if (list.empty()) return;
         result = nav("032", "031", r, rows[list.current()].invoice);
         dlg.end(1);
     });
-    dlg.button(410, 170, "Add Claim", [&] {
+    dlg.button(398, 170, "Add Claim", [&] {
         const std::string id = ADD03100A(s, person, "P0000001", Date::today());
         if (id.empty()) {
             s.messages().message("Add Claim", "The invoice table is in use by another user. No invoice was added.");
@@ -185,10 +185,10 @@ std::string CTLD03100(Session& s, std::string_view code, std::string_view person
         result = nav("139", "031", r, id);
         dlg.end(1);
     });
-    dlg.button(410, 260, "Inquiry", [&] { go("168"); });
-    dlg.button(410, 340, "Demographics", [&] { go("129"); });
-    dlg.button(410, 450, "Guarantor", [&] { go("130"); });
-    dlg.button(410, 540, "Coverage", [&] { go("140"); });
+    dlg.button(398, 260, "Inquiry", [&] { go("168"); });
+    dlg.button(424, 10, "Demographics", [&] { go("129"); });
+    dlg.button(424, 130, "Guarantor", [&] { go("130"); });
+    dlg.button(424, 230, "Coverage", [&] { go("140"); });
     dlg.run();
     return result;
 }
@@ -221,17 +221,17 @@ std::string CTLD03200(Session& s, std::string_view code, std::string_view person
         if (findExact(t, "QDB32A", head->referring)) referring = t.trim("QDB32B") + ", " + t.trim("QDB32C");
     }
 
-    gui::Dialog dlg(*s.kit, "Type 2 Claim Screen", 20, 20, 470, 700);
-    dlg.say(6, 10, codes::QDB00004(s, "", 1, person), 660);
-    dlg.say(20, 10, "  Invoice Number : " + inv, 330);
-    dlg.say(20, 350, "Invoice Amount : " + head->amount.str(9, 2), 320);
-    dlg.say(34, 10, "  Billing Date : " + head->billing.dtoc(s.sw.century), 330);
-    dlg.say(48, 10, "  Invoice Status : " + status, 330);
-    dlg.say(48, 350, "     Status Date : " + head->statusDate.dtoc(s.sw.century), 320);
-    dlg.say(62, 10, "Referring Source : " + referring, 660);
+    gui::Dialog dlg(*s.kit, "Type 2 Claim Screen", 20, 20, 470, 620);
+    dlg.say(6, 10, codes::QDB00004(s, "", 1, person), 580);
+    dlg.say(20, 10, "  Invoice Number : " + inv, 310);
+    dlg.say(20, 320, "Invoice Amount : " + head->amount.str(9, 2), 260);
+    dlg.say(34, 10, "  Billing Date : " + head->billing.dtoc(s.sw.century), 310);
+    dlg.say(48, 10, "  Invoice Status : " + status, 310);
+    dlg.say(48, 320, "     Status Date : " + head->statusDate.dtoc(s.sw.century), 260);
+    dlg.say(62, 10, "Referring Source : " + referring, 580);
     dlg.say(80, 10,
-            padTo(padTo(padTo("    Item Description", 52) + "Date", 64) + "Amount", 74) + "Balance", 660);
-    gui::Browse& list = dlg.browse(96, 10, 300, 660, source);
+            padTo(padTo(padTo("    Item Description", 52) + "Date", 64) + "Amount", 74) + "Balance", 580);
+    gui::Browse& list = dlg.browse(96, 10, 300, 580, source);
     const std::string again = nav("032", "032", r);
     dlg.button(410, 10, "Exit", [&] {
         result = exitCode(r, "032");
@@ -255,7 +255,7 @@ std::string CTLD03200(Session& s, std::string_view code, std::string_view person
         dlg.end(1);
     });
     const Date billing = shell::readUserDefaults(s, c.systemId).billingDate;
-    dlg.button(410, 330, "Retain", [&] {
+    dlg.button(410, 345, "Retain", [&] {
         if (!notProcessed(s, inv, "Cannot Retain Claim")) return;
         CTLD03200G(s, inv, person, billing);
         CTLD03200H(s, isysini, inv);
@@ -263,7 +263,7 @@ std::string CTLD03200(Session& s, std::string_view code, std::string_view person
         result = exitCode(r, "032");
         dlg.end(1);
     });
-    dlg.button(410, 410, "Release", [&] {
+    dlg.button(410, 420, "Release", [&] {
         if (!notProcessed(s, inv, "Cannot Release Claim")) return;
         CTLD03200G(s, inv, person, billing);
         CTLD03200H(s, isysini, inv);
@@ -271,7 +271,7 @@ std::string CTLD03200(Session& s, std::string_view code, std::string_view person
         result = exitCode(r, "032");
         dlg.end(1);
     });
-    dlg.button(410, 490, "Cancel", [&] {
+    dlg.button(410, 500, "Cancel", [&] {
         if (!notProcessed(s, inv, "Cannot Cancel Claim")) return;
         if (s.messages().yesNo("WARNING: Remove Invoice From System", "Cancel this invoice?", false))
             CTLD03200F(s, inv, person);
@@ -284,8 +284,6 @@ std::string CTLD03200(Session& s, std::string_view code, std::string_view person
 }
 
 // ---------------------------------------------------------------- additional functions
-
-namespace {
 
 // "Claim Referring Source".
 void CTLD03301(Session& s, const std::string& invoice) {
@@ -365,7 +363,7 @@ void CTLD03301(Session& s, const std::string& invoice) {
         order = 2;
         reload({});
     });
-    dlg.button(376, 470, "Sort by ID", [&] {
+    dlg.button(376, 490, "Sort by ID", [&] {
         order = 1;
         reload({});
     });
@@ -391,15 +389,15 @@ void CTLD03302(Session& s, const std::string& invoice) {
 // "Claim Documentation": four lines of 72 characters.
 void CTLD03303(Session& s, const std::string& invoice) {
     std::array<std::string, 4> lines = readDocumentation(s, invoice);
-    gui::Dialog dlg(*s.kit, "Claim Documentation", 20, 20, 230, 700);
+    gui::Dialog dlg(*s.kit, "Claim Documentation", 20, 20, 300, 620, {.font = gui::FontSize::Small});
     std::array<gui::Get*, 4> gets{};
     auto append = [](std::string& line, const std::string& text) {
         line = padded(platform::rtrimmed(line) + text, 72);
     };
     for (size_t n = 0; n < 4; ++n) {
-        const int row = 10 + static_cast<int>(n) * 30;
+        const int row = 10 + static_cast<int>(n) * 54;
         gets[n] = &dlg.get(row, 10, std::to_string(n + 1) + ")", lines[n], {}, {.width = 72});
-        dlg.button(row, 600, "Words", [&, n] {
+        dlg.button(row + 24, 30, "Words", [&, n] {
                const std::string id = codes::ui::CTLD35703(s, 1);
                if (id.empty() || id == "?") return;
                append(lines[n], codes::CTLD35705G(s, id));
@@ -407,7 +405,7 @@ void CTLD03303(Session& s, const std::string& invoice) {
            })
             .setId("Words " + std::to_string(n + 1));
     }
-    dlg.button(140, 10, "Phrase", [&] {
+    dlg.button(230, 10, "Phrase", [&] {
         const std::string id = codes::ui::CTLD35703(s, 2);
         if (id.empty() || id == "?") return;
         for (size_t n = 0; n < 4; ++n) {
@@ -415,19 +413,21 @@ void CTLD03303(Session& s, const std::string& invoice) {
             gets[n]->refresh();
         }
     });
-    dlg.button(140, 100, "Clear", [&] {
+    dlg.button(230, 100, "Clear", [&] {
         for (size_t n = 0; n < 4; ++n) {
             lines[n] = std::string(72, ' ');
             gets[n]->refresh();
         }
     });
-    dlg.button(140, 190, "Save", [&] {
+    dlg.button(230, 190, "Save", [&] {
         saveDocumentation(s, invoice, lines);
         dlg.end(1);
     });
-    dlg.button(140, 280, "Exit", [&] { dlg.end(0); });
+    dlg.button(230, 280, "Exit", [&] { dlg.end(0); });
     dlg.run();
 }
+
+namespace {
 
 // A dialog with one drop-down of a code table: the letter chosen on
 // "Save", nothing on "Exit".
@@ -437,7 +437,7 @@ std::optional<char> pickLetter(Session& s, const char* title, const char* label,
     if (std::find(items.begin(), items.end(), text) == items.end() && !items.empty()) text = items.front();
     std::optional<char> out;
     gui::Dialog dlg(*s.kit, title, 100, 100, 200, 460);
-    dlg.combo(10, 10, label, text, items, 30);
+    dlg.combo(10, 10, label, text, items);
     dlg.button(50, 60, "Save", [&] {
         out = textLetter(table, text, current);
         dlg.end(1);
@@ -733,7 +733,7 @@ std::string CTLD04101(Session& s, int order) {
         if (codes::ui::CTLD04001(s, "", "", 0, 1, 0)) reorder(order);
     });
     dlg.button(376, 270, "Description", [&] { reorder(2); });
-    dlg.button(376, 370, "Code", [&] { reorder(1); });
+    dlg.button(376, 400, "Code", [&] { reorder(1); });
     dlg.run();
     return result;
 }
@@ -779,7 +779,7 @@ void CTLD03400(Session& s, std::string_view invoice, std::string_view number, co
     dlg.say(10, 10, "       Invoice Number :", 190);
     dlg.say(10, 210, std::string(invoice), 200);
     dlg.say(34, 10, "Diagnosis Description :", 190);
-    gui::Say& text = dlg.say(34, 210, diagnosisText(s, code), 380);
+    gui::Say& text = dlg.say(34, 210, diagnosisText(s, code), 350);
     gui::Get* codeGet = nullptr;
     codeGet = &dlg.get(58, 10, "       Diagnosis Code :", code, {},
                        {.width = 7, .changed = [&] { text.setText(diagnosisText(s, platform::trimmed(code))); }});
@@ -787,7 +787,7 @@ void CTLD03400(Session& s, std::string_view invoice, std::string_view number, co
            code = CTLD03401(s, code, std::stoi(std::string(number)));
            codeGet->refresh();
            text.setText(diagnosisText(s, platform::trimmed(code)));
-       }, {.width = 16, .height = 14})
+       }, {.width = 16, .height = 15})
         .setId("Diagnosis Code picker");
     dateField(dlg, s, 82, 10, "       Diagnosis Date :", date, 330, c);
     dlg.button(130, 60, "Save", [&] {
@@ -810,8 +810,6 @@ void CTLD03400(Session& s, std::string_view invoice, std::string_view number, co
 }
 
 // ---------------------------------------------------------------- screen 035
-
-namespace {
 
 // "Invoice Procedure Basic Units": the units entered, or `units` on "Exit".
 int CTLD03502(Session& s, int units) {
@@ -859,7 +857,7 @@ std::string CTLD03503(Session& s, const std::string& attributes, const std::stri
                                                    "Diagnosis " + code + " is a supporting diagnosis?", false);
                flags[n] = yes ? 'B' : 'A';
                texts[n]->setText(statusOf(n));
-           }, {.width = 16, .height = 14})
+           }, {.width = 16, .height = 15})
             .setId("DX" + std::to_string(n + 1) + " -");
     }
     std::string out = attributes;
@@ -871,8 +869,6 @@ std::string CTLD03503(Session& s, const std::string& attributes, const std::stri
     dlg.run();
     return out;
 }
-
-}  // namespace
 
 int CTLD03500(Session& s, std::string_view invoice, std::string_view diagLine, const PatientContext& c) {
     const std::string key = padded(invoice, 10) + std::string(diagLine);
@@ -919,28 +915,28 @@ int CTLD03500(Session& s, std::string_view invoice, std::string_view diagLine, c
                l.units = p->units;
                unitsSay->setText(std::to_string(l.units));
            }
-       }, {.width = 16, .height = 14})
+       }, {.width = 16, .height = 15})
         .setId("Procedure Code picker");
     dateField(dlg, s, 118, 10, "            From Date :", from, 330, c);
     dateField(dlg, s, 140, 10, "              To Date :", to, 330, c);
-    dlg.combo(162, 10, "     Place of Service :", pos, codeItems("0024"), 40);
-    dlg.combo(186, 10, "      Type of Service :", tos, codeItems("0025"), 40);
+    dlg.combo(162, 10, "     Place of Service :", pos, codeItems("0024"));
+    dlg.combo(186, 10, "      Type of Service :", tos, codeItems("0025"));
     dlg.say(210, 10, "            Modifiers :", 190);
     dlg.say(210, 210, mods.empty() ? "None Present" : "  Present", 120);
-    dlg.get(234, 10, "     Procedure Amount :", amount, "9999999.99");
+    dlg.get(234, 10, "     Procedure Amount :", amount, gui::Picture::number(10, 2));
     dlg.say(258, 10, "    Basic Units =", 150);
     unitsSay = &dlg.say(258, 170, std::to_string(l.units), 60);
     dlg.button(258, 240, "-", [&] {
            l.units = CTLD03502(s, l.units);
            unitsSay->setText(std::to_string(l.units));
-       }, {.width = 16, .height = 14})
+       }, {.width = 16, .height = 15})
         .setId("Basic Units");
     dlg.say(282, 10, "Modifying Units =", 150);
     dlg.say(282, 170, std::to_string(modifierUnits), 60);
     dlg.say(306, 10, "Additional Information :", 190);
     dlg.button(306, 210, "-", [&] {
            l.attributes = CTLD03503(s, l.attributes, std::string(invoice), std::atoi(key.substr(10, 2).c_str()));
-       }, {.width = 16, .height = 14})
+       }, {.width = 16, .height = 15})
         .setId("Additional Information");
     auto save = [&] {
         ProcedureLine w = l;
@@ -956,7 +952,7 @@ int CTLD03500(Session& s, std::string_view invoice, std::string_view diagLine, c
            save();
            result = 2;
            dlg.end(2);
-       }, {.width = 16, .height = 14})
+       }, {.width = 16, .height = 15})
         .setId("Modifiers");
     dlg.button(340, 60, "Save", [&] {
         save();
@@ -1041,7 +1037,7 @@ void CTLD03600(Session& s, std::string_view invoice, uint32_t recno, const Patie
     gui::Dialog dlg(*s.kit, "Invoice Cash Editor", 40, 40, 200, 560);
     dlg.get(10, 10, "  Cash Entry Comment :", comment, {}, {.width = 24});
     dateField(dlg, s, 34, 10, "     Cash Entry Date :", date, 330, c);
-    dlg.get(58, 10, "  Cash Entry Ammount :", amount, "9999999.99");
+    dlg.get(58, 10, "  Cash Entry Ammount :", amount, gui::Picture::number(10, 2));
     dlg.button(100, 60, "Save", [&] {
         saveCash(s, recno, platform::rtrimmed(comment), parseDate(date), parseAmount(amount));
         dlg.end(1);
@@ -1061,7 +1057,7 @@ std::string CTLD06300(Session& s, std::string_view supplement) {
     const char letter = supplement.size() >= 2 && supplement[1] != ' ' ? supplement[1] : 'B';
     std::string value = letterText("0027", letter);
     gui::Dialog dlg(*s.kit, "Additional DME Procedure Line Information", 100, 100, 190, 440);
-    dlg.combo(10, 10, "Ambulatory:", value, codeItems("0027"), 20);
+    dlg.combo(10, 10, "Ambulatory:", value, codeItems("0027"));
     dlg.button(50, 150, "Continue", [&] { dlg.end(1); });
     dlg.run();
     return std::string(supplement);

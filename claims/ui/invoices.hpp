@@ -32,12 +32,24 @@ std::string CTLD03200(platform::Session& s, std::string_view code, std::string_v
 std::string CTLD03300(platform::Session& s, std::string_view code, std::string_view person,
                       std::string_view invoice, const PatientContext& c);
 
+// "Claim Referring Source", "Invoice Notes" and "Claim Documentation" of
+// the invoice.
+void CTLD03301(platform::Session& s, const std::string& invoice);
+void CTLD03302(platform::Session& s, const std::string& invoice);
+void CTLD03303(platform::Session& s, const std::string& invoice);
+
 // ---- the item editors
 // Screen 034 on diagnosis `number` ("01".."99") of the invoice.
 void CTLD03400(platform::Session& s, std::string_view invoice, std::string_view number, const PatientContext& c);
 // Screen 035 on the line `diagLine` (diagnosis + line numbers): 2 when the
 // user asked for the modifier editor, else 0.
 int CTLD03500(platform::Session& s, std::string_view invoice, std::string_view diagLine, const PatientContext& c);
+// "Invoice Procedure Basic Units": the units entered, or `units` on "Exit".
+int CTLD03502(platform::Session& s, int units);
+// "Additional Procedure Line Information": the line's 20 attribute
+// characters after "Continue" (unchanged without a diagnosis number).
+std::string CTLD03503(platform::Session& s, const std::string& attributes, const std::string& invoice,
+                      int diagnosis);
 // Screen 041: the modifiers of one line.
 void CTLD04100(platform::Session& s, std::string_view invoice, std::string_view diagLine);
 // Screen 036 on the qdb150 row `recno` of the invoice.
