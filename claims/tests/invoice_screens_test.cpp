@@ -477,5 +477,60 @@ TEST_F(InvoiceScreensTest, DocumentationAndNotesAreKeptPerInvoice) {
     EXPECT_EQ(readNotes(d.s(), invoiceNotePrefix("I000000002")), "");
 }
 
+TEST_F(InvoiceScreensTest, ReferringSourceLinksUnlinksAndAddsWithTheNextId) {
+    invoice();
+    d.addRow("qdb320", {{"QDB32A", "RS000002"}, {"QDB32B", "ZIMMER"}, {"QDB32C", "ANN"}});
+    d.addRow("qdb320", {{"QDB32A", "RS000001"}, {"QDB32B", "ADAMS"}, {"QDB32C", "BOB"}});
+    gui::Script script;
+    script.expectDialog("Claim Referring Source")
+        .expectRow(1, "RS000001   ADAMS, BOB")
+        .press("Sort by ID")
+        .expectRow(2, "RS000002   ZIMMER, ANN")
+        .pick(2)
+        .press("Link")
+        .press("Add Source")
+        .expectDialog("Referring Source Editor")
+        .press("Exit")
+        .expectRows(3)
+        .press("Exit");
+    play(script);
+    CTLD03301(d.s(), "I000000001");
+    kit.expectFinished();
+    EXPECT_EQ(d.field("qdb120", "I000000001", "QDB12E"), "RS000002");
+    EXPECT_EQ(d.field("qdb320", "RS000003", "QDB32A"), "RS000003");
+
+    gui::Script unlink;
+    unlink.expectDialog("Claim Referring Source").press("Unlink").press("Exit");
+    play(unlink);
+    CTLD03301(d.s(), "I000000001");
+    kit.expectFinished();
+    EXPECT_EQ(d.field("qdb120", "I000000001", "QDB12E"), "?");
+}
+
+TEST_F(InvoiceScreensTest, ANewDiagnosisPickedWhileAddingAProcedureJoinsTheInvoice) {
+    invoice();
+    d.addRow("qdb080", {{"QDB08A", "401.9"}, {"QDB08B", "ESSENTIAL HYPERTENSION"}});
+    gui::Script script;
+    script.expectDialog("Additional Functions")
+        .press("Add Procedure")
+        .expectDialog("Select Diagnosis Code in Claim")
+        .press("Add Diagnosis to Claim")
+        .expectDialog("Add or Edit Diagnosis Code in Claim")
+        .pick("401.9")
+        .press("Select")
+        .expectDialog("Add or Edit Procedure Code in Claim")
+        .pick("99213")
+        .press("Select")
+        .expectDialog("Invoice Procedure Editor")
+        .press("Exit");
+    play(script);
+    CTLD03300(d.s(), "032032032", "P0000001", "I000000001", c);
+    kit.expectFinished();
+    EXPECT_EQ(d.rows("qdb130", {"QDB13A", "QDB13B", "QDB13H"}),
+              (std::vector<std::string>{"I00000000101|250.00|1", "I00000000102|401.9|1"}));
+    EXPECT_EQ(d.field("qdb120", "I000000001", "QDB12B"), "2");
+    EXPECT_EQ(d.field("qdb140", "I0000000010201", "QDB14B"), "99213");
+}
+
 }  // namespace
 }  // namespace zq::claims::ui
