@@ -532,5 +532,51 @@ TEST_F(InvoiceScreensTest, ANewDiagnosisPickedWhileAddingAProcedureJoinsTheInvoi
     EXPECT_EQ(d.field("qdb140", "I0000000010201", "QDB14B"), "99213");
 }
 
+TEST_F(InvoiceScreensTest, BadIdsEndTheScreensWithAMessage) {
+    invoice();
+    for (const char* id : {"?", "I0001", "I000000077"}) {
+        gui::Script script;
+        script.expectMessage("Module Error");
+        play(script);
+        EXPECT_EQ(CTLD03200(d.s(), "032031031", "P0000001", id, c), "031032031") << id;
+        kit.expectFinished();
+    }
+    gui::Script editors;
+    editors.expectMessage("CTLD03400 Diagnosis Error").expectMessage("CTLD03600 Cash Entry Error");
+    play(editors);
+    CTLD03400(d.s(), "I000000001", "07", c);
+    CTLD03600(d.s(), "I000000002", 1, c);   // a row of another invoice
+    kit.expectFinished();
+    EXPECT_EQ(CTLD03200(d.s(), "032031031", "?", "I000000001", c), "032031031");
+}
+
+TEST_F(InvoiceScreensTest, InsurancePaymentListsTheLinesNotYetOnARemittance) {
+    invoice();
+    d.carrier("I0000123", "ACME");
+    d.coverage("C000000001", "P0000001", "I0000123", "P0000001");
+    d.addRow("qdb230", {{"QDB23A", "I000000001I0000123PB0000000001"}, {"QDB23B", "0101"},
+                        {"QDB23E", "RB0000000000P0000001"}});
+    d.addRow("qdb230", {{"QDB23A", "I000000001I0000123PB0000000001"}, {"QDB23B", "0199"},
+                        {"QDB23E", "RB0000000000P0000001"}});
+    d.addRow("qdb230", {{"QDB23A", "I000000001I0000123PB0000000001"}, {"QDB23B", "0101"},
+                        {"QDB23E", "RB0000000007P0000001"}});
+    const size_t before = d.rows("qdb150", {"QDB15A"}).size();
+    gui::Script script;
+    script.expectDialog("Additional Functions")
+        .press("Insurance Payment")
+        .expectDialog("Select Coverage")
+        .expectRows(1)
+        .press("Select")
+        .expectDialog("Select Procedure")
+        .expectRows(2)
+        .expectRow(1, "99213     01/05/26  /  /                    50.00   2")
+        .expectRow(2, "03305a key error : I0000000010199")
+        .press("Select");
+    play(script);
+    CTLD03300(d.s(), "032032032", "P0000001", "I000000001", c);
+    kit.expectFinished();
+    EXPECT_EQ(d.rows("qdb150", {"QDB15A"}).size(), before);
+}
+
 }  // namespace
 }  // namespace zq::claims::ui
