@@ -1,9 +1,9 @@
 #include "apps/zqk4m510/wiring.hpp"
 
 #include "claims/ui/carrier_data.hpp"
-#include "claims/ui/invoices.hpp"
 #include "claims/ui/patients.hpp"
 #include "claims/ui/provider_data.hpp"
+#include "claims/ui/invoices.hpp"
 #include "claims/ui/screens.hpp"
 #include "codes/ui/benefit_screens.hpp"
 #include "codes/ui/codeset_screens.hpp"
