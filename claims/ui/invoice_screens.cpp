@@ -784,7 +784,7 @@ void CTLD03400(Session& s, std::string_view invoice, std::string_view number, co
     codeGet = &dlg.get(58, 10, "       Diagnosis Code :", code, {},
                        {.width = 7, .changed = [&] { text.setText(diagnosisText(s, platform::trimmed(code))); }});
     dlg.button(58, 330, "-", [&] {
-           code = CTLD03401(s, code, std::stoi(std::string(number)));
+           code = CTLD03401(s, code, std::atoi(std::string(number).c_str()));
            codeGet->refresh();
            text.setText(diagnosisText(s, platform::trimmed(code)));
        }, {.width = 16, .height = 15})
