@@ -3,6 +3,7 @@
 #include "claims/ui/carrier_data.hpp"
 #include "claims/ui/patients.hpp"
 #include "claims/ui/provider_data.hpp"
+#include "claims/ui/invoices.hpp"
 #include "claims/ui/screens.hpp"
 #include "codes/ui/benefit_screens.hpp"
 #include "codes/ui/codeset_screens.hpp"
@@ -284,6 +285,16 @@ void wirePatients(shell::Admin& admin) {
     admin.options['E'] = [](shell::Admin& a, std::string_view, std::string_view, std::string_view sup) {
         return claims::ui::CTLD22900(a.s, sup);
     };
+    admin.options['D'] = [](shell::Admin& a, std::string_view, std::string_view, std::string_view sup) {
+        return claims::ui::CTLD06300(a.s, sup);
+    };
+    // The type 2 patient account: the invoice list and the invoice's items.
+    admin.screens.add("031", [](shell::ScreenCall& c) {
+        return claims::ui::CTLD03100(c.s, c.code, c.ids.person, patientContext(c.app));
+    });
+    admin.screens.add("032", [](shell::ScreenCall& c) {
+        return claims::ui::CTLD03200(c.s, c.code, c.ids.person, invoiceOf(c), patientContext(c.app));
+    });
 }
 
 // What the remittance, que and acknowledgement screens take from the program.

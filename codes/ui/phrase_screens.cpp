@@ -23,7 +23,7 @@ std::string textEditor(platform::Session& s, const std::string& title, const std
                        const std::string& text, size_t width) {
     std::string value = padded(text, width);
     std::string result = text;
-    gui::Dialog dlg(*s.kit, title, 120, 100, 260, 560);
+    gui::Dialog dlg(*s.kit, title, 120, 100, 260, 600);
     dlg.say(10, 10, "System ID: " + id);
     dlg.get(30, 10, label, value, {}, {.width = static_cast<int>(width)});
     dlg.button(60, 10, "Save", [&] {

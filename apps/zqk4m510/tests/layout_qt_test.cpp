@@ -40,6 +40,7 @@
 #include "comms/ui/port_config.hpp"
 #include "comms/ui/port_screens.hpp"
 #include "comms/ui/terminal_screens.hpp"
+#include "claims/ui/invoices.hpp"
 #include "database/filecheck.hpp"
 #include "database/tests/fixture.hpp"
 #include "platform/gui/qt/qtkit_impl.hpp"
@@ -291,7 +292,17 @@ TEST_P(Layout, EveryScreenFitsItsDialogAndTheScreen) {
             {"qdb050", {{"QDB05A", "P0000001"}, {"QDB05B", "P0000001"}, {"QDB05C", "B"}}},
             {"qdb100", {{"QDB10A", "I0000001"}, {"QDB10B", "CONSOLIDATED AMALGAMATED INSURERS"}}},
             {"qdb060", {{"QDB06A", "C000000001"}, {"QDB06B", "P0000001"}, {"QDB06C", "I0000001"}}},
-            {"qdb070", {{"QDB07A", "C000000001"}, {"QDB07B", "P0000001B"}, {"QDB07C", "B"}}}};
+            {"qdb070", {{"QDB07A", "C000000001"}, {"QDB07B", "P0000001B"}, {"QDB07C", "B"}}},
+            // His invoice with a diagnosis, a line and a payment (screens 031, 032).
+            {"qdb110", {{"QDB11A", "I000000001"}, {"QDB11B", "A"}, {"QDB11C", "20260105"}}},
+            {"qdb120", {{"QDB12A", "I000000001"}, {"QDB12B", "1"}, {"QDB12C", "P0000001A"}, {"QDB12D", "P0000001"},
+                        {"QDB12E", "?"}, {"QDB12F", "150.00"}, {"QDB12G", "20260105"}}},
+            {"qdb130", {{"QDB13A", "I00000000101"}, {"QDB13B", "250.00"}, {"QDB13C", "20260105"}, {"QDB13H", "1"}}},
+            {"qdb140", {{"QDB14A", "I0000000010101"}, {"QDB14B", "99213"}, {"QDB14C", "20260105"},
+                        {"QDB14D", "20260105"}, {"QDB14E", "00D"}, {"QDB14F", "B"}, {"QDB14G", "150.00"},
+                        {"QDB14I", "1"}, {"QDB14J", "AAAA"}}},
+            {"qdb150", {{"QDB15A", "I0000000010101"}, {"QDB15C", "20260110"}, {"QDB15D", "CO-PAY"},
+                        {"QDB15E", "20.00"}, {"QDB15F", "C"}}}};
         for (const auto& [table, fields] : rows) {
             areas.select(1);
             ASSERT_TRUE(database::openTable(areas, database::table(table), 1));
@@ -346,7 +357,7 @@ TEST_P(Layout, EveryScreenFitsItsDialogAndTheScreen) {
         }
         // The screens of the loops, one by one, and the option screens; the
         // patient screens for the patient above.
-        const std::set<std::string> patientScreens = {"112", "129", "130", "137", "140", "168", "196", "434"};
+        const std::set<std::string> patientScreens = {"031", "032", "112", "129", "130", "137", "140", "168", "196", "434"};
         for (const std::string& number : admin.screens.numbers()) {
             checker.where = "screen " + number;
             SCOPED_TRACE(checker.where);
@@ -355,6 +366,7 @@ TEST_P(Layout, EveryScreenFitsItsDialogAndTheScreen) {
             if (patientScreens.count(number)) {
                 ids.person = ids.guarantor = "P0000001";
                 ids.coverage = "C000000001";
+                ids.invoice = "I000000001";
             }
             shell::ScreenCall call{admin, s, "CBATCH510", number + "000" + number, ids};
             EXPECT_NO_THROW((*admin.screens.find(number))(call));
@@ -417,6 +429,26 @@ TEST_P(Layout, EveryScreenFitsItsDialogAndTheScreen) {
             }
             comms::ui::userConfiguration(s, "DATA", "M0000001", "data");
             comms::ui::addMenuItem(s, "M0000001", "U0000001", {{"Claims", "C1"}});
+        }
+        // The type 2 invoice's panel, editors and pickers.
+        {
+            checker.where = "type 2 invoice dialogs";
+            admin.changeDir(data);
+            claims::ui::PatientContext pc;
+            claims::ui::CTLD03300(s, "032032032", "P0000001", "I000000001", pc);
+            claims::ui::CTLD03301(s, "I000000001");
+            claims::ui::CTLD03302(s, "I000000001");
+            claims::ui::CTLD03303(s, "I000000001");
+            claims::ui::CTLD03400(s, "I000000001", "01", pc);
+            claims::ui::CTLD03500(s, "I000000001", "0101", pc);
+            claims::ui::CTLD03502(s, 1);
+            claims::ui::CTLD03503(s, "AAAA", "I000000001", 1);
+            claims::ui::CTLD04100(s, "I000000001", "0101");
+            claims::ui::CTLD03401(s, "", 1);
+            claims::ui::CTLD03501(s, "");
+            claims::ui::CTLD04101(s, 1);
+            claims::ui::CTLD03504(s, "I000000001");
+            claims::ui::CTLD03600(s, "I000000001", 1, pc);
         }
         // The translator's run-text dialog (DISPLAY=DIALOG), as the
         // translator shows it before a run.

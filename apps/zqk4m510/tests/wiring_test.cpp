@@ -5,6 +5,9 @@
 
 #include "apps/zqk4m510/wiring.hpp"
 #include "database/filecheck.hpp"
+#include "database/openers.hpp"
+#include "database/schema.hpp"
+#include "platform/dbf.hpp"
 #include "database/tests/fixture.hpp"
 #include "platform/gui/scripted.hpp"
 #include "shell/ui/mainwin.hpp"
@@ -255,4 +258,60 @@ TEST(Wiring, RemittanceBatchesAndTheQueOpenTheirScreens) {
     ASSERT_TRUE(menu.win.choose("Functions/X12 Que Processing"));
     kit.expectFinished();
     for (const char* n : {"412", "411", "414"}) EXPECT_TRUE(menu.admin.screens.has(n)) << n;
+}
+
+// The type 2 patient account from the menu: the patient, the invoice list,
+// the invoice's items, a line changed in its editor and saved, and back out
+// to the main window.
+TEST(Wiring, Type2PatientAccountWalksFromTheMenuToALineAndBack) {
+    zq::database::testing::DataDir d;
+    ASSERT_TRUE(zq::database::createDataDirectory(d.s(), d.dir.path(), "ZQK4M510", ""));
+    {
+        zq::platform::WorkAreas areas(d.s());
+        const std::vector<std::pair<const char*, std::vector<std::pair<const char*, const char*>>>> rows = {
+            {"qdb040", {{"QDB04A", "P0000001"}, {"QDB04B", "JANE"}, {"QDB04D", "DOE"}}},
+            {"qdb110", {{"QDB11A", "I000000001"}, {"QDB11B", "A"}}},
+            {"qdb120", {{"QDB12A", "I000000001"}, {"QDB12B", "1"}, {"QDB12C", "P0000001A"}, {"QDB12E", "?"}}},
+            {"qdb130", {{"QDB13A", "I00000000101"}, {"QDB13B", "250.00"}, {"QDB13H", "1"}}},
+            {"qdb140", {{"QDB14A", "I0000000010101"}, {"QDB14B", "99213"}, {"QDB14G", "50.00"}, {"QDB14I", "1"},
+                        {"QDB14E", "00D"}, {"QDB14F", "B"}}}};
+        for (const auto& [table, fields] : rows) {
+            areas.select(1);
+            ASSERT_TRUE(zq::database::openTable(areas, zq::database::table(table), 1));
+            ASSERT_TRUE(areas.current().append());
+            for (const auto& [field, value] : fields) areas.current().put(field, value);
+            areas.closeAll();
+        }
+    }
+    gui::Script script;
+    script.expectDialog("Select Patient")
+        .press("Select")
+        .expectDialog("Patient Invoice Selection")
+        .press("Select")
+        .expectDialog("Type 2 Claim Screen")
+        .pick(2)
+        .press("Select")
+        .expectDialog("Invoice Procedure Editor")
+        .set("Procedure Amount", "75")
+        .press("Save")
+        .expectDialog("Type 2 Claim Screen")
+        .inspect("the changed line", [](gui::Dialog& dlg) {
+            for (const auto& ctl : dlg.controls())
+                if (ctl->kind() == gui::Control::Kind::Browse)
+                    EXPECT_NE(static_cast<gui::Browse&>(*ctl).rowText(1).find("75.00"), std::string::npos);
+        })
+        .press("Exit")
+        .expectDialog("Patient Invoice Selection")
+        .press("Exit");
+    gui::ScriptedKit kit(script);
+    WiredMenu menu(d, kit, true, "P0000001");
+    menu.admin.settings.icsini.resize(2, 'A');
+    menu.admin.settings.icsini[1] = 'B';
+    ASSERT_TRUE(menu.win.choose("Functions/Patient Accounts"));
+    kit.expectFinished();
+    zq::platform::WorkAreas areas(d.s());
+    areas.select(1);
+    ASSERT_TRUE(zq::database::openTable(areas, zq::database::table("qdb140"), 1));
+    ASSERT_TRUE(areas.current().seek("I0000000010101"));
+    EXPECT_EQ(areas.current().num("QDB14G").str(), "75.00");
 }
