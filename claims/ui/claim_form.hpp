@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "claims/claim_entry.hpp"
 #include "claims/process.hpp"
 #include "platform/values.hpp"
 
@@ -40,5 +41,39 @@ std::string CTLD13900(platform::Session& s, std::string_view code, std::string_v
 // the navigation code it leaves behind.
 std::string runClaimForm(platform::Session& s, std::string_view self, std::string_view person,
                          std::string_view invoice, const ClaimContext& c);
+
+// ---- the dialogs of the form
+
+// The diagnosis picker "Add or Edit Diagnosis Code in Claim" labelled by
+// `label` 1-4 (99: "Primary Diagnosis", and a code of two or more
+// characters is returned without a dialog); the code, unchanged on "Exit".
+std::string CTLD13901(platform::Session& s, std::string_view code, int label);
+// The procedure picker "Add or Edit Procedure Code of Claim" labelled by
+// `label` 1-6; 5 blanks without a dialog when `flag` is blank or `label` 0.
+std::string CTLD13902(platform::Session& s, std::string_view code, int label, std::string_view flag);
+// The referring source (mode 1), attending (2) or operating (3) physician
+// choice: the id, 8 blanks for "Unlink", `source` on "Exit".
+std::string CTLD13903(platform::Session& s, std::string_view source, int mode);
+// "Claim Attributes" on the claim-level values of `v`; `owner` is whose
+// facilities the site number names.
+void CTLD13904(platform::Session& s, ClaimValues& v, std::string_view owner, const ClaimContext& c);
+// "Provider Facilities": site number (2) + place-of-service letter, the
+// ones given when nothing was selected.
+std::string CTLD13924(platform::Session& s, std::string_view owner, std::string_view site, char letter);
+// "Claim Documentation" of an invoice.
+void CTLD13905(platform::Session& s, std::string_view invoice);
+// "Co-Pay" of an invoice (writes its payment row on "Continue").
+void CTLD13922(platform::Session& s, std::string_view invoice);
+// "Line Rimittance Information" of form line `line`, and "Procedure Line
+// Reconciliation" (which records nothing).
+void CTLD13925(platform::Session& s, std::string_view person, std::string_view invoice, int line);
+void CTLD13925E(platform::Session& s, std::string_view person, std::string_view coverage, int line, int mode,
+                std::string_view claimLineKey);
+// "Additional Procedure Line Information" of line `line` (1-based) of the
+// form; `formType` "B" professional, "A" institutional (keeps nothing).
+// Returns the line's attributes.
+std::string CTLD13920(platform::Session& s, ClaimLine& l, const std::array<std::string, 4>& dx,
+                      const ClaimContext& c, std::string_view person, std::string_view invoice, int line,
+                      char formType);
 
 }  // namespace zq::claims::ui
