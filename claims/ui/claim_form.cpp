@@ -1166,39 +1166,38 @@ std::string ClaimForm::run(const std::string& title, const std::string& statusTe
         dlg.end(0);
     });
     dlg.button(b1, 66, "Co-Pay", [&] { CTLD13922(s_, v_.invoice); });
-    if (early) {
-        dlg.button(b1, 142, "Save", [&] { saveChain(false, false); });
-        if (mode_ == 1 || mode_ == 3 || mode_ == 4 || mode_ == 5)
-            dlg.button(b1, 202, "Release", [&] { saveChain(true, false); });
-        if (mode_ == 4 || mode_ == 5) dlg.button(b1, 286, "Print Form", [&] { saveChain(true, true); });
-    }
-    if (status > 'C' && (mode_ == 4 || mode_ == 5))
-        dlg.button(b1, 394, "Reprint Form", [&] {
-            store();
-            if (snapshot(v_) != snapshot_)
-                s_.kit->message("WARNING: Changes Not Saved",
-                                "In order to make changes to this invoice it must first be REORDERED from this screen.");
-            std::string batch = openBatch(s_, v_.invoice);
-            if (batch.empty()) {
-                s_.kit->message("WARNING: Claim updated as complete", "To print this claim REORDERED it first.");
-                batch = "?" + std::string(11, ' ');
-            }
-            const std::string carrier = batch[0] == '?' ? "?" + std::string(7, ' ') : batchCarrier(s_, batch);
-            result_ = "059139" + ret_ + padded(carrier, 8) + padded(batch, 12) + padded(v_.invoice, 10);
-            dlg.end(1);
-        });
-    if (status > 'C' && (mode_ == 1 || mode_ == 4 || mode_ == 5))
-        dlg.button(b2, 414, "Reorder", [&] {
-            reorder();
-            result_ = ret_ + "139" + ret_;
-            dlg.end(1);
-        });
-    if (status == 'D' && hasSecondary(s_, v_.person))
-        dlg.button(b2, 498, "Secondary", [&] {
-            secondaryStatus(s_, v_.invoice, v_.person);
-            result_ = ret_ + "139" + ret_;
-            dlg.end(1);
-        });
+    // Buttons not offered for the invoice's status or the mode are hidden.
+    dlg.button(b1, 142, "Save", [&] { saveChain(false, false); }).show(early);
+    dlg.button(b1, 202, "Release", [&] { saveChain(true, false); })
+        .show(early && (mode_ == 1 || mode_ == 3 || mode_ == 4 || mode_ == 5));
+    dlg.button(b1, 286, "Print Form", [&] { saveChain(true, true); }).show(early && (mode_ == 4 || mode_ == 5));
+    dlg.button(b1, 394, "Reprint Form", [&] {
+           store();
+           if (snapshot(v_) != snapshot_)
+               s_.kit->message("WARNING: Changes Not Saved",
+                               "In order to make changes to this invoice it must first be REORDERED from this screen.");
+           std::string batch = openBatch(s_, v_.invoice);
+           if (batch.empty()) {
+               s_.kit->message("WARNING: Claim updated as complete", "To print this claim REORDERED it first.");
+               batch = "?" + std::string(11, ' ');
+           }
+           const std::string carrier = batch[0] == '?' ? "?" + std::string(7, ' ') : batchCarrier(s_, batch);
+           result_ = "059139" + ret_ + padded(carrier, 8) + padded(batch, 12) + padded(v_.invoice, 10);
+           dlg.end(1);
+       })
+        .show(status > 'C' && (mode_ == 4 || mode_ == 5));
+    dlg.button(b2, 414, "Reorder", [&] {
+           reorder();
+           result_ = ret_ + "139" + ret_;
+           dlg.end(1);
+       })
+        .show(status > 'C' && (mode_ == 1 || mode_ == 4 || mode_ == 5));
+    dlg.button(b2, 498, "Secondary", [&] {
+           secondaryStatus(s_, v_.invoice, v_.person);
+           result_ = ret_ + "139" + ret_;
+           dlg.end(1);
+       })
+        .show(status == 'D' && hasSecondary(s_, v_.person));
     dlg.button(b2, 6, "Cancel", [&] {
         if (!beforeProcessing(invoiceStatus(s_, v_.invoice))) {
             s_.kit->message("Cancel", "This claim has gone past a RELEASED status.");
