@@ -473,6 +473,11 @@ void secondaryStatus(platform::Session& s, std::string_view invoice, std::string
     putStatus(db, invoice, person, 'E');
 }
 
+std::string primaryCarrierOf(platform::Session& s, std::string_view person) {
+    Tables db(s, false);
+    return primaryCarrier(db, person);
+}
+
 bool hasSecondary(platform::Session& s, std::string_view person) {
     Tables db(s, false);
     return findPrefix(db.get("qdb070", 2), "QDB07B", padded(person, 8) + "C");

@@ -122,6 +122,9 @@ void CTLD13911(platform::Session& s, int result, std::string_view invoice, std::
                std::string_view preauth, const platform::Date& billing);
 // "Secondary": status "E" with today, QDB12C person + "E".
 void secondaryStatus(platform::Session& s, std::string_view invoice, std::string_view person);
+// The patient's primary carrier: the carrier of the enrollment with order
+// letter "B" when its status is "B"; "" when none.
+std::string primaryCarrierOf(platform::Session& s, std::string_view person);
 // True when the patient has an enrollment with order letter "C".
 bool hasSecondary(platform::Session& s, std::string_view person);
 

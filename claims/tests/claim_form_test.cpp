@@ -185,6 +185,22 @@ TEST_F(ClaimFormTest, ACheckFailureKeepsTheFormOpenAndSavesNothing) {
     EXPECT_EQ(d.field("qdb140", kInv + "0101", "QDB14D"), "20260302");
 }
 
+TEST_F(ClaimFormTest, TheAnalyserShowsThenSavesAndTheFormStaysOpen) {
+    invoice({"0101"});
+    c.isysini[13] = 'B';
+    gui::Script script;
+    script.expectDialog(kTitle + "New Invoice")
+        .set("Charges 1", "12.00")
+        .press("Save")
+        .expectDialog("Claim Analizer")
+        .press("Continue")
+        .press("Exit");
+    kit.play(script);
+    EXPECT_EQ(open(), "031139031");
+    kit.expectFinished();
+    EXPECT_EQ(d.field("qdb140", kInv + "0101", "QDB14G"), "12.00");
+}
+
 TEST_F(ClaimFormTest, RemovingALineThroughTheLinkDialog) {
     invoice({"0101", "0102", "0103"});
     gui::Script script;

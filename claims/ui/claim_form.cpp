@@ -13,6 +13,10 @@
 #include "claims/ui/preauth.hpp"
 #include "claims/ui/provider_data.hpp"
 #include "codes/lines/status_lines.hpp"
+#include "codes/maint/phrases.hpp"
+#include "codes/ui/codeset_screens.hpp"
+#include "codes/ui/phrase_screens.hpp"
+#include "forms/database_doc.hpp"
 #include "database/ids.hpp"
 #include "database/schema.hpp"
 #include "platform/gui/kit.hpp"
@@ -95,12 +99,14 @@ std::string codePicker(Session& s, bool diagnoses, std::string_view current, int
         std::string code, text;
     };
     std::vector<Row> all;
-    {
+    auto read = [&] {
+        all.clear();
         Tables db(s, false);
         Table& t = db.get(table);
         for (t.goTop(); !t.eof(); t.skip())
             if (!t.deleted()) all.push_back({t.trim(codeField), t.trim(textField)});
-    }
+    };
+    read();
     int order = 1;
     auto sortRows = [&] {
         std::stable_sort(all.begin(), all.end(), [&](const Row& a, const Row& b) {
@@ -157,7 +163,15 @@ std::string codePicker(Session& s, bool diagnoses, std::string_view current, int
     });
     dlg.button(310, 160, "Add Code", [&] {
         if (!s.kit->yesNo(" DATABASE WARNING", "Are you sure?", false)) return;
-        s.kit->notAvailable(diagnoses ? "The diagnosis code editor" : "The procedure code editor");
+        codes::CodeRow row;
+        row.fee = Decimal(0, 2);
+        row.method = row.type = 'A';
+        const bool saved = diagnoses ? codes::ui::CTLD02501(s, "", "") : codes::ui::CTLD02601(s, 1, row);
+        if (!saved) return;
+        read();
+        sortRows();
+        load();
+        list.refresh();
     });
     dlg.button(310, 260, "Description", [&] {
         order = 2;
@@ -460,7 +474,12 @@ void CTLD13904(Session& s, ClaimValues& v, std::string_view owner, const ClaimCo
     dlg.get(300, 10, "Resubmission code:", resub);
     dlg.get(326, 10, "Original Ref. No.:", ref);
     dlg.get(352, 10, "       Local Use:", local);
-    dlg.button(352, 560, "", [&] { s.kit->notAvailable("The phrase picker"); }, {.width = 16, .height = 16})
+    dlg.button(352, 560, "", [&] {
+           const std::string id = codes::ui::CTLD35703(s, 2);
+           if (id == "?" || id.empty()) return;
+           local = padded(trimmed(local) + (trimmed(local).empty() ? "" : " ") + codes::CTLD35707G(s, id, 1), 48);
+           dlg.update();
+       }, {.width = 16, .height = 16})
         .setId("Phrase");
     dlg.button(390, 10, "Continue", [&] { dlg.end(1); });
     dlg.run();
@@ -515,8 +534,9 @@ void CTLD13905(Session& s, std::string_view invoice) {
             db.done(t);
         }
     };
-    dlg.button(130, 10, "Words", [&] { s.kit->notAvailable("The word list"); });
-    dlg.button(130, 90, "Phrase", [&] { s.kit->notAvailable("The phrase picker"); });
+    // The word or phrase chosen lands on the clipboard for pasting.
+    dlg.button(130, 10, "Words", [&] { codes::ui::CTLD35703(s, 1); });
+    dlg.button(130, 90, "Phrase", [&] { codes::ui::CTLD35703(s, 2); });
     dlg.button(130, 170, "Clear", [&] {
         for (std::string& l : lines) l = std::string(72, ' ');
         dlg.update();
@@ -1009,7 +1029,19 @@ void ClaimForm::linkDialog(size_t r) {
 
 bool ClaimForm::showCheck(const CheckResult& r) {
     if (r.result != 1 && !r.analyser) return true;
-    std::string analysis = "The claim analysis is not available in this version.";
+    std::string analysis;
+    if (r.analyser) {
+        forms::AnalyserLine a;
+        a.carrier = primaryCarrierOf(s_, v_.person);
+        for (size_t k = 0; k < 4; ++k) a.dx[k] = v_.dx[k];
+        for (const ClaimLine& l : v_.lines)
+            if (!trimmed(l.code).empty()) {
+                a.procedure = l.code;
+                a.pointer = l.dx;
+                break;
+            }
+        analysis = forms::CTLD36800A(s_, 1, a);
+    }
     gui::Dialog dlg(*s_.kit, r.analyser ? "Claim Analizer" : "Claim Error", 80, 60, 360, 580);
     dlg.say(6, 10, r.result == 1 ? "This claim contains the following error:" : "This claim contains the analysis :", 500);
     dlg.say(24, 10, r.line1, 540).setId("Message 1");
