@@ -78,6 +78,20 @@ TEST_F(ClaimFormTest, BadIdsEndTheScreen) {
     kit.expectFinished();
 }
 
+TEST_F(ClaimFormTest, TheInstitutionsFormLetterChoosesTheForm) {
+    invoice({"0101"});
+    d.addRow("qdb260", {{"QDB26A", "I0000001"}, {"QDB26B", "CLINIC"}});
+    d.addRow("qdb260", {{"QDB26A", "I0000002"}, {"QDB26B", "HOSPITAL"}, {"QDB26K", "A"}});
+    c.institution = "I0000001";   // blank letter: the professional form
+    gui::Script script;
+    script.expectDialog(kTitle + "New Invoice").press("Exit").expectMessage("not available");
+    kit.play(script);
+    EXPECT_EQ(open(), "031139031");
+    c.institution = "I0000002";
+    EXPECT_EQ(open(), "031139031");
+    kit.expectFinished();
+}
+
 TEST_F(ClaimFormTest, ButtonsFollowTheStatusAndMode) {
     const struct {
         char status;
