@@ -247,7 +247,9 @@ TEST_F(ClaimEntryTest, ReorderByStatusLetter) {
         {'C', false, 'C', "Invoice in RELEASE status"},
         {'D', true, 'C', "Invoice Reorder Successful."},
         {'E', false, 'E', "Primary has been reconciled"},
+        {'F', true, 'B', "Not sure"},   // the batch-claim row's coverage is not the patient's
         {'G', false, 'G', "Other insurance has been reconciled"},
+        {'H', false, 'H', "Not sure"},  // no statement row
         {'J', true, 'C', "Not sure"},
         {'K', true, 'C', "Invoice Paid In Full."},
         {'L', false, 'L', "Not sure"},
@@ -267,6 +269,17 @@ TEST_F(ClaimEntryTest, ReorderByStatusLetter) {
             EXPECT_EQ(fresh.rows("qdb250", {"QDB25B"}), (std::vector<std::string>{"D", "M"}));
         }
     }
+}
+
+TEST_F(ClaimEntryTest, StatementReorderCountsTheReconciledBatches) {
+    invoice({"0101"}, 'H');
+    d.addRow("qdb240", {{"QDB24A", "A"}, {"QDB24C", "A"}, {"QDB24F", kInv}});
+    d.addRow("qdb240", {{"QDB24A", "B"}, {"QDB24C", "B"}, {"QDB24F", kInv}});
+    d.addRow("qdb230", {{"QDB23A", kInv + "I0000001PB0000000004"}, {"QDB23B", "0101"}, {"QDB23C", "C"}});
+    const ReorderOutcome r = reorderInvoice(d.s(), kInv, "P0000020");
+    EXPECT_TRUE(r.reordered);
+    EXPECT_EQ(r.newStatus, 'E');
+    EXPECT_EQ(d.rows("qdb240", {"QDB24C"}), (std::vector<std::string>{"A", "F"}));
 }
 
 TEST_F(ClaimEntryTest, ReorderOfABatchNotMarkedCompleteGoesOnceItIs) {
