@@ -1,6 +1,7 @@
 #include "apps/zqk4m510/wiring.hpp"
 
 #include "claims/ui/carrier_data.hpp"
+#include "claims/ui/claim_form.hpp"
 #include "claims/ui/patients.hpp"
 #include "claims/ui/provider_data.hpp"
 #include "claims/ui/invoices.hpp"
@@ -250,6 +251,38 @@ std::string invoiceOf(const shell::ScreenCall& c) {
     return c.code.size() >= 19 ? c.code.substr(9, 10) : c.ids.invoice;
 }
 
+// Screen 139, the claim screen: the invoice in characters 30-39 (the batch
+// and claim screens' carrier + batch + invoice), 18-27 (person + invoice)
+// or 10-19; the mode by the loop it runs in.
+std::string claimScreen(shell::ScreenCall& c) {
+    std::string invoice = c.ids.invoice, person = c.ids.person;
+    if (c.code.size() >= 39)
+        invoice = c.code.substr(29, 10);
+    else if (c.code.size() >= 27 && c.code.substr(17, 2) == "I0") {
+        person = c.code.substr(9, 8);
+        invoice = c.code.substr(17, 10);
+    } else if (c.code.size() >= 19)
+        invoice = c.code.substr(9, 10);
+    if ((person.empty() || person == "?") && invoice.size() == 10) {
+        const std::optional<claims::ClaimValues> v = claims::loadClaim(c.s, invoice, {});
+        if (v) person = v->person;
+    }
+    int mode = 1;
+    if (c.loop == "CBATCH510") mode = 2;
+    if (c.loop == "ZQ_J712" || c.loop == "PATACCTOLD") mode = 4;
+    claims::ui::ClaimContext k;
+    shell::Admin& a = c.app;
+    k.systemId = a.systemId;
+    k.isysini = a.settings.isysini;
+    k.iesini = a.settings.iesini;
+    k.institution = a.institutionId.empty() ? "?" : a.institutionId;
+    k.provider = a.providerId;
+    platform::Session& s = a.s;
+    k.pickDate = [&s](const platform::Date& d) { return shell::ZQDATE(s, d); };
+    k.optionScreen = [&a](std::string_view sup) { return shell::ZQXOP(a, 2, "", "", a.settings.isysini, sup); };
+    return claims::ui::CTLD13900(c.s, c.code, person, invoice, mode, k);
+}
+
 void wirePatients(shell::Admin& admin) {
     // The pickers that start the patient and inquiry loops return an id or "?".
     admin.screens.add("028", [](shell::ScreenCall& c) {
@@ -279,6 +312,7 @@ void wirePatients(shell::Admin& admin) {
         return claims::ui::CTLD16800(c.s, c.code, c.ids.person, patientContext(c.app));
     });
     admin.screens.add("434", [](shell::ScreenCall& c) { return shell::CTLD43400(c); });
+    admin.screens.add("139", claimScreen);
     admin.options['B'] = [](shell::Admin& a, std::string_view, std::string_view, std::string_view sup) {
         return claims::ui::CTLD20300(a.s, sup, patientContext(a));
     };

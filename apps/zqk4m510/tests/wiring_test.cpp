@@ -242,7 +242,7 @@ TEST(Wiring, PatientScreensAndLineSupplementsAreRegistered) {
     sysini[14] = 'E';
     EXPECT_EQ(zq::shell::ZQXOP(menu.admin, 2, "", "", sysini, "2SPINAL"), "2SPINAL");
     kit.expectFinished();
-    for (const char* n : {"028", "027", "129", "130", "137", "140", "196", "112", "168", "434"})
+    for (const char* n : {"028", "027", "129", "130", "137", "140", "196", "112", "168", "434", "139"})
         EXPECT_TRUE(menu.admin.screens.has(n)) << n;
 }
 
