@@ -36,6 +36,7 @@
 
 #include "apps/zqk4m510/wiring.hpp"
 #include "claims/ui/patients.hpp"
+#include "claims/ui/provider_data.hpp"
 #include "database/filecheck.hpp"
 #include "database/tests/fixture.hpp"
 #include "platform/gui/qt/qtkit_impl.hpp"
@@ -43,6 +44,7 @@
 #include "shell/ui/navigation.hpp"
 #include "shell/ui/systype.hpp"
 #include "translator/startup.hpp"
+#include "translator/ui/editors.hpp"
 
 namespace zq {
 namespace {
@@ -386,6 +388,15 @@ TEST_P(Layout, EveryScreenFitsItsDialogAndTheScreen) {
             claims::ui::CTLD19601(s, "196137137", "P0000001", "P0000001", "C000000001", pc);
             claims::ui::CTLD13002(s, 1, "", pc);
             claims::ui::CTLD20302(s);
+        }
+        // Dialogs that no menu or screen opens yet.
+        {
+            checker.where = "dialogs without a caller";
+            admin.changeDir(data);
+            claims::ui::CTLD15309(s, "I0000001        J", "I0000001", "WORTHINGTON-SMYTHE HEALTH PLAN");
+            claims::ui::CTLD06409A(s, "1C");
+            std::ofstream(data / "LAYOUT2.CMD") << "PATH=X\r\n";
+            translator::ui::CTLD45900(s, data.string(), 1, "LAYOUT2.CMD");
         }
         // The translator's run-text dialog (DISPLAY=DIALOG), as the
         // translator shows it before a run.
