@@ -306,6 +306,7 @@ std::string logText(platform::Session& s, const std::string& name) {
 struct Lines {
     std::vector<std::string> text;
     std::vector<std::vector<std::string>> rows;
+    std::vector<long> recnos;
 };
 
 Lines tableLines(platform::Session& s, const std::string& file, const std::string& field) {
@@ -316,6 +317,7 @@ Lines tableLines(platform::Session& s, const std::string& file, const std::strin
     for (t.goTop(); !t.eof(); t.skip()) {
         const std::string v = field.empty() ? std::string(t.raw(0)) : t.str(field);
         l.text.push_back(v);
+        l.recnos.push_back(static_cast<long>(t.recno()));
         l.rows.push_back({std::to_string(t.recno()) + ">" + v});
     }
     areas.closeAll();
@@ -374,7 +376,7 @@ void fcuData(platform::Session& s) {
     auto popup = [&]() -> std::vector<std::string> {
         const size_t i = rows.current();
         if (i >= l.text.size()) return {};
-        return lineAnalysis(l.text[i], static_cast<long>(i + 1));
+        return lineAnalysis(l.text[i], l.recnos[i]);
     };
     gui::Browse& list = dlg.browse(10, 10, 400, 590, rows, {.popup = popup});
     list.setId("lines");
