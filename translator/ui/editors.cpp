@@ -5,7 +5,6 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <unistd.h>
 
 #include "conversion/acu.hpp"
