@@ -611,14 +611,15 @@ void PFT17503(Session& s, std::string_view provider) {
             std::string chosen;
             gui::Dialog dlg(*s.kit, "Procedure Code Data", 40, 40, 420, 560);
             gui::Browse& list = dlg.browse(10, 10, 320, 420, source);
-            dlg.button(10, 440, "Description", [&] { byDescription = true; load(); list.refresh(); }, {.width = 100});
-            dlg.button(46, 440, "Code", [&] { byDescription = false; load(); list.refresh(); }, {.width = 100});
-            dlg.button(82, 440, "Select", [&] {
+            dlg.say(10, 440, "Sort", 100);
+            dlg.button(30, 440, "Description", [&] { byDescription = true; load(); list.refresh(); }, {.width = 100});
+            dlg.button(66, 440, "Code", [&] { byDescription = false; load(); list.refresh(); }, {.width = 100});
+            dlg.button(110, 440, "Select", [&] {
                 if (rows.empty()) return;
                 chosen = rows[list.current()].first;
                 dlg.end(1);
             }, {.width = 100});
-            dlg.button(118, 440, "Add Code", [&] {
+            dlg.button(146, 440, "Add Code", [&] {
                 codes::CodeRow r;
                 const codes::CodeSet& m = codes::codeSet('P');
                 r.code = std::string(static_cast<size_t>(m.addWidth), ' ');
