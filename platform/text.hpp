@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zq::platform {
 
@@ -32,6 +33,31 @@ inline std::string_view trimBlanks(std::string_view s) {
 
 // `s` without blanks at either end.
 inline std::string trimmed(std::string_view s) { return std::string(trimBlanks(s)); }
+
+// `s` without blanks or tabs at either end (lines of the definition and
+// command files).
+inline std::string trimmedSpace(std::string_view s) {
+    size_t a = 0, b = s.size();
+    while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
+    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
+    return std::string(s.substr(a, b - a));
+}
+
+// The lines of `text` split at every CR or LF, empty lines dropped.
+inline std::vector<std::string> nonEmptyLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::string cur;
+    for (char c : text) {
+        if (c == '\r' || c == '\n') {
+            if (!cur.empty()) lines.push_back(std::move(cur));
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) lines.push_back(std::move(cur));
+    return lines;
+}
 
 // `s` without trailing blanks.
 inline std::string rtrimmed(std::string_view s) {

@@ -4,23 +4,14 @@
 #include <cctype>
 
 #include "platform/messages.hpp"
+#include "platform/text.hpp"
 
 namespace zq::translator {
 
 namespace {
 
-std::string upper(std::string_view s) {
-    std::string u(s);
-    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return u;
-}
-
-std::string trim(std::string_view s) {
-    size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
-    return std::string(s.substr(a, b - a));
-}
+std::string upper(std::string_view s) { return platform::upperAscii(s); }
+std::string trim(std::string_view s) { return platform::trimmedSpace(s); }
 
 bool startsUpper(std::string_view line, std::string_view key) {
     return upper(trim(line)).starts_with(key);
@@ -33,20 +24,7 @@ std::string padTo(std::string s, size_t n) {
 
 }  // namespace
 
-std::vector<std::string> editorLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::string cur;
-    for (char c : text) {
-        if (c == '\r' || c == '\n') {
-            if (!cur.empty()) lines.push_back(std::move(cur));
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.empty()) lines.push_back(std::move(cur));
-    return lines;
-}
+std::vector<std::string> editorLines(std::string_view text) { return platform::nonEmptyLines(text); }
 
 std::optional<EditorKind> editorKind(int kind) {
     switch (kind) {

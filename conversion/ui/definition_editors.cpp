@@ -24,20 +24,7 @@ std::string upper(std::string s) {
 }
 
 // Lines split at every CR or LF, empty lines dropped.
-std::vector<std::string> editorLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::string cur;
-    for (char c : text) {
-        if (c == '\r' || c == '\n') {
-            if (!cur.empty()) lines.push_back(std::move(cur));
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.empty()) lines.push_back(std::move(cur));
-    return lines;
-}
+std::vector<std::string> editorLines(std::string_view text) { return platform::nonEmptyLines(text); }
 
 }  // namespace
 
