@@ -734,7 +734,10 @@ void modifiersDialog(Session& s, std::array<std::string, 4>& mods) {
 }
 
 // The pointer text of a diagnosis number (code table 0048).
-std::string pointerText(int dx) { return codeText("0048", letterString(static_cast<char>('A' + std::clamp(dx, 0, 4)))); }
+std::string pointerText(int dx) {
+    if (dx > 4) return "DX" + std::to_string(dx);   // a diagnosis past DX4, filed on the item list
+    return codeText("0048", letterString(static_cast<char>('A' + std::clamp(dx, 0, 4))));
+}
 
 }  // namespace
 
@@ -990,7 +993,7 @@ void ClaimForm::linkDialog(size_t r) {
         dlg.say(20, 10, "Procedure Code : " + l.code, 400);
         dlg.say(34, 10,
                 l.dx == 0 ? std::string("Current procedure is not linked to a Diagnosis")
-                          : "Current link to DX" + std::to_string(l.dx) + " Diagnosis Code:" + v_.dx[static_cast<size_t>(l.dx - 1)],
+                          : "Current link to DX" + std::to_string(l.dx) + " Diagnosis Code:" + (l.dx <= 4 ? v_.dx[static_cast<size_t>(l.dx - 1)] : std::string()),
                 500)
             .setId("Current");
         int row = 56;
@@ -1037,7 +1040,7 @@ bool ClaimForm::showCheck(const CheckResult& r) {
         for (const ClaimLine& l : v_.lines)
             if (!trimmed(l.code).empty()) {
                 a.procedure = l.code;
-                a.pointer = l.dx;
+                a.pointer = l.dx <= 4 ? l.dx : 0;
                 break;
             }
         analysis = forms::CTLD36800A(s_, 1, a);
