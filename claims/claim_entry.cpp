@@ -95,8 +95,10 @@ std::optional<ClaimValues> loadClaim(platform::Session& s, std::string_view invo
         ClaimLine l;
         l.key = t.str("QDB14A");
         if (l.key.size() < 14) return true;
+        // Lines filed under a diagnosis past DX4 (added on the invoice's
+        // item list) keep that number and their key.
         const int dx = std::atoi(l.key.substr(10, 2).c_str());
-        l.dx = dx >= 1 && dx <= 4 ? dx : 0;
+        l.dx = dx >= 1 && dx <= 99 ? dx : 0;
         l.code = trimmed(t.str("QDB14B"));
         l.from = t.date("QDB14C");
         l.to = t.date("QDB14D");
@@ -135,6 +137,10 @@ std::vector<std::string> filingKeys(const ClaimValues& v) {
     std::vector<std::string> keys;
     std::array<int, 5> count{};
     for (const ClaimLine& l : v.lines) {
+        if (l.dx > 4 && !l.key.empty() && !trimmed(l.code).empty()) {
+            keys.push_back(l.key);
+            continue;
+        }
         if (l.dx < 1 || l.dx > 4 || trimmed(l.code).empty() || count[l.dx] >= 99) {
             keys.emplace_back();
             continue;
@@ -411,7 +417,7 @@ void CTLD13907(platform::Session& s, int result, ClaimValues& v,
         db.done(lines);
         writeModifiers(db, keys[i], l.modifiers, carrier, warn);
         writeSupplement(db, keys[i], l.supplement);
-        ++counts[l.dx];
+        if (l.dx <= 4) ++counts[l.dx];
         l.key = keys[i];
         after.push_back(std::move(l));
     }

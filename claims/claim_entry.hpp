@@ -36,7 +36,8 @@ struct ClaimLine {
     std::string key;                       // the key it was loaded under; "" for a new line
     std::string code;                      // procedure code (5)
     platform::Date from, to;
-    int dx = 0;                            // linked diagnosis 1-4; 0 not linked (removed on save)
+    int dx = 0;                            // linked diagnosis 1-4; 0 not linked (removed on save);
+                                           // 5-99 filed under a diagnosis past DX4 (kept as filed)
     platform::Decimal fee{0, 2};           // unit fee
     int units = 0;
     std::array<std::string, 4> modifiers;  // 2 characters each
@@ -99,7 +100,8 @@ std::array<std::string, 4> keptDiagnoses(const ClaimValues& v);
 
 // The key each line of the form is filed under by a save: invoice +
 // diagnosis (2) + the line's number among the lines of that diagnosis in
-// screen order (2); "" for a line that is not linked or has no code.
+// screen order (2); "" for a line that is not linked or has no code. A line
+// filed under a diagnosis past DX4 keeps its key.
 std::vector<std::string> filingKeys(const ClaimValues& v);
 
 // The claim write (CTLD13907): header, diagnoses, procedure lines with

@@ -121,6 +121,19 @@ TEST_F(ClaimEntryTest, RemovingAMiddleLineMovesThePaymentsAndSupplementOfTheLate
     EXPECT_EQ(r.line1, "Procedure Line 2 has payments on file");
 }
 
+TEST_F(ClaimEntryTest, LinesOfADiagnosisPastDx4AreKeptAsFiled) {
+    invoice({"0101", "0501"});
+    d.addRow("qdb130", {{"QDB13A", kInv + "05"}, {"QDB13B", "2500"}});
+    ClaimValues v = load();
+    ASSERT_EQ(v.lines.size(), 2u);
+    EXPECT_EQ(v.lines[1].dx, 5);
+    for (ClaimLine& l : v.lines) l.from = l.to = Date::fromYMD(2026, 3, 2);
+    v.lines[1].fee = Decimal(1234, 2);
+    save(v);
+    EXPECT_EQ(lineKeys(), (std::vector<std::string>{"0101", "0501"}));
+    EXPECT_EQ(d.field("qdb140", kInv + "0501", "QDB14G"), "12.34");
+}
+
 TEST_F(ClaimEntryTest, ALineMovedToAnotherDiagnosisTakesItsModifiersAlong) {
     invoice({"0101", "0102"});
     d.addRow("qdb170", {{"QDB17A", "25"}, {"QDB17C", "1"}});

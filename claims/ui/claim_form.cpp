@@ -243,12 +243,12 @@ std::string CTLD13903(Session& s, std::string_view source, int mode) {
         return std::string(none[m]);
     };
     std::string result(source);
-    gui::Dialog dlg(*s.kit, titles[m], 40, 10, 420, 630);
+    gui::Dialog dlg(*s.kit, titles[m], 40, 40, 420, 600);
     dlg.say(6, 10, "Current Referring Source:", 300);
-    gui::Say& current = dlg.say(20, 10, currentText(source), 600);
+    gui::Say& current = dlg.say(20, 10, currentText(source), 530);
     current.setId("Current");
-    dlg.say(38, 10, "ID           Name", 560);
-    gui::Browse& list = dlg.browse(52, 10, 240, 560, rows);
+    dlg.say(38, 10, "ID           Name", 530);
+    gui::Browse& list = dlg.browse(52, 10, 240, 530, rows);
     list.setId("Sources");
     auto chosen = [&]() -> const Row* { return list.empty() ? nullptr : &all[list.current()]; };
     auto reload = [&] {
@@ -293,7 +293,7 @@ std::string CTLD13903(Session& s, std::string_view source, int mode) {
         load();
         list.refresh();
     });
-    dlg.button(330, 126, "Sort by ID", [&] {
+    dlg.button(330, 140, "Sort by ID", [&] {
         order = 1;
         load();
         list.refresh();
@@ -311,11 +311,11 @@ std::string CTLD13903(Session& s, std::string_view source, int mode) {
         }
         if (!all.empty()) list.setCurrent(0);
     };
-    dlg.button(330, 226, "Seek Name", [&] {
+    dlg.button(330, 250, "Seek Name", [&] {
         const std::string t = locate(s, "Locate Referring Source", "Enter Last Name :");
         if (!t.empty()) seek(t, true);
     });
-    dlg.button(330, 336, "Seek ID", [&] {
+    dlg.button(330, 360, "Seek ID", [&] {
         std::string t = locate(s, "Locate Referring Source", "       Enter ID :");
         if (t.empty()) return;
         if (t.size() < 6) t = std::string(6 - t.size(), '0') + t;
@@ -457,11 +457,11 @@ void CTLD13904(Session& s, ClaimValues& v, std::string_view owner, const ClaimCo
         facility.setText(facilityText(s, owner, site));
         dlg.update();
     });
-    dlg.combo(40, 10, "Place of Service:", place, codeItems("0024"), 310);
-    dlg.combo(66, 10, " Type of Service:", type, codeItems("0025"), 310);
-    dlg.combo(92, 10, "     Related To:", related, codeItems("0016"), 240);
+    dlg.combo(40, 10, "Place of Service:", place, codeItems("0024"), 320);
+    dlg.combo(66, 10, " Type of Service:", type, codeItems("0025"), 320);
+    dlg.combo(92, 10, "     Related To:", related, codeItems("0016"), 320);
     dateField(dlg, s, 118, 10, "   Diagnosis Date:", dxDate.text, c, "Diagnosis Date");
-    dlg.combo(144, 10, "     Signatures:", signatures, codeItems("0020"), 240);
+    dlg.combo(144, 10, "     Signatures:", signatures, codeItems("0020"), 320);
     dlg.combo(170, 10, "         Routine:", routine, codeItems("0027"), 120);
     dlg.combo(170, 330, "Encounter:", encounter, codeItems("0027"), 120);
     dateField(dlg, s, 196, 10, "   Prior Illness:", prior.text, c, "Prior Illness");
@@ -734,7 +734,10 @@ void modifiersDialog(Session& s, std::array<std::string, 4>& mods) {
 }
 
 // The pointer text of a diagnosis number (code table 0048).
-std::string pointerText(int dx) { return codeText("0048", letterString(static_cast<char>('A' + std::clamp(dx, 0, 4)))); }
+std::string pointerText(int dx) {
+    if (dx > 4) return "DX" + std::to_string(dx);   // a diagnosis past DX4, filed on the item list
+    return codeText("0048", letterString(static_cast<char>('A' + std::clamp(dx, 0, 4))));
+}
 
 }  // namespace
 
@@ -990,7 +993,7 @@ void ClaimForm::linkDialog(size_t r) {
         dlg.say(20, 10, "Procedure Code : " + l.code, 400);
         dlg.say(34, 10,
                 l.dx == 0 ? std::string("Current procedure is not linked to a Diagnosis")
-                          : "Current link to DX" + std::to_string(l.dx) + " Diagnosis Code:" + v_.dx[static_cast<size_t>(l.dx - 1)],
+                          : "Current link to DX" + std::to_string(l.dx) + " Diagnosis Code:" + (l.dx <= 4 ? v_.dx[static_cast<size_t>(l.dx - 1)] : std::string()),
                 500)
             .setId("Current");
         int row = 56;
@@ -1037,15 +1040,15 @@ bool ClaimForm::showCheck(const CheckResult& r) {
         for (const ClaimLine& l : v_.lines)
             if (!trimmed(l.code).empty()) {
                 a.procedure = l.code;
-                a.pointer = l.dx;
+                a.pointer = l.dx <= 4 ? l.dx : 0;
                 break;
             }
         analysis = forms::CTLD36800A(s_, 1, a);
     }
-    gui::Dialog dlg(*s_.kit, r.analyser ? "Claim Analizer" : "Claim Error", 80, 10, 360, 630);
+    gui::Dialog dlg(*s_.kit, r.analyser ? "Claim Analizer" : "Claim Error", 80, 30, 360, 610);
     dlg.say(6, 10, r.result == 1 ? "This claim contains the following error:" : "This claim contains the analysis :", 500);
-    dlg.say(24, 10, r.line1, 600).setId("Message 1");
-    dlg.say(38, 10, r.line2, 600).setId("Message 2");
+    dlg.say(24, 10, r.line1, 540).setId("Message 1");
+    dlg.say(38, 10, r.line2, 540).setId("Message 2");
     if (r.analyser) dlg.memo(60, 10, 150, 540, analysis, true);
     dlg.button(230, 10, "Continue", [&] { dlg.end(1); });
     dlg.run();

@@ -315,3 +315,53 @@ TEST(Wiring, Type2PatientAccountWalksFromTheMenuToALineAndBack) {
     ASSERT_TRUE(areas.current().seek("I0000000010101"));
     EXPECT_EQ(areas.current().num("QDB14G").str(), "75.00");
 }
+
+// The typical interactive request: "Patient Accounts", the patient, the
+// invoice list, a new claim on claim screen 139 with a line picked and
+// saved, and back out to the main window.
+TEST(Wiring, PatientAccountWalksToClaimScreen139AndBack) {
+    zq::database::testing::DataDir d;
+    ASSERT_TRUE(zq::database::createDataDirectory(d.s(), d.dir.path(), "ZQK4M510", ""));
+    {
+        zq::platform::WorkAreas areas(d.s());
+        const std::vector<std::pair<const char*, std::vector<std::pair<const char*, const char*>>>> rows = {
+            {"qdb040", {{"QDB04A", "P0000001"}, {"QDB04B", "JANE"}, {"QDB04D", "DOE"}}},
+            {"qdb080", {{"QDB08A", "4011"}, {"QDB08B", "HYPERTENSION"}}},
+            {"qdb090", {{"QDB09A", "99213"}, {"QDB09B", "OFFICE VISIT"}, {"QDB09C", "45.00"}, {"QDB09F", "1"}}}};
+        for (const auto& [table, fields] : rows) {
+            areas.select(1);
+            ASSERT_TRUE(zq::database::openTable(areas, zq::database::table(table), 1));
+            ASSERT_TRUE(areas.current().append());
+            for (const auto& [field, value] : fields) areas.current().put(field, value);
+            areas.closeAll();
+        }
+    }
+    gui::Script script;
+    script.expectDialog("Select Patient")
+        .press("Select")
+        .expectDialog("Patient Invoice Selection")
+        .press("Add Claim")
+        .expectDialog("Type 1 Claim Screen    (Invoice:I000000001)    Status:New Invoice")
+        .press("Procedure 1")
+        .expectDialog("Add or Edit Diagnosis Code in Claim")
+        .press("Select")
+        .expectDialog("Add or Edit Procedure Code of Claim")
+        .press("Select")
+        .expectValue("Charges 1", "   45.00")
+        .set("Units 1", "2")
+        .press("Save")
+        .expectDialog("Patient Invoice Selection")
+        .expectRows(1)
+        .press("Exit");
+    gui::ScriptedKit kit(script);
+    WiredMenu menu(d, kit, true, "P0000001");
+    menu.admin.settings.icsini.resize(2, 'A');
+    menu.admin.settings.icsini[1] = 'B';
+    ASSERT_TRUE(menu.win.choose("Functions/Patient Accounts"));
+    kit.expectFinished();
+    zq::platform::WorkAreas areas(d.s());
+    areas.select(1);
+    ASSERT_TRUE(zq::database::openTable(areas, zq::database::table("qdb120"), 1));
+    ASSERT_TRUE(areas.current().seek("I000000001"));
+    EXPECT_EQ(areas.current().num("QDB12F").str(), "90.00");
+}
