@@ -292,6 +292,23 @@ std::string CTL27904(platform::Session& s, std::string_view id, int mode, const 
     return {};
 }
 
+std::vector<std::string> CTL27901(platform::Session& s, std::string_view person, int mode,
+                                  const platform::Date& today) {
+    std::vector<std::string> ids;
+    {
+        Tables db(s, false);
+        Table& t = db.get("qdb430", 2);
+        scanPrefix(t, "QDB43B", padded(person, 8), [&](Table& row) {
+            if (row.str("QDB43E") == "B") ids.push_back(row.trim("QDB43A"));
+            return true;
+        });
+    }
+    std::sort(ids.begin(), ids.end());
+    std::vector<std::string> lines;
+    for (const std::string& id : ids) lines.push_back(preAuthDisplayId(id) + "  " + CTL27904(s, id, mode, today));
+    return lines;
+}
+
 std::string preAuthLinkRefusal(platform::Session& s, std::string_view id, std::string_view invoice,
                                const platform::Date& today) {
     const PreAuthRow r = readPreAuth(s, id, today);

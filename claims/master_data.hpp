@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/values.hpp"
 
@@ -97,6 +98,12 @@ PreAuthUsage CTL27902(platform::Session& s, char type, std::string_view id, cons
 // CTL27904: the claim-form text: the text above while the record is Active,
 // else "Not in Use" / "Pre Authorization not in use." / "".
 std::string CTL27904(platform::Session& s, std::string_view id, int mode, const platform::Date& today);
+
+// CTL27901: a summary of `person`'s Active pre-authorizations, one line
+// each in id order: the display id, two blanks and the claim-form text of
+// `mode`.
+std::vector<std::string> CTL27901(platform::Session& s, std::string_view person, int mode,
+                                  const platform::Date& today);
 
 // The link check of CTLD27901: "" when the pre-authorization can be linked
 // to `invoice`; the refusal text otherwise ("-" when it is not Active, which

@@ -183,6 +183,7 @@ bool Connection::readTable(std::string_view table, std::vector<Column>& columns,
                                &typeLen, nullptr)))
             c.typeName = reinterpret_cast<char*>(typeName);
         c.length = static_cast<long>(size);
+        c.decimals = digits > 0 ? digits : 0;
         columns.push_back(std::move(c));
     }
     SQLRETURN r;

@@ -23,6 +23,7 @@ struct Column {
     enum class Kind { Text, Number, Date, Other } kind = Kind::Other;
     std::string typeName;                 // the data source's name of the type
     long length = 0;                      // the column size the data source gives
+    int decimals = 0;                     // the decimal digits it gives (numbers)
 };
 
 class Connection {

@@ -204,6 +204,16 @@ TEST(PreAuthorization, UsageClaimFormTextsAndLinkRefusals) {
     EXPECT_EQ(CTL27904(d.s(), "PA000006", 3, today), "");
     EXPECT_EQ(CTL27904(d.s(), "?", 2, today), "No Pre Authorization Present.");
 
+    // The summary: the person's Active ones only (not PA000006, not another
+    // person's), in id order, with the claim-form text of the mode.
+    d.addRow("qdb430", {{"QDB43A", "PA000000"}, {"QDB43B", "P0000010"}, {"QDB43D", "A"}, {"QDB43E", "B"}});
+    EXPECT_EQ(CTL27901(d.s(), "P0000009", 1, today),
+              (std::vector<std::string>{"A-1  Singular", "A-2  Multiple Visit", "A-3  Dollar Value",
+                                        "A-4  Authorization Expired", "A-5  Authorization Expired",
+                                        "A-7  Dollar Value"}));
+    EXPECT_EQ(CTL27901(d.s(), "P0000009", 5, today).front(), "A-1  Authorization Number : N1");
+    EXPECT_TRUE(CTL27901(d.s(), "P0000011", 1, today).empty());
+
     ASSERT_TRUE(linkPreAuth(d.s(), "I000000008", "PA000007"));
     EXPECT_EQ(d.field("qdb120", "I000000008", "QDB12J"), "PA000007");
     EXPECT_EQ(addPreAuth(d.s(), "P0000009", "C000000001"), "PA000008");

@@ -173,5 +173,60 @@ TEST_F(ProviderScreensTest, ReferringSourceWithInsuranceIds) {
               (std::vector<std::string>{"RS000001I0000001|REF1|A|A"}));
 }
 
+TEST_F(ProviderScreensTest, FeeTableAddCodeThenFee) {
+    // "Add Code" in the procedure chooser makes a new procedure code, which
+    // the list then shows and a fee can be added for.
+    d.addRow("qdb010", {{"QDB01A", "P0000001"}, {"QDB01B", "JONES"}});
+    gui::Script script;
+    script.expectDialog("Provider Procedure Fee Table")
+        .press("Add Fee")
+        .expectDialog("Procedure Code Data")
+        .expectRows(0)
+        .press("Add Code")
+        .expectDialog("Procedure Code Editor")
+        .set("Procedure Code:", "99213")
+        .set("Procedure Description:", "OFFICE VISIT")
+        .press("Save")
+        .expectRow(1, "99213  OFFICE VISIT")
+        .press("Select")
+        .expectDialog("Provider Procedure Fee Table Editor")
+        .press("Save")
+        .expectDialog("Provider Procedure Fee Table")
+        .expectRow(1, "99213  OFFICE VISIT")
+        .press("Exit");
+    kit.play(script);
+    PFT17503(d.s(), "P0000001");
+    kit.expectFinished();
+    EXPECT_EQ(d.rows("qdb090", {"QDB09A", "QDB09B", "QDB09D", "QDB09E"}),
+              (std::vector<std::string>{"99213|OFFICE VISIT|A|A"}));
+    EXPECT_EQ(d.rows("qdb030", {"QDB03A", "QDB03C"}),
+              (std::vector<std::string>{"P000000199213|1"}));
+}
+
+TEST_F(ProviderScreensTest, TransmissionScriptAndIdType) {
+    // The script lines of a prefix are edited as one text and stored line by
+    // line with the end row; "Exit" stores nothing.
+    const std::string prefix = "I0000001        J";
+    gui::Script script;
+    script.expectDialog("Transmission Script Editor")
+        .set("script", "DIAL 5551212\r\nSEND $SENDFILE\r\n")
+        .press("Save")
+        .expectDialog("Transmission Script Editor")
+        .expectValue("script", "DIAL 5551212\r\nSEND $SENDFILE\r\n")
+        .set("script", "lost")
+        .press("Exit")
+        .expectDialog("ID Type")
+        .expectValue("type", "ID Type: 1C")
+        .press("Exit");
+    kit.play(script);
+    CTLD15309(d.s(), prefix, "I0000001", "ACME HEALTH");
+    CTLD17509(d.s(), prefix, "I0000001", "ACME HEALTH");
+    EXPECT_EQ(CTLD06409A(d.s(), "1C"), "1C");
+    kit.expectFinished();
+    EXPECT_EQ(d.rows("qdb360", {"QDB36A", "QDB36B"}),
+              (std::vector<std::string>{prefix + "   1|DIAL 5551212", prefix + "   2|SEND $SENDFILE",
+                                        prefix + "9999|"}));
+}
+
 }  // namespace
 }  // namespace zq::claims::ui

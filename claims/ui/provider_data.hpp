@@ -25,6 +25,10 @@ void ICT15300(platform::Session& s, std::string_view provider, int mode);
 void ICT17503(platform::Session& s, std::string_view provider);
 // The procedure fee loop.
 void PFT17503(platform::Session& s, std::string_view provider);
+// "Transmission Script Editor" on the qdb360 lines of `prefix` (the
+// provider screens' two variants; nothing opens them yet).
+void CTLD15309(platform::Session& s, std::string_view prefix, std::string_view id, std::string_view name);
+void CTLD17509(platform::Session& s, std::string_view prefix, std::string_view id, std::string_view name);
 // "Supervising Provider".
 void CTLD17510(platform::Session& s, std::string_view provider);
 // "Provider Dunning Messages and Statement Configuration" on the qdb270 row `owner`.
@@ -46,5 +50,7 @@ std::string CTLD16402A(platform::Session& s);
 void CTLD06400(platform::Session& s, int order);
 void CTLD06401(platform::Session& s, std::string_view source);
 void CTLD06405(platform::Session& s, std::string_view source);
+// "ID Type": shows `value` with "Exit" only and returns it (nothing opens it yet).
+std::string CTLD06409A(platform::Session& s, std::string_view value);
 
 }  // namespace zq::claims::ui

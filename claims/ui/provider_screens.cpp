@@ -2,6 +2,7 @@
 
 #include "claims/master_data.hpp"
 #include "claims/names.hpp"
+#include "claims/patients.hpp"
 #include "claims/tables.hpp"
 #include "claims/ui/carrier_data.hpp"
 #include "claims/ui/common.hpp"
@@ -10,6 +11,8 @@
 #include "platform/gui/kit.hpp"
 #include "platform/gui/source.hpp"
 #include "platform/session.hpp"
+#include "codes/maint/codesets.hpp"
+#include "codes/ui/codeset_screens.hpp"
 #include "x12out/ui/contract_screens.hpp"
 
 namespace zq::claims::ui {
@@ -608,12 +611,22 @@ void PFT17503(Session& s, std::string_view provider) {
             std::string chosen;
             gui::Dialog dlg(*s.kit, "Procedure Code Data", 40, 40, 420, 560);
             gui::Browse& list = dlg.browse(10, 10, 320, 420, source);
-            dlg.button(10, 440, "Description", [&] { byDescription = true; load(); list.refresh(); }, {.width = 100});
-            dlg.button(46, 440, "Code", [&] { byDescription = false; load(); list.refresh(); }, {.width = 100});
-            dlg.button(82, 440, "Select", [&] {
+            dlg.say(10, 440, "Sort", 100);
+            dlg.button(30, 440, "Description", [&] { byDescription = true; load(); list.refresh(); }, {.width = 100});
+            dlg.button(66, 440, "Code", [&] { byDescription = false; load(); list.refresh(); }, {.width = 100});
+            dlg.button(110, 440, "Select", [&] {
                 if (rows.empty()) return;
                 chosen = rows[list.current()].first;
                 dlg.end(1);
+            }, {.width = 100});
+            dlg.button(146, 440, "Add Code", [&] {
+                codes::CodeRow r;
+                const codes::CodeSet& m = codes::codeSet('P');
+                r.code = std::string(static_cast<size_t>(m.addWidth), ' ');
+                r.description = std::string(48, ' ');
+                codes::ui::editCode(s, m, r);
+                load();
+                list.refresh();
             }, {.width = 100});
             dlg.button(350, 440, "Exit", [&] { dlg.end(0); }, {.width = 100});
             dlg.run();
@@ -650,6 +663,42 @@ void PFT17503(Session& s, std::string_view provider) {
             dlg.run();
         }
     }
+}
+
+namespace {
+
+// "Transmission Script Editor": the script lines stored under `prefix`,
+// edited as one text in memory (no scratch table or text file with a fixed
+// name is shared with other users of the data directory).
+void scriptEditor(Session& s, std::string_view prefix, std::string_view id, std::string_view name) {
+    std::string text = readNotes(s, prefix);
+    gui::Dialog dlg(*s.kit, "Transmission Script Editor", 20, 20, 440, 620);
+    dlg.say(8, 10, std::string(id) + "  " + std::string(name), 580);
+    dlg.memo(28, 10, 330, 590, text).setId("script");
+    dlg.button(372, 150, "Save", [&] {
+        saveNotes(s, prefix, text);
+        dlg.end(1);
+    });
+    dlg.button(372, 350, "Exit", [&] { dlg.end(0); });
+    dlg.run();
+}
+
+}  // namespace
+
+void CTLD15309(Session& s, std::string_view prefix, std::string_view id, std::string_view name) {
+    scriptEditor(s, prefix, id, name);
+}
+
+void CTLD17509(Session& s, std::string_view prefix, std::string_view id, std::string_view name) {
+    scriptEditor(s, prefix, id, name);
+}
+
+std::string CTLD06409A(Session& s, std::string_view value) {
+    gui::Dialog dlg(*s.kit, "ID Type", 120, 160, 240, 480);
+    dlg.say(20, 20, "ID Type: " + std::string(value), 260).setId("type");
+    dlg.button(70, 110, "Exit", [&] { dlg.end(0); });
+    dlg.run();
+    return std::string(value);
 }
 
 void CTLD17510(Session& s, std::string_view provider) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "claims/ui/carrier_data.hpp"
 #include "codes/maint/benefits.hpp"
 #include "codes/maint/codesets.hpp"
 #include "codes/ui/codeset_screens.hpp"
@@ -264,8 +265,17 @@ std::string carrierChoice(platform::Session& s) {
     gui::Browse& browse = dlg.browse(10, 10, 320, 500, source, {.columns = {{"Carrier ID             Carrier Name"}}});
     browse.setCurrent(0);
     dlg.button(340, 10, "Exit", [&] { dlg.end(0); });
-    dlg.button(340, 70, "Edit", [&] { kit.notAvailable("The insurance carrier editor"); });
-    dlg.button(340, 130, "Add Carrier", [&] { kit.notAvailable("Adding an insurance carrier"); }, {.width = 100});
+    dlg.button(340, 70, "Edit", [&] {
+        if (browse.empty()) return;
+        browse.setCurrent(browse.current());
+        claims::ui::CTLD15401(s, "", t.str("QDB10A"));
+        browse.refresh();
+    });
+    dlg.button(340, 130, "Add Carrier", [&] {
+        const std::string id = claims::ui::addCarrier(s, "?", "");
+        if (!id.empty()) claims::ui::CTLD15401(s, "", id);
+        browse.refresh();
+    }, {.width = 100});
     dlg.button(340, 240, "Select", [&] {
         if (browse.empty()) return;
         browse.setCurrent(browse.current());

@@ -302,6 +302,12 @@ bool Browse::activate() {
     return true;
 }
 
+std::vector<std::string> Browse::popup(size_t index) {
+    if (!opts_.popup || !enabled() || !visible() || index >= rowCount()) return {};
+    if (index != current() && !setCurrent(index)) return {};
+    return opts_.popup();
+}
+
 bool Browse::seek(std::string_view key, bool soft) {
     bool found = source_->seek(key, soft);
     changed();

@@ -284,6 +284,9 @@ struct BrowseOptions {
     std::vector<Column> columns;          // empty: one column without a heading
     std::function<void()> onActivate;     // double click / Enter on a row
     std::function<void()> onChange;       // the current row moved
+    // A right click on a row moves the current row there and shows these
+    // items as a pop-up menu (nothing when empty); the items only inform.
+    std::function<std::vector<std::string>()> popup;
 };
 
 // Rows of a BrowseSource: a table in an order and key scope, a scratch
@@ -304,6 +307,9 @@ public:
     // presses the dialog's select button ("Select", else its default
     // button) when the list has no handler of its own.
     bool activate();
+    // A right click on a row: the items of its pop-up menu ("none" when the
+    // list has no pop-up, is hidden or disabled, or the row is not there).
+    std::vector<std::string> popup(size_t index);
     bool seek(std::string_view key, bool soft = false);
     void goTop();
     void goBottom();

@@ -65,6 +65,7 @@ std::string Step::describe() const {
     case Kind::Pick: return "pick(" + std::to_string(row) + (name.empty() ? "" : ", " + quote(name)) + ")";
     case Kind::PickText: return "pick(" + quote(value) + (name.empty() ? "" : ", " + quote(name)) + ")";
     case Kind::Activate: return "activate(" + std::to_string(row) + (name.empty() ? "" : ", " + quote(name)) + ")";
+    case Kind::Popup: return "popup(" + std::to_string(row) + (name.empty() ? "" : ", " + quote(name)) + ")";
     case Kind::Press: return "press(" + quote(name) + ")";
     case Kind::Click: return "click()";
     case Kind::KeyPress: return "key(" + keyName(key) + ")";
@@ -106,6 +107,11 @@ Script& Script::setRefused(std::string field, std::string text) { return add(mk(
 Script& Script::pick(size_t row, std::string browse) { return add(mk(Step::Kind::Pick, std::move(browse), {}, row)); }
 Script& Script::pick(std::string rowText, std::string browse) { return add(mk(Step::Kind::PickText, std::move(browse), std::move(rowText))); }
 Script& Script::activate(size_t row, std::string browse) { return add(mk(Step::Kind::Activate, std::move(browse), {}, row)); }
+Script& Script::popup(size_t row, std::vector<std::string> items, std::string browse) {
+    std::string all;
+    for (const auto& i : items) all += (all.empty() ? "" : "\n") + rtrimmed(i);
+    return add(mk(Step::Kind::Popup, std::move(browse), std::move(all), row));
+}
 Script& Script::press(std::string button) { return add(mk(Step::Kind::Press, std::move(button))); }
 Script& Script::click() { return add(mk(Step::Kind::Click)); }
 Script& Script::key(Key k) {
@@ -521,6 +527,15 @@ void ScriptedKit::apply(const Step& s, Dialog& d) {
         if (!b->visible() || !b->enabled()) failStep("the list is hidden or disabled");
         b->setCurrent(s.row - 1);
         if (s.kind == Step::Kind::Activate) b->activate();
+        break;
+    }
+    case Step::Kind::Popup: {
+        Browse* b = browseOf(s.name);
+        if (s.row < 1 || s.row > b->rowCount())
+            failStep("row " + std::to_string(s.row) + " asked, the list has " + std::to_string(b->rowCount()));
+        std::string got;
+        for (const auto& i : b->popup(s.row - 1)) got += (got.empty() ? "" : "\n") + rtrimmed(i);
+        if (got != s.value) failStep("the pop-up menu is " + quote(got));
         break;
     }
     case Step::Kind::PickText: {

@@ -40,7 +40,7 @@ struct Step {
     enum class Kind {
         ExpectDialog, Set, SetRefused, Pick, PickText, Activate, Press, Click, KeyPress, Tick,
         Close, Menu, SelectNode, Answer, ExpectMessage, PickFile, PickFolder, Cancel,
-        ExpectValue, ExpectButton, ExpectRow, ExpectRows, Inspect
+        ExpectValue, ExpectButton, ExpectRow, ExpectRows, Inspect, Popup
     };
     Kind kind;
     std::string name;                     // dialog title, field, button, browse, timer, menu path
@@ -66,6 +66,9 @@ public:
     Script& pick(size_t row, std::string browse = {});
     Script& pick(std::string rowText, std::string browse = {});   // first row containing the text
     Script& activate(size_t row, std::string browse = {});       // double click on a row
+    // A right click on a row whose pop-up menu must hold exactly `items`
+    // (trailing blanks ignored); the menu is then dismissed.
+    Script& popup(size_t row, std::vector<std::string> items, std::string browse = {});
     Script& press(std::string button);    // a dialog button, or a button-bar button
     Script& click();                      // a left click on the dialog itself
     Script& key(Key k);

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <unistd.h>
 
 #include "conversion/acu.hpp"
 #include "conversion/bcu.hpp"
@@ -55,6 +56,19 @@ std::string upper(std::string s) {
 
 // The plain name of a picked path.
 std::string plainName(const std::string& picked) { return fs::path(picked).filename().string(); }
+
+// The existing file of a command file, script or report configuration
+// name (a plain name inside the data directory); nothing otherwise.
+std::optional<fs::path> editedFile(const std::string& dataDir, const EditorKind& k, std::string name) {
+    name = platform::trimmed(name);
+    if (name.empty() || name.find_first_of("/\\") != std::string::npos) return std::nullopt;
+    const std::string full = commandFileName(dataDir, name, k.extension);
+    fs::path file = platform::resolvePath(fs::path(full).filename().string(), dataDir);
+    if (full.find('\\') != std::string::npos)
+        file = platform::resolvePath(full.substr(full.rfind('\\') + 1), dataDir);
+    if (!isFile(file)) return std::nullopt;
+    return file;
+}
 
 }  // namespace
 
@@ -124,13 +138,9 @@ void CTLD30000(platform::Session& s, const std::string& dataDir, int kind, std::
         return;
     }
     if (platform::trimmed(name).empty()) name = CTLD30001(s, "", dataDir, kind);
-    name = platform::trimmed(name);
-    if (name.empty() || name.find_first_of("/\\") != std::string::npos) return;
-    const std::string full = commandFileName(dataDir, name, k->extension);
-    fs::path file = platform::resolvePath(fs::path(full).filename().string(), dataDir);
-    if (full.find('\\') != std::string::npos)
-        file = platform::resolvePath(full.substr(full.rfind('\\') + 1), dataDir);
-    if (!isFile(file)) return;
+    const auto found = editedFile(dataDir, *k, name);
+    if (!found) return;
+    fs::path file = *found;
     auto text = readText(s, file);
     if (!text) return;
     std::string info;
@@ -155,6 +165,29 @@ void CTLD30000(platform::Session& s, const std::string& dataDir, int kind, std::
          }},
     };
     runEditor(s, k->title, file, *text, extras, info);
+}
+
+std::string CTLD45901A(platform::Session& s, const std::string& name, const std::string& dataDir, int kind) {
+    return CTLD30001A(s, name, dataDir, kind);
+}
+
+std::string CTLD45901(platform::Session& s, const std::string& name, const std::string& dataDir, int kind) {
+    return CTLD30001(s, name, dataDir, kind);
+}
+
+void CTLD45900(platform::Session& s, const std::string& dataDir, int kind, std::string name) {
+    const auto k = editorKind(kind);
+    if (!k) {
+        s.messages().message("Editor Error ", "Editor Error ");
+        return;
+    }
+    if (platform::trimmed(name).empty()) name = CTLD45901(s, "", dataDir, kind);
+    const auto found = editedFile(dataDir, *k, name);
+    if (!found) return;
+    fs::path file = *found;
+    auto text = readText(s, file);
+    if (!text) return;
+    runEditor(s, k->title, file, *text, {});
 }
 
 // ---- conversion definitions
@@ -272,6 +305,7 @@ std::string logText(platform::Session& s, const std::string& name) {
 struct Lines {
     std::vector<std::string> text;
     std::vector<std::vector<std::string>> rows;
+    std::vector<long> recnos;
 };
 
 Lines tableLines(platform::Session& s, const std::string& file, const std::string& field) {
@@ -282,6 +316,7 @@ Lines tableLines(platform::Session& s, const std::string& file, const std::strin
     for (t.goTop(); !t.eof(); t.skip()) {
         const std::string v = field.empty() ? std::string(t.raw(0)) : t.str(field);
         l.text.push_back(v);
+        l.recnos.push_back(static_cast<long>(t.recno()));
         l.rows.push_back({std::to_string(t.recno()) + ">" + v});
     }
     areas.closeAll();
@@ -298,7 +333,13 @@ void commandLog(platform::Session& s) {
     }
     gui::RowsSource rows(l.rows);
     gui::Dialog dlg(*s.kit, "View Command Log", 10, 10, 470, 620);
-    gui::Browse& list = dlg.browse(10, 10, 400, 590, rows);
+    // A right click shows the whole line of the row.
+    auto popup = [&]() -> std::vector<std::string> {
+        const size_t i = rows.current();
+        if (i >= l.text.size()) return {};
+        return {l.text[i]};
+    };
+    gui::Browse& list = dlg.browse(10, 10, 400, 590, rows, {.popup = popup});
     list.setId("log");
     dlg.button(430, 10, "Search", [&] {
         std::string what(48, ' ');
@@ -329,17 +370,16 @@ void fcuData(platform::Session& s) {
     }
     gui::RowsSource rows(l.rows);
     gui::Dialog dlg(*s.kit, "View FCU Imported Data", 10, 10, 470, 620);
-    gui::Browse& list = dlg.browse(10, 10, 400, 590, rows);
+    // A right click analyses the line: its runs of characters with their
+    // columns and lengths.
+    auto popup = [&]() -> std::vector<std::string> {
+        const size_t i = rows.current();
+        if (i >= l.text.size()) return {};
+        return lineAnalysis(l.text[i], l.recnos[i]);
+    };
+    gui::Browse& list = dlg.browse(10, 10, 400, 590, rows, {.popup = popup});
     list.setId("lines");
-    // The line analysis of the highlighted line (the right-click menu).
-    dlg.button(430, 10, "Analyse", [&] {
-        const size_t i = list.current();
-        if (i >= l.text.size()) return;
-        std::string out;
-        for (const std::string& item : lineAnalysis(l.text[i], static_cast<long>(i + 1))) out += item + "\r\n";
-        showText(s, "Line Analysis", out);
-    });
-    dlg.button(430, 120, "Exit", [&] { dlg.end(0); });
+    dlg.button(430, 10, "Exit", [&] { dlg.end(0); });
     dlg.run();
 }
 
@@ -471,6 +511,144 @@ void odbcData(platform::Session& s) {
 }
 
 }  // namespace
+
+// ---- ODBC print and copy
+
+std::string CTL33500M(platform::Session& s, const std::vector<std::string>& lines) {
+    constexpr int perPage = 60;
+    const gui::PrinterInfo info = s.kit->printerInfo();
+    if (info.pageHeight <= 0) {
+        s.messages().message(" ODBC View ", "Windows Printer Device OS Error");
+        return "ERROR PLEN=0";
+    }
+    auto p = s.kit->startPrint({.title = " ODBC View "});
+    const int step = info.pageHeight / perPage;
+    p->setFont({.face = "Courier New", .height = std::max(1, step * 9 / 10)});
+    int onPage = 0;
+    for (const std::string& l : lines) {
+        if (onPage == perPage) {
+            p->endPage();
+            onPage = 0;
+        }
+        if (onPage == 0) p->startPage();
+        p->text(0, onPage * step, l);
+        ++onPage;
+    }
+    if (onPage > 0) p->endPage();
+    return p->end() ? std::string() : std::string("ERROR PRINT");
+}
+
+namespace {
+
+// A table field name for a column name: upper case, letters, digits and
+// "_", a letter first, at most 10 characters, unique in `layout`.
+std::string localFieldName(const std::string& name, const std::vector<platform::FieldDef>& layout) {
+    std::string n;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        n += std::isalnum(u) && u < 0x80 ? static_cast<char>(std::toupper(u)) : '_';
+    }
+    if (n.empty() || !std::isalpha(static_cast<unsigned char>(n[0]))) n = "F" + n;
+    if (n.size() > 10) n.resize(10);
+    auto taken = [&](const std::string& x) {
+        return std::any_of(layout.begin(), layout.end(), [&](const platform::FieldDef& f) { return f.name == x; });
+    };
+    const std::string base = n;
+    for (int k = 1; taken(n); ++k) {
+        const std::string suffix = std::to_string(k);
+        n = base.substr(0, std::min(base.size(), 10 - suffix.size())) + suffix;
+    }
+    return n;
+}
+
+platform::FieldDef localField(const conversion::odbc::Column& c, const std::vector<platform::FieldDef>& layout) {
+    platform::FieldDef f{localFieldName(c.name, layout), 'C', 1, 0};
+    using K = conversion::odbc::Column::Kind;
+    if (c.kind == K::Date) {
+        f.type = 'D';
+        f.len = 8;
+    } else if (c.kind == K::Number) {
+        f.type = 'N';
+        f.dec = std::clamp(c.decimals, 0, 15);
+        const long len = c.length > 0 ? c.length + (f.dec > 0 ? 1 : 0) + 1 : 20;
+        f.len = static_cast<int>(std::clamp<long>(len, 1, 20));
+        if (f.dec > 0 && f.dec > f.len - 2) f.dec = std::max(0, f.len - 2);
+    } else {
+        f.len = static_cast<int>(std::clamp<long>(c.length, 1, 254));
+    }
+    return f;
+}
+
+}  // namespace
+
+bool CTL33500N(platform::Session& s, conversion::odbc::Connection& conn, const std::string& table) {
+    std::vector<conversion::odbc::Column> columns;
+    std::vector<std::vector<std::string>> records;
+    if (!conn.readTable(table, columns, records)) {
+        s.messages().alert({"odbc open error", conn.error()});
+        return false;
+    }
+    std::vector<platform::FieldDef> layout;
+    for (const auto& c : columns) layout.push_back(localField(c, layout));
+    if (layout.empty()) {
+        s.messages().message("ODBC Copy", "The table " + table + " has no fields.");
+        return false;
+    }
+    // Built under a name of this process and renamed over testdata when whole.
+    const std::string work = "zqtd" + std::to_string(::getpid());
+    const fs::path workFile = s.resolve(work + ".dbf");
+    long problems = 0;
+    try {
+        platform::createTable(s, work, layout);
+        auto t = platform::openTable(s, work, platform::OpenMode{.shared = false});
+        if (!t) throw std::runtime_error("the new table cannot be opened");
+        for (const auto& r : records) {
+            if (!t->append()) throw std::runtime_error("a row cannot be added");
+            for (size_t i = 0; i < layout.size() && i < r.size(); ++i) {
+                const platform::FieldDef& f = layout[i];
+                const std::string& v = r[i];
+                if (v.empty()) continue;
+                if (f.type == 'D') {
+                    const platform::Date d =
+                        v.size() >= 10 ? platform::Date::fromYMD(std::atoi(v.substr(0, 4).c_str()),
+                                                                 std::atoi(v.substr(5, 2).c_str()),
+                                                                 std::atoi(v.substr(8, 2).c_str()))
+                                       : platform::Date();
+                    if (d.empty()) ++problems;
+                    else t->putAt(static_cast<int>(i), d);
+                } else if (f.type == 'N') {
+                    platform::Decimal n;
+                    if (!platform::Decimal::parse(platform::trimmed(v), n)) {
+                        ++problems;
+                        continue;
+                    }
+                    // A value with more decimals than the field keeps is rounded: counted.
+                    if (n.scale() > f.dec && !(n.rescaled(f.dec) == n)) ++problems;
+                    try {
+                        t->putAt(static_cast<int>(i), n);
+                    } catch (const platform::NumericOverflow&) {
+                        ++problems;
+                    }
+                } else {
+                    if (v.size() > static_cast<size_t>(f.len)) ++problems;
+                    t->putAt(static_cast<int>(i), v);
+                }
+            }
+        }
+        t->close();
+        t.reset();
+        fs::rename(workFile, s.resolve("testdata.dbf"));
+    } catch (const std::exception& e) {
+        std::error_code ec;
+        fs::remove(workFile, ec);
+        s.messages().message("ODBC Copy", "testdata was not written: " + std::string(e.what()));
+        return false;
+    }
+    if (problems)
+        s.messages().message("ODBC Copy", std::to_string(problems) + " values of " + table +
+                                              " did not fit their fields of testdata.");
+    return true;
+}
 
 void CTLD33500(platform::Session& s, int mode, const TextEditors& editors) {
     switch (mode) {

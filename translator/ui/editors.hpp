@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace zq::platform { class Session; }
+namespace zq::conversion::odbc { class Connection; }
 
 namespace zq::translator::ui {
 
@@ -25,6 +26,13 @@ std::string CTLD30001(platform::Session& s, const std::string& name, const std::
 // CTLD30001A: creates the file with its header; its name or "".
 std::string CTLD30001A(platform::Session& s, const std::string& name, const std::string& dataDir, int kind);
 
+// CTLD45900: the plain editor of the same files ("Save" and "Exit" only);
+// `kind` is the caller's editor-kind setting, an empty `name` asks with
+// CTLD45901. CTLD45901 and CTLD45901A are CTLD30001 and CTLD30001A.
+void CTLD45900(platform::Session& s, const std::string& dataDir, int kind, std::string name = {});
+std::string CTLD45901(platform::Session& s, const std::string& name, const std::string& dataDir, int kind);
+std::string CTLD45901A(platform::Session& s, const std::string& name, const std::string& dataDir, int kind);
+
 // CTLD48200: "View CSV File" on `file`, or one chosen.
 void CTLD48200(platform::Session& s, const std::string& startFolder, const std::string& file);
 
@@ -32,5 +40,20 @@ void CTLD48200(platform::Session& s, const std::string& startFolder, const std::
 void CTLD33500(platform::Session& s, int mode, const TextEditors& editors);
 // CTLD33501: "Enter File Name"; the entry or "".
 std::string CTLD33501(platform::Session& s, const std::string& name);
+
+// CTL33500M: prints `lines` on the current printer as the job " ODBC View ",
+// 60 lines a page. "" when printed; "ERROR PLEN=0" (after "Windows Printer
+// Device OS Error") when the printer reports no page height, "ERROR PRINT"
+// when the job fails.
+std::string CTL33500M(platform::Session& s, const std::vector<std::string>& lines);
+
+// CTL33500N: copies `table` (one of the connection's own tables) with its
+// rows into a new local table "testdata" of the current directory: the same
+// field names (as far as a table field can carry them: upper case, letters,
+// digits and "_", at most 10 characters, made unique), types and lengths
+// (character fields at most 254). The old testdata is replaced only when the
+// copy is complete. Values cut, rounded or refused by their fields are
+// counted and reported. False after a message when it fails.
+bool CTL33500N(platform::Session& s, conversion::odbc::Connection& conn, const std::string& table);
 
 }  // namespace zq::translator::ui

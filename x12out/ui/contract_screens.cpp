@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "claims/ui/carrier_data.hpp"
 #include "codes/tables/codetables.hpp"
 #include "database/openers.hpp"
 #include "platform/dbf.hpp"
@@ -488,7 +489,7 @@ std::string CTLD06900(platform::Session& s, const ContractCall& c) {
     if (c.mode != 3)
         dlg.button(row, 150, " ", [&] {
             save();
-            s.kit->notAvailable("The carrier editor");
+            claims::ui::CTLD15401(s, "", c.carrier);
             dlg.end(1);
         }).setId("Carrier Editor");
     dlg.button(row, 220, "Exit", [&] { dlg.end(0); });
@@ -602,7 +603,7 @@ std::string CTLD06909(platform::Session& s, const ContractCall& c) {
     if (c.mode != 3)
         dlg.button(row, 150, " ", [&] {
             save();
-            s.kit->notAvailable("The carrier editor");
+            claims::ui::CTLD15401(s, "", c.carrier);
             dlg.end(1);
         }).setId("Carrier Editor");
     dlg.button(row, 220, "Exit", [&] { dlg.end(0); });

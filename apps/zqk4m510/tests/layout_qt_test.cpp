@@ -41,6 +41,7 @@
 #include "comms/ui/port_screens.hpp"
 #include "comms/ui/terminal_screens.hpp"
 #include "claims/ui/invoices.hpp"
+#include "claims/ui/provider_data.hpp"
 #include "database/filecheck.hpp"
 #include "database/tests/fixture.hpp"
 #include "platform/gui/qt/qtkit_impl.hpp"
@@ -48,6 +49,7 @@
 #include "shell/ui/navigation.hpp"
 #include "shell/ui/systype.hpp"
 #include "translator/startup.hpp"
+#include "translator/ui/editors.hpp"
 
 namespace zq {
 namespace {
@@ -449,6 +451,15 @@ TEST_P(Layout, EveryScreenFitsItsDialogAndTheScreen) {
             claims::ui::CTLD04101(s, 1);
             claims::ui::CTLD03504(s, "I000000001");
             claims::ui::CTLD03600(s, "I000000001", 1, pc);
+        }
+        // Dialogs that no menu or screen opens yet.
+        {
+            checker.where = "dialogs without a caller";
+            admin.changeDir(data);
+            claims::ui::CTLD15309(s, "I0000001        J", "I0000001", "WORTHINGTON-SMYTHE HEALTH PLAN");
+            claims::ui::CTLD06409A(s, "1C");
+            std::ofstream(data / "LAYOUT2.CMD") << "PATH=X\r\n";
+            translator::ui::CTLD45900(s, data.string(), 1, "LAYOUT2.CMD");
         }
         // The translator's run-text dialog (DISPLAY=DIALOG), as the
         // translator shows it before a run.

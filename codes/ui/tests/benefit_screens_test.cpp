@@ -5,6 +5,7 @@
 #include "codes/ui/benefit_screens.hpp"
 #include "database/filecheck.hpp"
 #include "database/tests/fixture.hpp"
+#include "database/tests/purge_rows.hpp"
 #include "platform/gui/scripted.hpp"
 
 namespace zq::codes::ui {
@@ -69,11 +70,16 @@ TEST_F(BenefitScreens, GlobalBenefitWithADetailAndItsListing) {
     EXPECT_TRUE(has("End of Benefit Detail Listing"));
 }
 
-TEST_F(BenefitScreens, CarrierBenefitsAndTheCarrierEditorNotYetHere) {
+TEST_F(BenefitScreens, CarrierBenefitsWithTheCarrierEditor) {
     gui::Script script;
     script.expectDialog("Benefit Table Maintenance").press("Carrier Specific")
-        .expectDialog("Insurance Carrier Benefit Table").press("Add Carrier")
-        .expectMessage("not available in this version")
+        .expectDialog("Insurance Carrier Benefit Table")
+        .pick("ACME").press("Edit")
+        .expectDialog("Insurance Carrier Edit").set("Carrier Name:", "ACME HEALTH PLAN").press("Save")
+        .expectRow(1, "I0000007  ACME HEALTH PLAN")
+        .press("Add Carrier")
+        .expectDialog("Insurance Carrier Edit").set("Carrier Name:", "ZENITH").press("Save")
+        .expectRows(2)
         .pick("ACME").press("Select")
         .expectDialog("Insurance Carrier Benefit Selection").press("Add Benefit")
         .expectDialog("Insurance Carrier Benefit Detail").press("Exit")
@@ -84,6 +90,8 @@ TEST_F(BenefitScreens, CarrierBenefitsAndTheCarrierEditorNotYetHere) {
     CTLD26200(d.s(), d.dir.path().string());
     kit.expectFinished();
     EXPECT_TRUE(benefits(d.s(), "I0000007").empty());
+    EXPECT_EQ(database::testing::liveValues(d.s(), "qdb100", "QDB10B"),
+              (std::multiset<std::string>{"ACME HEALTH PLAN", "ZENITH"}));
 }
 
 }  // namespace

@@ -627,6 +627,21 @@ void Form::create(Control& c) {
             });
         };
         QObject::connect(view, &QAbstractItemView::doubleClicked, view, activate);
+        if (b.options().popup) {
+            view->setContextMenuPolicy(Qt::CustomContextMenu);
+            QFont menuFont = font(c);
+            QObject::connect(view, &QWidget::customContextMenuRequested, view, [this, bp, view, menuFont](const QPoint& at) {
+                const QModelIndex idx = view->indexAt(at);
+                if (!idx.isValid()) return;
+                std::vector<std::string> items;
+                guarded([&] { items = bp->popup(static_cast<size_t>(idx.row())); });
+                if (items.empty()) return;
+                QMenu menu(view);
+                menu.setFont(menuFont);
+                for (const auto& item : items) menu.addAction(toQ(item));
+                menu.exec(view->viewport()->mapToGlobal(at));
+            });
+        }
         view->installEventFilter(new Filter(view, [view, activate](QObject*, QEvent* e) {
             if (e->type() != QEvent::KeyPress) return false;
             const int k = static_cast<QKeyEvent*>(e)->key();

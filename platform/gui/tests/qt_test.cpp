@@ -16,7 +16,9 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QMainWindow>
 #include <cstdlib>
 #include <filesystem>
@@ -209,6 +211,36 @@ TEST_F(QtKitTest, KeyboardSelectsTabsEscapesAndComesBack) {
     EXPECT_EQ(tabs, (std::vector<std::string>{"First", "Second", "list"}));
     EXPECT_TRUE(focusBack);
     EXPECT_EQ(exits, 1);
+}
+
+TEST_F(QtKitTest, RightClickShowsTheRowsPopUpMenu) {
+    RowsSource rows = RowsSource::lines({"first", "second"});
+    std::vector<std::string> shown;
+    bool onRow = false;
+    Dialog dlg(kit(), "Pop-up", 20, 20, 240, 400);
+    Browse& list = dlg.browse(10, 10, 100, 300, rows, {.popup = [&]() -> std::vector<std::string> {
+        return {"row " + rows.row(rows.current())[0], "second item"};
+    }});
+    dlg.button(150, 10, "Exit", [&] { dlg.end(0); });
+    dlg.onInit([&] {
+        EndOnExit done{dlg, 0};
+        auto* view = widget<QTableView>(list);
+        ASSERT_TRUE(view);
+        ASSERT_EQ(view->contextMenuPolicy(), Qt::CustomContextMenu);
+        // The menu runs its own loop: read and close it from there.
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* a : menu->actions()) shown.push_back(a->text().toStdString());
+            menu->close();
+        });
+        const QPoint at = view->visualRect(view->model()->index(1, 0)).center();
+        emit view->customContextMenuRequested(at);
+        onRow = list.current() == 1;
+    });
+    dlg.run();
+    EXPECT_EQ(shown, (std::vector<std::string>{"row second", "second item"}));
+    EXPECT_TRUE(onRow);
 }
 
 TEST_F(QtKitTest, AnErrorInAnActionLeavesTheDialogAndReachesTheCaller) {

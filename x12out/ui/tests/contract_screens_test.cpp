@@ -99,6 +99,22 @@ TEST_F(ContractScreens, ConfigurationSavedFromTheEditorShowsPresent) {
     EXPECT_EQ(CTLD06910(s(), {1, "P0000001", "I01", "?", 2}, "AB"), "00");
 }
 
+TEST_F(ContractScreens, CarrierButtonSavesThenOpensTheCarrierEditor) {
+    gui::Script script;
+    script.expectDialog("Provider Insurance Contract Editor")
+        .set("Insurance ID Number:", "NEWID")
+        .press("Carrier Editor")
+        .expectDialog("Insurance Carrier Edit")
+        .expectValue("Carrier Name:", "ACME HEALTH")
+        .set("Carrier Name:", "ACME HEALTH PLAN")
+        .press("Save");
+    kit.play(script);
+    CTLD06900(s(), provider);
+    kit.expectFinished();
+    EXPECT_EQ(rows("qdb020", {"QDB02B"}), std::vector<std::string>{"NEWID"});
+    EXPECT_EQ(rows("qdb100", {"QDB10B"}), std::vector<std::string>{"ACME HEALTH PLAN"});
+}
+
 TEST_F(ContractScreens, DeletingTheContractTakesItsConfigurations) {
     for (const char* code : {"AA", "AB", "AC", "AD", "AE"}) saveConfig(s(), std::string("P0000001I0000001") + code, {});
     saveConfig(s(), "P0000002I0000001AB", {});   // another contract's
