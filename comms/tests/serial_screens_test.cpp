@@ -3,6 +3,7 @@
 // kit, and the modem detection over a pty pair with a small modem on the
 // far end.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -367,9 +368,19 @@ TEST(UserConfiguration, MenuItemsOfAUser) {
 
 class Child {
 public:
-    explicit Child(std::vector<std::string> args) {
+    // `line`: a device the program reads and writes as its standard input
+    // and output (its errors go nowhere).
+    explicit Child(std::vector<std::string> args, const fs::path& line = {}) {
         pid_ = ::fork();
         if (pid_ == 0) {
+            if (!line.empty()) {
+                const int fd = ::open(line.c_str(), O_RDWR | O_NOCTTY);
+                const int null = ::open("/dev/null", O_WRONLY);
+                if (fd < 0 || null < 0) ::_exit(126);
+                ::dup2(fd, 0);
+                ::dup2(fd, 1);
+                ::dup2(null, 2);
+            }
             std::vector<char*> argv;
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -377,9 +388,16 @@ public:
             ::_exit(127);
         }
     }
+    // Ends the program: SIGTERM, then SIGKILL after a second (the transfer
+    // programs wait out their own time-outs otherwise).
     ~Child() {
         ::kill(pid_, SIGTERM);
         int st;
+        for (int i = 0; i < 100; ++i) {
+            if (::waitpid(pid_, &st, WNOHANG) == pid_) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::kill(pid_, SIGKILL);
         ::waitpid(pid_, &st, 0);
     }
     // True once the child holds `device` open (it has set its line).
@@ -545,6 +563,52 @@ TEST(Terminal, TypeOneSendsAFileByKermit) {
     sc.play(s, [&] { runTerminal(sc.d.s(), 1, "ABEAAB", sc.d.path(), calls); });
     EXPECT_TRUE(waitFor([&] { return fs::exists(inbox / "OUT.TXT") && platform::readFile(inbox / "OUT.TXT") == data; }));
     EXPECT_TRUE(fs::exists(sc.d.path() / "PROTOCAL.LOG"));
+}
+
+// XMODEM (sx) and ZMODEM (sz) senders on the far end: the file arrives at
+// the name chosen in "Download File" and the status shows the result.
+TEST(Terminal, TypeOneReceivesByXmodemAndZmodem) {
+    struct Case {
+        const char* protocol;
+        std::vector<std::string> sender;
+        const char* status;
+        bool padded;
+    } cases[] = {
+        {"Xmodem CRC", {"/usr/bin/sx", "-b"}, "Download Complete", true},
+        {"Zmodem", {"/usr/bin/sz", "-b"}, "Zmodem Download Complete  ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.protocol);
+        Screens sc;
+        ModemLine line(sc.d.path(), false);
+        ASSERT_TRUE(line.ready()) << "socat made no pty pair";
+        std::string data;
+        for (int i = 0; i < 3000; ++i) data += static_cast<char>(i * 7);
+        platform::writeFileAtomic(line.dir / "batch.dat", data);
+        const fs::path target = sc.d.path() / "batch.in";
+        BindingCalls calls(fs::path(ZQ_BINARY_DIR) / "bin");
+        std::unique_ptr<Child> sender;
+        std::vector<std::string> args = c.sender;
+        args.push_back((line.dir / "batch.dat").string());
+        gui::Script s;
+        s.expectDialog("Teminal Emulator (Type 1)")
+            .inspect("sender", [&](gui::Dialog&) { sender = std::make_unique<Child>(args, line.far); })
+            .press("Download")
+            .expectDialog("Select Protocol")
+            .press(c.protocol)
+            .expectDialog("Download File")
+            .set("File", target.string())
+            .press("Continue")
+            .inspect("status", [&](gui::Dialog& d) { EXPECT_EQ(sayText(d, "Status"), c.status); })
+            .press("Exit");
+        sc.play(s, [&] { runTerminal(sc.d.s(), 1, "ABEAAB", sc.d.path(), calls); });
+        const std::string got = fs::exists(target) ? platform::readFile(target) : std::string();
+        ASSERT_GE(got.size(), data.size());
+        EXPECT_EQ(got.substr(0, data.size()), data);
+        if (c.padded) EXPECT_EQ(got.find_first_not_of('\x1a', data.size()), std::string::npos);
+        else EXPECT_EQ(got.size(), data.size());
+        EXPECT_FALSE(fs::exists(sc.d.path() / "batch.dat")) << "the sender's name is not used";
+    }
 }
 
 }  // namespace
