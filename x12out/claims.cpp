@@ -483,7 +483,8 @@ std::string CTL21314E(const Compile& c, std::string_view prefix, int kind, const
             break;
         }
         fromContract(c.owner(), false);
-        if (c.institutionBased()) {
+        // The earlier form keeps the contract's id (no "EI" choice).
+        if (c.institutionBased() && !c.family->differs.earlyClaims) {
             std::string tax = r.seek("qdb260", 1, c.institution).trim("QDB26L");
             if (!tax.empty()) qualifier = "EI", value = tax;
         }

@@ -226,7 +226,10 @@ std::string CTL21308(const Compile& c, std::string_view prefix, std::string_view
     if (!b.on()) return {};
     b.raw(1, c.family->st01);
     b.resolved(2, setControl, b.configuredText(2));
-    if (b.elementOn(2) && b.configured(3)) b.resolved(3, "", b.configuredText(3));
+    // The earlier form has no ST03; a 5010 set keeps it (the guide requires
+    // its implementation reference).
+    const bool noSt03 = c.family->differs.contractEnvelope && !c.v5010();
+    if (b.elementOn(2) && b.configured(3) && !noSt03) b.resolved(3, "", b.configuredText(3));
     return b.finish();
 }
 

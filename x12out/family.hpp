@@ -37,7 +37,7 @@ struct Differences {
     // ISA from the contract row alone (no transaction configuration):
     // qualifiers "ZZ", sender and receiver characters 1-15 of the
     // contract's submitter and receiver ids, the usage from its test or
-    // production letter.
+    // production letter; no ST03 before 5010.
     bool contractEnvelope = false;
     // NM1 ids of the earlier form (no "XX" before 5010; receiver and payer
     // from the contract's receiver id; facility entity always "77"; no
@@ -47,8 +47,10 @@ struct Differences {
     // every Medicare B coverage.
     bool earlyParties = false;
     // CLM01 without the invoice's account, CLM05 from the first line
-    // (no case row); DTP 435 always D8; SV1 units always the line's units
-    // and its place of service without the line's own.
+    // (no case row); DTP 573 for every claim; HI without the institution
+    // type condition; REF of the billing provider without the "EI" choice;
+    // SV1 units always the line's units and its place of service without
+    // the line's own.
     bool earlyClaims = false;
     // The loop assembler of the earlier form: receiver NM1 alone, payer
     // NM1 alone, no attending or operating loops, no CL1, QTY, SV2, SV5,

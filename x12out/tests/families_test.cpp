@@ -271,6 +271,8 @@ TEST_F(FamilyTest, TranslatorMembersWriteTheEarlierForm) {
         {"NM1*40*2*ACME HEALTH*****46*ACMERCV", 0, 1},
         {"NM1*PR*2*ACME HEALTH*****PI*ACMERCV", 0, 3},
         {"CLM*", 3, 3},
+        {"NM1*85*2*SMITH JOHN Q*****24*", 0, 1},
+        {"SV1*HC>99214>25>59>GT>76*100*UN*1*11*", 0, 1},   // the line's units and place code
         {"HL*", countOf(x837, "HL*"), countOf(x837, "HL*")},
     };
     for (const auto& row : rows) {
