@@ -130,6 +130,11 @@ private:
     int level(const char* prefix, int parent, const char* code, const char* child, const ClaimIds& ids);
     void claim(const ClaimRow& row, const std::string& billingOwner);
     void line(const ClaimIds& ids, bool referring);
+    // The loops of the earlier, smaller form (the translator-only members).
+    bool early() const { return a_.family->differs.earlyLoops; }
+    void groupEarly(size_t& i, const std::string& billingOwner);
+    void claimEarly(const ClaimRow& row, const std::string& billingOwner);
+    void lineEarly(const ClaimIds& ids);
     void numberedRefs(const char* prefix, const ClaimIds& ids);
     // Whether the segment `id` of loop `prefix` is switched on, so that a
     // builder whose segment is off is not called at all; asked once per
@@ -218,6 +223,7 @@ void Assembler::header(const std::string& setControl) {
     emit(CTL21310B(c_, "AA.", kSubmitter, none));
     emit(CTL21310C(c_, "AA.", kSubmitter, none));
     emit(CTL21310(c_, "AB.", kReceiver, none));
+    if (early()) return;   // the receiver is named only
     emit(CTL21310A(c_, "AB.", kReceiver, none));
     emit(CTL21310B(c_, "AB.", kReceiver, none));
 }
@@ -245,7 +251,7 @@ void Assembler::billing(const ClaimRow* row, const std::string& owner) {
     emit(CTL21310B(c_, "AC.", kBillingProvider, ids));
     emit(CTL21310C(c_, "AC.", kBillingProvider, ids));
     emit(CTL21314E(c_, "AC.", 4, ids));
-    numberedRefs("AC.", ids);
+    if (!early()) numberedRefs("AC.", ids);
     emit(CTL21310(c_, "AD.", kPayTo, ids));
     emit(CTL21310A(c_, "AD.", kPayTo, ids));
     emit(CTL21310B(c_, "AD.", kPayTo, ids));
@@ -257,6 +263,7 @@ void Assembler::billing(const ClaimRow* row, const std::string& owner) {
 void Assembler::group(size_t& i, const std::string& billingOwner) {
     if (body() == FamilyBody::Review) return group278(i, billingOwner);
     if (body() == FamilyBody::Enrollment) return group834(i, billingOwner);
+    if (early()) return groupEarly(i, billingOwner);
     const ClaimRow& first = rows_[i];
     // With several billing providers, a claim of another provider opens
     // its own billing provider level first.
@@ -445,6 +452,136 @@ void Assembler::line(const ClaimIds& ids, bool referring) {
     if (on(H, "N4")) emit(CTL21310B(c_, H, kOrdering, ids));
     if (on(H, "REF")) emit(CTL21314E(c_, H, 11, ids));
     numberedRefs(H, ids);
+    if (on(H, "PER")) emit(CTL21310C(c_, H, kOrdering, ids));
+}
+
+// ---- the earlier form: one claim per subscriber level, fewer segments
+
+void Assembler::groupEarly(size_t& i, const std::string& billingOwner) {
+    const ClaimRow& row = rows_[i];
+    if (letter(5) == 'B' && row.provider != lastBilling_) billing(&row, billingOwner);
+    ClaimIds ids = idsOf(&row, billingOwner);
+    const bool self = patientIsSubscriber(reader_, ids.subscriber, ids.patient);
+
+    hl_ = CTL21310I(c_, 2, "AE.", hl_, ids);
+    const int subscriberHl = hl_;
+    emit(CTL21310H(c_, "AE.", hl_, parent_, "22", self ? "0" : "1", ids));
+    if (on("AE.", "SBR")) emit(CTL21310E(c_, "AE.", 1, ids));
+    if (on("AE.", "NM1")) emit(CTL21310(c_, "AE.", kSubscriber, ids));
+    if (on("AE.", "N3")) emit(CTL21310A(c_, "AE.", kSubscriber, ids));
+    if (on("AE.", "N4")) emit(CTL21310B(c_, "AE.", kSubscriber, ids));
+    if (on("AE.", "DMG")) emit(CTL21310G(c_, "AE.", 2, ids));
+    if (on("AL.", "NM1")) emit(CTL21310(c_, "AL.", kPayer, ids));
+
+    hl_ = CTL21310I(c_, 3, "AF.", hl_, ids);
+    emit(CTL21310H(c_, "AF.", hl_, subscriberHl, "23", "0", ids));
+    if (on("AF.", "PAT")) emit(CTL21310F(c_, "AF.", ids));
+    if (on("AF.", "NM1")) emit(CTL21310(c_, "AF.", kPatient, ids));
+    if (on("AF.", "N3")) emit(CTL21310A(c_, "AF.", kPatient, ids));
+    if (on("AF.", "N4")) emit(CTL21310B(c_, "AF.", kPatient, ids));
+    if (on("AF.", "DMG")) emit(CTL21310G(c_, "AF.", 4, ids));
+    if (on("AF.", "PER")) emit(CTL21310C(c_, "AF.", kPatient, ids));
+
+    claimEarly(row, billingOwner);
+    ++claims_;
+    ++i;
+    progress();
+    if (reader_.remembered() > 2000) reader_.forget();
+}
+
+void Assembler::claimEarly(const ClaimRow& row, const std::string& billingOwner) {
+    ClaimIds ids = idsOf(&row, billingOwner);
+    RowReader r(s_, &reader_);
+    Row invoice = r.seek("qdb120", 1, row.invoice);
+    const bool referring = invoice.trim("QDB12E").size() == 8;
+
+    const char* G = "AG.";
+    if (on(G, "CLM")) emit(CTL21314(c_, G, ids));
+    for (int kind : {1, 3, 4, 5}) if (on(G, "DTP")) emit(CTL21314A(c_, G, kind, ids));
+    for (int kind : {3, 15, 13}) if (on(G, "REF")) emit(CTL21314E(c_, G, kind, ids));
+    if (on(G, "AMT")) emit(CTL21314C(c_, G, 1, ids));
+    if (on(G, "NTE")) emit(CTL21314I(c_, G, 1, ids));
+    {
+        ClaimIds first = ids;
+        first.line = 1;
+        if (on(G, "CR1")) emit(CTL21309L(c_, G, first));
+        if (on(G, "CRC")) emit(CTL21309G(c_, G, first));
+    }
+    if (on(G, "HI")) emit(CTL21322A(c_, G, ids));
+    if (referring) {
+        if (on("AI.", "NM1")) emit(CTL21310(c_, "AI.", kReferring, ids));
+        if (on("AI.", "REF")) emit(CTL21314E(c_, "AI.", 5, ids));
+    }
+    if (on("AJ.", "NM1")) emit(CTL21310(c_, "AJ.", kRendering, ids));
+    if (on("AJ.", "N3")) emit(CTL21310A(c_, "AJ.", kRendering, ids));
+    if (on("AJ.", "N4")) emit(CTL21310B(c_, "AJ.", kRendering, ids));
+    if (on("AJ.", "PRV")) emit(CTL21310D(c_, "AJ.", 3, ids));
+    if (on("AJ.", "REF")) emit(CTL21314E(c_, "AJ.", 2, ids));
+    if (on("AJ.1.", "REF")) emit(CTL21314E(c_, "AJ.1.", 2, ids));
+    if (on("AO.", "NM1")) emit(CTL21310(c_, "AO.", kPurchasedService, ids));
+    if (on("AO.", "REF")) emit(CTL21314E(c_, "AO.", 2, ids));
+    if (on("AK.", "NM1")) emit(CTL21310(c_, "AK.", kServiceFacility, ids));
+    if (on("AK.", "N3")) emit(CTL21310A(c_, "AK.", kServiceFacility, ids));
+    if (on("AK.", "N4")) emit(CTL21310B(c_, "AK.", kServiceFacility, ids));
+    if (on("AK.", "REF")) emit(CTL21314E(c_, "AK.", 9, ids));
+    if (referring) {
+        if (on("AI.", "NM1")) emit(CTL21310(c_, "AI.", kSupervising, ids));
+        if (on("AI.", "REF")) emit(CTL21314E(c_, "AI.", 12, ids));
+    }
+    // Every other coverage of the patient (no OTHERINSURANCE=PAID rule).
+    for (const Row& e : r.all("qdb070", 2, row.patient)) {
+        if (e.trim("QDB07A") == row.coverage) continue;
+        ClaimIds other = ids;
+        other.coverage = e.trim("QDB07A");
+        other.subscriber = r.seek("qdb060", 1, other.coverage).trim("QDB06B");
+        if (on("AM.", "SBR")) emit(CTL21310E(c_, "AM.", 2, other));
+        if (on("AM.", "DMG")) emit(CTL21310G(c_, "AM.", 2, other));
+        if (on("AN.", "OI")) emit(CTL21314J(c_, "AN.", other));
+        if (on("AM.", "NM1")) emit(CTL21310(c_, "AM.", kSubscriber, other));
+        if (on("AM.", "N3")) emit(CTL21310A(c_, "AM.", kSubscriber, other));
+        if (on("AM.", "N4")) emit(CTL21310B(c_, "AM.", kSubscriber, other));
+        if (on("AN.", "NM1")) emit(CTL21310(c_, "AN.", kPayer, other));
+    }
+    if (on("AQ.", "DTP")) emit(CTL21314A(c_, "AQ.", 6, ids));
+
+    const int lines = static_cast<int>(r.count("qdb140", 1, row.invoice));
+    for (int n = 1; n <= lines; ++n) {
+        ClaimIds l = ids;
+        l.line = n;
+        lineEarly(l);
+    }
+}
+
+void Assembler::lineEarly(const ClaimIds& ids) {
+    const char* H = "AH.";
+    const char* P = "AP.";
+    if (on(H, "LX")) emit(CTL21309B(c_, H, ids.invoice, ids.line));
+    if (on(H, "SV1")) emit(CTL21314F(c_, H, ids));
+    if (on(H, "PWK")) emit(CTL21309D(c_, H, ids));
+    if (on(H, "CR1")) emit(CTL21309L(c_, H, ids));
+    if (on(H, "CR2")) emit(CTL21309M(c_, H, ids));
+    if (on(H, "CR3")) emit(CTL21309E(c_, H, ids));
+    if (on(H, "CR5")) emit(CTL21309F(c_, H, ids));
+    if (on(H, "CRC")) emit(CTL21309G(c_, H, ids));
+    if (on(H, "DTP")) emit(CTL21314A(c_, H, 2, ids));
+    if (on(H, "NTE")) emit(CTL21314I(c_, H, 2, ids));
+    if (on(P, "HCP")) emit(CTL21314G(c_, P, ids));
+    if (on("AR.", "NM1")) emit(CTL21310(c_, "AR.", kLineFacility, ids));
+    if (on("AR.", "N3")) emit(CTL21310A(c_, "AR.", kLineFacility, ids));
+    if (on("AR.", "N4")) emit(CTL21310B(c_, "AR.", kLineFacility, ids));
+    if (on("AR.", "REF")) emit(CTL21314E(c_, "AR.", 14, ids));
+    if (on(P, "SVD")) emit(CTL21314K(c_, P, ids));
+    if (on(P, "CAS")) emit(CTL21314L(c_, P, ids));
+    if (on(P, "DTP")) emit(CTL21314A(c_, P, 6, ids));
+    if (on(H, "LQ")) emit(CTL21309H(c_, H, ids));
+    if (on(H, "FRM")) {
+        const int answered = CTL21309J(c_, ids);
+        for (int q = 1; q <= answered + 1; ++q) emit(CTL21309I(c_, H, ids, q));
+    }
+    if (on(H, "NM1")) emit(CTL21310(c_, H, kOrdering, ids));
+    if (on(H, "N3")) emit(CTL21310A(c_, H, kOrdering, ids));
+    if (on(H, "N4")) emit(CTL21310B(c_, H, kOrdering, ids));
+    if (on(H, "REF")) emit(CTL21314E(c_, H, 11, ids));
     if (on(H, "PER")) emit(CTL21310C(c_, H, kOrdering, ids));
 }
 
@@ -733,7 +870,8 @@ std::string Assembler::setOwner(const ClaimRow& row) {
 void Assembler::progress() {
     if (!a_.meter || rows_.empty()) return;
     int pct = static_cast<int>(static_cast<long long>(claims_) * 100 / static_cast<long long>(rows_.size()));
-    if (pct != lastMeter_) a_.meter(pct);
+    // The earlier form refreshes the meter after every claim.
+    if (pct != lastMeter_ || early()) a_.meter(pct);
     lastMeter_ = pct;
 }
 

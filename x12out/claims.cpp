@@ -239,13 +239,16 @@ std::string CTL21314(const Compile& c, std::string_view prefix, const ClaimIds& 
     RowReader r(c.s, c.rows);
     Row invoice = invoiceOf(c, r, ids.invoice);
     Row patient = r.seek("qdb040", 1, ids.patient);
-    Row kase = caseOf(r, invoice);
+    // The earlier form has no case row and no invoice account; its place
+    // of service is the first line's.
+    const bool early = c.family->differs.earlyClaims;
+    Row kase = early ? Row() : caseOf(r, invoice);
 
     std::string account = patient.trim("QDB04Q");
-    if (account.empty()) account = invoice.trim("QDB12V");
+    if (account.empty() && !early) account = invoice.trim("QDB12V");
     if (account.empty()) account = ids.patient;
 
-    std::string facility = invoice.trim("QDB12X");
+    std::string facility = early ? std::string() : invoice.trim("QDB12X");
     if (kase && !kase.trim("QDB39G").empty()) facility = kase.trim("QDB39G");
     if (facility.empty()) facility = placeOfService(r, invoice, lineOf(c, r, ids.invoice, 1));
     std::string qualifier = invoice.trim("QDB12W");
@@ -327,8 +330,9 @@ std::string CTL21314A(const Compile& c, std::string_view prefix, int kind, const
         break;
     case 6: {
         // The date the insurance paid (the last payment by insurance on file
-        // for the claim, or for line n); nothing when it has not paid.
-        if (!institutional(c, r)) return {};
+        // for the claim, or for line n); nothing when it has not paid. The
+        // earlier form writes it for every claim.
+        if (!institutional(c, r) && !c.family->differs.earlyClaims) return {};
         qualifier = "573";
         std::string key = ids.invoice;
         if (ids.line > 0) {
@@ -479,7 +483,8 @@ std::string CTL21314E(const Compile& c, std::string_view prefix, int kind, const
             break;
         }
         fromContract(c.owner(), false);
-        if (c.institutionBased()) {
+        // The earlier form keeps the contract's id (no "EI" choice).
+        if (c.institutionBased() && !c.family->differs.earlyClaims) {
             std::string tax = r.seek("qdb260", 1, c.institution).trim("QDB26L");
             if (!tax.empty()) qualifier = "EI", value = tax;
         }
@@ -647,7 +652,7 @@ std::string CTL21322A(const Compile& c, std::string_view prefix, const ClaimIds&
     if (!b.on()) return {};
     RowReader r(c.s, c.rows);
     std::string kind = institutionKind(c, r);
-    if (c.institutionBased() && !(kind == "B" || isBlank(kind))) return {};
+    if (c.institutionBased() && !(kind == "B" || isBlank(kind)) && !c.family->differs.earlyClaims) return {};
     // 5010: the qualifiers follow the code set (ABK/ABF for ICD-10-CM,
     // BK/BF for ICD-9-CM services before 2015-10-01).
     const bool icd10Codes = c.v5010() && icd10(c, r, invoiceOf(c, r, ids.invoice));
@@ -1015,7 +1020,7 @@ LineData lineData(const Compile& c, RowReader& r, const ClaimIds& ids) {
 // The 278 and the translator-only members keep the earlier service-line
 // rules: the units are QDB14I and the place of service is not the line's.
 bool earlierLineRules(const Compile& c) {
-    return c.family->body == FamilyBody::Review || c.family->translatorOnly;
+    return c.family->body == FamilyBody::Review || c.family->differs.earlyClaims;
 }
 
 std::string unitsOf(const Row& line) {

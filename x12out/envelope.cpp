@@ -125,12 +125,14 @@ std::string CTL21305(const Compile& c, std::string_view controlNumber) {
     SegmentBuilder b(c, "", "ISA", &t);
     if (!b.on()) return {};
     ContractRows rows = contractRows(r, c);
+    // The earlier form reads the contract row alone.
+    if (c.family->differs.contractEnvelope) rows.config = Row();
     auto width = [](Pick p, size_t w) {
         p.text = fixedWidth(p.text, w);
         return p;
     };
     std::string qualifier = trimmed(rows.contract.str("QDB02V"));
-    if (qualifier.size() != 2) qualifier = "ZZ";
+    if (qualifier.size() != 2 || c.family->differs.contractEnvelope) qualifier = "ZZ";
     std::string sender = rows.config ? rows.config.sub("QDB66C", 1, 15) : rows.contract.sub("QDB02E", 1, 15);
     std::string receiver = rows.config ? rows.config.sub("QDB66D", 1, 15) : rows.contract.sub("QDB02T", 1, 15);
     std::string mode = controlMode(rows);
@@ -224,7 +226,10 @@ std::string CTL21308(const Compile& c, std::string_view prefix, std::string_view
     if (!b.on()) return {};
     b.raw(1, c.family->st01);
     b.resolved(2, setControl, b.configuredText(2));
-    if (b.elementOn(2) && b.configured(3)) b.resolved(3, "", b.configuredText(3));
+    // The earlier form has no ST03; a 5010 set keeps it (the guide requires
+    // its implementation reference).
+    const bool noSt03 = c.family->differs.contractEnvelope && !c.v5010();
+    if (b.elementOn(2) && b.configured(3) && !noSt03) b.resolved(3, "", b.configuredText(3));
     return b.finish();
 }
 

@@ -6,17 +6,21 @@ namespace zq::x12out {
 
 namespace {
 
+constexpr Differences kAsThe837{};
+// The translator-only members.
+constexpr Differences kEarlyForm{true, true, true, true};
+
 // clang-format off
 constexpr std::array<Family, 8> kFamilies = {{
-    // tx   screen name       dialog     section   ST01   GS01  row   EXTENSION=TYPE body                  translator form
-    {837, "213", "X12 837", "X12 837", "X12837", "837", "HC", "AB", "837",   FamilyBody::Claims,     false, true},
-    {278, "467", "X12 278", "X12 278", "X12278", "278", "HI", "AE", "278",   FamilyBody::Review,     false, true},
-    {834, "481", "X12 834", "X12 834", "X12834", "834", "BE", "AE", "834",   FamilyBody::Enrollment, false, true},
-    {835, "439", "X12 835", "X12 837", "X12837", "835", "HP", "AB", nullptr, FamilyBody::Claims,     true,  true},
-    {270, "425", "X12 270", "X12 837", "X12837", "270", "HS", "AB", nullptr, FamilyBody::Claims,     true,  true},
-    {271, "426", "X12 271", "X12 837", "X12837", "271", "HB", "AB", nullptr, FamilyBody::Claims,     true,  true},
-    {276, "437", "X12 276", "X12 276", "X12276", "276", "HR", "AB", nullptr, FamilyBody::Claims,     true,  false},
-    {277, "438", "X12 277", "X12 837", "X12837", "277", "HN", "AB", nullptr, FamilyBody::Claims,     true,  true},
+    // tx   screen name       dialog     section   ST01   GS01  row   EXTENSION=TYPE body                  translator form differences
+    {837, "213", "X12 837", "X12 837", "X12837", "837", "HC", "AB", "837",   FamilyBody::Claims,     false, true,  kAsThe837},
+    {278, "467", "X12 278", "X12 278", "X12278", "278", "HI", "AE", "278",   FamilyBody::Review,     false, true,  kAsThe837},
+    {834, "481", "X12 834", "X12 834", "X12834", "834", "BE", "AE", "834",   FamilyBody::Enrollment, false, true,  kAsThe837},
+    {835, "439", "X12 835", "X12 837", "X12837", "835", "HP", "AB", nullptr, FamilyBody::Claims,     true,  true,  kEarlyForm},
+    {270, "425", "X12 270", "X12 837", "X12837", "270", "HS", "AB", nullptr, FamilyBody::Claims,     true,  true,  kEarlyForm},
+    {271, "426", "X12 271", "X12 837", "X12837", "271", "HB", "AB", nullptr, FamilyBody::Claims,     true,  true,  kEarlyForm},
+    {276, "437", "X12 276", "X12 276", "X12276", "276", "HR", "AB", nullptr, FamilyBody::Claims,     true,  false, kEarlyForm},
+    {277, "438", "X12 277", "X12 837", "X12837", "277", "HN", "AB", nullptr, FamilyBody::Claims,     true,  true,  kEarlyForm},
 }};
 // clang-format on
 

@@ -28,6 +28,37 @@ enum class FamilyBody {
     Enrollment,   // the 834 loop assembler (CTL48119)
 };
 
+// What a family writes otherwise than the 837: the translator-only members
+// are an earlier, smaller form of the claim compile. Each flag is one
+// group of differences; every builder and the loop assembler ask for
+// their own. Where a difference would leave a mandatory element empty or
+// break a 5010 rule, the 5010 form stays.
+struct Differences {
+    // ISA from the contract row alone (no transaction configuration):
+    // qualifiers "ZZ", sender and receiver characters 1-15 of the
+    // contract's submitter and receiver ids, the usage from its test or
+    // production letter; no ST03 before 5010.
+    bool contractEnvelope = false;
+    // NM1 ids of the earlier form (no "XX" before 5010; receiver and payer
+    // from the contract's receiver id; facility entity always "77"; no
+    // referring or supervising id; ordering "24" by the contract's
+    // provider id); PER of the submitter from the owner's first contract
+    // row; PRV "PT"/"PE" under "ZZ", no attending PRV; SBR09 "MB" for
+    // every Medicare B coverage.
+    bool earlyParties = false;
+    // CLM01 without the invoice's account, CLM05 from the first line
+    // (no case row); DTP 573 for every claim; HI without the institution
+    // type condition; REF of the billing provider without the "EI" choice;
+    // SV1 units always the line's units and its place of service without
+    // the line's own.
+    bool earlyClaims = false;
+    // The loop assembler of the earlier form: receiver NM1 alone, payer
+    // NM1 alone, no attending or operating loops, no CL1, QTY, SV2, SV5,
+    // LIN, line AMT, numbered REFs, line referring or line rendering, every
+    // other coverage, one claim per subscriber level.
+    bool earlyLoops = false;
+};
+
 struct Family {
     int transaction;          // 837, 278, 834, 835, 270, 271, 276, 277
     const char* screen;       // "213", "467" ...: guards, navigation codes
@@ -41,6 +72,7 @@ struct Family {
     FamilyBody body;
     bool translatorOnly;      // no compile log, no OUTPATH=/OUTFILE=, one transaction set
     bool claimFormButton;     // the "Print CMS-1500" button of the dialog
+    Differences differs;      // what the family writes otherwise than the 837
 
     std::string number() const { return std::to_string(transaction); }
     // "x12278.log".

@@ -88,6 +88,64 @@ Party referringParty(const Row& rs) {
     return p;
 }
 
+// The ids of the earlier form of the compile, which has no "XX" id
+// before 5010 (a 5010 set keeps its NPI ids: the guide names providers by
+// NPI alone).
+void earlyIds(const Compile& c, RowReader& r, int kind, const ClaimIds& ids, const Row& invoice, Party& p) {
+    const bool v5010 = c.v5010();
+    switch (kind) {
+    case kReceiver:
+        p.id = {"46", trimmed(contractRows(r, c).contract.sub("QDB02T", 1, 15))};
+        break;
+    case kBillingProvider: {
+        if (v5010) break;
+        const std::string billing = ids.billingOwner.empty() ? c.owner() : ids.billingOwner;
+        if (c.institutionBased()) {
+            p.id = {"24", r.seek("qdb260", 1, billing).trim("QDB26L")};
+        } else {
+            Row prov = r.seek("qdb010", 1, billing);
+            p.id = {};
+            if (prov.trim("QDB01J").size() > 1) p.id = {"34", prov.trim("QDB01J")};
+            if (prov.trim("QDB01K").size() > 1) p.id = {"24", prov.trim("QDB01K")};
+        }
+        break;
+    }
+    case kRendering: {
+        if (v5010) break;
+        const std::string rsId = idAt(invoice, "QDB12R", 9);
+        if (!rsId.empty()) {
+            p.id = {"24", r.seek("qdb320", 1, rsId).trim("QDB32N")};
+            break;
+        }
+        Row prov = r.seek("qdb010", 1, invoice.str("QDB12D"));
+        if (prov.trim("QDB01J").size() > 1) p.id = {"34", prov.trim("QDB01J")};
+        else if (prov.trim("QDB01K").size() > 1) p.id = {"24", prov.trim("QDB01K")};
+        else p.id = {"24", r.seek("qdb260", 1, c.institution).trim("QDB26L")};
+        break;
+    }
+    case kPayer: {
+        const std::string carrierId = r.seek("qdb060", 1, ids.coverage).str("QDB06C");
+        Row contract = isBlank(carrierId) ? Row() : r.seek("qdb020", 1, c.owner() + carrierId);
+        p.id = contract ? Id{"PI", trimmed(contract.sub("QDB02T", 1, 15))} : Id{};
+        break;
+    }
+    case kServiceFacility:
+        p.entity = "77";
+        if (!v5010) p.id = {};
+        break;
+    case kReferring:
+    case kSupervising:
+        if (!v5010) p.id = {};
+        break;
+    case kOrdering:
+        if (v5010) break;
+        p.id = {"24", contractId(r, lineOrderingId(lineOf(c, r, ids.invoice, ids.line)), c.carrier)};
+        break;
+    default:
+        break;
+    }
+}
+
 }  // namespace
 
 std::string relationLetter(RowReader& r, std::string_view subscriber, std::string_view patient) {
@@ -305,6 +363,7 @@ std::string CTL21310(const Compile& c, std::string_view prefix, int kind, const 
         return {};
     }
     if (!p.write) return {};
+    if (c.family->differs.earlyParties) earlyIds(c, r, kind, ids, invoice, p);
 
     SegmentBuilder b(c, prefix, "NM1", &t);
     if (!b.on()) return {};
@@ -428,7 +487,9 @@ std::string CTL21310C(const Compile& c, std::string_view prefix, int kind, const
     RowReader r(c.s, c.rows);
     std::string name, phone;
     if (kind == kSubmitter) {
-        Row contract = c.clearingCompile() ? r.seek("qdb020", 1, c.clearing) : contractRows(r, c).contract;
+        Row contract = c.clearingCompile() ? r.seek("qdb020", 1, c.clearing)
+                       : c.family->differs.earlyParties ? r.seek("qdb020", 1, platform::padded(c.owner(), 8))
+                                                        : contractRows(r, c).contract;
         name = contract.trim("QDB02R");
         phone = contract.trim("QDB02Q");
     } else if (kind == kOrdering) {
@@ -480,10 +541,11 @@ std::string CTL21310D(const Compile& c, std::string_view prefix, int kind, const
             taxonomy = r.seek("qdb010", 1, provider).trim("QDB01Q");
             break;
         }
-        code = "PE", qualifier = "PXC";
+        code = "PE", qualifier = c.family->differs.earlyParties ? "ZZ" : "PXC";
         taxonomy = r.seek("qdb320", 1, idAt(invoice, "QDB12R", 9)).trim("QDB32R");
         break;
     case 4:
+        if (c.family->differs.earlyParties) return {};
         code = "AT", qualifier = "ZZ";
         taxonomy = r.seek("qdb320", 1, idAt(invoice, "QDB12R", 41)).trim("QDB32R");
         break;
@@ -560,7 +622,7 @@ std::string CTL21310E(const Compile& c, std::string_view prefix, int kind, const
     if (plan == "A") filing = "CI";
     else if (plan == "B") {
         std::string k = r.seek("qdb260", 1, c.institution).sub("QDB26K", 1, 1);
-        filing = kind == 1 && k == "A" ? "MA" : "MB";
+        filing = kind == 1 && k == "A" && !c.family->differs.earlyParties ? "MA" : "MB";
     } else if (plan == "C") filing = "MC";
     else if (plan == "D") filing = "CH";
     else if (plan == "H") filing = "09";

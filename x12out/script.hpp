@@ -81,5 +81,28 @@ void CTLD21300E(platform::Session& s);
 // False when a row could not be locked or appended.
 bool UPD21304(platform::Session& s, std::string_view key, const std::vector<std::string>& lines);
 
+// The translator-only members (835, 270, 271, 276, 277) store and clean up
+// after their Transmission Script Editors as the 837 does.
+inline bool UPD43904(platform::Session& s, std::string_view key, const std::vector<std::string>& lines) {
+    return UPD21304(s, key, lines);
+}
+inline bool UPD42504(platform::Session& s, std::string_view key, const std::vector<std::string>& lines) {
+    return UPD21304(s, key, lines);
+}
+inline bool UPD42604(platform::Session& s, std::string_view key, const std::vector<std::string>& lines) {
+    return UPD21304(s, key, lines);
+}
+inline bool UPD43704(platform::Session& s, std::string_view key, const std::vector<std::string>& lines) {
+    return UPD21304(s, key, lines);
+}
+inline bool UPD43804(platform::Session& s, std::string_view key, const std::vector<std::string>& lines) {
+    return UPD21304(s, key, lines);
+}
+inline void CU43904(platform::Session& s) { CTLD21300E(s); }
+inline void CU42504(platform::Session& s) { CTLD21300E(s); }
+inline void CU42604(platform::Session& s) { CTLD21300E(s); }
+inline void CU43704(platform::Session& s) { CTLD21300E(s); }
+inline void CU43804(platform::Session& s) { CTLD21300E(s); }
+
 
 }  // namespace zq::x12out

@@ -249,6 +249,48 @@ TEST_F(FamilyTest, TranslatorMembers) {
     EXPECT_FALSE(fs::exists(file("x12837.log")));
 }
 
+// Under a 4010 group the translator-only members write the earlier form
+// of the claim compile: the ISA from the contract row alone, no "XX" ids,
+// receiver and payers by the contract's receiver id, rendering PRV under
+// "ZZ", one claim per subscriber level; the 837 of the same batch keeps its
+// own form.
+TEST_F(FamilyTest, TranslatorMembersWriteTheEarlierForm) {
+    write("zq.cfg", generatedConfiguration(1, 2, kVersion4010, false, "03/04/25", "09:15:00"));
+    CTLD21300(s(), head(837));
+    const std::vector<std::string> x837 = segments("I0000123.tcf");
+    fs::remove(file("I0000123.tcf"));
+    CTLD21300(s(), head(835));
+    ASSERT_TRUE(failures.empty()) << failures.front();
+    const std::vector<std::string> segs = segments("I0000123.tcf");
+    check(file("I0000123.tcf"));
+    EXPECT_TRUE(failures.empty());
+
+    ASSERT_FALSE(segs.empty());
+    EXPECT_TRUE(segs[0].starts_with("ISA*00*          *00*          *ZZ*SUBMIT01       *ZZ*ACMERCV        *"))
+        << segs[0];
+    long xx = 0;
+    for (const std::string& seg : segs) xx += seg.starts_with("NM1*") && contains(seg, "*XX*");
+    EXPECT_EQ(xx, 0);
+    const struct {
+        const char* start;
+        long in837, in835;
+    } rows[] = {
+        {"NM1*40*2*ACME HEALTH*****46*ACMERCV", 0, 1},
+        {"NM1*PR*2*ACME HEALTH*****PI*ACMERCV", 0, 3},
+        {"CLM*", 3, 3},
+        {"NM1*85*2*SMITH JOHN Q*****24*", 0, 1},
+        {"SV1*HC>99214>25>59>GT>76*100*UN*1*11*", 0, 1},   // the line's units and place code
+        {"HL*", countOf(x837, "HL*"), countOf(x837, "HL*")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.start);
+        EXPECT_EQ(countOf(x837, row.start), row.in837);
+        EXPECT_EQ(countOf(segs, row.start), row.in835);
+    }
+    for (const std::string& seg : segs)
+        if (seg.starts_with("PRV*PE*")) EXPECT_TRUE(seg.starts_with("PRV*PE*ZZ*")) << seg;
+}
+
 // A clearing-service batch of two carriers in one interchange
 // (INTERCHANGECONTROL=CLEARING) for every family: the control number is
 // drawn once, from the clearing service's counter, and ISA13 = IEA02.

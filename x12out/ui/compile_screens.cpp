@@ -105,7 +105,7 @@ std::string interactive(platform::Session& s, const HeadCall& call, const HeadSt
         if (call.comm)
             call.comm(call.programCode, call.systemValue, call.passThrough, call.baseDir, call.dataDir.string(), "");
     }, {.width = 120});
-    dlg.button(row2, 440, "Script", [&] { CTLD21304(s, h.scriptKey, id, h.name, call); }, {.width = 140});
+    dlg.button(row2, 440, "Script", [&] { scriptEditor(s, fam, h.scriptKey, id, h.name, call); }, {.width = 140});
     dlg.button(row3, 440, "Exit", [&] {
         result = EXIT21300(h.code, tail, fam.screen);
         dlg.end(0);
@@ -144,8 +144,55 @@ std::string CTLD21300(platform::Session& s, const HeadCall& in, gui::Kit& kit) {
 
 // ---- the script editor
 
+namespace {
+
+// The storing and cleaning companions of each family's editor.
+struct ScriptCompanions {
+    int transaction;
+    bool (*store)(platform::Session&, std::string_view, const std::vector<std::string>&);
+    void (*clean)(platform::Session&);
+};
+constexpr ScriptCompanions kScriptCompanions[] = {
+    {837, UPD21304, CTLD21300E}, {835, UPD43904, CU43904}, {270, UPD42504, CU42504},
+    {271, UPD42604, CU42604},    {276, UPD43704, CU43704}, {277, UPD43804, CU43804},
+};
+
+const ScriptCompanions& companionsOf(const Family& family) {
+    for (const ScriptCompanions& c : kScriptCompanions)
+        if (c.transaction == family.transaction) return c;
+    return kScriptCompanions[0];
+}
+
+}  // namespace
+
 void CTLD21304(platform::Session& s, std::string_view key, std::string_view carrier, std::string_view name,
                const HeadCall& call) {
+    scriptEditor(s, claimFamily(), key, carrier, name, call);
+}
+void CTLD43904(platform::Session& s, std::string_view key, std::string_view carrier, std::string_view name,
+               const HeadCall& call) {
+    scriptEditor(s, family(835), key, carrier, name, call);
+}
+void CTLD42504(platform::Session& s, std::string_view key, std::string_view carrier, std::string_view name,
+               const HeadCall& call) {
+    scriptEditor(s, family(270), key, carrier, name, call);
+}
+void CTLD42604(platform::Session& s, std::string_view key, std::string_view carrier, std::string_view name,
+               const HeadCall& call) {
+    scriptEditor(s, family(271), key, carrier, name, call);
+}
+void CTLD43704(platform::Session& s, std::string_view key, std::string_view carrier, std::string_view name,
+               const HeadCall& call) {
+    scriptEditor(s, family(276), key, carrier, name, call);
+}
+void CTLD43804(platform::Session& s, std::string_view key, std::string_view carrier, std::string_view name,
+               const HeadCall& call) {
+    scriptEditor(s, family(277), key, carrier, name, call);
+}
+
+void scriptEditor(platform::Session& s, const Family& family, std::string_view key, std::string_view carrier,
+                  std::string_view name, const HeadCall& call) {
+    const ScriptCompanions& companions = companionsOf(family);
     gui::Kit& kit = *s.kit;
     const std::string owner = padded(key, 17);
     std::string text;
@@ -189,9 +236,9 @@ void CTLD21304(platform::Session& s, std::string_view key, std::string_view carr
             }
         }
         if (!cur.empty()) lines.push_back(cur);
-        if (!UPD21304(s, owner, lines))
+        if (!companions.store(s, owner, lines))
             s.messages().alert({"Transmission Script Editor", "The script could not be stored: a line is locked."});
-        CTLD21300E(s);
+        companions.clean(s);
     };
     gui::Dialog dlg(kit, "Transmission Script Editor", 20, 40, 460, 600);
     gui::Memo& memo = dlg.memo(10, 10, 330, 540, text);
@@ -215,19 +262,22 @@ void CTLD21304(platform::Session& s, std::string_view key, std::string_view carr
 
 // ---- the print dialog and the segment dump
 
+std::vector<std::string> dumpPageHeader(std::string_view batchLabel, std::string_view carrierName, size_t page,
+                                        std::string_view date, std::string_view time, const Family& family) {
+    return {std::string("ANSI ") + family.dialogName + " File Printing (80 column segment dump)",
+            "  Batch : " + std::string(batchLabel), "Carrier : " + std::string(carrierName),
+            "      Page :" + std::to_string(page), "Print Time : " + std::string(time),
+            "Print Date : " + std::string(date), std::string(80, '=')};
+}
+
 std::vector<std::vector<std::string>> segmentDump(std::string_view x12, std::string_view batchLabel,
                                                   std::string_view carrierName, std::string_view date,
-                                                  std::string_view time) {
+                                                  std::string_view time, const Family& family) {
     constexpr size_t kLinesPerPage = 50;
     const char terminator = x12.size() > 105 ? x12[105] : '~';
     const std::string rule(80, '='), dashes(80, '-');
     std::vector<std::vector<std::string>> pages;
-    auto newPage = [&] {
-        pages.push_back({"ANSI X12 837 File Printing (80 column segment dump)",
-                         "  Batch : " + std::string(batchLabel), "Carrier : " + std::string(carrierName),
-                         "      Page :" + std::to_string(pages.size() + 1), "Print Time : " + std::string(time),
-                         "Print Date : " + std::string(date), rule});
-    };
+    auto newPage = [&] { pages.push_back(dumpPageHeader(batchLabel, carrierName, pages.size() + 1, date, time, family)); };
     newPage();
     size_t onPage = 0, number = 0;
     auto add = [&](std::string line) {
@@ -252,24 +302,45 @@ std::vector<std::vector<std::string>> segmentDump(std::string_view x12, std::str
             add("<" + std::to_string(++number) + "> " + std::string(segment.substr(at, 80)));
         add(dashes);
     }
-    pages.back().push_back("End of X12 837 File Printing.");
+    pages.back().push_back(std::string("End of ") + family.dialogName + " File Printing.");
     return pages;
 }
 
 void CTLD21303(platform::Session& s, const fs::path& dataFile, std::string_view batch, std::string_view carrierName) {
+    printDialog(s, claimFamily(), dataFile, batch, carrierName);
+}
+
+void CTLD43903(platform::Session& s, const fs::path& dataFile, std::string_view batch, std::string_view carrierName) {
+    printDialog(s, family(835), dataFile, batch, carrierName);
+}
+
+std::vector<std::vector<std::string>> CTLD43907(std::string_view x12, std::string_view batchLabel,
+                                                std::string_view carrierName, std::string_view date,
+                                                std::string_view time) {
+    return segmentDump(x12, batchLabel, carrierName, date, time, family(835));
+}
+
+std::vector<std::string> CTLD43908(std::string_view batchLabel, std::string_view carrierName, size_t page,
+                                   std::string_view date, std::string_view time) {
+    return dumpPageHeader(batchLabel, carrierName, page, date, time, family(835));
+}
+
+void printDialog(platform::Session& s, const Family& family, const fs::path& dataFile, std::string_view batch,
+                 std::string_view carrierName) {
     std::error_code ec;
     if (!fs::is_regular_file(dataFile, ec)) return;
     gui::Kit& kit = *s.kit;
-    gui::Dialog dlg(kit, "X12 837 Print", 120, 160, 300, 480);
+    const std::string name = family.dialogName;   // "X12 837"
+    gui::Dialog dlg(kit, name + " Print", 120, 160, 300, 480);
     dlg.button(20, 40, "Printer Setup", [&] { kit.printerSetup(); }, {.width = 240});
     dlg.button(60, 40, "Print 80 Column Segment Dump", [&] {
         // CTLD21307: the dump on the default printer, one say per line.
         gui::Dialog wait(kit, "Printing", 200, 200, 260, 440);
-        wait.say(15, 20, "Printing X12 837 File ....", 200);
+        wait.say(15, 20, "Printing " + name + " File ....", 200);
         wait.show();
         const auto pages = segmentDump(platform::readFile(dataFile), batchLabel(batch), carrierName,
-                                       shell::dateText(s, platform::Date::today()), shell::timeText());
-        auto printer = kit.startPrint({.title = " X12 837 File "});
+                                       shell::dateText(s, platform::Date::today()), shell::timeText(), family);
+        auto printer = kit.startPrint({.title = " " + name + " File "});
         printer->setFont({.face = "Courier New", .points = 9});
         for (const auto& page : pages) {
             printer->startPage();

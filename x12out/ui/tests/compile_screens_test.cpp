@@ -195,6 +195,36 @@ TEST_F(CompileScreens, ScriptEditorStoresTheLines) {
     EXPECT_FALSE(fs::exists(file("P0000001.txt")));
 }
 
+// Every translator-only member has its own editor entry point over the
+// one dialog: "Save" stores the lines under the member's key and erases
+// the scratch files.
+TEST_F(CompileScreens, MemberScriptEditorsStoreTheLines) {
+    using Editor = void (*)(platform::Session&, std::string_view, std::string_view, std::string_view,
+                            const HeadCall&);
+    const struct {
+        const char* name;
+        Editor editor;
+    } members[] = {
+        {"835", CTLD43904}, {"270", CTLD42504}, {"271", CTLD42604}, {"276", CTLD43704}, {"277", CTLD43804},
+    };
+    for (const auto& m : members) {
+        SCOPED_TRACE(m.name);
+        platform::writeFileAtomic(s().scratch("xxx"), "scratch");
+        const std::string line = std::string("SEND $SENDFILE ") + m.name;
+        gui::Script script;
+        script.expectDialog("Transmission Script Editor")
+            .set("script", "DIAL $PHONENUMBER\r\n" + line + "\r\n")
+            .press("Save");
+        withKit(script, [&](gui::Kit&) {
+            m.editor(s(), "P0000001I0000123I", "I0000123", "ACME HEALTH", head());
+            return 0;
+        });
+        EXPECT_EQ(scriptTemplate(s(), "P0000001I0000123I"), (std::vector<std::string>{"DIAL $PHONENUMBER", line, ""}));
+        EXPECT_FALSE(fs::exists(s().scratch("xxx")));
+        EXPECT_FALSE(fs::exists(s().scratch("P0000001.txt")));
+    }
+}
+
 TEST(SegmentDump, LinesAndPages) {
     // 40 segments of 100 characters: two print lines each, and a rule.
     std::string x12 = "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *250304*0915*^*00501*"
@@ -233,6 +263,24 @@ TEST_F(CompileScreens, PrintTheDump) {
     ASSERT_GT(first.size(), 8u);
     EXPECT_NE(first[0].find("ANSI X12 837 File Printing (80 column segment dump)"), std::string::npos);
     EXPECT_NE(first[7].find("<1> ISA*00*"), std::string::npos);
+}
+
+// The 835 member's print dialog, which shows the 837's texts, prints the
+// same dump as the 837's.
+TEST_F(CompileScreens, MemberPrintDialog) {
+    CTLD21300(s(), head());
+    gui::Script script;
+    script.expectDialog("X12 837 Print").press("Print 80 Column Segment Dump").press("Exit");
+    withKit(script, [&](gui::Kit&) {
+        CTLD43903(s(), file("I0000123.tcf"), "PB0000000123", "ACME HEALTH");
+        return 0;
+    });
+    ASSERT_EQ(printed.size(), 1u);
+    const auto pages = CTLD43907(read("I0000123.tcf"), "PB-123", "ACME HEALTH", "03/04/2025", "09:15:00");
+    EXPECT_EQ(pages, segmentDump(read("I0000123.tcf"), "PB-123", "ACME HEALTH", "03/04/2025", "09:15:00"));
+    EXPECT_EQ(printed[0].pages.size(), pages.size());
+    EXPECT_EQ(CTLD43908("PB-123", "ACME HEALTH", 2, "03/04/2025", "09:15:00"),
+              std::vector<std::string>(pages[1].begin(), pages[1].begin() + 7));
 }
 
 }  // namespace
