@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/paths.hpp"
+#include "platform/session.hpp"
 #include "platform/text.hpp"
 #include "shell/tagged.hpp"
 
@@ -244,9 +245,21 @@ std::string restrictionPage(const AccountContext&) {
            std::string(d) + " - Time : " + h + "<BR>\r\n</BODY>\r\n</HTML>\r\n";
 }
 
+// The account's patient list: the patient file of the account's own
+// "database" folder.
+std::string accountPatientList(const AccountContext& c, std::string_view command, std::string_view parameter) {
+    if (!c.page.session) return patientAccountList(c.page, command, parameter);
+    platform::InDirectory in(*c.page.session, c.accountFolder / "database");
+    return patientAccountList(c.page, command, parameter);
+}
+
 }  // namespace
 
 int accountPageNumber(std::string_view command, int mode, bool restricted) {
+    // The patient list's own page links name the list's order.
+    for (std::string_view order : {"patientaccountsbysid", "patientaccountsbyname", "patientaccountsbyssn",
+                                   "patientaccountsbyaltid"})
+        if (command == order) command = "patientaccounts";
     for (const Command& k : kCommands) {
         if (command != k.name) continue;
         const int page = mode == 1 ? k.admin : k.user;
@@ -341,7 +354,8 @@ std::string accountPage(const AccountContext& c, std::string_view command, std::
         case 312: return notAvailable(c, "Jobs");
         case 313: return notAvailable(c, "Databases");
         case 401: return notAvailable(c, "Entries");
-        case 402: return notAvailable(c, "Patient Accounts");
+        case 402:
+            return framed(c, "Patient Accounts", accountPatientList(c, command, parameter));
         case 996: return restrictionPage(c);
         case 999: return timeoutPage(c.page);
         default: return notAvailable(c, "Account Administration");

@@ -184,6 +184,43 @@ print "</BODY></HTML>\n";
 )PL";
 }
 
+// The PUT method on a user's folder: the body is stored in the account's
+// "upload" folder under the plain base name of the address. Apache runs it
+// only for the user its Basic authentication let in; the script refuses
+// anything without that user, names that are empty, start with "." or hold
+// control characters, and bodies over the request limit.
+std::string putScript(const ApacheSetup& a) {
+    return "#!" + a.perl + "\n" + kPerlCommon + R"PL(
+my $dir = dirname(abs_path($0));
+sub answer { my ($status, $text) = @_; print "Status: $status\nContent-type: text/html\n\n<HTML><BODY>" . h($text) . "</BODY></HTML>\n"; exit 0; }
+answer('403 Forbidden', 'No user.') if ($ENV{REMOTE_USER} || '') eq '';
+answer('405 Method Not Allowed', 'Only PUT.') if ($ENV{REQUEST_METHOD} || '') ne 'PUT';
+my $path = $ENV{PATH_INFO} || '';   # the server has unescaped it
+my $base = $path;
+$base =~ s{.*[/\\]}{};
+answer('403 Forbidden', 'Invalid file name.') if $base eq '' || $base =~ /^\./ || $base =~ /[\x00-\x1f]/;
+my $n = $ENV{CONTENT_LENGTH};
+answer('411 Length Required', 'No length.') if !defined $n || $n !~ /^\d+$/;
+answer('413 Request Entity Too Large', 'Too large.') if $n > 10240000;
+my $target = dirname($dir) . "/upload/$base";
+my $tmp = "$target.$$.tmp";
+open(my $out, '>', $tmp) or answer('500 Internal Server Error', 'Cannot store the file.');
+binmode $out;
+binmode STDIN;
+my ($buf, $len) = ('', 0);
+while ($len < $n) {
+    my $got = read(STDIN, $buf, $n - $len > 65536 ? 65536 : $n - $len);
+    last if !$got;
+    print $out $buf;
+    $len += $got;
+}
+close $out;
+if ($len != $n) { unlink $tmp; answer('400 Bad Request', 'Incomplete body.'); }
+rename($tmp, $target) or do { unlink $tmp; answer('500 Internal Server Error', 'Cannot store the file.'); };
+answer('201 Created', "Stored: $base ($len bytes)");
+)PL";
+}
+
 // A user id that can name a folder, a realm and a URL: letters and digits.
 bool validId(const std::string& id) {
     if (id.empty() || id.size() > 16) return false;
@@ -246,7 +283,7 @@ std::string apacheConfig(const ApacheSetup& a, const std::vector<WebUser>& users
     l("    MaxConnectionsPerChild  0");
     l("</IfModule>");
     l("Listen " + a.listenAddress + ":" + std::to_string(a.port));
-    for (const char* m : {"authz_core", "authn_core", "authn_file", "auth_basic", "authz_user", "authz_host", "alias",
+    for (const char* m : {"authz_core", "authn_core", "authn_file", "auth_basic", "authz_user", "authz_host", "actions", "alias",
                           "cgi", "dir", "env", "mime", "setenvif"})
         l("LoadModule " + std::string(m) + "_module " + (a.modules / ("mod_" + std::string(m) + ".so")).string());
     if (a.secure()) {
@@ -317,6 +354,8 @@ std::string apacheConfig(const ApacheSetup& a, const std::vector<WebUser>& users
             l("    AuthName \"" + u.id + "\"");
             l("    AuthUserFile " + q(pas / u.id));
             l("    Require user " + u.logon);
+            // PUT stores a file in the user's upload folder.
+            l("    Script PUT /www/" + u.id + "/cgi/put.pl");
         } else {
             // Never without TLS.
             l("    Require all denied");
@@ -368,6 +407,7 @@ std::string writeApacheSite(const ApacheSetup& a, const std::vector<WebUser>& us
                                                            "<BR>Time : " + stamp("%H:%M:%S") + "</BODY></HTML>\r\n");
         writeScript(home / "cgi" / "interface.pl", interfaceScript(a));
         writeScript(home / "cgi" / "upload.pl", uploadScript(a));
+        writeScript(home / "cgi" / "put.pl", putScript(a));
     }
     platform::writeFileAtomic(a.configFile(), apacheConfig(a, users));
     const std::string login = "<HTML><HEAD><TITLE>" + ZQTITLE(a.modelCode) +
@@ -445,7 +485,7 @@ int pollWhenRunning(const fs::path& controlFolder, const fs::path& base, const s
 }
 
 int pollSites(const fs::path& base, const std::vector<std::string>& userIds, const std::string& modelCode,
-              bool accounts) {
+              bool accounts, platform::Session* session) {
     int taken = 0;
     for (const std::string& id : userIds) {
         if (id.empty() || !platform::isPlainName(id)) continue;
@@ -454,6 +494,7 @@ int pollSites(const fs::path& base, const std::vector<std::string>& userIds, con
         c.script = "interface.pl";
         c.account = id;
         c.siteFolder = base / "www" / id;
+        c.session = session;
         if (accounts) {
             AccountContext ac;
             ac.page = c;

@@ -72,9 +72,11 @@ std::string coreBuild(const ApacheSetup& a, const std::vector<WebUser>& users);
 
 // The poll: the simple exchange on every user's cgi folder, or with
 // `accounts` the account interface's exchange (the account "admin" in the
-// administrator's mode).
+// administrator's mode). The patient-account pages list the patient file of
+// `session` (an account's from its own "database" folder); without one they
+// list none.
 int pollSites(const fs::path& base, const std::vector<std::string>& userIds, const std::string& modelCode,
-              bool accounts = false);
+              bool accounts = false, platform::Session* session = nullptr);
 
 // The users list: the ids of all vtx040 rows of `userFolder`, followed by
 // one empty entry.

@@ -3,7 +3,9 @@
 #include <array>
 #include <system_error>
 
+#include "claims/patients.hpp"
 #include "platform/paths.hpp"
+#include "platform/session.hpp"
 #include "shell/dates.hpp"
 #include "shell/tagged.hpp"
 #include "web/face.hpp"
@@ -129,7 +131,40 @@ std::string timeoutPage(const PageContext& c) {
     return out;
 }
 
-std::string simplePage(const PageContext& c, std::string_view command) {
+std::string patientAccountList(const PageContext& c, std::string_view command, std::string_view parameter) {
+    if (!c.session) return "<P>There are no patient accounts.</P>" + std::string(kEol);
+    int order = 1;
+    if (command.starts_with("patientaccountsbyname")) order = 2;
+    else if (command.starts_with("patientaccountsbyssn")) order = 3;
+    else if (command.starts_with("patientaccountsbyaltid")) order = 4;
+    const size_t colon = parameter.rfind(':');
+    const std::string_view pageText = colon == std::string_view::npos ? std::string_view{} : parameter.substr(colon + 1);
+    long page = 0;
+    for (char ch : pageText) {
+        if (ch < '0' || ch > '9' || page > 1000000) {
+            page = 0;
+            break;
+        }
+        page = page * 10 + (ch - '0');
+    }
+    claims::PageLinks links;
+    links.requestKey = c.account;
+    links.address = c.script;
+    links.lineBreak = std::string(kEol);
+    try {
+        const long persons = claims::CTL02800D(*c.session, kPatientRowsPerPage, order, 1);
+        if (persons <= 0) return "<P>There are no patient accounts.</P>" + std::string(kEol);
+        // Every person is on a page: the last page may be short.
+        const long pages = (persons + kPatientRowsPerPage - 1) / kPatientRowsPerPage;
+        if (page >= pages) page = 0;
+        return claims::CTL02800A(*c.session, links, order, std::to_string(page), kPatientRowsPerPage) + "<HR>" +
+               std::string(kEol) + claims::CTL02800B(links, static_cast<int>(page), static_cast<int>(pages), order);
+    } catch (const std::exception&) {
+        return "<P>There are no patient accounts.</P>" + std::string(kEol);
+    }
+}
+
+std::string simplePage(const PageContext& c, std::string_view command, std::string_view parameter) {
     switch (simplePageNumber(command)) {
         case 101:
             return framed(c, "Main Menu", "<HR>" + std::string(kEol), false);
@@ -156,9 +191,7 @@ std::string simplePage(const PageContext& c, std::string_view command) {
         case 104:
             return framed(c, "Utilities", linkList(c, {{"X12 Viewer", "x12viewer"}}), false);
         case 200:
-            // The patient-account list comes with the patient look-up.
-            return framed(c, "Main Menu",
-                          "<P>Patient Accounts are not available in this version.</P>" + std::string(kEol), false);
+            return framed(c, "Main Menu", patientAccountList(c, command, parameter), false);
         default:
             return timeoutPage(c);
     }
@@ -171,10 +204,20 @@ std::string queryCommand(std::string_view query) {
     return std::string(query.substr(a + 1, b == std::string_view::npos ? std::string_view::npos : b - a - 1));
 }
 
+std::string queryParameter(std::string_view query) {
+    size_t at = 0;
+    for (int n = 0; n < 3; ++n) {
+        at = query.find(':', at);
+        if (at == std::string_view::npos) return {};
+        ++at;
+    }
+    return std::string(query.substr(at));
+}
+
 bool queryPage(std::string_view query, PageContext c, const fs::path& output) {
     c.script = "index.htm";
     try {
-        platform::writeFileAtomic(output, simplePage(c, queryCommand(query)));
+        platform::writeFileAtomic(output, simplePage(c, queryCommand(query), queryParameter(query)));
     } catch (...) {
         return false;
     }
@@ -195,7 +238,7 @@ bool simpleExchange(const fs::path& cgiFolder, const PageContext& c) {
     if (fs::exists(reply, ec)) return true;   // a reply is still waiting: this request gets none
     const std::string command = shell::VTX_0001A(text, "COMMAND");
     try {
-        platform::writeFileAtomic(reply, simplePage(c, command));
+        platform::writeFileAtomic(reply, simplePage(c, command, shell::VTX_0001A(text, "PARAMETER")));
     } catch (...) {
     }
     return true;

@@ -617,7 +617,8 @@ void ZQWebServer::commandPage(Client& c, const std::string& query, const std::st
     ctx.script = cDefPage;
     ctx.account = user;
     ctx.siteFolder = cDefPath;
-    const std::string page = simplePage(ctx, queryCommand(query));
+    ctx.session = &s_;
+    const std::string page = simplePage(ctx, queryCommand(query), queryParameter(query));
     char length[16];
     std::snprintf(length, sizeof length, "%10zu", page.size());
     answer(c, "HTTP/1.0 200 OK OnGet 2\r\nServer: ZQWebServer 1.0\r\nContent-type: text/html\r\nContent-length: " +
@@ -769,6 +770,7 @@ void ZQWebServer::OnPost(Client& c) {
     ctx.script = "interface.pl";
     ctx.account = user;
     ctx.siteFolder = cDefPath;
+    ctx.session = &s_;
     simpleExchange(cDefPath, ctx);
     // The exchange names no page for the answer: the headers alone.
     answer(c, "HTTP/1.0 200 OK OnPost\r\nServer: ZQWebServer 1.0\r\nContent-type: text/html\r\n\r\n");

@@ -52,8 +52,7 @@ TEST_F(AccountTest, CommandsByModeAndRestriction) {
               std::string::npos);
     EXPECT_NE(accountPage(c, "patientaccounts", "").find("(Administration Main Menu)"), std::string::npos);
     c.mode = 0;
-    EXPECT_NE(accountPage(c, "patientaccounts", "").find("Patient Accounts is not available in this version"),
-              std::string::npos);
+    EXPECT_NE(accountPage(c, "patientaccounts", "").find("There are no patient accounts."), std::string::npos);
 }
 
 TEST_F(AccountTest, FileListsAndActionsTakePlainNamesOnly) {

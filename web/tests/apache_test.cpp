@@ -191,6 +191,37 @@ TEST_F(ApacheSiteTest, UserFoldersNeedTheirLogonOverTlsAndExchangeCommands) {
                    "/www/U0000007/cgi/upload.pl").body.find("Invalid file name."),
               std::string::npos);
     EXPECT_FALSE(fs::exists(a.base / "www" / "U0000007" / "upload" / ".htaccess"));
+    // PUT stores the body in the user's own upload folder under a plain
+    // name; only the folder's user may, and nothing put there runs.
+    std::ofstream(base / "put.txt") << "PUT BODY";
+    const std::string putFile = (base / "put.txt").string();
+    const Answer put = curl({"-u", "clerk:Tulip-42", "-H", "Expect:", "-T", putFile}, "/www/U0000007/report.txt");
+    EXPECT_EQ(put.status, "HTTP/1.1 201 Created") << put.body;
+    EXPECT_EQ(platform::readFile(a.base / "www" / "U0000007" / "upload" / "report.txt"), "PUT BODY");
+    struct Refused {
+        std::vector<std::string> who;
+        const char* path;
+        const char* status;
+    };
+    const Refused refused[] = {
+        {{}, "/www/U0000007/anon.txt", "HTTP/1.1 401 Unauthorized"},
+        {{"-u", "other:Rose-17"}, "/www/U0000007/other.txt", "HTTP/1.1 401 Unauthorized"},
+        {{"-u", "clerk:Tulip-42"}, "/www/U0000007/.htaccess", "HTTP/1.1 403 Forbidden"},
+        {{"-u", "clerk:Tulip-42", "--path-as-is"}, "/www/U0000007/%2e%2e%2fescaped.txt", nullptr},
+        {{"-u", "clerk:Tulip-42", "--path-as-is"}, "/www/U0000007/../U0000008/moved.txt", nullptr},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.path);
+        std::vector<std::string> args = r.who;
+        args.insert(args.end(), {"-H", "Expect:", "-T", putFile});
+        const Answer got = curl(args, r.path);
+        if (r.status) EXPECT_EQ(got.status, r.status);
+        else EXPECT_NE(got.status, "HTTP/1.1 201 Created");
+    }
+    for (const auto& e : fs::recursive_directory_iterator(a.base))
+        if (e.is_regular_file() && e.path().filename() != "report.txt")
+            EXPECT_EQ(platform::readFile(e.path()).find("PUT BODY"), std::string::npos) << e.path();
+    EXPECT_TRUE(fs::exists(a.base / "www" / "U0000007" / "upload" / "report.txt"));
     // The password files are never served.
     EXPECT_NE(curl({}, "/../pas/U0000007").body.find("clerk:"), 0u);
 }

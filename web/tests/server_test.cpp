@@ -179,6 +179,8 @@ TEST_F(WebServerTest, LogOnGivesAnExpiringHttpOnlySessionAndPagesAreServed) {
 }
 
 TEST_F(WebServerTest, CommandQueriesAnswerWithTheSimpleInterfacePages) {
+    f.tables({"qdb040"});
+    f.row("qdb040", {{"QDB04A", "P0000001"}, {"QDB04D", "<b>SMITH"}, {"QDB04B", "ANN"}});
     start();
     const std::string cookie = login();
     struct Case {
@@ -191,7 +193,8 @@ TEST_F(WebServerTest, CommandQueriesAnswerWithTheSimpleInterfacePages) {
         {"command:entries:X", "[Suspened Inquiry]"},
         {"command:files:X", "command:modiifiercodes:U0000007"},
         {"command:utilities:X", "[X12 Viewer]"},
-        {"command:patientaccounts:X", "not available in this version"},
+        {"command:patientaccounts:X", "index.htm?command:selectpatient::U0000007:0000000001\">P-1      &lt;b&gt;SMITH"},
+        {"command:patientaccountsbyname::X:0", "&lt;b&gt;SMITH,  ANN"},
         {"command::X", "999 Timeout Error"},
         {"command:<script>:X", "999 Timeout Error"},
     };
