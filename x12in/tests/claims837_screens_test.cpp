@@ -68,6 +68,34 @@ TEST(Claims837Screens, ListingClaimDialogSearchAndCreate276) {
     }
 }
 
+// "CMS-1500" of the claim dialog prints the current claim; the listing's
+// asks "Select Format" and prints every claim of the file.
+TEST(Claims837Screens, Cms1500OfOneClaimAndOfTheFile) {
+    Env e;
+    e.dir.write("CLAIMS.837", fx::join(fx837::prof5010()));
+    gui::Script sc;
+    sc.expectDialog("View X12 837 Version 5010")
+        .pick("JONES", "Claim")
+        .press("Select")
+        .expectDialog(" Claim Data ")
+        .press("CMS-1500")
+        .press("Exit")
+        .press("CMS-1500")
+        .expectDialog("Select Format")
+        .press("Cancel")
+        .press("CMS-1500")
+        .expectDialog("Select Format")
+        .press("Print")
+        .press("Exit");
+    e.play(sc);
+    CTLD39400(e.s, {.file = "CLAIMS.837", .mode = kViewAsk});
+    e.kit->expectFinished();
+    ASSERT_EQ(e.kit->printJobs().size(), 2u);
+    EXPECT_EQ(e.kit->printJobs()[0].job.title, " CMS-1500 Printing/Preview ");
+    EXPECT_EQ(e.kit->printJobs()[0].pages.size(), 1u);
+    EXPECT_GE(e.kit->printJobs()[1].pages.size(), 4u);
+}
+
 // Two items with the same claim id: one file; the second replaces the
 // first only when overwriting was chosen.
 TEST(Claims837Screens, Create276ForAllItemsWithOneClaimId) {

@@ -3,7 +3,9 @@
 
 #include <filesystem>
 
+#include "forms/cms837.hpp"
 #include "forms/pdf/writer.hpp"
+#include "forms/ui/cms837_screens.hpp"
 #include "platform/gui/dialog.hpp"
 #include "platform/gui/kit.hpp"
 #include "platform/gui/source.hpp"
@@ -148,7 +150,10 @@ std::string CTLD39403(ClaimCall& c) {
     });
     if (c.mode > 1) {
         if (c.f.claim(c.item, "CLAIMTYPE", c.occurrence) == "Professional")
-            dlg.button(360, 250, "CMS-1500", [&] { kit.notAvailable("CMS-1500"); });
+            dlg.button(360, 250, "CMS-1500", [&] {
+                const int number = forms::claimNumberOf(c.f, {c.item, c.occurrence});
+                forms::ui::CTL394PRTI(c.s, c.f, {.programFolder = c.s.programDir(), .first = number, .last = number});
+            });
         if (!c.merged) {
             dlg.button(360, 330, "Create 837", [&] { createOne(c.s, c.f, c.item, false); });
             dlg.button(360, 410, "Create 276", [&] { createOne(c.s, c.f, c.item, true); });
@@ -242,7 +247,10 @@ std::string CTLD39406(SetView& sv) {
             create276All(sv.s, f, sv.s.cwd(), overwrite);
         });
         if (f.claim(1, "CLAIMTYPE") == "Professional")
-            dlg.button(400, 270, "CMS-1500", [&] { kit.notAvailable("CMS-1500"); });
+            dlg.button(400, 270, "CMS-1500", [&] {
+                forms::ui::CTL394PRTP(sv.s, f, {.programFolder = sv.s.programDir(), .first = 1,
+                                                .last = forms::claimCountOf(f)});
+            });
     }
     dlg.run();
     return {};
