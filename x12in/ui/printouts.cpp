@@ -189,7 +189,7 @@ bool CTL394PRTA(platform::Session& s, const SegmentArray& a) {
     if (to == 'Z') return false;
     std::string data;
     try {
-        data = platform::readFile(a.fileName());
+        data = platform::readFile(s.resolve(a.fileName()));
     } catch (const std::exception& e) {
         s.messages().alert({"The file " + a.fileName() + " cannot be read: " + e.what()});
         return false;
@@ -296,7 +296,7 @@ bool CTL394PRTC(platform::Session& s, const std::vector<std::string>& lines, con
 bool CTL394PRTE(platform::Session& s, const std::string& file, const SegmentArray& a) {
     if (!s.kit) return false;
     std::error_code ec;
-    if (file.empty() || !fs::is_regular_file(file, ec)) return false;
+    if (file.empty() || !fs::is_regular_file(s.resolve(file), ec)) return false;
     const AckReport r = ackReport(a);
     gui::Kit& kit = *s.kit;
     kit.setStatusText("Printing X12 997 Data Sheet ....");
