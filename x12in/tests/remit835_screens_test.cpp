@@ -65,7 +65,7 @@ TEST(Remit835Screens, ListingRemittanceDataAndSearch) {
             EXPECT_EQ(browseRows(d, "Remittance Data Detail").front(), "Transaction Handle Code : I");
         })
         .press("EOB")
-        .expectMessage("EOB is not available in this version.")
+        .press("Print")
         .press("Exit")
         .press("Search").expectDialog("Search").set("Find:", "nobody").press("Find")
         .expectMessage("nobody Not Found")
@@ -74,11 +74,23 @@ TEST(Remit835Screens, ListingRemittanceDataAndSearch) {
             EXPECT_EQ(static_cast<gui::Browse*>(d.find("Remittance Items"))->current(), 2u);
         })
         .press("Print All")
-        .expectMessage("Print All is not available in this version.")
+        .press("EOB All")
         .press("Exit");
     e.play(sc);
     CTLD39400(e.s, {.file = "REMIT.835", .mode = kViewAsk});
     e.kit->expectFinished();
+    // the claim's EOB (landscape) and data sheet, then every claim on its own pages
+    const auto& jobs = e.kit->printJobs();
+    ASSERT_EQ(jobs.size(), 4u);
+    EXPECT_EQ(jobs[0].job.title, "Preview EOB.");
+    EXPECT_TRUE(jobs[0].job.landscape);
+    EXPECT_EQ(jobs[1].job.title, "Preview Remittance Data Sheet.");
+    EXPECT_EQ(jobs[1].pages.size(), 1u);
+    EXPECT_GE(jobs[2].pages.size(), 3u);   // a claim starts a page
+    EXPECT_EQ(jobs[3].pages.size(), 3u);
+    bool found = false;
+    for (const std::string& t : jobs[1].pages[0].texts()) found |= t.find("Patient Claim Control Number = PCN2") != std::string::npos;
+    EXPECT_TRUE(found);
 }
 
 TEST(Remit835Screens, AcknowledgementAndResponseDialogs) {

@@ -52,7 +52,7 @@ TEST(ViewerScreens, RawViewMainPath) {
         .inspect("on PO1", [](gui::Dialog& d) {
             EXPECT_EQ(static_cast<gui::Browse*>(d.find("Line Data"))->current(), 4u);
         })
-        .press("Print").expectMessage("not available in this version")
+        .press("Print").expectDialog("Send to:").press("Cancel")
         .press("Exit");
     e.play(sc);
     const ViewerResult r = CTLD39400(e.s, {.mode = 2});

@@ -7,6 +7,7 @@
 #include "platform/gui/source.hpp"
 #include "platform/session.hpp"
 #include "platform/text.hpp"
+#include "x12in/ui/printouts.hpp"
 #include "x12in/ui/screens.hpp"
 
 namespace zq::x12in::ui {
@@ -41,12 +42,13 @@ void pdfLines(forms::PdfDocument& pdf, const std::vector<std::string>& lines) {
 }
 
 // A dialog with a browse of `lines` and Print / Exit.
-void linesDialog(gui::Kit& kit, const std::string& title, const std::vector<std::string>& lines) {
+void linesDialog(platform::Session& s, const std::string& title, const std::vector<std::string>& lines) {
+    gui::Kit& kit = *s.kit;
     gui::RowsSource rows = gui::RowsSource::lines(lines);
     gui::Dialog dlg(kit, title, 20, 20, 440, 620);
     auto& list = dlg.browse(10, 10, 340, 600, rows);
     list.setId(title);
-    dlg.button(360, 10, "Print", [&] { kit.notAvailable("Print"); });
+    dlg.button(360, 10, "Print", [&] { CTL394PRTC(s, lines, title, false); });
     dlg.button(360, 90, "Exit", [&] { dlg.end(0); });
     dlg.run();
 }
@@ -81,7 +83,7 @@ std::string CTLD39408(SetView& sv) {
     gui::RowsSource rows = gui::RowsSource::lines(r.errors);
     auto& list = dlg.browse(y + 44, 10, 390 - (y + 44), 600, rows);
     list.setId("Error Information");
-    dlg.button(410, 10, "Print", [&] { kit.notAvailable("Print"); });
+    dlg.button(410, 10, "Print", [&] { CTL394PRTE(sv.s, sv.segments.fileName(), sv.segments); });
     dlg.button(410, 90, "View Data", [&] { sv.rawView(sv.segments, mode); });
     dlg.button(410, 190, "Exit", [&] { dlg.end(0); });
     dlg.run();
@@ -97,7 +99,7 @@ std::string CTLD39409(SetView& sv) {
     dlg.say(40, 10, "      " + messageTitle864(sv.segments), 500);
     dlg.button(120, 10, "Exit", [&] { dlg.end(0); });
     dlg.button(120, 90, "View Data", [&] { sv.rawView(sv.segments, sv.mode); });
-    dlg.button(120, 190, "Print", [&] { kit.notAvailable("Print"); });
+    dlg.button(120, 190, "Print", [&] { CTL394PRTG(sv.s, sv.segments); });
     dlg.run();
     return {};
 }
@@ -107,7 +109,7 @@ std::string CTLD39425(platform::Session& s, const Fields277& f, int item, int mo
     const std::vector<std::string> lines = detail277(f, item);
     if (mode >= 100 && mode <= 102) return joinLinesAck(lines, mode);
     if (mode >= 100 || !s.kit) return {};
-    linesDialog(*s.kit, "X12 277 Response Data", lines);
+    linesDialog(s, "X12 277 Response Data", lines);
     return {};
 }
 
@@ -142,7 +144,7 @@ std::string CTLD39410(SetView& sv) {
     auto& list = dlg.browse(25, 10, 330, 600, rows, {.onActivate = select});
     list.setId("Response");
     dlg.button(370, 10, "Select", select);
-    dlg.button(370, 90, "Print", [&] { kit.notAvailable("Print"); });
+    dlg.button(370, 90, "Print", [&] { CTL394PRTC(sv.s, rowsText, "X12 277 Response", false); });
     dlg.button(370, 170, "View Data", [&] { sv.rawView(sv.segments, mode); });
     if (mode > 1) {
         dlg.button(370, 270, "Export", [&] { kit.notAvailable("Export"); });
@@ -158,7 +160,7 @@ std::string CTLD39423(platform::Session& s, const Fields271& f, int item, int mo
     const std::vector<std::string> lines = CTL39412E(f, item);
     if (mode >= 100 && mode <= 102) return joinLinesAck(lines, mode);
     if (mode >= 100 || !s.kit) return {};
-    linesDialog(*s.kit, "Eligibility Data Detail", lines);
+    linesDialog(s, "Eligibility Data Detail", lines);
     return {};
 }
 

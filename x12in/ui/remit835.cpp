@@ -10,6 +10,7 @@
 #include "platform/gui/source.hpp"
 #include "platform/session.hpp"
 #include "platform/text.hpp"
+#include "x12in/ui/printouts.hpp"
 #include "x12in/list835.hpp"
 #include "x12in/list837.hpp"
 #include "x12in/ui/screens.hpp"
@@ -76,8 +77,8 @@ std::string CTLD39413(platform::Session& s, const Fields835& f, int item, int mo
         for (const std::string& l : CTL39407E(f, item, view)) rows.rows().push_back({l});
         list.refresh();
     });
-    dlg.button(360, 190, "EOB", [&] { kit.notAvailable("EOB"); });
-    dlg.button(360, 260, "Print", [&] { kit.notAvailable("Print"); });
+    dlg.button(360, 190, "EOB", [&] { CTL394PRTJ(s, f, 0, item); });
+    dlg.button(360, 260, "Print", [&] { CTL394PRTJ(s, f, 1, item); });
     dlg.run();
     return {};
 }
@@ -146,8 +147,8 @@ std::string CTLD39407(SetView& sv) {
     dlg.button(385, 170, "View Data", [&] { sv.rawView(sv.segments, mode); });
     dlg.button(385, 270, "Format", [&] { kit.notAvailable("Format"); });
     dlg.button(385, 350, "Listing", [&] { kit.notAvailable("Listing"); });
-    dlg.button(415, 10, "Print All", [&] { kit.notAvailable("Print All"); });
-    dlg.button(415, 100, "EOB All", [&] { kit.notAvailable("EOB All"); });
+    dlg.button(415, 10, "Print All", [&] { CTL394PRTJ(sv.s, f, 1); });
+    dlg.button(415, 100, "EOB All", [&] { CTL394PRTJ(sv.s, f, 0); });
     if (mode > 1) dlg.button(415, 190, "Export", [&] { kit.notAvailable("Export"); });
     dlg.button(415, 270, "Exit", [&] { dlg.end(0); });
     dlg.run();

@@ -1,4 +1,5 @@
 #include "x12in/ui/screens.hpp"
+#include "x12in/ui/printouts.hpp"
 
 #include <cstdlib>
 
@@ -158,7 +159,7 @@ void CTLD39420(platform::Session& s, const SegmentArray& a, const std::function<
     dlg.button(400, 10, "Exit", [&] { dlg.end(0); });
     dlg.button(400, 90, "Print", [&] {
         if (print) print();
-        else kit.notAvailable("Print");
+        else CTL394PRTA(s, a);
     });
     dlg.button(400, 170, "Change View", [&] {
         view = CTL39400M(view);
