@@ -55,7 +55,8 @@ std::string exportBatch(SetView& sv, std::string_view setType, std::string_view 
                   .defaults = defaults,
                   .header = header,
                   .params = sv.params,
-                  .dataDir = dataDir};
+                  .dataDir = dataDir,
+                  .session = &sv.s};
     if (setType == "837") job.udf = CTL39404V(sv.s);
     const ExportOutcome r = CTL39404G(job);
     if (!r.written) sv.s.messages().alert({r.message});

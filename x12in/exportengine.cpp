@@ -1,10 +1,13 @@
 #include "x12in/exportengine.hpp"
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <functional>
 #include <unistd.h>
 
+#include "platform/dbf.hpp"
 #include "platform/paths.hpp"
 #include "platform/text.hpp"
 #include "x12in/acks.hpp"
@@ -216,6 +219,81 @@ std::string now() {
     return b;
 }
 
+int records(const ExportJob& j, const std::vector<std::string>& names, const Emit& emit) {
+    if (j.setType == "837") return records837(j, names, emit);
+    if (j.setType == "835") return records835(j, names, false, {}, emit);
+    if (j.setType == "277") return records277(j, names, emit);
+    return records271(j, names, emit);
+}
+
+// DBF: a table of the set's default list ("F_" + the 6-digit position,
+// character, the list's width), appended to when it exists. The rows go
+// into a copy beside the table that replaces it at the end.
+ExportOutcome exportDbf(const ExportJob& j, const ExportOptions& o, ExportOutcome& r) {
+    auto refuse = [&](std::string why) {
+        r.message = std::move(why);
+        r.batchText = " " + j.setType + " Export : " + r.message + "<BR>";
+        return r;
+    };
+    if (!j.session) return refuse("The export to DBF needs a session.");
+    fs::path target = exportOutputPath(j.params, j.dataDir, "dbf");
+    const std::string base = target.filename().string();
+    if (!base.empty() && base[0] >= '0' && base[0] <= '9') {
+        target = target.parent_path() / ("a_" + base);
+        if (fs::exists(target)) return refuse("DBF File Name Error. DBF file name cannot begin with a number.");
+    }
+    std::vector<platform::FieldDef> layout;
+    std::vector<std::string> names;
+    for (const ExportField& f : j.defaults) {
+        if (int(layout.size()) >= o.dbfFieldCount) break;
+        char n[16];
+        std::snprintf(n, sizeof n, "F_%06zu", layout.size() + 1);
+        int width = 35;
+        try {
+            width = std::clamp(std::stoi(f.width), 1, 254);
+        } catch (...) {
+        }
+        layout.push_back({n, 'C', width, 0});
+        names.push_back(f.name);
+    }
+    if (layout.empty()) return refuse("The " + j.setType + " set has no field list for a DBF table.");
+    const fs::path work = target.parent_path() / ("zqx" + std::to_string(::getpid()) + "_" + target.filename().string());
+    std::error_code ec;
+    struct Cleanup {
+        fs::path p;
+        bool keep = false;
+        ~Cleanup() {
+            std::error_code e;
+            if (!keep) fs::remove(p, e);
+        }
+    } cleanup{work};
+    int count = 0;
+    try {
+        if (fs::exists(target)) {
+            fs::copy_file(target, work, fs::copy_options::overwrite_existing);
+        } else {
+            platform::createTable(*j.session, work.string(), layout);
+        }
+        auto t = platform::openTable(*j.session, work.string(), {.shared = false});
+        if (!t) return refuse("The table " + target.string() + " cannot be opened.");
+        count = records(j, names, [&](const std::vector<std::string>& row) {
+            t->append();
+            for (std::size_t k = 0; k < row.size() && int(k) < int(t->fields().size()); ++k) t->putAt(int(k), clean(row[k], ",", false));
+        });
+        t.reset();
+    } catch (const std::exception& e) {
+        return refuse("The table " + target.string() + " cannot be written: " + e.what());
+    }
+    fs::rename(work, target, ec);
+    if (ec) return refuse("The table " + target.string() + " cannot be written: " + ec.message());
+    cleanup.keep = true;
+    r.written = true;
+    r.file = target;
+    r.records = count;
+    r.batchText = " " + j.setType + " Export DBF : " + std::to_string(j.a.size()) + " - " + std::to_string(count) + "<BR>";
+    return r;
+}
+
 }  // namespace
 
 ExportOptions readExportOptions(std::string_view zqIni, bool oneBillingProvider) {
@@ -311,9 +389,8 @@ ExportOutcome CTL39404G(const ExportJob& j) {
         return r;
     };
     if (j.target == 'E') return refuse("An export to an 835 file writes nothing.");
-    if (j.target == 'C' || j.target == 'D')
-        return refuse(std::string("The export to ") + (j.target == 'C' ? "DBF" : "ODBC") + " is not available in this version.");
-    if (j.target != 'A' && j.target != 'B') return refuse("Unknown export target.");
+    if (j.target == 'D') return refuse("The export to ODBC is not available in this version.");
+    if (j.target != 'A' && j.target != 'B' && j.target != 'C') return refuse("Unknown export target.");
     if (j.setType != "837" && j.setType != "835" && j.setType != "277" && j.setType != "271")
         return refuse("X12 " + j.setType + " data cannot be exported.");
 
@@ -337,6 +414,7 @@ ExportOutcome CTL39404G(const ExportJob& j) {
         if (platform::isFile(sep)) separator = readText(sep);
         if (separator.empty()) separator = ",";
     }
+    if (j.target == 'C') return exportDbf(j, o, r);
     const bool xml = j.target == 'B';
     std::vector<std::string> names;
     for (const std::string& n : j.names) {

@@ -21,6 +21,7 @@
 #include "x12in/segments.hpp"
 
 namespace zq::codes { class CodeTexts; }
+namespace zq::platform { class Session; }
 
 namespace zq::x12in {
 
@@ -58,6 +59,7 @@ struct ExportJob {
     std::filesystem::path output;      // "" : from the parse parameters
     std::vector<UdfField> udf;
     const codes::CodeTexts* texts = nullptr;
+    platform::Session* session = nullptr;   // the DBF target's tables
 };
 
 struct ExportOutcome {

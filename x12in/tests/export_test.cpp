@@ -2,9 +2,11 @@
 // XML writers through the viewers' batch mode, filters and the refusals.
 #include <gtest/gtest.h>
 
+#include "platform/dbf.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
 #include "platform/session.hpp"
+#include "platform/text.hpp"
 #include "x12in/exportengine.hpp"
 #include "x12in/exportfields.hpp"
 #include "x12in/tests/fixtures.hpp"
@@ -189,15 +191,15 @@ TEST(ExportBatch, Xml837ParsesAndRefusesBadNames) {
 TEST(ExportBatch, NothingWrittenSaysSo) {
     Env e;
     e.dir.write("REMIT.X12", fx::join(fx835::file()));
-    for (const char* type : {"835", "DBF", "ODBC", "PDQ"}) {
+    for (const char* type : {"835", "ODBC", "PDQ"}) {
         const ViewerResult r = e.run("REMIT.X12", {type, "REMIT.X12", "", "", "OUT"});
         EXPECT_EQ(r.text.find("Export CSV"), std::string::npos) << type;
         EXPECT_NE(r.text.find(" Export To : " + std::string(type) + "<BR>"), std::string::npos) << r.text;
         EXPECT_EQ(r.text.find("File Created"), std::string::npos) << r.text;
     }
     EXPECT_NE(e.run("REMIT.X12", {"835", "REMIT.X12", "", "", "OUT"}).text.find("writes nothing"), std::string::npos);
-    EXPECT_NE(e.run("REMIT.X12", {"DBF", "REMIT.X12", "", "", "OUT"}).text.find("not available in this version"), std::string::npos);
-    EXPECT_FALSE(e.exists("OUT.835") || e.exists("OUT.dbf") || e.exists("temp.log"));
+    EXPECT_NE(e.run("REMIT.X12", {"ODBC", "REMIT.X12", "", "", "OUT"}).text.find("not available in this version"), std::string::npos);
+    EXPECT_FALSE(e.exists("OUT.835") || e.exists("temp.log"));
 }
 
 // A 277 to CSV and to XML with the 835 element form.
@@ -210,4 +212,36 @@ TEST(ExportBatch, Set277) {
     EXPECT_EQ(e.read("S.csv"), ",\r\nDOE,JOHN\r\nROE,RICHARD\r\n");
     e.run("STATUS.X12", {"XML", "STATUS.X12", "", "", "S"});
     EXPECT_NE(e.read("S.xml").find("<SUBLNAME>DOE\r\n</SUBLNAME>\r\n"), std::string::npos) << e.read("S.xml");
+}
+
+// DBF: the default list as F_nnnnnn fields, "a_" before a leading digit,
+// a second export appended; an existing "a_" table stops the export.
+TEST(ExportBatch, Dbf835) {
+    Env e;
+    e.dir.write("REMIT.X12", fx::join(fx835::file()));
+    e.dir.write("zq.ini", "dbffieldcount=3\r\n");
+    ViewerResult r = e.run("REMIT.X12", {"DBF", "REMIT.X12", "", "", "OUT"});
+    EXPECT_NE(r.text.find(" 835 Export DBF : "), std::string::npos) << r.text;
+    auto check = [&](const std::string& file, uint32_t rows) {
+        auto t = zq::platform::openTable(e.s, (e.dir.path / file).string());
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->fields(), (std::vector<zq::platform::FieldDef>{
+                                   {"F_000001", 'C', 20, 0}, {"F_000002", 'C', 2, 0}, {"F_000003", 'C', 35, 0}}));
+        EXPECT_EQ(t->recCount(), rows);
+        t->go(2);
+        EXPECT_EQ(zq::platform::trimmed(t->str(0)), "PCN2");
+        EXPECT_EQ(zq::platform::trimmed(t->str(1)), "2");
+    };
+    check("OUT.dbf", 3);
+    e.run("REMIT.X12", {"DBF", "REMIT.X12", "", "", "OUT"});
+    check("OUT.dbf", 6);
+
+    r = e.run("REMIT.X12", {"DBF", "REMIT.X12", "", "", "9R"});
+    check("a_9R.dbf", 3);
+    const std::string before = e.read("a_9R.dbf");
+    r = e.run("REMIT.X12", {"DBF", "REMIT.X12", "", "", "9R"});
+    EXPECT_NE(r.text.find("DBF File Name Error. DBF file name cannot begin with a number."), std::string::npos) << r.text;
+    EXPECT_EQ(e.read("a_9R.dbf"), before);
+    for (const auto& f : fs::directory_iterator(e.dir.path))
+        EXPECT_FALSE(f.path().filename().string().starts_with("zqx")) << f.path();
 }
