@@ -245,3 +245,17 @@ TEST(ExportBatch, Dbf835) {
     for (const auto& f : fs::directory_iterator(e.dir.path))
         EXPECT_FALSE(f.path().filename().string().starts_with("zqx")) << f.path();
 }
+
+// Two 835 sets: each set exported on its own, the pieces joined in order.
+TEST(ExportBatch, PerSetExportsJoined) {
+    Env e;
+    fx::Segs file = fx835::file();
+    fx::Segs second = fx::set("835", "0043", fx835::body());
+    file.insert(file.end() - 2, second.begin(), second.end());
+    e.dir.write("REMIT.X12", fx::join(file));
+    e.dir.write("ZQ835.csv", "CLAIMPATCTL");
+    const ViewerResult r = e.run("REMIT.X12", {"CSV", "REMIT.X12", "", "", "J"});
+    EXPECT_FALSE(r.failed) << r.text;
+    EXPECT_EQ(e.read("J.csv"), "PCN1\r\nPCN2\r\nPCN3\r\nPCN1\r\nPCN2\r\nPCN3\r\n");
+    EXPECT_FALSE(e.exists("J_ST1.csv"));
+}
