@@ -2,6 +2,8 @@
 
 #include "platform/session.hpp"
 #include "platform/text.hpp"
+#include "x12in/exportengine.hpp"
+#include "x12in/fields837.hpp"
 
 namespace zq::x12in {
 
@@ -20,16 +22,45 @@ std::string exportBatch(SetView& sv, std::string_view setType, std::string_view 
     const std::string type = sv.params.empty() ? std::string() : platform::upperAscii(platform::trimmed(sv.params[0]));
     std::string text = " Export Type : " + std::string(claimType) + "<BR>" + " Export To : " + type + "<BR>";
     const char target = exportTarget(type);
-    if (target == '\0') return text;
-    std::string what;
+    if (target == '\0') return text + " Nothing exported: " + type + " is no export type.<BR>";
     if (target == 'F') {
         if (sv.call.posting) return text + sv.call.posting(sv, setType);
-        what = "The posting of X12 " + std::string(setType) + " data";
-    } else {
-        what = "The " + std::string(setType) + " export";
+        const std::string what = "The posting of X12 " + std::string(setType) + " data";
+        sv.s.messages().alert({what + " is not available in this version."});
+        return text + what + " is not available in this version.\r\n";
     }
-    sv.s.messages().alert({what + " is not available in this version."});
-    return text + what + " is not available in this version.\r\n";
+    const std::filesystem::path dataDir = sv.s.cwd();
+    const std::string options = sv.params.size() > 3 ? sv.params[3] : std::string();
+    std::string mapOption;
+    bool header = false;
+    for (std::size_t at = 0; at <= options.size();) {
+        std::size_t c = options.find(',', at);
+        if (c == std::string::npos) c = options.size();
+        const std::string w = platform::trimmed(std::string_view(options).substr(at, c - at));
+        const std::string up = platform::upperAscii(w);
+        if (up == "HO") header = true;
+        if (up.starts_with("MAP=")) mapOption = w.substr(4);
+        at = c + 1;
+    }
+    std::string mapLog;
+    const std::vector<ExportField> defaults = CTL39404C(setType, claimType, false, &mapLog);
+    const std::vector<std::string> names = CTL39404J(dataDir, setType, claimType, mapOption, defaults, mapLog);
+    appendMapLog(dataDir, mapLog);
+    ExportJob job{.target = target,
+                  .setType = std::string(setType),
+                  .a = sv.segments,
+                  .index = sv.index,
+                  .kind = indexKind(sv.segments, sv.index),
+                  .names = names,
+                  .defaults = defaults,
+                  .header = header,
+                  .params = sv.params,
+                  .dataDir = dataDir,
+                  .session = &sv.s};
+    if (setType == "837") job.udf = CTL39404V(sv.s);
+    const ExportOutcome r = CTL39404G(job);
+    if (!r.written) sv.s.messages().alert({r.message});
+    return text + r.batchText;
 }
 
 }  // namespace zq::x12in

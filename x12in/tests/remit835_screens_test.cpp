@@ -218,7 +218,7 @@ TEST(Remit835Screens, ExportModeHandsTheSetToThePosting) {
     r = CTLD39400(s, call);
     EXPECT_NE(r.text.find("The posting of X12 835 data is not available in this version."), std::string::npos)
         << r.text;
-    call.params = {"CSV", "", "", "", "R"};
+    call.params = {"ODBC", "", "", "", "R"};
     r = CTLD39400(s, call);
-    EXPECT_NE(r.text.find("The 835 export is not available in this version."), std::string::npos) << r.text;
+    EXPECT_NE(r.text.find("The export to ODBC is not available in this version."), std::string::npos) << r.text;
 }

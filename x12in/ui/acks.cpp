@@ -8,6 +8,7 @@
 #include "platform/session.hpp"
 #include "platform/text.hpp"
 #include "x12in/ui/printouts.hpp"
+#include "x12in/export_batch.hpp"
 #include "x12in/ui/screens.hpp"
 
 namespace zq::x12in::ui {
@@ -129,7 +130,7 @@ std::string CTLD39410(SetView& sv) {
         }
         return pdfOr(sv, lines);
     }
-    if (mode == kExport) return refused(sv.s, "The 277 export");
+    if (mode == kExport) return exportBatch(sv, "277", "277");
     if (mode >= 100) return refused(sv.s, "The X12 277 listing in mode " + std::to_string(mode));
     if (!sv.s.kit) return {};
     gui::Kit& kit = *sv.s.kit;
@@ -185,7 +186,7 @@ std::string CTLD39412(SetView& sv) {
         }
         return pdfOr(sv, lines);
     }
-    if (mode == kExport) return refused(sv.s, "The 270/271 export");
+    if (mode == kExport) return exportBatch(sv, "271", "271");
     if (mode >= 100) return refused(sv.s, "The X12 270/271 listing in mode " + std::to_string(mode));
     if (!sv.s.kit) return {};
     gui::Kit& kit = *sv.s.kit;

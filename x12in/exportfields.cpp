@@ -1,0 +1,313 @@
+#include "x12in/exportfields.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+
+#include "platform/paths.hpp"
+#include "platform/text.hpp"
+
+namespace zq::x12in {
+
+namespace fs = std::filesystem;
+using platform::lowerAscii;
+using platform::trimmed;
+using platform::upperAscii;
+
+namespace {
+
+std::string two(int n) {
+    char b[4];
+    std::snprintf(b, sizeof b, "%02d", n);
+    return b;
+}
+
+std::vector<std::string> buildProfessional() {
+    std::vector<std::string> v = {
+        "SUBLNAME", "SUBFNAME", "SUBMI", "SUBNAMEPREFIX", "SUBNAMESUFIX", "SUBIDCODE", "SUBADDR1", "SUBADDR2",
+        "SUBCITY", "SUBST", "SUBZIP", "SUBSEX", "SUBSTATUS", "SUBDOB", "SUBREL", "SUBORDER", "PAYERNAME",
+        "PAYERADDR1", "PAYERADDR2", "PAYERCITY", "PAYERST", "PAYERZIP", "PATLNAME", "PATFNAME", "PATMI",
+        "PATNAMEPREFIX", "PATNAMESUFIX", "PATADDR1", "PATADDR2", "PATCITY", "PATST", "PATZIP", "PATSEX",
+        "PATMSTAT", "PATDOB", "PATREL", "CLAIMID", "CLAIMAMT", "POSCODE", "DX1", "DX2", "DX3", "DX4", "DX5"};
+    for (int n = 1; n <= 10; ++n)
+        for (const char* stem : {"PROC", "MODA", "MODB", "MODC", "DOS", "AMT", "UNITS", "DXLINK", "POSLINECODE",
+                                 "PRICEAMT", "PRICEREF", "ADJUDID"})
+            v.push_back(stem + std::to_string(n));
+    return v;
+}
+
+// Titles of the 837 list: the name's parts spelled out where they are plain.
+std::string title837(const std::string& name) {
+    static const std::pair<const char*, const char*> stems[] = {
+        {"SUB", "Subscriber "}, {"PAT", "Patient "}, {"PAYER", "Payer "}, {"CLAIM", "Claim "}};
+    for (const auto& [stem, text] : stems)
+        if (name.starts_with(stem)) return text + name.substr(std::string_view(stem).size());
+    return name;
+}
+
+std::vector<ExportField> list837() {
+    std::vector<ExportField> v;
+    for (const std::string& n : professionalList837()) {
+        const bool code = n.ends_with("ST") || n.ends_with("SEX") || n.ends_with("REL") || n.starts_with("MOD") ||
+                          n == "SUBMI" || n == "PATMI" || n == "POSCODE";
+        const bool amount = n == "CLAIMAMT" || (n.starts_with("AMT") && n.size() > 3) || n.starts_with("PRICEAMT");
+        v.push_back({n, title837(n), code ? "5" : "35", amount && n == "CLAIMAMT" ? "T" : "H", amount ? "$" : "C"});
+    }
+    return v;
+}
+
+std::vector<ExportField> list835(bool shortForm) {
+    std::vector<ExportField> v = {
+        {"CLAIMPATCTL", "Claim Patient Control", "20", "H", "C"},
+        {"CLAIMSTATUSCODE", "Claim Status Code", "2", "H", "C"},
+        {"CLAIMSTATUSDESC", "Claim Status Description", "35", "H", "C"},
+        {"CLAIMTOTALCHARGE", "Claim Total Charge", "15", "T", "$"},
+        {"CLAIMTOTALPAID", "Claim Total Paid", "15", "T", "$"},
+        {"PATRESPONSIBLE", "Patient Responsibility", "15", "T", "$"},
+        {"FILIND", "Filing Indicator", "2", "H", "C"},
+        {"PAYERCLAIMCODE", "Payer Claim Code", "10", "H", "C"},
+        {"FACILITYTYPECODE", "Facility Type Code", "2", "H", "C"},
+        {"CLAIMFREQ", "Claim Frequency", "1", "H", "C"},
+        {"CLMADJGRPCODE", "Claim Adjustment Group Code", "2", "H", "C"},
+    };
+    for (int n = 1; n <= 6; ++n) v.push_back({"CLMADJCODE" + std::to_string(n), "Claim Adjustment Code " + std::to_string(n), "5", "H", "C"});
+    for (int n = 1; n <= 6; ++n) v.push_back({"CLMADJAMT" + std::to_string(n), "Claim Adjustment Amount " + std::to_string(n), "15", "H", "$"});
+    for (int n = 1; n <= 6; ++n) v.push_back({"CLMADJQTY" + std::to_string(n), "Claim Adjustment Quantity " + std::to_string(n), "15", "H", "C"});
+    static const std::pair<const char*, const char*> lines[] = {
+        {"SERVICECODE", "Service Code"}, {"PROCEDURE", "Procedure"}, {"PROCEDUREMODA", "Procedure Modifier A"},
+        {"PROCEDUREMODB", "Procedure Modifier B"}, {"PROCEDUREMODC", "Procedure Modifier C"},
+        {"PROCEDUREMODD", "Procedure Modifier D"}, {"LINECHARGEAMT", "Line Charge Amount"},
+        {"LINEPAYAMT", "Line Paid Amount"}, {"REVENUECODE", "Revenue Code"}, {"LINEQTY", "Line Quantity"},
+        {"DATEOFSERVICE", "Date of Service"}, {"SERVICEDATEFROM", "Service Date From"},
+        {"SERVICEDATETO", "Service Date To"}, {"PROCALLOWEDAMT", "Procedure Allowed Amount"},
+        {"PROCDEDUCTAMT", "Procedure Deductible Amount"}};
+    const int last = shortForm ? 9 : 99;
+    for (int l = 1; l <= last; ++l)
+        for (const auto& [name, title] : lines) {
+            const std::string n = name;
+            const bool amount = n.ends_with("AMT");
+            v.push_back({n + two(l), std::string(title) + " " + two(l), amount ? "15" : "35", "L", amount ? "$" : "C"});
+        }
+    v.push_back({"TRACEREFID", "Trace Reference Id", "35", "H", "C"});
+    v.push_back({"TRACEORGID", "Trace Originator Id", "35", "H", "C"});
+    v.push_back({"PAYERCLAIMCODE", "Payer Claim Code", "10", "H", "C"});
+    v.push_back({"PAYEEADID", "Payee Additional Id", "35", "H", "C"});
+    return v;
+}
+
+std::vector<ExportField> list277() {
+    static const char* names[] = {
+        "SUBFNAME", "SUBLNAME", "SUBMI", "SUBNAMEPREFIX", "SUBNAMESUFIX", "SUBIDCODE", "PAYER", "SUBPAYERCLAIMID",
+        "SUBBILLTYPEID", "SUBMRNO", "PATFNAME", "PATLNAME", "PATMI", "PATNAMEPREFIX", "PATNAMEUFIX", "PATIDCODE",
+        "PATPAYERCLAIMID", "PATBILLTYPEID", "PATMRNO", "CLAIMTOTALAMOUNT", "CLAIMPAYMENTAMOUNT", "CLAIMSTATUS1",
+        "CLAIMSTATUSCODE1", "CLAIMSTATUS2", "CLAIMSTATUSCODE2", "CLAIMSTATUS3", "CLAIMSTATUSCODE3",
+        "DATEOFSERVICE", "CLAIMPERIODDATESTART", "DATERECEIVEIVED", "TRACEID", "CLAIMID", "CLAIMAMT"};
+    std::vector<ExportField> v;
+    for (const char* n : names) v.push_back({n, n, "35", "H", "C"});
+    return v;
+}
+
+std::string readText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The file of `name` in `dir` (case-insensitively), or "" when absent.
+fs::path existing(const fs::path& dir, std::string_view name) {
+    if (name.empty()) return {};
+    const fs::path p = platform::resolvePath(name, dir);
+    return platform::isFile(p) ? p : fs::path();
+}
+
+std::string stamp() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char b[32];
+    std::strftime(b, sizeof b, "%m/%d/%Y %H:%M:%S", &tm);
+    return b;
+}
+
+std::string mapKey(std::string_view setType, std::string_view claimType) {
+    if (setType == "837") {
+        const std::string c = upperAscii(trimmed(claimType));
+        if (c == "PROFESSIONAL") return "837p";
+        if (c == "INSTITUTIONAL") return "837i";
+        if (c == "DENTAL") return "837d";
+        return {};
+    }
+    if (setType == "835" || setType == "277" || setType == "271") return std::string(setType);
+    return {};
+}
+
+}  // namespace
+
+const std::vector<std::string>& professionalList837() {
+    static const std::vector<std::string> v = buildProfessional();
+    return v;
+}
+
+std::vector<ExportField> CTL39404C(std::string_view setType, std::string_view claimType, bool shortForm,
+                                   std::string* mapLog, bool* claimTypeError) {
+    auto log = [&](std::string_view t) {
+        if (mapLog) *mapLog += std::string(t) + "\r\n";
+    };
+    if (claimTypeError) *claimTypeError = false;
+    if (setType == "837") {
+        const std::string c = upperAscii(trimmed(claimType));
+        if (c == "DENTAL") log("Maptype = Dental");
+        else if (c == "PROFESSIONAL") log("Maptype = Professional");
+        else if (c == "INSTITUTIONAL") log("Maptype = Institutional ");
+        else {
+            if (claimTypeError) *claimTypeError = true;
+            return {{"ERROR", "Error", "35", "H", "C"}};
+        }
+        return list837();
+    }
+    if (setType == "835") {
+        log("Maptype = 835");
+        return list835(shortForm);
+    }
+    if (setType == "277") {
+        log("Maptype = 277 ");
+        return list277();
+    }
+    if (setType == "271") {
+        log("Maptype = 271");
+        return {{"SUBFNAME", "SUBFNAME", "35", "H", "C"},
+                {"SUBLNAME", "SUBLNAME", "35", "H", "C"},
+                {"SUBMI", "SUBMI", "35", "H", "C"}};
+    }
+    return {};
+}
+
+std::vector<ExportField> CTL39404U(const std::vector<std::string>& names, const std::vector<ExportField>& defaults) {
+    std::vector<ExportField> out;
+    const std::size_t limit = std::min<std::size_t>(defaults.size(), 254);
+    for (const std::string& n : names)
+        for (std::size_t i = 0; i < limit; ++i)
+            if (defaults[i].name == trimmed(n)) {
+                out.push_back(defaults[i]);
+                break;
+            }
+    return out;
+}
+
+std::string xmlMapName(std::string_view setType, std::string_view claimType) {
+    const std::string k = mapKey(setType, claimType);
+    return k.empty() ? std::string() : "zq" + k + ".xml";
+}
+
+std::string csvMapName(std::string_view setType, std::string_view claimType) {
+    const std::string k = mapKey(setType, claimType);
+    if (k.empty() || setType == "277" || setType == "271") return {};
+    return "ZQ" + k + ".csv";
+}
+
+std::vector<std::string> readXmlMap(std::string_view text) {
+    const std::string up = upperAscii(text);
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t open = up.find("<FIELD>", at);
+        if (open == std::string::npos) break;
+        const std::size_t from = open + 7;
+        const std::size_t close = up.find("</FIELD>", from);
+        if (close == std::string::npos) break;
+        out.push_back(trimmed(text.substr(from, close - from)));
+        at = close + 8;
+    }
+    return out;
+}
+
+std::vector<std::string> readCsvMap(std::string_view text) {
+    std::string clean;
+    for (char c : text)
+        if (c != '\r' && c != '\x0b' && c != '\n') clean += c;
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at <= clean.size()) {
+        const std::size_t comma = clean.find(',', at);
+        const std::string part = trimmed(std::string_view(clean).substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+        if (!part.empty()) out.push_back(part);
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    return out;
+}
+
+std::string xmlMapText(const std::vector<std::string>& names) {
+    std::string t = "<?xml version=\"1.0\"  encoding=\"ISO-8859-1\"?>\r\n<CONFIGURATION>\r\n";
+    for (const std::string& n : names)
+        if (!trimmed(n).empty()) t += "<FIELD>" + trimmed(n) + "</FIELD>\r\n";
+    return t + "</CONFIGURATION>\r\n";
+}
+
+std::vector<std::string> CTL39404J(const fs::path& dataDir, std::string_view setType, std::string_view claimType,
+                                   std::string_view mapOption, const std::vector<ExportField>& defaults,
+                                   std::string& mapLog) {
+    mapLog += stamp() + " - Loading Configuration \r\n";
+    mapLog += "Current Directory =" + dataDir.string() + "\r\n";
+    const std::string option = trimmed(mapOption);
+    const std::string optionUp = upperAscii(option);
+    fs::path csv, xml;
+    std::string found;
+    if (setType == "837" || setType == "835") {
+        if (!option.empty() && optionUp.ends_with("CSV")) {
+            csv = existing(dataDir, option);
+            if (!csv.empty()) found = "Option Map File : " + option;
+        } else {
+            csv = existing(dataDir, csvMapName(setType, claimType));
+            if (!csv.empty()) found = setType == "837" ? " CSV 837 Map File Present " : "835 CSV Map file ";
+        }
+    }
+    if (csv.empty()) {
+        if (!option.empty() && optionUp.ends_with("XML")) {
+            xml = existing(dataDir, option);
+            if (!xml.empty()) found = "Option Map File : " + option;
+        } else {
+            xml = existing(dataDir, xmlMapName(setType, claimType));
+            if (!xml.empty()) found = setType == "837" ? "XML 837 Map File Present " : setType == "835" ? "835 XML Map file " : "Map File : " + xml.filename().string();
+        }
+    }
+    std::vector<std::string> names;
+    if (!csv.empty() || !xml.empty()) {
+        mapLog += found + "\r\n";
+        names = !csv.empty() ? readCsvMap(readText(csv)) : readXmlMap(readText(xml));
+    } else {
+        if (setType == "835") mapLog += "No Map Found, Using Default 835 Mapping. \r\n";
+        else mapLog += "Mapping File Not Found. Using Default System Map " + std::string(claimType) + "\r\n";
+        if (setType == "837" && upperAscii(trimmed(claimType)) == "PROFESSIONAL") {
+            names = professionalList837();
+        } else {
+            for (const ExportField& f : defaults) names.push_back(f.name);
+        }
+    }
+    for (std::size_t i = 0; i < names.size(); ++i)
+        mapLog += std::to_string(i + 1) + " Field = " + names[i] + "\r\n";
+    mapLog += " Field Count " + std::to_string(names.size()) + "\r\n";
+    return names;
+}
+
+bool CTL39404K(const fs::path& dataDir, std::string_view setType, const std::vector<std::string>& names,
+               std::string_view claimType) {
+    if (setType != "837" && setType != "835") return false;
+    const std::string name = xmlMapName(setType, claimType);
+    if (name.empty()) return false;
+    platform::writeFileAtomic(dataDir / name, xmlMapText(names));
+    return true;
+}
+
+void CTL39404L(const fs::path& dataDir, std::string_view setType, std::string_view claimType) {
+    const fs::path p = existing(dataDir, xmlMapName(setType, claimType));
+    std::error_code ec;
+    if (!p.empty()) fs::remove(p, ec);
+}
+
+void appendMapLog(const fs::path& dataDir, std::string_view text) {
+    std::ofstream out(dataDir / "zqmap.log", std::ios::binary | std::ios::app);
+    out << text;
+}
+
+}  // namespace zq::x12in

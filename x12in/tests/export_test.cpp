@@ -1,0 +1,261 @@
+// The X12 data export: map files and default lists, the engine's CSV and
+// XML writers through the viewers' batch mode, filters and the refusals.
+#include <gtest/gtest.h>
+
+#include "platform/dbf.hpp"
+#include "platform/paths.hpp"
+#include "platform/process.hpp"
+#include "platform/session.hpp"
+#include "platform/text.hpp"
+#include "x12in/exportengine.hpp"
+#include "x12in/exportfields.hpp"
+#include "x12in/tests/fixtures.hpp"
+#include "x12in/tests/fixtures835.hpp"
+#include "x12in/viewer.hpp"
+
+using namespace zq::x12in;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Env {
+    fx::TempDir dir;
+    zq::platform::LogSink log;
+    zq::platform::Session s{dir.path, dir.path};
+    Env() { s.setMessages(&log); }
+    ~Env() { s.setMessages(nullptr); }
+    ViewerResult run(const std::string& file, std::vector<std::string> params) {
+        return CTLD39400(s, {.file = file, .mode = kExport, .params = std::move(params)});
+    }
+    std::string read(const std::string& name) const { return zq::platform::readFile(dir.path / name); }
+    bool exists(const std::string& name) const { return fs::exists(dir.path / name); }
+};
+
+fx::Segs body277() {
+    return {"BHT*0010*08*123*20230110*1200*DG",
+            "HL*1**20*1", "NM1*PR*2*ACME INSURANCE*****PI*12345",
+            "HL*2*1*22*0", "NM1*IL*1*DOE*JOHN*Q***MI*M100", "TRN*2*PCN1",
+            "HL*3*1*22*0", "NM1*IL*1*ROE*RICHARD", "TRN*2*PCN2"};
+}
+
+}  // namespace
+
+TEST(ExportFields, MapFilesAndDefaults) {
+    EXPECT_EQ(readXmlMap("<?xml?>\r\n<configuration>\r\n<field>A1</Field>\r\n<FIELD> B2 </FIELD><FIELD>C3"),
+              (std::vector<std::string>{"A1", "B2"}));
+    EXPECT_EQ(readCsvMap("A,\x0b" "B\r\n,C"), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(readXmlMap(xmlMapText({"X", "", "Y"})), (std::vector<std::string>{"X", "Y"}));
+
+    EXPECT_EQ(professionalList837().size(), 164u);
+    EXPECT_EQ(professionalList837().back(), "ADJUDID10");
+    std::string log;
+    EXPECT_EQ(CTL39404C("277", "", false, &log).size(), 33u);
+    EXPECT_EQ(log, "Maptype = 277 \r\n");
+    const auto shortList = CTL39404C("835", "", true);
+    EXPECT_EQ(shortList.front(), (ExportField{"CLAIMPATCTL", "Claim Patient Control", "20", "H", "C"}));
+    EXPECT_EQ(CTL39404C("835", "", false).size() - shortList.size(), 90u * 15);
+    bool error = false;
+    EXPECT_EQ(CTL39404C("837", "VISION", false, nullptr, &error),
+              (std::vector<ExportField>{{"ERROR", "Error", "35", "H", "C"}}));
+    EXPECT_TRUE(error);
+    EXPECT_EQ(CTL39404U({"CLAIMFREQ", "NOSUCH"}, shortList).size(), 1u);
+}
+
+// Map precedence: CSV map, then XML map (lower-case tags), a MAP= file of
+// either form replacing its own kind, then the defaults.
+TEST(ExportFields, MapPrecedence) {
+    fx::TempDir dir;
+    const auto defaults = CTL39404C("835", "", false);
+    std::string log;
+    EXPECT_EQ(CTL39404J(dir.path, "835", "", "", defaults, log).size(), defaults.size());
+    EXPECT_NE(log.find("No Map Found, Using Default 835 Mapping. "), std::string::npos);
+
+    dir.write("zq835.xml", "<field>X1</field><FIELD>X2</FIELD>");
+    log.clear();
+    EXPECT_EQ(CTL39404J(dir.path, "835", "", "", defaults, log), (std::vector<std::string>{"X1", "X2"}));
+    EXPECT_NE(log.find("835 XML Map file "), std::string::npos);
+    EXPECT_NE(log.find("2 Field = X2"), std::string::npos);
+
+    dir.write("ZQ835.csv", "C1,C2,C3");
+    EXPECT_EQ(CTL39404J(dir.path, "835", "", "", defaults, log).size(), 3u);
+    dir.write("MINE.CSV", "M1");
+    dir.write("mine.xml", "<FIELD>M2</FIELD>");
+    EXPECT_EQ(CTL39404J(dir.path, "835", "", "MINE.CSV", defaults, log), std::vector<std::string>{"M1"});
+    EXPECT_EQ(CTL39404J(dir.path, "835", "", "mine.xml", defaults, log), (std::vector<std::string>{"C1", "C2", "C3"}))
+        << "the CSV map still wins over an XML option file";
+    fs::remove(dir.path / "ZQ835.csv");
+    EXPECT_EQ(CTL39404J(dir.path, "835", "", "mine.xml", defaults, log), std::vector<std::string>{"M2"});
+
+    // 837: the built-in professional list without a map; the saved map
+    // is read back; "Default" erases it.
+    log.clear();
+    EXPECT_EQ(CTL39404J(dir.path, "837", "PROFESSIONAL", "", {}, log), professionalList837());
+    EXPECT_NE(log.find("Mapping File Not Found. Using Default System Map PROFESSIONAL"), std::string::npos);
+    EXPECT_TRUE(CTL39404K(dir.path, "837", {"SUBLNAME", "", "CLAIMAMT"}, "PROFESSIONAL"));
+    EXPECT_EQ(CTL39404J(dir.path, "837", "PROFESSIONAL", "", {}, log), (std::vector<std::string>{"SUBLNAME", "CLAIMAMT"}));
+    CTL39404L(dir.path, "837", "PROFESSIONAL");
+    EXPECT_FALSE(fs::exists(dir.path / "zq837p.xml"));
+    EXPECT_FALSE(CTL39404K(dir.path, "277", {"A"}, ""));
+}
+
+TEST(ExportEngine, FilterOperators) {
+    struct Case { const char* filter; const char* value; bool plainOnly, match; };
+    const Case cases[] = {
+        {"#1:2:ab", "ABC", false, true},   {"#1:2:ab", "XABC", false, false}, {"#2:2:bc", "abcd", false, true},
+        {"#9:2:ab", "ab", false, false},   {"#x:2:ab", "ab", false, false},   {"#1:2", "ab", false, false},
+        {">M", "N", false, true},          {">M", "A", false, false},         {"<M", "A", false, true},
+        {" pcn1 ", "PCN1", false, true},   {"PCN1", "PCN2", false, false},    {"#1:2:ab", "#1:2:AB", true, true},
+        {">M", "N", true, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CTL39404AA(c.filter, c.value, c.plainOnly), c.match) << c.filter << " " << c.value;
+}
+
+TEST(ExportEngine, OptionsOfZqIni) {
+    ExportOptions o = readExportOptions("[X]\r\n loop2300=off \r\nXML=DropEmptyFields\r\nmaxfieldcount=3\r\nXMLENCODING=UTF-8\r\n", false);
+    EXPECT_EQ(o.letters, "XXXX   X  X ");
+    EXPECT_TRUE(o.dropEmpty);
+    EXPECT_EQ(o.maxFieldCount, 3);
+    EXPECT_EQ(o.xmlEncoding, "UTF-8");
+    EXPECT_EQ(readExportOptions("", true).letters, "    XX      ");
+    for (const char* bad : {"", "1A", "XMLDATA", "A B", "A&B"}) EXPECT_FALSE(isXmlName(bad)) << bad;
+    for (const char* good : {"A", "_A1", "CLAIM.AMT-2"}) EXPECT_TRUE(isXmlName(good)) << good;
+}
+
+// An 835 to CSV through the viewer's batch mode: the CSV map, a header
+// with maxfieldcount, the separator of separate.dat blanked in values.
+TEST(ExportBatch, Csv835HeaderMaxFieldsAndSeparator) {
+    Env e;
+    e.dir.write("REMIT.X12", fx::join(fx835::file()));
+    e.dir.write("ZQ835.csv", "CLAIMPATCTL,CLAIMTOTALCHARGE,PATLNAME,PROCEDURE");
+    ViewerResult r = e.run("REMIT.X12", {"CSV", "REMIT.X12", "", "HO", "OUT"});
+    EXPECT_FALSE(r.failed);
+    EXPECT_EQ(e.read("OUT.csv"), "CLAIMPATCTL,CLAIMTOTALCHARGE,PATLNAME,PROCEDURE\r\n"
+                                 "PCN1,150,DOE,99213\r\nPCN2,80,,99212\r\nPCN3,-150,DOE,99213\r\n");
+    EXPECT_NE(r.text.find(" Export To : CSV<BR>"), std::string::npos) << r.text;
+    EXPECT_NE(r.text.find(" 835 Export CSV : "), std::string::npos) << r.text;
+    EXPECT_NE(e.read("temp.log").find(" Claim Count = 3"), std::string::npos);
+    EXPECT_NE(e.read("zqmap.log").find("835 CSV Map file "), std::string::npos);
+
+    e.dir.write("zq.ini", "maxfieldcount=3\r\n");
+    e.dir.write("separate.dat", "C");   // "PCN1" holds the separator
+    r = e.run("REMIT.X12", {"CSV", "REMIT.X12", "", "HO", "OUT"});
+    EXPECT_EQ(e.read("OUT.csv"), "CLAIMPATCTLCCLAIMTOTALCHARGECPATLNAME\r\n"
+                                 "P N1C150CDOE\r\nP N2C80C\r\nP N3C-150CDOE\r\n");
+}
+
+// "SL": one row per service line, claim columns repeated; a filter keeps
+// the claims whose value matches.
+TEST(ExportBatch, Csv835ServiceLinesAndFilter) {
+    Env e;
+    e.dir.write("REMIT.X12", fx::join(fx835::file()));
+    e.dir.write("ZQ835.csv", "CLAIMPATCTL,PROCEDURE,PROCBILLEDAMT");
+    e.run("REMIT.X12", {"CSV", "REMIT.X12", "", "SL", "OUT"});
+    EXPECT_EQ(e.read("OUT.csv"), "PCN1,99213,100\r\nPCN1,85025,50\r\nPCN2,99212,80\r\nPCN3,99213,-100\r\n");
+
+    e.run("REMIT.X12", {"CSV", "REMIT.X12", "", "FILTER=CLAIMPATCTL,#1:4:pcn3", "OUT"});
+    EXPECT_EQ(e.read("OUT.csv"), "PCN3,99213,-100\r\n");
+    // A line-level match: any of the claim's lines.
+    e.run("REMIT.X12", {"CSV", "REMIT.X12", "", "FILTER=PROCEDURE,85025", "OUT"});
+    EXPECT_EQ(e.read("OUT.csv"), "PCN1,99213,100\r\n");
+}
+
+// XML of an 837: it parses, "&" is blanked, a name that is no XML name is
+// refused and the earlier file stays as it was.
+TEST(ExportBatch, Xml837ParsesAndRefusesBadNames) {
+    Env e;
+    fx::Segs file = fx::interchange(7, {fx::set("837", "0001", fx::body837p({2}))});
+    for (std::string& seg : file)
+        if (seg.starts_with("NM1*IL")) seg = "NM1*IL*1*DOE&CO*JANE****MI*S1";
+    e.dir.write("CLAIMS.X12", fx::join(file));
+    e.dir.write("zq837p.xml", xmlMapText({"SUBLNAME", "CLAIMID", "X12TYPE"}));
+    ViewerResult r = e.run("CLAIMS.X12", {"XML", "CLAIMS.X12", "", "", "OUT"});
+    EXPECT_FALSE(r.failed) << r.text;
+    const std::string xml = e.read("OUT.xml");
+    EXPECT_TRUE(xml.starts_with("<?xml version=\"1.0\"  encoding=\"ISO-8859-1\"?>\r\n<EXPORTDATA>\r\n<CLAIM>\r\n"
+                                "<SUBLNAME>DOE CO</SUBLNAME>\r\n"))
+        << xml;
+    EXPECT_NE(xml.find("<X12TYPE>837</X12TYPE>"), std::string::npos);
+    EXPECT_TRUE(xml.ends_with("</CLAIM>\r\n</EXPORTDATA>"));
+    const auto lint = zq::platform::runProgram(zq::platform::findProgram("xmllint"), {"--noout", "OUT.xml"}, e.dir.path, true);
+    EXPECT_TRUE(lint.started) << lint.error;
+    EXPECT_EQ(lint.exitCode, 0);
+
+    e.dir.write("zq837p.xml", xmlMapText({"SUBLNAME", "1BAD"}));
+    r = e.run("CLAIMS.X12", {"XML", "CLAIMS.X12", "", "", "OUT"});
+    EXPECT_NE(r.text.find("\"1BAD\" cannot be an XML element name"), std::string::npos) << r.text;
+    EXPECT_EQ(r.text.find("Export XML :"), std::string::npos);
+    EXPECT_EQ(e.read("OUT.xml"), xml);
+}
+
+// Runs that write nothing say so and never claim a file.
+TEST(ExportBatch, NothingWrittenSaysSo) {
+    Env e;
+    e.dir.write("REMIT.X12", fx::join(fx835::file()));
+    for (const char* type : {"835", "ODBC", "PDQ"}) {
+        const ViewerResult r = e.run("REMIT.X12", {type, "REMIT.X12", "", "", "OUT"});
+        EXPECT_EQ(r.text.find("Export CSV"), std::string::npos) << type;
+        EXPECT_NE(r.text.find(" Export To : " + std::string(type) + "<BR>"), std::string::npos) << r.text;
+        EXPECT_EQ(r.text.find("File Created"), std::string::npos) << r.text;
+    }
+    EXPECT_NE(e.run("REMIT.X12", {"835", "REMIT.X12", "", "", "OUT"}).text.find("writes nothing"), std::string::npos);
+    EXPECT_NE(e.run("REMIT.X12", {"ODBC", "REMIT.X12", "", "", "OUT"}).text.find("not available in this version"), std::string::npos);
+    EXPECT_FALSE(e.exists("OUT.835") || e.exists("temp.log"));
+}
+
+// A 277 to CSV and to XML with the 835 element form.
+TEST(ExportBatch, Set277) {
+    Env e;
+    fx::Segs file = fx::interchange(7, {fx::set("277", "0001", body277())});
+    e.dir.write("STATUS.X12", fx::join(file));
+    e.dir.write("zq277.xml", xmlMapText({"SUBLNAME", "SUBFNAME"}));
+    e.run("STATUS.X12", {"CSV", "STATUS.X12", "", "", "S"});
+    EXPECT_EQ(e.read("S.csv"), ",\r\nDOE,JOHN\r\nROE,RICHARD\r\n");
+    e.run("STATUS.X12", {"XML", "STATUS.X12", "", "", "S"});
+    EXPECT_NE(e.read("S.xml").find("<SUBLNAME>DOE\r\n</SUBLNAME>\r\n"), std::string::npos) << e.read("S.xml");
+}
+
+// DBF: the default list as F_nnnnnn fields, "a_" before a leading digit,
+// a second export appended; an existing "a_" table stops the export.
+TEST(ExportBatch, Dbf835) {
+    Env e;
+    e.dir.write("REMIT.X12", fx::join(fx835::file()));
+    e.dir.write("zq.ini", "dbffieldcount=3\r\n");
+    ViewerResult r = e.run("REMIT.X12", {"DBF", "REMIT.X12", "", "", "OUT"});
+    EXPECT_NE(r.text.find(" 835 Export DBF : "), std::string::npos) << r.text;
+    auto check = [&](const std::string& file, uint32_t rows) {
+        auto t = zq::platform::openTable(e.s, (e.dir.path / file).string());
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->fields(), (std::vector<zq::platform::FieldDef>{
+                                   {"F_000001", 'C', 20, 0}, {"F_000002", 'C', 2, 0}, {"F_000003", 'C', 35, 0}}));
+        EXPECT_EQ(t->recCount(), rows);
+        t->go(2);
+        EXPECT_EQ(zq::platform::trimmed(t->str(0)), "PCN2");
+        EXPECT_EQ(zq::platform::trimmed(t->str(1)), "2");
+    };
+    check("OUT.dbf", 3);
+    e.run("REMIT.X12", {"DBF", "REMIT.X12", "", "", "OUT"});
+    check("OUT.dbf", 6);
+
+    r = e.run("REMIT.X12", {"DBF", "REMIT.X12", "", "", "9R"});
+    check("a_9R.dbf", 3);
+    const std::string before = e.read("a_9R.dbf");
+    r = e.run("REMIT.X12", {"DBF", "REMIT.X12", "", "", "9R"});
+    EXPECT_NE(r.text.find("DBF File Name Error. DBF file name cannot begin with a number."), std::string::npos) << r.text;
+    EXPECT_EQ(e.read("a_9R.dbf"), before);
+    for (const auto& f : fs::directory_iterator(e.dir.path))
+        EXPECT_FALSE(f.path().filename().string().starts_with("zqx")) << f.path();
+}
+
+// Two 835 sets: each set exported on its own, the pieces joined in order.
+TEST(ExportBatch, PerSetExportsJoined) {
+    Env e;
+    fx::Segs file = fx835::file();
+    fx::Segs second = fx::set("835", "0043", fx835::body());
+    file.insert(file.end() - 2, second.begin(), second.end());
+    e.dir.write("REMIT.X12", fx::join(file));
+    e.dir.write("ZQ835.csv", "CLAIMPATCTL");
+    const ViewerResult r = e.run("REMIT.X12", {"CSV", "REMIT.X12", "", "", "J"});
+    EXPECT_FALSE(r.failed) << r.text;
+    EXPECT_EQ(e.read("J.csv"), "PCN1\r\nPCN2\r\nPCN3\r\nPCN1\r\nPCN2\r\nPCN3\r\n");
+    EXPECT_FALSE(e.exists("J_ST1.csv"));
+}
