@@ -1080,22 +1080,7 @@ void ClaimForm::saveChain(bool release, bool print) {
     if (r.result == 0) dlg_->end(1);
 }
 
-void ClaimForm::reorder() {
-    for (;;) {
-        const ReorderOutcome o = reorderInvoice(s_, v_.invoice, v_.person);
-        {
-            gui::Dialog dlg(*s_.kit, "Claim Reorder", 120, 120, 220, 520);
-            dlg.say(10, 10, o.message, 380).setId("Message");
-            dlg.button(40, 10, "Continue", [&] { dlg.end(1); });
-            dlg.run();
-        }
-        if (o.reordered) return;
-        // CTLD13921
-        if (!s_.kit->yesNo("Update as Complete Batch:" + o.batch, "Update the batch item as complete?", false)) return;
-        if (o.batch == "?" || trimmed(o.batch).empty()) return;
-        markBatchComplete(s_, o.batch, o.carrier);
-    }
-}
+void ClaimForm::reorder() { CTLD13906(s_, "139" + ret_ + ret_, v_.invoice, v_.person); }
 
 std::string ClaimForm::run(const std::string& title, const std::string& statusText) {
     gui::Dialog dlg(*s_.kit, title + "(Invoice:" + v_.invoice + ")    Status:" + statusText, 0, 0, 390, 630);
@@ -1296,8 +1281,32 @@ std::string CTLD13900(Session& s, std::string_view code, std::string_view person
     if (v->person.empty()) v->person = per;
     if (trimmed(v->provider).empty()) v->provider = c.provider;
     const std::string status = codes::QDB00003(std::string(1, v->status), "?");
-    ClaimForm form(s, *v, c, mode, ret);
-    return form.run(modeTitle(mode), status);
+    return CTLD13919(s, *v, c, mode, ret, modeTitle(mode), status);
+}
+
+std::string CTLD13919(Session& s, ClaimValues& v, const ClaimContext& c, int mode, std::string_view ret,
+                      const std::string& title, const std::string& statusText) {
+    ClaimForm form(s, v, c, mode, std::string(ret));
+    return form.run(title, statusText);
+}
+
+std::string CTLD13906(Session& s, std::string_view code, std::string_view invoice, std::string_view person) {
+    for (;;) {
+        const ReorderOutcome o = reorderInvoice(s, invoice, person);
+        {
+            gui::Dialog dlg(*s.kit, "Claim Reorder", 120, 120, 220, 520);
+            dlg.say(10, 10, o.message, 380).setId("Message");
+            dlg.button(40, 10, "Continue", [&] { dlg.end(1); });
+            dlg.run();
+        }
+        if (o.reordered) break;
+        // CTLD13921
+        if (!s.kit->yesNo("Update as Complete Batch:" + o.batch, "Update the batch item as complete?", false)) break;
+        if (o.batch == "?" || trimmed(o.batch).empty()) break;
+        markBatchComplete(s, o.batch, o.carrier);
+    }
+    const std::string ret = code.size() >= 6 ? std::string(code.substr(3, 3)) : "000";
+    return ret + "139" + ret;
 }
 
 std::string runClaimForm(Session& s, std::string_view self, std::string_view person, std::string_view invoice,

@@ -36,6 +36,15 @@ struct ClaimContext {
 std::string CTLD13900(platform::Session& s, std::string_view code, std::string_view person,
                       std::string_view invoice, int mode, const ClaimContext& c);
 
+// The professional form of screen 139 on the loaded values `v`; `ret` is
+// the code the form returns to. The navigation code it leaves behind.
+std::string CTLD13919(platform::Session& s, ClaimValues& v, const ClaimContext& c, int mode, std::string_view ret,
+                      const std::string& title, const std::string& statusText);
+// "Reorder": the reorder by the invoice's status with its "Claim Reorder"
+// message, offering to mark the batch item complete when it could not
+// reorder; returns ret + "139" + ret (ret: characters 4-6 of `code`).
+std::string CTLD13906(platform::Session& s, std::string_view code, std::string_view invoice, std::string_view person);
+
 // The claim form on an invoice from another screen (the invoice list's
 // "Add Claim" and "Edit"): screen 139 in mode 1 returning to `self`;
 // the navigation code it leaves behind.
