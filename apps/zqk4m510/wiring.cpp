@@ -428,8 +428,7 @@ void wireScreens(shell::Admin& admin) {
         claims::ui::CTLD15400(a.s, 1, a.dataDir.string(), shell::ZQINI(a.s, 1, "?", a.settings));
     });
     admin.actions.add("Files/Provider Data", [](shell::Admin& a, const std::string&) {
-        if (a.institutionId == "I0000001") claims::ui::CTLD17500(a.s, "?");
-        else claims::ui::CTLD15300(a.s, 1);
+        claims::ui::ZQ_PROV(a.s, a.institutionId, 1);
     });
     admin.actions.add("Files/Institution Data", [](shell::Admin& a, const std::string&) {
         claims::ui::CTLD16400(a.s, a.institutionId, 1, [&a] { shell::INST21700(a.s, "I0000001"); });

@@ -243,9 +243,9 @@ std::string CTLD13903(Session& s, std::string_view source, int mode) {
         return std::string(none[m]);
     };
     std::string result(source);
-    gui::Dialog dlg(*s.kit, titles[m], 40, 40, 420, 600);
+    gui::Dialog dlg(*s.kit, titles[m], 40, 10, 420, 630);
     dlg.say(6, 10, "Current Referring Source:", 300);
-    gui::Say& current = dlg.say(20, 10, currentText(source), 560);
+    gui::Say& current = dlg.say(20, 10, currentText(source), 600);
     current.setId("Current");
     dlg.say(38, 10, "ID           Name", 560);
     gui::Browse& list = dlg.browse(52, 10, 240, 560, rows);
@@ -293,7 +293,7 @@ std::string CTLD13903(Session& s, std::string_view source, int mode) {
         load();
         list.refresh();
     });
-    dlg.button(330, 120, "Sort by ID", [&] {
+    dlg.button(330, 126, "Sort by ID", [&] {
         order = 1;
         load();
         list.refresh();
@@ -311,11 +311,11 @@ std::string CTLD13903(Session& s, std::string_view source, int mode) {
         }
         if (!all.empty()) list.setCurrent(0);
     };
-    dlg.button(330, 220, "Seek Name", [&] {
+    dlg.button(330, 226, "Seek Name", [&] {
         const std::string t = locate(s, "Locate Referring Source", "Enter Last Name :");
         if (!t.empty()) seek(t, true);
     });
-    dlg.button(330, 320, "Seek ID", [&] {
+    dlg.button(330, 336, "Seek ID", [&] {
         std::string t = locate(s, "Locate Referring Source", "       Enter ID :");
         if (t.empty()) return;
         if (t.size() < 6) t = std::string(6 - t.size(), '0') + t;
@@ -457,8 +457,8 @@ void CTLD13904(Session& s, ClaimValues& v, std::string_view owner, const ClaimCo
         facility.setText(facilityText(s, owner, site));
         dlg.update();
     });
-    dlg.combo(40, 10, "Place of Service:", place, codeItems("0024"), 240);
-    dlg.combo(66, 10, " Type of Service:", type, codeItems("0025"), 240);
+    dlg.combo(40, 10, "Place of Service:", place, codeItems("0024"), 310);
+    dlg.combo(66, 10, " Type of Service:", type, codeItems("0025"), 310);
     dlg.combo(92, 10, "     Related To:", related, codeItems("0016"), 240);
     dateField(dlg, s, 118, 10, "   Diagnosis Date:", dxDate.text, c, "Diagnosis Date");
     dlg.combo(144, 10, "     Signatures:", signatures, codeItems("0020"), 240);
@@ -1042,10 +1042,10 @@ bool ClaimForm::showCheck(const CheckResult& r) {
             }
         analysis = forms::CTLD36800A(s_, 1, a);
     }
-    gui::Dialog dlg(*s_.kit, r.analyser ? "Claim Analizer" : "Claim Error", 80, 60, 360, 580);
+    gui::Dialog dlg(*s_.kit, r.analyser ? "Claim Analizer" : "Claim Error", 80, 10, 360, 630);
     dlg.say(6, 10, r.result == 1 ? "This claim contains the following error:" : "This claim contains the analysis :", 500);
-    dlg.say(24, 10, r.line1, 540).setId("Message 1");
-    dlg.say(38, 10, r.line2, 540).setId("Message 2");
+    dlg.say(24, 10, r.line1, 600).setId("Message 1");
+    dlg.say(38, 10, r.line2, 600).setId("Message 2");
     if (r.analyser) dlg.memo(60, 10, 150, 540, analysis, true);
     dlg.button(230, 10, "Continue", [&] { dlg.end(1); });
     dlg.run();

@@ -23,6 +23,14 @@ void CTLD15303(platform::Session& s, std::string_view owner, std::string_view si
 // The contract loops of the solo provider and of a group provider.
 void ICT15300(platform::Session& s, std::string_view provider, int mode);
 void ICT17503(platform::Session& s, std::string_view provider);
+// The institution's contract loop ("Institution Insurance Contract Table").
+void ICT16400(platform::Session& s, std::string_view institution, int mode);
+// The institution's dunning messages and statement configuration (row
+// "I0000001").
+void CTLD16410(platform::Session& s);
+// "Provider Data" of the main menu: the group's providers under the
+// institution "I0000001", else the provider list.
+void ZQ_PROV(platform::Session& s, std::string_view institution, int mode);
 // The procedure fee loop.
 void PFT17503(platform::Session& s, std::string_view provider);
 // "Transmission Script Editor" on the qdb360 lines of `prefix` (the

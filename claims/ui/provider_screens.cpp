@@ -880,13 +880,24 @@ void CTLD16400(Session& s, std::string_view institution, int mode, const std::fu
     dlg.button(row, 90, "Exit", [&] { dlg.end(0); });
     dlg.button(row, 170, "Insurance Contract Table", [&] {
         write();
-        contractLoop(s, id, ContractOwner::Institution, 2);
+        ICT16400(s, id, 2);
     }, {.width = 180});
     dlg.button(row, 370, "Statement Configuration", [&] {
         write();
-        CTLD15310(s, "I0000001");
+        CTLD16410(s);
     }, {.width = 180});
     dlg.run();
+}
+
+void ICT16400(Session& s, std::string_view institution, int mode) {
+    contractLoop(s, institution, ContractOwner::Institution, mode);
+}
+
+void CTLD16410(Session& s) { CTLD15310(s, "I0000001"); }
+
+void ZQ_PROV(Session& s, std::string_view institution, int mode) {
+    if (institution == "I0000001") CTLD17500(s, "?");
+    else CTLD15300(s, mode);
 }
 
 // ---------------------------------------------------------------- referring sources

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -88,7 +89,7 @@ void field(gui::Dialog& dlg, Editor& e, size_t r, int row, int col, int width, b
 }
 
 // Page 1 (CTLD37001) or the one-page form (CTLD37011).
-void page1(Editor& e, bool onePage) {
+void CTLD37001(Editor& e, bool onePage) {
     gui::Kit& kit = *e.s.kit;
     const std::string title = CTL37000A(e.s, e.f[183].value);
     gui::Dialog dlg(kit, title, 20, 20, onePage ? 470 : 430, onePage ? 630 : 620);
@@ -177,6 +178,15 @@ void laterPage(Editor& e, int n) {
     }
     dlg.run();
 }
+
+// The pages by their own names (page 1 and the one-page form share
+// CTLD37001).
+void CTLD37011(Editor& e) { CTLD37001(e, true); }
+void CTLD37002(Editor& e) { laterPage(e, 2); }
+void CTLD37003(Editor& e) { laterPage(e, 3); }
+void CTLD37004(Editor& e) { laterPage(e, 4); }
+void CTLD37005(Editor& e) { laterPage(e, 5); }
+void CTLD37006(Editor& e) { laterPage(e, 6); }
 
 bool changed(const Editor& e) {
     for (size_t r = 1; r <= 98; ++r)
@@ -330,13 +340,12 @@ std::string CTLD37000(platform::Session& s, const FormEditorArgs& a) {
     keepCopy(e);
     std::string pageCode = a.onePage == 1 ? "37011" : "37001";
     for (;;) {
-        if (pageCode == "37001" || pageCode == "37011") {
-            page1(e, pageCode == "37011");
-        } else if (pageCode.size() == 5 && pageCode.compare(0, 4, "3700") == 0 && pageCode[4] >= '2' && pageCode[4] <= '6') {
-            laterPage(e, pageCode[4] - '0');
-        } else {
-            break;
-        }
+        static const std::map<std::string, void (*)(Editor&)> pages = {
+            {"37001", [](Editor& x) { CTLD37001(x, false); }}, {"37011", CTLD37011}, {"37002", CTLD37002},
+            {"37003", CTLD37003}, {"37004", CTLD37004}, {"37005", CTLD37005}, {"37006", CTLD37006}};
+        const auto page = pages.find(pageCode);
+        if (page == pages.end()) break;
+        page->second(e);
         const std::string c = e.code;
         if (c == "37002" || c == "37003" || c == "37004" || c == "37005" || c == "37006" || c == "37001") {
             pageCode = c;

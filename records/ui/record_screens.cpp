@@ -274,6 +274,31 @@ std::string CTLD29400(platform::Session& s, std::string_view code, std::string_v
     return result;
 }
 
+std::string CTLD23604(platform::Session& s, std::string_view code, std::string_view patient, const Entry& e,
+                      const RecordsContext& c) {
+    return editor(s, code, patient, e, c, Kind::Progress, "Progress Note for : ");
+}
+
+std::string CTLD23605(platform::Session& s, std::string_view code, std::string_view patient, const Entry& e,
+                      const RecordsContext& c) {
+    return editor(s, code, patient, e, c, Kind::Diagnostic, "Diagnostic Test Record for : ");
+}
+
+std::string CTLD23606(platform::Session& s, std::string_view code, std::string_view patient, const Entry& e,
+                      const RecordsContext& c) {
+    return editor(s, code, patient, e, c, Kind::Plain, "Prescription Order for : ");
+}
+
+std::string CTLD23607(platform::Session& s, std::string_view code, std::string_view patient, const Entry& e,
+                      const RecordsContext& c) {
+    return editor(s, code, patient, e, c, Kind::Plain, "Prescription Intake for : ");
+}
+
+std::string CTLD23608(platform::Session& s, std::string_view code, std::string_view patient, const Entry& e,
+                      const RecordsContext& c) {
+    return editor(s, code, patient, e, c, Kind::Plain, "Nutritional Intake for : ");
+}
+
 std::string CTLD23600(platform::Session& s, std::string_view code, std::string_view patient, std::string_view entryId,
                       const RecordsContext& c) {
     gui::Kit& kit = *s.kit;
@@ -284,11 +309,11 @@ std::string CTLD23600(platform::Session& s, std::string_view code, std::string_v
         return errorCode;
     }
     const Entry e = *findEntry(s, entryId);
-    if (e.type == "A") return editor(s, code, patient, e, c, Kind::Progress, "Progress Note for : ");
-    if (e.type == "B") return editor(s, code, patient, e, c, Kind::Diagnostic, "Diagnostic Test Record for : ");
-    if (e.type == "C") return editor(s, code, patient, e, c, Kind::Plain, "Prescription Order for : ");
-    if (e.type == "D") return editor(s, code, patient, e, c, Kind::Plain, "Prescription Intake for : ");
-    if (e.type == "E") return editor(s, code, patient, e, c, Kind::Plain, "Nutritional Intake for : ");
+    if (e.type == "A") return CTLD23604(s, code, patient, e, c);
+    if (e.type == "B") return CTLD23605(s, code, patient, e, c);
+    if (e.type == "C") return CTLD23606(s, code, patient, e, c);
+    if (e.type == "D") return CTLD23607(s, code, patient, e, c);
+    if (e.type == "E") return CTLD23608(s, code, patient, e, c);
     gui::Dialog dlg(kit, "Medical Record Editor Error", 150, 200, 250, 440);
     dlg.say(10, 10, "Invalid Record Type");
     dlg.button(40, 10, "Continue", [&] { dlg.end(0); });

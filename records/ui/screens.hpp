@@ -26,6 +26,19 @@ std::string CTLD29400(platform::Session& s, std::string_view code, std::string_v
 // Screen 236: the editor of the entry's type.
 std::string CTLD23600(platform::Session& s, std::string_view code, std::string_view patient, std::string_view entryId,
                       const RecordsContext& c);
+// The editors of screen 236 by the entry's type: progress note (A),
+// diagnostic record (B), prescription order (C), prescription intake (D),
+// nutritional intake (E); each returns screen 236's navigation code.
+std::string CTLD23604(platform::Session& s, std::string_view code, std::string_view patient, const Entry& e,
+                      const RecordsContext& c);
+std::string CTLD23605(platform::Session& s, std::string_view code, std::string_view patient, const Entry& e,
+                      const RecordsContext& c);
+std::string CTLD23606(platform::Session& s, std::string_view code, std::string_view patient, const Entry& e,
+                      const RecordsContext& c);
+std::string CTLD23607(platform::Session& s, std::string_view code, std::string_view patient, const Entry& e,
+                      const RecordsContext& c);
+std::string CTLD23608(platform::Session& s, std::string_view code, std::string_view patient, const Entry& e,
+                      const RecordsContext& c);
 // "Record Type": the type letter chosen, `given` when the dialog is closed.
 std::string CTLD23603(platform::Session& s, std::string_view given);
 // Prints pages built by the engine (entries.hpp) through the kit.

@@ -5,8 +5,11 @@
 // independent parser (envelopes, counts, control numbers, HL parents).
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "shell/keyfile.hpp"
 #include "x12out/enrollment.hpp"
+#include "x12out/heads.hpp"
 #include "x12out/review.hpp"
 #include "x12out/tests/compile_fixture.hpp"
 
@@ -66,7 +69,7 @@ TEST_F(FamilyTest, ServicesReviewSingleHierarchy) {
     changeRow("qdb570", "I000000300", {{"QDB57G", "AR"}, {"QDB57L", "TRACE300"}, {"QDB57M", "9SUBMIT001"}});
     HeadCall h = head(278);
     h.ix12ini[6] = 'B';   // EXTENSION=TYPE
-    const std::string result = CTLD21300(s(), h);
+    const std::string result = CTLD46700(s(), h);
     EXPECT_EQ(result.substr(0, 9), "000467000");
     EXPECT_TRUE(failures.empty());
     ASSERT_TRUE(fs::exists(file("I0000123.278")));
@@ -182,7 +185,7 @@ TEST_F(FamilyTest, ServicesReviewWithoutReviewRowsWritesNoFile) {
 TEST_F(FamilyTest, EnrollmentMembers) {
     HeadCall h = head(834);
     h.ix12ini[6] = 'B';
-    const std::string result = CTLD21300(s(), h);
+    const std::string result = CTLD48100(s(), h);
     EXPECT_EQ(result.substr(0, 9), "000481000");
     EXPECT_TRUE(failures.empty());
     const std::vector<std::string> segs = segments("I0000123.834");
@@ -226,7 +229,11 @@ TEST_F(FamilyTest, TranslatorMembers) {
         h.ix12ini[6] = 'B';          // EXTENSION=TYPE: not for these members
         h.ix12ini[5] = 'Z';          // an unknown numbering letter
         h.outFile = "OTHER.X12";     // not for these members
-        const std::string result = CTLD21300(s(), h);
+        // Each member's own head sets its family.
+        h.family = &claimFamily();
+        const std::map<int, std::string (*)(platform::Session&, HeadCall)> heads = {
+            {835, CTLD43900}, {270, CTLD42500}, {271, CTLD42600}, {276, CTLD43700}, {277, CTLD43800}};
+        const std::string result = heads.at(transaction)(s(), h);
         EXPECT_EQ(result.substr(0, 9), "000" + std::string(family(transaction).screen) + "000");
         const Tail t = tailOf(result);
         EXPECT_EQ(t.control, "111111111");
