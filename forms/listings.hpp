@@ -27,4 +27,32 @@ std::vector<std::vector<std::string>> listingPages(const std::vector<std::string
 std::vector<std::string> diagnosisListing(platform::Session& s, int order);
 std::vector<std::string> procedureListing(platform::Session& s, int order, const std::string& switches);
 
+// The other list builders, each in order 1 or 2 (patients 1-4) with the
+// field switches: carriers (qdb100), modifier codes (qdb170, always in its
+// key order), referring sources (qdb320, with their insurance ids from
+// qdb020) and patients (qdb040).
+std::vector<std::string> carrierListing(platform::Session& s, int order, const std::string& switches);
+std::vector<std::string> modifierListing(platform::Session& s, int order, const std::string& switches);
+std::vector<std::string> referringListing(platform::Session& s, int order, const std::string& switches);
+std::vector<std::string> patientListing(platform::Session& s, int order, const std::string& switches);
+
+// One listing as the dialogs offer it: its title, sort dialog, orders and
+// field switches, and its list builder.
+struct ListingOrder {
+    std::string button;                   // the sort dialog's label ("ID")
+    std::string name;                     // "Sorted by : " + name
+    std::string heading;                  // header line 3
+};
+struct ListingMember {
+    std::string title;                    // "Insurance Carrier Database Listing"
+    std::string shortName;                // "Insurance Carrier Listing"
+    std::string sortTitle;                // "Sort Insurance Carriers"
+    int titleColumn = 52;
+    std::vector<ListingOrder> orders;     // order k + 1
+    std::vector<std::string> switches;    // the shown names of field switches 1-5
+    std::vector<std::string> (*build)(platform::Session&, int order, const std::string& switches) = nullptr;
+};
+enum class Listing { Carriers, Diagnoses, Procedures, Modifiers, Referring, Patients };
+const ListingMember& listingMember(Listing which);
+
 }  // namespace zq::forms

@@ -82,12 +82,12 @@ PurgeResult CTLD16900(platform::Session& s, std::string_view sysini) {
 
 platform::Date CTLD12300(platform::Session& s, const platform::Date& current, const DatePicker& pickDate) {
     gui::Kit& kit = *s.kit;
-    gui::Dialog dlg(kit, "Set Reporting Date", 150, 170, 280, 470);
+    gui::Dialog dlg(kit, "Set Reporting Date", 150, 170, 280, 520);
     const gui::Picture picture = gui::Picture::date(s.sw.century, s.sw.epoch);
     dlg.say(15, 10, "  Current Reporting Date: " + shell::dateText(s, current), 280);
     std::string entered = current.empty() ? std::string(8, ' ') : current.dtos();
     gui::Get& entry = dlg.get(45, 10, "Enter New Reporting Date:", entered, picture);
-    dlg.button(45, 260, "", [&] {
+    dlg.button(45, 300, "", [&] {
            if (!pickDate) return;
            platform::Date shown = platform::Date::fromDTOS(entered);
            platform::Date picked = pickDate(shown.empty() ? current : shown);

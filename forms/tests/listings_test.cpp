@@ -4,6 +4,7 @@
 
 #include "claims/tests/fixture.hpp"
 #include "forms/listings.hpp"
+#include "platform/text.hpp"
 
 namespace zq::forms {
 namespace {
@@ -39,6 +40,58 @@ TEST(Listing, CodeListingsAndSwitches) {
     EXPECT_EQ(procedureListing(d.s(), 1, "BAAAAAAAAAAAAAAA").at(0), "  99213" "     " "    75.50" "     " "  2");
     EXPECT_EQ(procedureListing(d.s(), 1, "AABAAAAAAAAAAAAA").at(0),
               "  99213    OFFICE VISIT" + std::string(36, ' ') + "     " + "    75.50");
+}
+
+std::vector<std::string> rtrimmed(std::vector<std::string> v) {
+    for (auto& l : v) l.erase(l.find_last_not_of(' ') + 1);
+    return v;
+}
+
+// The carrier, modifier, referring-source and patient builders over one
+// small set of rows: orders, switches, the source's contract whose carrier
+// is missing, and the middle initial.
+TEST(Listing, OtherListBuilders) {
+    claims::testing::DataDir d;
+    d.addRow("qdb100", {{"QDB10A", "I0000001"}, {"QDB10B", "ACME HEALTH"}, {"QDB10C", "1 PARK AVE"},
+                        {"QDB10E", "DAYTON"}, {"QDB10F", "OH"}, {"QDB10G", "45402"}, {"QDB10I", "9375550100"},
+                        {"QDB10H", "12345"}});
+    d.addRow("qdb170", {{"QDB17A", "26"}, {"QDB17B", "PROFESSIONAL"}, {"QDB17C", "5"}});
+    d.addRow("qdb170", {{"QDB17A", "25"}, {"QDB17B", "ZEBRA"}, {"QDB17C", "12"}});
+    d.addRow("qdb320", {{"QDB32A", "RS000001"}, {"QDB32B", "SMITH"}, {"QDB32C", "ANN"}, {"QDB32J", "5551234"}});
+    d.addRow("qdb020", {{"QDB02A", "RS000001I0000001"}, {"QDB02B", "INS-77"}});
+    d.addRow("qdb020", {{"QDB02A", "RS000001I0000099"}, {"QDB02B", "LOST-1"}});
+    d.person("P0000001", {{"QDB04B", "JANE"}, {"QDB04C", "Q"}, {"QDB04D", "DOE"}, {"QDB04L", "123456789"}});
+    d.person("P0000002", {{"QDB04B", "AL"}, {"QDB04D", "BROWN"}, {"QDB04Q", "A-LONG-ALTERN-ID"}});
+    const std::string off = "BBBBBBBBBBBBBBBB";
+    struct Case {
+        const char* what;
+        std::vector<std::string> got, want;
+    };
+    const Case cases[] = {
+        {"carriers by id, every switch", rtrimmed(carrierListing(d.s(), 1, "AAAAAAAAAAAAAAAA")),
+         {"  I0000001    ACME HEALTH", "     1 PARK AVE", "", "     DAYTON, OH 45402", "     9375550100",
+          "     " + platform::padded("12345", 32) + "  Standard Private"}},
+        {"carriers by name, no switch", rtrimmed(carrierListing(d.s(), 2, off)),
+         {"  ACME HEALTH" + std::string(37, ' ') + "    I0000001"}},
+        {"modifiers by description keep the key order", rtrimmed(modifierListing(d.s(), 2, "ABAA")),
+         {"  ZEBRA" + std::string(43, ' ') + "    25", "  PROFESSIONAL" + std::string(36, ' ') + "    26"}},
+        {"modifiers by code with units", rtrimmed(modifierListing(d.s(), 1, "BAAA")), {"  25" + std::string(14, ' ') + "12", "  26" + std::string(15, ' ') + "5"}},
+        {"referring source, the missing carrier left out", rtrimmed(referringListing(d.s(), 1, "BBBAA")),
+         {"  RS000001    SMITH, ANN", "     5551234", "     INS-77" + std::string(12, ' ') + "  ACME HEALTH",
+          "             - - - - - - - - - - - - -"}},
+        {"patients by id, initial only when present", rtrimmed(patientListing(d.s(), 1, off)),
+         {"  P0000001    DOE, JANE Q.", "  P0000002    BROWN, AL"}},
+        {"patients by number", rtrimmed(patientListing(d.s(), 3, off)),
+         {"  " + std::string(14, ' ') + "BROWN, AL" + std::string(39, ' ') + "P0000002",
+          "  123-45-6789   DOE, JANE Q" + std::string(37, ' ') + "P0000001"}},
+        {"patients by alternate id, a long id not cut", rtrimmed(patientListing(d.s(), 4, off)),
+         {"  A-LONG-ALTERN-IDBROWN, AL" + std::string(39, ' ') + "P0000002",
+          "  ALTP0000001   DOE, JANE Q" + std::string(37, ' ') + "P0000001"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+    claims::testing::DataDir empty;
+    EXPECT_EQ(referringListing(empty.s(), 2, "AAAAA"), std::vector<std::string>{"Empty Database"});
+    EXPECT_EQ(patientListing(empty.s(), 1, "AAAAA"), std::vector<std::string>{"Empty Database"});
 }
 
 }  // namespace

@@ -50,6 +50,7 @@
 #include "shell/ui/systype.hpp"
 #include "translator/startup.hpp"
 #include "translator/ui/editors.hpp"
+#include "forms/ui/listing_screens.hpp"
 
 namespace zq {
 namespace {
@@ -460,6 +461,10 @@ TEST_P(Layout, EveryScreenFitsItsDialogAndTheScreen) {
             claims::ui::CTLD06409A(s, "1C");
             std::ofstream(data / "LAYOUT2.CMD") << "PATH=X\r\n";
             translator::ui::CTLD45900(s, data.string(), 1, "LAYOUT2.CMD");
+            forms::ui::CTLD33301(s, data, platform::Date::today());
+            forms::ui::CTLD33600(s, data);
+            forms::ui::sortDialog(s, forms::Listing::Patients, 1);
+            forms::ui::fieldSwitchDialog(s, forms::Listing::Carriers, "AAAAAAAAAAAAAAAA");
         }
         // The translator's run-text dialog (DISPLAY=DIALOG), as the
         // translator shows it before a run.
