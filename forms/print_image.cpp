@@ -133,6 +133,19 @@ long compilePrintImage(platform::Session& s, const PrintImageCall& c, std::strin
     return static_cast<long>(lines.size());
 }
 
+namespace {
+
+// The print image's transmission script: the X12 compile's script builder
+// with the same variables, in the run's private script folder.
+std::filesystem::path CTLD10701A(platform::Session& s, const std::string& key, const PrintImageCall& c,
+                                 const std::string& id, const std::filesystem::path& dataFile,
+                                 const std::filesystem::path& receive, std::string& error) {
+    return x12out::CTLD21300H(s, key, c.dataDir / (id + ".txt"), c.institution, c.provider, c.batch, c.carrier,
+                              dataFile, receive, s.scratch("xxx"), c.clearing, error);
+}
+
+}  // namespace
+
 PrintImageResult CTLD10701(platform::Session& s, const PrintImageCall& c) {
     PrintImageResult r;
     auto say = [&](const std::string& t) {
@@ -186,8 +199,7 @@ PrintImageResult CTLD10701(platform::Session& s, const PrintImageCall& c) {
     x12out::CTLD21300E(s);
     std::string scriptError;
     const std::string key = padded(id, 8) + std::string(8, ' ') + "I";
-    r.script = x12out::CTLD21300H(s, key, c.dataDir / (id + ".txt"), c.institution, c.provider, c.batch, c.carrier,
-                                  r.dataFile, receive, s.scratch("xxx"), c.clearing, scriptError);
+    r.script = CTLD10701A(s, key, c, id, r.dataFile, receive, scriptError);
     if (r.script.empty()) return stop("Transmission script: " + scriptError);
     if (c.comm && (c.mode == 3 || c.mode == 4) && x12out::communicationsProgramPresent(s, c.baseDir)) {
         c.comm(c.programCode, c.systemValue, "0", c.baseDir, c.dataDir.string(), r.script.string());
