@@ -86,8 +86,16 @@ void textEditor(platform::Session& s, const std::string& title, std::string_view
     dlg.run();
 }
 
+// The clearing service's notes and its transmission script (with "Run").
+void CTLD29102(platform::Session& s, std::string_view id) {
+    textEditor(s, "Clearing Service Vendor Notes", id, 'G', false);
+}
+void CTLD29103(platform::Session& s, std::string_view id, const ScriptRunner& run) {
+    textEditor(s, "Transmission Script Editor", id, 'I', true, run);
+}
+
 // "Link Insurance Carrier to Clearing Service Selector".
-void linkSelector(platform::Session& s, std::string_view service) {
+void CTLD29106(platform::Session& s, std::string_view service) {
     gui::Kit& kit = *s.kit;
     gui::RowsSource rows;
     std::vector<CarrierRow> carriers;
@@ -148,7 +156,7 @@ void linkSelector(platform::Session& s, std::string_view service) {
 }
 
 // "Clearing Service Insurance Carrier Data": the carriers linked to the service.
-void assignedCarriers(platform::Session& s, std::string_view service) {
+void CTLD29105(platform::Session& s, std::string_view service) {
     gui::RowsSource rows;
     std::vector<CarrierRow> carriers;
     auto load = [&] {
@@ -168,7 +176,7 @@ void assignedCarriers(platform::Session& s, std::string_view service) {
         list.refresh();
     });
     dlg.button(300, 80, "Link Carrier", [&] {
-        linkSelector(s, service);
+        CTLD29106(s, service);
         load();
         list.refresh();
     }, {.width = 100});
@@ -229,10 +237,10 @@ void CTLD29101(platform::Session& s, std::string_view id, const ScriptRunner& ru
         }
         dlg.end(0);
     });
-    dlg.button(200, 140, "Notes", [&] { textEditor(s, "Clearing Service Vendor Notes", c.id, 'G', false); });
-    dlg.button(230, 10, "Assigned Carriers", [&] { assignedCarriers(s, c.id); }, {.width = 130});
+    dlg.button(200, 140, "Notes", [&] { CTLD29102(s, c.id); });
+    dlg.button(230, 10, "Assigned Carriers", [&] { CTLD29105(s, c.id); }, {.width = 130});
     dlg.button(230, 150, "Transmission Script",
-               [&] { textEditor(s, "Transmission Script Editor", c.id, 'I', true, run); }, {.width = 140});
+               [&] { CTLD29103(s, c.id, run); }, {.width = 140});
     dlg.button(230, 300, "Contract Data", [&] {
         if (!serviceContract(s, c.id)) {
             kit.alert({"The contract cannot be made: qdb020 is locked."});
@@ -458,7 +466,7 @@ std::string CTLD29200(platform::Session& s, std::string_view code, const Process
                     dlg.button(40, 90, "Data Comm.", [&] { kit.notAvailable("The data communications"); },
                                {.width = 90});
                     dlg.button(40, 190, "Script", [&] {
-                        textEditor(s, "Transmission Script Editor", service, 'I', true, run);
+                        CTLD29103(s, service, run);
                     });
                     dlg.button(70, 10, sent ? "Retransmit" : "Transmit", [&] { image(3); }, {.width = 90});
                     dlg.button(70, 110, "Purge", [&] {
