@@ -252,7 +252,10 @@ std::string CTLD05902(platform::Session& s, const RenderCall& c) {
         auto job = kit.startPrint({.title = c.preview ? " CMS-1500 Claim Form Preview " : " CMS-1500 Claim Form ",
                                    .preview = c.preview, .pdfFile = c.pdfFile});
         const Grid g = gridOf(job->info());
-        for (const auto& [car, invoice] : work) {
+        for (const auto& item : work) {
+            // named copies: a lambda below takes the invoice by reference
+            const auto& car = std::get<0>(item);
+            const auto& invoice = std::get<1>(item);
             const FormClaim fc = claimOf(ft, c.batch, car, invoice, c.institution);
             if (!fc.invoiceFound) {
                 result = "ERROR INVSID:" + invoice;

@@ -449,9 +449,9 @@ std::string CTLD06900(platform::Session& s, const ContractCall& c) {
             gui::Say& l = dlg.say(row, 50, labelText(t), 400);
             l.setId(std::string(t.number) + " Configuration");
             const Transaction* tp = &t;
-            dlg.button(row, 10, "-", [&, tp, &l] {
+            dlg.button(row, 10, "-", [&, tp, lp = &l] {
                 CTLD06910(s, c, tp->code);
-                l.setText(labelText(*tp));
+                lp->setText(labelText(*tp));
                 k = readContract(s, key);
             }).setId(std::string("Configure ") + t.number);
             labels.emplace_back(&t, &l);
