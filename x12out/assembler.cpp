@@ -135,6 +135,7 @@ private:
     void groupEarly(size_t& i, const std::string& billingOwner);
     void claimEarly(const ClaimRow& row, const std::string& billingOwner);
     void lineEarly(const ClaimIds& ids);
+    void otherCoverages(const ClaimRow& row, const ClaimIds& ids, RowReader& r);
     void numberedRefs(const char* prefix, const ClaimIds& ids);
     // Whether the segment `id` of loop `prefix` is switched on, so that a
     // builder whose segment is off is not called at all; asked once per
@@ -529,19 +530,7 @@ void Assembler::claimEarly(const ClaimRow& row, const std::string& billingOwner)
         if (on("AI.", "REF")) emit(CTL21314E(c_, "AI.", 12, ids));
     }
     // Every other coverage of the patient (no OTHERINSURANCE=PAID rule).
-    for (const Row& e : r.all("qdb070", 2, row.patient)) {
-        if (e.trim("QDB07A") == row.coverage) continue;
-        ClaimIds other = ids;
-        other.coverage = e.trim("QDB07A");
-        other.subscriber = r.seek("qdb060", 1, other.coverage).trim("QDB06B");
-        if (on("AM.", "SBR")) emit(CTL21310E(c_, "AM.", 2, other));
-        if (on("AM.", "DMG")) emit(CTL21310G(c_, "AM.", 2, other));
-        if (on("AN.", "OI")) emit(CTL21314J(c_, "AN.", other));
-        if (on("AM.", "NM1")) emit(CTL21310(c_, "AM.", kSubscriber, other));
-        if (on("AM.", "N3")) emit(CTL21310A(c_, "AM.", kSubscriber, other));
-        if (on("AM.", "N4")) emit(CTL21310B(c_, "AM.", kSubscriber, other));
-        if (on("AN.", "NM1")) emit(CTL21310(c_, "AN.", kPayer, other));
-    }
+    otherCoverages(row, ids, r);
     if (on("AQ.", "DTP")) emit(CTL21314A(c_, "AQ.", 6, ids));
 
     const int lines = static_cast<int>(r.count("qdb140", 1, row.invoice));
@@ -710,20 +699,7 @@ void Assembler::claim278(const ClaimRow& row, const ClaimIds& ids) {
     if (on("AK.", "N4")) emit(CTL21310B(c_, "AK.", kServiceFacility, ids));
     if (on("AK.", "REF")) emit(CTL21314E(c_, "AK.", 9, ids));
     // 7. Other coverages.
-    for (const Row& e : r.all("qdb070", 2, row.patient)) {
-        const std::string coverage = e.trim("QDB07A");
-        if (coverage == row.coverage) continue;
-        ClaimIds other = ids;
-        other.coverage = coverage;
-        other.subscriber = r.seek("qdb060", 1, coverage).trim("QDB06B");
-        if (on("AM.", "SBR")) emit(CTL21310E(c_, "AM.", 2, other));
-        if (on("AM.", "DMG")) emit(CTL21310G(c_, "AM.", 2, other));
-        if (on("AN.", "OI")) emit(CTL21314J(c_, "AN.", other));
-        if (on("AM.", "NM1")) emit(CTL21310(c_, "AM.", kSubscriber, other));
-        if (on("AM.", "N3")) emit(CTL21310A(c_, "AM.", kSubscriber, other));
-        if (on("AM.", "N4")) emit(CTL21310B(c_, "AM.", kSubscriber, other));
-        if (on("AN.", "NM1")) emit(CTL21310(c_, "AN.", kPayer, other));
-    }
+    otherCoverages(row, ids, r);
     // 8. and 9.
     if (on("AQ.", "DTP")) emit(CTL21314A(c_, "AQ.", 6, ids));
     const int lines = static_cast<int>(r.count("qdb140", 1, row.invoice));
@@ -772,6 +748,25 @@ std::string elementOf(const std::string& segment, const Separators& seps, int n)
 }
 
 }  // namespace
+
+// The other coverages of the claim's patient (its own coverage left out):
+// SBR, DMG, OI and the other subscriber and payer.
+void Assembler::otherCoverages(const ClaimRow& row, const ClaimIds& ids, RowReader& r) {
+    for (const Row& e : r.all("qdb070", 2, row.patient)) {
+        const std::string coverage = e.trim("QDB07A");
+        if (coverage == row.coverage) continue;
+        ClaimIds other = ids;
+        other.coverage = coverage;
+        other.subscriber = r.seek("qdb060", 1, coverage).trim("QDB06B");
+        if (on("AM.", "SBR")) emit(CTL21310E(c_, "AM.", 2, other));
+        if (on("AM.", "DMG")) emit(CTL21310G(c_, "AM.", 2, other));
+        if (on("AN.", "OI")) emit(CTL21314J(c_, "AN.", other));
+        if (on("AM.", "NM1")) emit(CTL21310(c_, "AM.", kSubscriber, other));
+        if (on("AM.", "N3")) emit(CTL21310A(c_, "AM.", kSubscriber, other));
+        if (on("AM.", "N4")) emit(CTL21310B(c_, "AM.", kSubscriber, other));
+        if (on("AN.", "NM1")) emit(CTL21310(c_, "AN.", kPayer, other));
+    }
+}
 
 // Why a claim cannot go into a 5010 set as it stands ("" when it can): more
 // service lines than the guide allows (50 professional, 999 institutional),
