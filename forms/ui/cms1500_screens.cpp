@@ -542,6 +542,28 @@ std::string CTLD05900(platform::Session& s, const Screen059Call& c) {
 
 std::string CTLD10700B(std::string_view code) { return exitCode(code, "107"); }
 
+namespace {
+
+// The print-image compile of screen 107's batch in transmit mode (3); the
+// carrier and clearing service are the caller's.
+PrintImageCall transmitCall(const Screen107Call& c) {
+    PrintImageCall p;
+    p.programCode = c.programCode;
+    p.systemValue = c.systemValue;
+    p.institution = given(c.institution) ? c.institution : "?";
+    p.provider = c.provider;
+    p.batch = c.batch;
+    p.baseDir = c.baseDir;
+    p.dataDir = c.dataDir;
+    p.options = c.options;
+    p.isysini = c.isysini;
+    p.mode = 3;
+    p.comm = c.comm;
+    return p;
+}
+
+}  // namespace
+
 std::string CTLD10700(platform::Session& s, const Screen107Call& c) {
     const std::string old = padded(c.navigation, 9);
     const std::string nav = old.substr(3, 3) + "107" + old.substr(6, 3);
@@ -555,20 +577,9 @@ std::string CTLD10700(platform::Session& s, const Screen107Call& c) {
     gui::Say& status = dlg.say(55, 20, " Status : ", 520);
     status.setId("status");
     dlg.button(100, 20, "Compile Transmit HCFA-1500 Image", [&] {
-        PrintImageCall p;
-        p.programCode = c.programCode;
-        p.systemValue = c.systemValue;
-        p.institution = given(c.institution) ? c.institution : "?";
-        p.provider = c.provider;
-        p.batch = c.batch;
+        PrintImageCall p = transmitCall(c);
         p.carrier = c.carrier;
         p.clearing = c.clearing;
-        p.baseDir = c.baseDir;
-        p.dataDir = c.dataDir;
-        p.options = c.options;
-        p.isysini = c.isysini;
-        p.mode = 3;
-        p.comm = c.comm;
         gui::Dialog run(kit, given(c.clearing) ? "Clearing Service HCFA-1500 Image Transmission"
                                                 : "Carrier HCFA-1500 Image Transmission",
                         150, 120, 230, 540);
@@ -625,18 +636,7 @@ std::vector<PrintImageResult> CTLD10702(platform::Session& s, const Screen107Cal
     gui::Say& status = dlg.say(40, 20, " Status : Ready to compile and transmit", 500);
     status.setId("status");
     dlg.button(100, 20, "Compile Transmit HCFA-1500 Image", [&] {
-        PrintImageCall p;
-        p.programCode = c.programCode;
-        p.systemValue = c.systemValue;
-        p.institution = given(c.institution) ? c.institution : "?";
-        p.provider = c.provider;
-        p.batch = c.batch;
-        p.baseDir = c.baseDir;
-        p.dataDir = c.dataDir;
-        p.options = c.options;
-        p.isysini = c.isysini;
-        p.mode = 3;
-        p.comm = c.comm;
+        PrintImageCall p = transmitCall(c);
         p.status = [&](const std::string& t) {
             status.setText(" Status : " + t);
             kit.pump();
