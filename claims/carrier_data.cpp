@@ -34,7 +34,7 @@ std::array<const std::string*, 7> slots(const CarrierRecord& r) {
 }
 
 bool sameName(std::string_view a, std::string_view b) {
-    return platform::upperAscii(a) == platform::upperAscii(b);
+    return platform::equalsUpperAscii(a, b);
 }
 
 // XML text of a Windows-1252 value: the markup characters escaped, bytes

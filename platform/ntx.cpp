@@ -570,6 +570,12 @@ void NtxIndex::insert(const char* key, uint32_t recno) {
         off = c;
     }
     ++epoch_;
+    // A key past every other one (ids handed out in order) fills pages
+    // whole: a full page on that edge splits leaving the old keys where
+    // they are and only the new one on the new page. Halving them would
+    // leave every page of a table filled in key order half empty.
+    bool lastKey = true;
+    for (const Step& st : path) lastKey = lastKey && st.idx == count(page(st.page));
     const size_t size = h_.itemSize;
     // the item going into the page (child, record, key), as pages hold it
     uint8_t newItem[8 + kMaxKeySize];
@@ -598,7 +604,7 @@ void NtxIndex::insert(const char* key, uint32_t recno) {
             else
                 right = rightOfNew;
         }
-        const int mid = n / 2;
+        const int mid = lastKey ? n - 2 : n / 2;
         const uint8_t* median = items + static_cast<size_t>(mid) * size;
         encode(p, items, mid, get32(median));
         uint32_t newOff = allocPage();

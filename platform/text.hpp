@@ -100,6 +100,18 @@ inline std::string lowerAscii(std::string_view s) {
     return r;
 }
 
+// `a` and `b` equal once the letters a-z are upper-cased (no copies made).
+inline bool equalsUpperAscii(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
 // Nothing but blanks (or nothing at all).
 inline bool isBlank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 

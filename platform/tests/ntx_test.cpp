@@ -335,6 +335,51 @@ TEST_F(NtxTest, IndexFileLayout) {
     EXPECT_EQ(b.substr(item + 8, 10), "ABC       ");
 }
 
+// Keys appended in order (ids handed out one after another) fill their pages
+// whole; removing and changing keys afterwards keeps the index sound.
+TEST_F(NtxTest, KeysInOrderFillPagesWhole) {
+    createTable(*s, "ord", {{"K", 'C', 8, 0}});
+    auto t = openTable(*s, "ord", OpenMode{false, false});
+    t->createIndex("ord1", "K");
+    const int n = 20000;
+    std::vector<std::pair<std::string, uint32_t>> want;
+    for (int i = 1; i <= n; ++i) {
+        char k[16];
+        std::snprintf(k, sizeof k, "I%07d", i);
+        t->append();
+        t->put("K", k);
+        want.emplace_back(k, t->recno());
+    }
+    t->commit();
+    std::string b = readFile(file("ord1.ntx"));
+    uint16_t maxItems;
+    std::memcpy(&maxItems, b.data() + 18, 2);
+    const size_t pages = b.size() / 1024 - 1;
+    EXPECT_LT(pages, n / (maxItems - 1) + n / (maxItems - 1) / (maxItems - 1) + 3) << "max items " << maxItems;
+    EXPECT_EQ(walk(*t, "K"), want);
+    // every third key moved into the middle, every fifth to the end
+    std::mt19937 rng(3);
+    for (int i = 0; i < n; i += 3) {
+        t->go(want[static_cast<size_t>(i)].second);
+        char k[16];
+        std::snprintf(k, sizeof k, "I%07u", static_cast<unsigned>(rng() % n));
+        t->put("K", k);
+        want[static_cast<size_t>(i)].first = k;
+    }
+    for (int i = 1; i < n; i += 5) {
+        t->go(want[static_cast<size_t>(i)].second);
+        t->put("K", "ZZZZZZZZ");
+        want[static_cast<size_t>(i)].first = "ZZZZZZZZ";
+    }
+    t->commit();
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(walk(*t, "K"), want);
+    t->close();
+    t = openTable(*s, "ord", OpenMode{false, false});
+    t->addIndex("ord1");
+    EXPECT_EQ(walk(*t, "K"), want);
+}
+
 
 // A page whose unused item slots point outside it (found by fuzzing): the
 // page is refused as damaged when read, before an insert writes through
