@@ -101,7 +101,7 @@ int boxPositions(std::string_view name) {
 
 int FcuField::row() const { return items.empty() ? 0 : static_cast<int>(leadingNumber(items[0])); }
 
-FcuConfig readFcuConfig(const Definition& d, std::string_view institutionId) {
+FcuConfig CTL37902D(const Definition& d, std::string_view institutionId) {
     FcuConfig c;
     c.found = d.found();
     c.options = d.optionString(kFlags, ZQ_FCU_END);
@@ -161,6 +161,11 @@ FcuConfig readFcuConfig(const Definition& d, std::string_view institutionId) {
             c.vftfTries = static_cast<int>(leadingNumber(items[2]));
         }
     }
+    return c;
+}
+
+FcuConfig readFcuConfig(const Definition& d, std::string_view institutionId) {
+    FcuConfig c = CTL37902D(d, institutionId);
     for (const KeyLine* l : d.sectionLines("[FIELDS]")) {
         if (l->startsWith("[TABLES]")) break;
         if (l->length <= 8 || c.fields.size() >= kMaxFcuFields) continue;
@@ -461,10 +466,21 @@ public:
         for (size_t i = 0; i < c.fields.size(); ++i) index_.emplace(c.fields[i].name, i);
     }
     bool defined(const std::string& name) const { return index_.count(name) > 0; }
-    std::string operator()(const std::string& name) const {
+    // CTL37902B: the value of a field of the frame; a field without a
+    // definition or an empty value gives the default of its kind.
+    std::string CTL37902B(const std::string& name, FcuDefault kind) const {
         auto it = index_.find(name);
-        return it == index_.end() ? std::string() : v_[it->second];
+        const std::string& v = it == index_.end() ? std::string() : v_[it->second];
+        if (!v.empty()) return v;
+        switch (kind) {
+            case FcuDefault::Number1: return "1";
+            case FcuDefault::LetterA: return "A";
+            case FcuDefault::Text:
+            case FcuDefault::Date: break;
+        }
+        return {};
     }
+    std::string operator()(const std::string& name) const { return CTL37902B(name, FcuDefault::Text); }
 
 private:
     const FcuConfig& c_;
@@ -473,6 +489,11 @@ private:
 };
 
 }  // namespace
+
+std::string CTL37902B(const FcuConfig& c, const std::vector<std::string>& values, const std::string& name,
+                      FcuDefault kind) {
+    return Values(c, values).CTL37902B(name, kind);
+}
 
 Claim fcuClaim(const FcuConfig& c, const std::vector<std::string>& values, std::vector<int>& leftOut,
                std::vector<std::string>& notes) {
@@ -500,6 +521,12 @@ Claim fcuClaim(const FcuConfig& c, const std::vector<std::string>& values, std::
              {V::RENNPI, "RENNPI"},          {V::RENID, "RENID"},             {V::RENFNAME, "RENFNAME"},
              {V::RENLNAME, "RENLNAME"},      {V::XDOC, "XDOC"}})
         copy(to, from);
+    // the box fields: a letter, "A" when the frame has none
+    for (auto [to, from] : std::initializer_list<std::pair<V, const char*>>{
+             {V::PATSEX, "PATSEX"}, {V::INSSEX, "INSSEX"}, {V::SINSSEX, "SINSSEX"}, {V::PATSTAT, "PATSTAT"},
+             {V::PATREL, "PATREL"}, {V::SPATREL, "SPATREL"}, {V::CARRIERTYPE, "CARRIERTYPE"},
+             {V::SCARTYPE, "SCARRIERTYPE"}})
+        k[to] = get.CTL37902B(from, FcuDefault::LetterA);
     const char phone = c.option(8);
     k[V::PATPHONE] = fcuPhone(phone, get("PATPHONE"));
     k[V::INSPHONE] = fcuPhone(phone, get("INSPHONE"));
@@ -530,11 +557,12 @@ Claim fcuClaim(const FcuConfig& c, const std::vector<std::string>& values, std::
 
     // dates
     const char dob = c.option(6), epoch = c.option(9), dos = c.option(7);
-    k[V::PATDOB] = fcuBirthDate(dob, epoch, c.pivot, get("PATDOB"));
-    k[V::INSDOB] = fcuBirthDate(dob, epoch, c.pivot, get("INSDOB"));
-    k[V::SINSDOB] = fcuBirthDate(dob, epoch, c.pivot, get("SINSDOB"));
+    auto date = [&](const std::string& name) { return get.CTL37902B(name, FcuDefault::Date); };
+    k[V::PATDOB] = fcuBirthDate(dob, epoch, c.pivot, date("PATDOB"));
+    k[V::INSDOB] = fcuBirthDate(dob, epoch, c.pivot, date("INSDOB"));
+    k[V::SINSDOB] = fcuBirthDate(dob, epoch, c.pivot, date("SINSDOB"));
     auto serviceDate = [&](const std::string& name) {
-        std::string d = fcuServiceDate(dos, get(name));
+        std::string d = fcuServiceDate(dos, date(name));
         if (d.empty()) {
             std::string y = get(name + "CCYY");
             if (y.empty()) y = get(name + "YY");
@@ -543,8 +571,8 @@ Claim fcuClaim(const FcuConfig& c, const std::vector<std::string>& values, std::
         return d;
     };
     k[V::DIAGNOSISDATE] = serviceDate("DXDT");
-    k[V::HOSPITALFROMDATE] = fcuServiceDate(dos, get("HOSPITALFROMDATE"));
-    k[V::HOSPITALTODATE] = fcuServiceDate(dos, get("HOSPITALTODATE"));
+    k[V::HOSPITALFROMDATE] = fcuServiceDate(dos, date("HOSPITALFROMDATE"));
+    k[V::HOSPITALTODATE] = fcuServiceDate(dos, date("HOSPITALTODATE"));
 
     // diagnoses
     const std::array<V, 4> dx = {V::DX1, V::DX2, V::DX3, V::DX4};

@@ -83,6 +83,10 @@ struct FcuConfig {
     char option(int position) const { return options[static_cast<size_t>(position - 1)]; }
 };
 
+// CTL37902D, the option reader: the option string and the [CONFIG] value
+// lines (no fields, no table rows).
+FcuConfig CTL37902D(const Definition& d, std::string_view institutionId);
+// The whole definition: CTL37902D, then [FIELDS] and [TABLES].
 FcuConfig readFcuConfig(const Definition& d, std::string_view institutionId);
 PostingRules fcuPostingRules(const FcuConfig& c);
 
@@ -113,6 +117,13 @@ char fcuTosLetter(std::string_view code);
 // The value of every field for one frame. `line(k)` returns frame line k
 // (1-based, the absolute line already applied).
 std::vector<std::string> fcuFrameValues(const FcuConfig& c, const std::function<std::string(int)>& line);
+
+// CTL37902B: the value of field `name` among the values of one frame; a
+// field without a definition or an empty value gives its kind's default:
+// an empty text, an empty date, the text "1", the letter "A".
+enum class FcuDefault { Text = 1, Date = 2, Number1 = 3, LetterA = 4 };
+std::string CTL37902B(const FcuConfig& c, const std::vector<std::string>& values, const std::string& name,
+                      FcuDefault kind);
 
 // A claim from the values of one frame. Lines left out (a diagnosis
 // missing) are named in `leftOut` by their line number.

@@ -75,7 +75,7 @@ std::atomic<bool> running{false};
 
 }  // namespace
 
-NcuConfig readNcuConfig(const Definition& d) {
+NcuConfig CTL32504(const Definition& d) {
     NcuConfig c;
     c.found = d.found();
     c.options = d.optionString(kFlags, ZQ_NCU_END);
@@ -105,6 +105,11 @@ NcuConfig readNcuConfig(const Definition& d) {
         else if (l->startsWith("SETDOBEPOCH=") || l->startsWith("SETEPOCH=")) c.dobEpochSet = true;
         else if (l->startsWith("SETDOSEPOCH=")) c.dosEpochSet = true;
     }
+    return c;
+}
+
+NcuConfig readNcuConfig(const Definition& d) {
+    NcuConfig c = CTL32504(d);
     for (const KeyLine* l : d.sectionLines("[RECORDS]")) {
         if (l->startsWith("[FIELDS]") || l->startsWith("[TABLES]")) break;
         if (!l->startsWith("RECORDSET=") || c.records.size() >= kMaxNcuRecordSets) continue;
@@ -164,7 +169,7 @@ int CTL32503B(const NcuConfig& c) {
     return bad;
 }
 
-bool loadNcuRecords(const std::string& bytes, int depth, long offset, std::vector<std::string>& out) {
+bool VTX_0030(const std::string& bytes, int depth, long offset, std::vector<std::string>& out) {
     std::vector<std::string> lines;
     std::string cur;
     bool open = false;
@@ -501,7 +506,7 @@ public:
         return k.count(n) > 0;
     }
 
-    void storeLine() {
+    void CTL32507E() {
         auto built = [&](size_t first) {
             if (parts_[first].empty() || parts_[first + 1].empty() || parts_[first + 2].empty()) return std::string();
             std::string year = parts_[first + 2];
@@ -601,6 +606,26 @@ void writeWorkTable(platform::Session& s, const std::vector<std::string>& record
 
 }  // namespace
 
+long CTL32505(platform::Session& s, const fs::path& path, int width, int depth, long offset, const fs::path& dir,
+              std::vector<std::string>& records) {
+    records.clear();
+    if (!platform::isFile(path)) return -1;
+    VTX_0030(platform::readFile(path), depth, offset, records);
+    writeWorkTable(s, records, width, dir);
+    return static_cast<long>(records.size());
+}
+
+std::string CTL32505A(const std::vector<std::string>& records, long n) {
+    if (n < 1 || static_cast<size_t>(n) > records.size()) return "Error Source file record " + std::to_string(n);
+    return records[static_cast<size_t>(n) - 1];
+}
+
+std::string CTL32507(Posting& p) { return p.createBatch(); }
+PostOutcome CTL32507A(Posting& p, Claim& c, long record) { return p.postClaim(c, record); }
+std::string CTL32507J(Posting& p, const Claim& c) { return p.carrierStep(c); }
+std::string CTL32507K(Posting& p, const Claim& c) { return p.providerStep(c); }
+void CTL32507S(Posting& p, std::string_view id) { p.writeAltBatchId(id); }
+
 NcuResult CTLD32500(platform::Session& s, const NcuArgs& args) {
     if (running.exchange(true)) {
         NcuResult r;
@@ -675,10 +700,9 @@ NcuResult CTLD32500A(platform::Session& s, const NcuArgs& args) {
         } else {
             return fail("Source File Not Found");
         }
-        if (!platform::isFile(source)) return fail("Source File : " + source.string() + " Not Found.");
         std::vector<std::string> records;
-        loadNcuRecords(platform::readFile(source), cfg.recordDepth, cfg.topOffset, records);
-        writeWorkTable(s, records, cfg.recordLength, dataDir);
+        if (CTL32505(s, source, cfg.recordLength, cfg.recordDepth, cfg.topOffset, dataDir, records) < 0)
+            return fail("Source File : " + source.string() + " Not Found.");
         log("Source Record Count : " + std::to_string(records.size()) + " records.");
 
         // ---- batch and walk
@@ -689,7 +713,7 @@ NcuResult CTLD32500A(platform::Session& s, const NcuArgs& args) {
         PostingRun run{args.systemId, args.sysini, args.institutionId, args.providerId, args.bulk};
         Posting post(s, log, rules, run);
         post.setSource(source.filename().string());
-        result.batchId = post.createBatch();
+        result.batchId = CTL32507(post);
 
         Walk w(cfg, institution, log);
         // Each record's type as a number: its type text, class and rules
@@ -722,7 +746,7 @@ NcuResult CTLD32500A(platform::Session& s, const NcuArgs& args) {
             Claim& c = w.claim_;
             if (!c[V::ALTBATCHID].empty()) altBatch = c[V::ALTBATCHID];
             c[V::ALTBATCHID].clear();
-            switch (post.postClaim(c, n)) {
+            switch (CTL32507A(post, c, n)) {
                 case PostOutcome::Posted: ++result.claimsPosted; break;
                 case PostOutcome::Duplicate: ++result.claimsDuplicate; break;
                 case PostOutcome::Rejected: ++result.claimsRejected; break;
@@ -767,13 +791,13 @@ NcuResult CTLD32500A(platform::Session& s, const NcuArgs& args) {
                 if (cfg.debug) log(f->name + "=" + v);
                 w.store(f->name, target, std::move(v));
             }
-            if (cls == "1201" && institution) post.providerStep(w.claim_);
-            if (lineFlag) w.storeLine();
+            if (cls == "1201" && institution) CTL32507K(post, w.claim_);
+            if (lineFlag) w.CTL32507E();
             const bool end = cls == "9701" || endByNext || (cfg.nestingImplied && i + 1 == last);
             if (end) postClaim(static_cast<long>(i + 1));
         }
         result.claims = w.claims_;
-        if (!altBatch.empty()) post.writeAltBatchId(altBatch);
+        if (!altBatch.empty()) CTL32507S(post, altBatch);
         if (post.stopped()) result.failures.push_back("Nested Conversion stopped at claim " + std::to_string(w.claims_));
         if (post.lockedOut() > 0)
             result.failures.push_back("Nested Conversion: " + std::to_string(post.lockedOut()) + " claims kept out by a lock");

@@ -16,6 +16,7 @@
 // above, 9701 claim trailer; NESTING=IMPLIED ends a claim at the next 1201
 // record and at the end of the file.
 #pragma once
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -70,6 +71,11 @@ struct NcuConfig {
     char option(int position) const { return options[static_cast<size_t>(position - 1)]; }
 };
 
+// CTL32504, the option reader: the option string and the [CONFIG] value
+// lines (no record, field or table rows).
+NcuConfig CTL32504(const Definition& d);
+// The whole definition: CTL32504, then the record sets, the field rows and
+// the value tables.
 NcuConfig readNcuConfig(const Definition& d);
 PostingRules ncuPostingRules(const NcuConfig& c, bool institution);
 
@@ -80,10 +86,18 @@ std::string CTL32502B(const NcuConfig& c);
 // no record set's id (0 when all map).
 int CTL32503B(const NcuConfig& c);
 
-// The source records: physical lines end at CR, LF or byte 26 (CR LF once),
-// the first `offset` lines are skipped, every `depth` lines are joined into
-// one record; control bytes are dropped. false when the file cannot be read.
-bool loadNcuRecords(const std::string& bytes, int depth, long offset, std::vector<std::string>& out);
+// VTX_0030, the record loader: physical lines end at CR, LF or byte 26
+// (CR LF once), the first `offset` lines are skipped, every `depth` lines
+// are joined into one record; control bytes are dropped.
+bool VTX_0030(const std::string& bytes, int depth, long offset, std::vector<std::string>& out);
+// CTL32505, the source loader: the records of `path` (VTX_0030), also
+// written to the work table qdb00y of `dir`, `width` characters a record
+// (built under a private name and put in place whole). The number of
+// records, or -1 when the file is missing (nothing written).
+long CTL32505(platform::Session& s, const std::filesystem::path& path, int width, int depth, long offset,
+              const std::filesystem::path& dir, std::vector<std::string>& records);
+// CTL32505A: record n (from 1), or "Error Source file record " n.
+std::string CTL32505A(const std::vector<std::string>& records, long n);
 
 // The record type of a record: the first ID row whose record id begins with
 // the record's text at the row's place ("" when none; a record too short
@@ -93,6 +107,23 @@ std::string ncuClass(const NcuConfig& c, std::string_view type);
 
 // A birth date (DOB letter, SETDOBEPOCH letter, pivot) as MM/DD/CCYY.
 std::string ncuBirthDate(const NcuConfig& c, std::string_view text, bool century);
+
+// The nested member of the claim posting, step by step.
+// CTL32507: the run's processing batch.
+std::string CTL32507(Posting& p);
+// CTL32507A: a claim ended: the carrier step (CTL32507J), with
+// PROVIDERMODE=ADD and an institution the provider step (CTL32507K), then
+// the patient and the claim, in the posting's one unit of the claim.
+PostOutcome CTL32507A(Posting& p, Claim& c, long record);
+std::string CTL32507J(Posting& p, const Claim& c);
+// CTL32507K: the provider step, also run by every provider header record
+// (class 1201) when the run has an institution.
+std::string CTL32507K(Posting& p, const Claim& c);
+// CTL32507S: the alternate batch id (ALTBATCHID) written to the batch.
+void CTL32507S(Posting& p, std::string_view id);
+// CTL32507E, the line store, belongs to the walk: the line's values, dates
+// built from their parts, diagnosis flags and supplement go to the claim's
+// next line row when the nesting shows the line complete.
 
 struct NcuArgs {
     std::string dataDir;

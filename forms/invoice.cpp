@@ -60,28 +60,32 @@ std::string cityLine(const Table& t, const char* city, const char* state, const 
     return cut(t.str(city), cityWidth) + ", " + trimmed(t.str(state)) + " " + cut(t.str(zip), zipWidth);
 }
 
-class Composer {
+}  // namespace
+
+// The lines of one invoice, built once when the invoice is first read.
+class InvoiceLines::Composer {
 public:
     Composer(platform::Session& s, const InvoicePage& c) : t_(s), c_(c) {}
 
-    std::vector<std::vector<std::string>> pages() {
-        if (!t_.find("qdb120", 1, platform::padded(c_.invoice, 10))) return {};
+    bool load() {
+        if (loaded_) return found_;
+        loaded_ = true;
+        if (!t_.find("qdb120", 1, platform::padded(c_.invoice, 10))) return found_ = false;
         Table& inv = t_.get("qdb120", 1);
         patient_ = inv.str("QDB12C").substr(0, 8);
         amount_ = inv.num("QDB12F");
         header();
         details();
-        std::vector<std::vector<std::string>> out;
-        const size_t perPage = kInvoiceDetailLines;
-        for (size_t from = 0; from == 0 || from < detail_.size(); from += perPage) {
-            std::vector<std::string> page = head_;
-            for (size_t i = 0; i < perPage && from + i < detail_.size(); ++i) page[22 + i] = detail_[from + i];
-            out.push_back(std::move(page));
-        }
-        for (auto& page : out)
-            for (auto& l : page) l = platform::rtrimmed(l);
-        return out;
+        for (auto& l : head_) l = platform::rtrimmed(l);
+        for (auto& l : detail_) l = platform::rtrimmed(l);
+        return found_ = true;
     }
+    // Line n (1-52) of the heading; detail line n (from 1).
+    std::string line(int n) const { return n >= 1 && n <= kInvoiceLines ? head_[static_cast<size_t>(n)] : std::string(); }
+    std::string detail(int n) const {
+        return n >= 1 && static_cast<size_t>(n) <= detail_.size() ? detail_[static_cast<size_t>(n) - 1] : std::string();
+    }
+    int detailCount() const { return static_cast<int>(detail_.size()); }
 
 private:
     std::string& L(int n) { return head_[static_cast<size_t>(n)]; }
@@ -275,9 +279,8 @@ private:
     Decimal balance_{0, 2};
     std::vector<std::string> head_;
     std::vector<std::string> detail_;
+    bool loaded_ = false, found_ = false;
 };
-
-}  // namespace
 
 std::string invoiceName(std::string_view last, std::string_view first, std::string_view middle) {
     std::string r = trimmed(last);
@@ -300,9 +303,49 @@ std::string shortId(std::string_view id) {
     return t.substr(0, 1) + "-" + (i < t.size() ? t.substr(i) : std::string("0"));
 }
 
+InvoiceLines::InvoiceLines(platform::Session& s, const InvoicePage& call)
+    : call_(call), c_(std::make_unique<Composer>(s, call_)) {}
+InvoiceLines::~InvoiceLines() = default;
+
+bool InvoiceLines::found() { return c_->load(); }
+
+std::string InvoiceLines::CTLD05203(int part) {
+    return part >= 1 && part <= 5 && found() ? c_->line(part) : std::string();
+}
+std::string InvoiceLines::CTLD05204(int part) {
+    return part >= 1 && part <= 9 && found() ? c_->line(5 + part) : std::string();
+}
+std::string InvoiceLines::CTLD05205(int part) {
+    return part >= 1 && part <= 6 && found() ? c_->line(14 + part) : std::string();
+}
+std::string InvoiceLines::CTLD05206(int part) {
+    if (!found()) return part == 999 ? "0" : std::string();
+    if (part == 999) return std::to_string(c_->detailCount());
+    return c_->detail(part);
+}
+std::string InvoiceLines::CTLD05207(int part) { return part == 1 ? std::string(78, '-') : std::string(); }
+
+std::vector<std::vector<std::string>> InvoiceLines::pages() {
+    if (!found()) return {};
+    std::vector<std::string> head(kInvoiceLines + 1);
+    for (int p = 1; p <= 5; ++p) head[static_cast<size_t>(p)] = CTLD05203(p);
+    for (int p = 1; p <= 9; ++p) head[static_cast<size_t>(5 + p)] = CTLD05204(p);
+    for (int p = 1; p <= 6; ++p) head[static_cast<size_t>(14 + p)] = CTLD05205(p);
+    head[21] = head[kInvoiceLines] = CTLD05207(1);
+    const int count = std::stoi(CTLD05206(999));
+    std::vector<std::vector<std::string>> out;
+    for (int from = 1; from == 1 || from <= count; from += kInvoiceDetailLines) {
+        std::vector<std::string> page = head;
+        for (int i = 0; i < kInvoiceDetailLines && from + i <= count; ++i)
+            page[static_cast<size_t>(22 + i)] = CTLD05206(from + i);
+        out.push_back(std::move(page));
+    }
+    return out;
+}
+
 std::vector<std::vector<std::string>> invoicePages(platform::Session& s, const InvoicePage& call) {
-    Composer c(s, call);
-    return c.pages();
+    InvoiceLines lines(s, call);
+    return lines.pages();
 }
 
 std::vector<InvoiceOfBatch> invoiceBatchPages(platform::Session& s, const std::string& batch, InvoicePage call) {

@@ -10,6 +10,7 @@
 // pages, each with the same heading, so the total line is never lost; the
 // total stands on the last page.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,39 @@ inline constexpr int kInvoiceDetailLines = 30;
 std::string invoiceName(std::string_view last, std::string_view first, std::string_view middle);
 // P0001234 gives P-1234.
 std::string shortId(std::string_view id);
+
+// The line formatters of one invoice. The invoice is read once, on the
+// first call; every formatter gives "" for a part it does not have or an
+// invoice not on file.
+class InvoiceLines {
+public:
+    InvoiceLines(platform::Session& s, const InvoicePage& call);
+    ~InvoiceLines();
+    InvoiceLines(const InvoiceLines&) = delete;
+    InvoiceLines& operator=(const InvoiceLines&) = delete;
+
+    bool found();                       // the invoice is on file
+    // Lines 1-5: the practice block and the labels (invoice date, page,
+    // patient number, invoice amount, invoice id).
+    std::string CTLD05203(int part);
+    // Lines 6-14: the patient and the guarantor billed.
+    std::string CTLD05204(int part);
+    // Lines 15-20: the coverages (16-18), the rule and the column heading.
+    std::string CTLD05205(int part);
+    // Detail line `part` (from 1); part 999 gives the number of detail
+    // lines, the total line included, as text.
+    std::string CTLD05206(int part);
+    // Part 1: the rule of 78 "-".
+    static std::string CTLD05207(int part);
+
+    // Every page: the heading repeated, thirty detail lines a page.
+    std::vector<std::vector<std::string>> pages();
+
+private:
+    class Composer;
+    InvoicePage call_;
+    std::unique_ptr<Composer> c_;
+};
 
 // The pages of one invoice; empty when the invoice is not on file.
 std::vector<std::vector<std::string>> invoicePages(platform::Session& s, const InvoicePage& call);

@@ -9,6 +9,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   # libraries
   qt6-base-dev libgl-dev
+  # TIFF and other picture formats for the kit's picture writer
+  qt6-image-formats-plugins
   libcurl4-openssl-dev
   unixodbc-dev unixodbc odbcinst libsqliteodbc sqlite3
   libzip-dev zlib1g-dev

@@ -60,6 +60,9 @@ struct ViewerCall {
     // Programs for files that are not X12 (the text-editor setting; the
     // desktop's handler when none starts).
     std::vector<std::string> textEditors;
+    // Programs the written reports open in ("Format"), by kind; the
+    // desktop's handler when none of them starts.
+    std::vector<std::string> browsers, wordProcessors, pdfReaders;
     forms::PdfDocument* pdf = nullptr; // mode 103: the open document written to
     bool metersOff = false;            // the export option MO: no meter at all
     // Export type "ACU" (target "F"): the X12 posting of the conversion that

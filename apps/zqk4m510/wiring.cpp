@@ -59,6 +59,9 @@ void viewX12(shell::Admin& a, const std::string& file, int mode) {
     call.folder = a.dataDir.string();
     call.mode = mode;
     call.textEditors = a.programs.textEditors;
+    call.browsers = a.programs.browsers;
+    call.wordProcessors = a.programs.wordProcessors;
+    call.pdfReaders = a.programs.pdfReaders;
     x12in::CTLD39400(a.s, call);
 }
 

@@ -103,6 +103,25 @@ TEST(FcuRules, BirthDateCenturyAndPivot) {
     EXPECT_EQ(fcuBirthDate('A', 'C', "010120", "03-15-1925"), "03/15/1925");  // four digits kept
 }
 
+// The option reader stops short of the fields; a field's value falls back
+// on the default of its kind.
+TEST(FcuRules, OptionReaderAndFieldValues) {
+    const std::string def = "[CONFIG]\nFRAMELEN=66\nFRAMEOFFSET=-2\nPHONE=MASKC\n[FIELDS]\nPATSEX=5,45,X,5,47,X\nPATDOB=5,32,10\n";
+    const FcuConfig options = CTL37902D(Definition::fromText(def), "?");
+    EXPECT_EQ(options.frameLen, 66);
+    EXPECT_EQ(options.frameOffset, -2);
+    EXPECT_EQ(options.option(8), 'C');
+    EXPECT_TRUE(options.fields.empty());
+    const FcuConfig c = readFcuConfig(Definition::fromText(def), "?");
+    ASSERT_EQ(c.fields.size(), 2u);
+    const std::vector<std::string> values{"B", ""};
+    EXPECT_EQ(CTL37902B(c, values, "PATSEX", FcuDefault::LetterA), "B");
+    EXPECT_EQ(CTL37902B(c, values, "PATDOB", FcuDefault::Date), "");
+    EXPECT_EQ(CTL37902B(c, values, "PATSTAT", FcuDefault::LetterA), "A");
+    EXPECT_EQ(CTL37902B(c, values, "PROUNIT1", FcuDefault::Number1), "1");
+    EXPECT_EQ(CTL37902B(c, values, "PATNAME", FcuDefault::Text), "");
+}
+
 // A print image of frames of 8 lines.
 struct Frame {
     std::string name, dob, sex, dx1, dx2;

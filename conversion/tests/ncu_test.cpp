@@ -155,6 +155,32 @@ TEST_F(Ncu, RecordDepthJoinsLinesAfterTheTopOffset) {
     expectGolden();
 }
 
+// The option reader reads the [CONFIG] section alone; the source loader
+// joins and skips lines, fills qdb00y and says -1 for a missing file; the
+// record reader names a record outside the source.
+TEST_F(Ncu, OptionReaderSourceLoaderAndRecordReader) {
+    const std::string def = std::string("[CONFIG]\nRECORDLENGTH=12\nBREAK=7\nMODE=NAME\n") + kRecords + kFields;
+    const NcuConfig options = CTL32504(Definition::fromText(def));
+    EXPECT_EQ(options.recordLength, 12);
+    EXPECT_EQ(options.breakAt, 7);
+    EXPECT_EQ(options.option(5), 'D');
+    EXPECT_TRUE(options.records.empty());
+    EXPECT_TRUE(options.fields.empty());
+    EXPECT_EQ(readNcuConfig(Definition::fromText(def)).records.size(), 10u);
+
+    write("src.dat", "TOP\r\nAB\r\nCD\nEF\x1a" "GH\r\nIJ");
+    std::vector<std::string> records;
+    EXPECT_EQ(CTL32505(s(), file("src.dat"), 3, 2, 1, d.dir.path(), records), 3);
+    EXPECT_EQ(records, (std::vector<std::string>{"ABCD", "EFGH", "IJ"}));
+    EXPECT_EQ(rows("qdb00y", {"QDB00A"}), (std::vector<std::string>{"ABC", "EFG", "IJ"}));
+    EXPECT_EQ(CTL32505A(records, 2), "EFGH");
+    EXPECT_EQ(CTL32505A(records, 4), "Error Source file record 4");
+    EXPECT_EQ(CTL32505A(records, 0), "Error Source file record 0");
+    EXPECT_EQ(CTL32505(s(), file("none.dat"), 3, 1, 0, d.dir.path(), records), -1);
+    EXPECT_TRUE(records.empty());
+    EXPECT_EQ(rows("qdb00y", {"QDB00A"}).size(), 3u);   // the last table stays whole
+}
+
 TEST_F(Ncu, ImpliedNestingEndsClaimsAtTheNextHeaderAndTheEnd) {
     std::vector<std::string> recs;
     for (const Rec& c : kClaims) {

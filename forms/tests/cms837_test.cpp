@@ -324,3 +324,43 @@ TEST(Cms837Screens, SelectFormatAndFormControl) {
     EXPECT_EQ(e.kit->printJobs()[0].pages.size(), 2u);   // claims 1 to 2
     e.kit->expectFinished();
 }
+
+// The screen rendering: the picture of the form with the last claim's
+// lines a row apart, written as test.bmp and test.tif and shown in "test";
+// a screen smaller than the picture or Cancel writes nothing.
+TEST(Cms837Screens, ScreenRenderingWritesThePicture) {
+    Loaded l;
+    fx::ScreenEnv e;
+    gui::Script sc;
+    sc.expectMessage("Minimum screen resolution required for process. Reqires 712 pixel width by 920 pixel height or greater")
+        .expectDialog("Select Format").press("Cancel")
+        .expectDialog("Select Format").press("TIF")
+        .expectDialog("test").press("Exit");
+    e.play(sc);
+    const ui::Render837 all{.programFolder = e.dir.path, .first = 1, .last = 3};
+    e.kit->screen = {1024, 768};
+    EXPECT_EQ(ui::CTL394PRTO(e.s, *l.f, all), "ERROR PLEN=0");
+    e.kit->screen = {1280, 1024};
+    EXPECT_EQ(ui::CTL394PRTO(e.s, *l.f, all), "");
+    EXPECT_TRUE(e.kit->pictures().empty());
+    EXPECT_EQ(ui::CTL394PRTO(e.s, *l.f, all), "");
+    e.kit->expectFinished();
+    const auto& pictures = e.kit->pictures();
+    ASSERT_EQ(pictures.size(), 2u);
+    EXPECT_EQ(pictures[0].file, (e.dir.path / "test.bmp").string());
+    EXPECT_EQ(pictures[1].file, (e.dir.path / "test.tif").string());
+    EXPECT_EQ(pictures[0].width, 712);
+    EXPECT_EQ(pictures[0].height, 920);
+    const auto& ops = pictures[0].page.ops;
+    ASSERT_FALSE(ops.empty());
+    EXPECT_EQ(ops[0].kind, gui::PrintOp::Kind::Image);
+    EXPECT_EQ(fs::path(ops[0].text).filename(), "A1531.ZQX");
+    std::vector<std::string> payers;
+    for (const gui::PrintOp& o : ops)
+        if (o.kind == gui::PrintOp::Kind::Text && o.y1 == 0) payers.push_back(o.text);
+    // only the last claim: one payer line, at one column (8 pixels) in
+    ASSERT_EQ(payers.size(), 1u);
+    EXPECT_NE(payers[0].find("ACME INSURANCE"), std::string::npos);
+    for (const gui::PrintOp& o : ops)
+        if (o.kind == gui::PrintOp::Kind::Text) EXPECT_EQ(o.x1, 8);
+}

@@ -59,6 +59,21 @@ TEST(InvoicePage, WorkedExampleBalances) {
     EXPECT_EQ(p[25], "");
     EXPECT_EQ(p[26], std::string(44, ' ') + "TOTAL BALANCE DUE :        70.00");
     EXPECT_EQ(p[52], std::string(78, '-'));
+
+    // The page is the line formatters' parts, line for line.
+    InvoiceLines f(v.d.s(), v.call);
+    for (int part = 1; part <= 5; ++part) EXPECT_EQ(f.CTLD05203(part), p[part]) << part;
+    for (int part = 1; part <= 9; ++part) EXPECT_EQ(f.CTLD05204(part), p[5 + part]) << part;
+    for (int part = 1; part <= 6; ++part) EXPECT_EQ(f.CTLD05205(part), p[14 + part]) << part;
+    EXPECT_EQ(f.CTLD05206(999), "5");
+    for (int part = 1; part <= 5; ++part) EXPECT_EQ(f.CTLD05206(part), p[21 + part]) << part;
+    EXPECT_EQ(InvoiceLines::CTLD05207(1), p[21]);
+    EXPECT_EQ(f.CTLD05203(0) + f.CTLD05203(6) + f.CTLD05204(10) + f.CTLD05205(7) + f.CTLD05206(6) +
+                  InvoiceLines::CTLD05207(2),
+              "");
+    InvoiceLines missing(v.d.s(), {.invoice = "I000000099"});
+    EXPECT_EQ(missing.CTLD05203(1), "");
+    EXPECT_EQ(missing.CTLD05206(999), "0");
 }
 
 TEST(InvoicePage, FirstThreeActiveCoverages) {

@@ -76,5 +76,22 @@ TEST(OnDemandScreen081, StatementOfAccountPrintsNothing) {
     EXPECT_EQ(v.d.rows("qdb200", {"QDB20A"}).size(), 1u);
 }
 
+// The selectors by their own names: no patient, no list and no batch;
+// leaving the list makes nothing either.
+TEST(OnDemandScreen081, SelectorsWithoutAPatientOrAChoiceMakeNoBatch) {
+    OnDemandScreen v;
+    gui::Script script;
+    script.expectDialog("On Demand Form Guarantor Selector").press("Exit");
+    gui::ScriptedKit kit(script);
+    v.d.s().kit = &kit;
+    EXPECT_EQ(ui::CTLD08101(v.d.s(), {.person = "?", .invoice = "I000000001"}), "");
+    EXPECT_EQ(ui::CTLD08102(v.d.s(), {.person = "P00010", .invoice = "I000000001"}), "");
+    EXPECT_EQ(ui::CTLD08102(v.d.s(), {.navigation = "081725725", .person = "P0000010", .invoice = "I000000001"}), "");
+    v.d.s().kit = nullptr;
+    kit.expectFinished();
+    EXPECT_EQ(v.d.rows("qdb200", {"QDB20A"}).size(), 1u);
+    EXPECT_TRUE(v.d.rows("qdb240", {"QDB24A"}).empty());
+}
+
 }  // namespace
 }  // namespace zq::forms

@@ -30,6 +30,9 @@ fs::path formImageOf(const fs::path& folder, const FormCfg& cfg) {
     return folder / (cfg.revision == "1290" ? "A1249.ZQX" : "A1531.ZQX");
 }
 
+// The screen rendering's picture of the form, in pixels.
+constexpr int kPictureWidth = 712, kPictureHeight = 920;
+
 }  // namespace
 
 std::string printerOptions837(platform::Session& s) {
@@ -96,12 +99,62 @@ std::string CTL394PRTM(platform::Session& s, const x12in::Fields837& f, const Re
     return file.string();
 }
 
+std::string CTL394PRTO(platform::Session& s, const x12in::Fields837& f, const Render837& r) {
+    gui::Kit& kit = *s.kit;
+    const auto [screenWidth, screenHeight] = kit.screenSize();
+    if (screenWidth < kPictureWidth || screenHeight < kPictureHeight) {
+        s.messages().alert({"Minimum screen resolution required for process. Reqires 712 pixel width by 920 "
+                            "pixel height or greater"});
+        return "ERROR PLEN=0";
+    }
+    if (CTLD39417(s, 4, r.programFolder).empty()) return {};
+    const FormCfg cfg = readFormCfg(r.programFolder / "form.cfg");
+    const Fill837 fill = fillFor(s, cfg, "");
+    const double rowH = kPictureHeight / 66.0, colW = kPictureWidth / 85.0;
+    // Each claim is written on a fresh picture of the form, so the picture
+    // shows the last claim whole instead of every claim over each other.
+    gui::PrintedPage page;
+    for (const Claim837& c : claimsOf(f, r.first, r.last)) {
+        page.ops.clear();
+        if (cfg.art)
+            page.ops.push_back({.kind = gui::PrintOp::Kind::Image, .x1 = 0, .y1 = 0, .x2 = kPictureWidth,
+                                .y2 = kPictureHeight, .text = formImageOf(r.programFolder, cfg).string()});
+        page.ops.push_back({.kind = gui::PrintOp::Kind::Font,
+                            .font = {.face = "Courier New", .height = static_cast<int>(rowH),
+                                     .width = static_cast<int>(colW)}});
+        const std::vector<std::string> lines = fill837(f, c, fill, 1);
+        for (int n = 1; n <= 61 && n < static_cast<int>(lines.size()); ++n) {
+            if (lines[static_cast<size_t>(n)].empty()) continue;
+            page.ops.push_back({.kind = gui::PrintOp::Kind::Text,
+                                .x1 = static_cast<int>(std::lround(colW)) + cfg.horizontal,
+                                .y1 = static_cast<int>(std::lround((n - 1) * rowH)),
+                                .text = lines[static_cast<size_t>(n)]});
+        }
+    }
+    std::vector<std::string> failed;
+    for (const char* name : {"test.bmp", "test.tif"}) {
+        const fs::path file = s.resolve(name);
+        if (!kit.savePicture(page, kPictureWidth, kPictureHeight, file.string())) failed.push_back(file.string());
+    }
+    if (!failed.empty()) {
+        failed.push_back("could not be written.");
+        s.messages().alert(failed);
+    }
+    gui::Dialog window(kit, "test", 0, 0, 470, 630);
+    window.image(5, 5, 430, 330, s.resolve("test.bmp").string()).setId("Picture");
+    window.button(440, 5, "Exit", [&] { window.end(0); });
+    window.run();
+    return {};
+}
+
 std::string CTL394PRTP(platform::Session& s, const x12in::Fields837& f, const Render837& r) {
     const std::string letter = CTLD39417(s, 3, r.programFolder);
-    if (letter != "A") return {};
     Render837 all = r;
     all.first = 1;
-    return CTL394PRTI(s, f, all);
+    if (letter == "A") return CTL394PRTI(s, f, all);
+    if (letter == "B") return CTL394PRTM(s, f, all);
+    if (letter == "C") return CTL394PRTO(s, f, all);
+    return {};
 }
 
 std::string CTLD39417(platform::Session& s, int mode, const fs::path& folder) {

@@ -1,6 +1,7 @@
 // The CMS-1500 form of a loaded 837 on the printer and as a PDF, and the
 // dialogs around it, on the GUI kit (session.kit): the printer rendering
 // (CTL394PRTI), the PDF rendering opened in the PDF reader (CTL394PRTM),
+// the screen rendering (CTL394PRTO),
 // the print control (CTL394PRTP), "Select Format" (CTLD39417) and the
 // "Form Alignment Offset" dialog of form.cfg (CTL394PRTK). The fill and the
 // text rendering are in forms/cms837.hpp.
@@ -35,8 +36,16 @@ std::string CTL394PRTI(platform::Session& s, const x12in::Fields837& f, const Re
 // (an alert naming the file + "  Created" when none starts). The file path,
 // or "" when it could not be written (the user is told why).
 std::string CTL394PRTM(platform::Session& s, const x12in::Fields837& f, const Render837& r);
+// CTL394PRTO: the screen rendering: "Select Format" in mode 4 (every format
+// gives the same picture; Cancel gives none), then a 712 x 920 pixel
+// picture of the form (form.cfg's revision, art switch and horizontal
+// offset) with the claim's form lines a row apart from the top, written to
+// test.bmp and test.tif in the current folder and shown in the window
+// "test". "ERROR PLEN=0" when the screen is smaller than the picture.
+std::string CTL394PRTO(platform::Session& s, const x12in::Fields837& f, const Render837& r);
 // CTL394PRTP: "Select Format" in mode 3; "Print" runs the printer rendering
-// for claims 1 to r.last.
+// for claims 1 to r.last (the PDF and screen renderings for "B" and "C",
+// which mode 3 does not offer).
 std::string CTL394PRTP(platform::Session& s, const x12in::Fields837& f, const Render837& r);
 
 // CTLD39417: the "Select Format" dialog; the letter of the button, "" for Cancel.

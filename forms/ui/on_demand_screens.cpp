@@ -134,55 +134,85 @@ int select(gui::Kit& kit, const std::string& title, const std::string& patientLi
 
 }  // namespace
 
-std::string CTLD08100(platform::Session& s, const Screen081Call& c) {
-    const std::string old = padded(c.navigation, 9);
-    const std::string ret = old.substr(6, 3);
-    const std::string nav = ret + "081" + ret;
-    if (!s.kit) return nav;
-    gui::Kit& kit = *s.kit;
-    const std::string patient = padded(trimmed(c.person), 8);
+namespace {
+
+// What both selectors start from: the patient, its header line and the
+// data of the batch they make.
+struct Selection {
+    std::string ret;            // the screen 081 was opened from
+    std::string patient;        // 8
     std::string patientLine;
+    OnDemand d;
+};
+
+Selection selection(platform::Session& s, const Screen081Call& c) {
+    Selection sel;
+    sel.ret = padded(c.navigation, 9).substr(6, 3);
+    sel.patient = padded(trimmed(c.person), 8);
     {
         Lookup db(s);
         Table& p = db.open("qdb040", 1);
-        if (trimmed(c.person) != "?" && !trimmed(c.person).empty() && p.seek(patient))
-            patientLine = "Patient : " + database::displayId(patient) + "  " + personName(p);
+        if (trimmed(c.person) != "?" && !trimmed(c.person).empty() && p.seek(sel.patient))
+            sel.patientLine = "Patient : " + database::displayId(sel.patient) + "  " + personName(p);
     }
-    OnDemand d{.invoice = padded(c.invoice, 10), .patient = patient, .institution = c.institution,
-               .provider = c.provider, .today = platform::Date::today()};
+    sel.d = OnDemand{.invoice = padded(c.invoice, 10), .patient = sel.patient, .institution = c.institution,
+                     .provider = c.provider, .today = platform::Date::today()};
+    return sel;
+}
+
+void batchRefused(platform::Session& s) {
+    s.messages().alert({"The batch could not be created: a table is in use by another user."});
+}
+
+}  // namespace
+
+std::string CTLD08101(platform::Session& s, const Screen081Call& c) {
+    if (!s.kit || trimmed(c.person) == "?" || trimmed(c.person).empty()) return {};
+    const Selection sel = selection(s, c);
+    Listing l = coverages(s, sel.patient);
+    const int k = select(*s.kit, "On Demand Form Coverage Selection", sel.patientLine,
+                         "Order      Carrier                         Guarantor", l);
+    if (k < 0) return {};
+    const Choice& ch = l.choices[static_cast<size_t>(k)];
+    if (ch.carrier.empty()) return {};
+    const std::string batch = newClaimBatch(s, sel.d, ch.id, ch.carrier, ch.insured);
+    if (batch.empty()) {
+        batchRefused(s);
+        return {};
+    }
+    return "059081" + sel.ret + padded(ch.carrier, 8) + batch + sel.d.invoice;
+}
+
+std::string CTLD08102(platform::Session& s, const Screen081Call& c) {
+    if (!s.kit || trimmed(c.person).size() != 8) return {};
+    const Selection sel = selection(s, c);
+    Listing l = guarantors(s, sel.patient);
+    const int k = select(*s.kit, "On Demand Form Guarantor Selector", sel.patientLine,
+                         "System ID      Guarantor Name                      Relationship to Patient", l);
+    if (k < 0) return {};
+    const std::string g = l.choices[static_cast<size_t>(k)].id;
+    const std::string batch = newInvoiceBatch(s, sel.d, g);
+    if (batch.empty()) {
+        batchRefused(s);
+        return {};
+    }
+    return "052081" + sel.ret + padded(g, 8) + batch + sel.d.invoice;
+}
+
+std::string CTLD08100(platform::Session& s, const Screen081Call& c) {
+    const std::string ret = padded(c.navigation, 9).substr(6, 3);
+    const std::string nav = ret + "081" + ret;
+    if (!s.kit) return nav;
+    gui::Kit& kit = *s.kit;
     std::string result = nav;
     gui::Dialog dlg(kit, "On Demand Forms", 60, 60, 300, 420);
-    dlg.button(20, 20, "Print HCFA-1500 Insurance Form", [&] {
-        if (trimmed(c.person) == "?" || trimmed(c.person).empty()) return;
-        Listing l = coverages(s, patient);
-        const int k = select(kit, "On Demand Form Coverage Selection", patientLine,
-                             "Order      Carrier                         Guarantor", l);
-        if (k < 0) return;
-        const Choice& ch = l.choices[static_cast<size_t>(k)];
-        if (ch.carrier.empty()) return;
-        const std::string batch = newClaimBatch(s, d, ch.id, ch.carrier, ch.insured);
-        if (batch.empty()) {
-            s.messages().alert({"The batch could not be created: a table is in use by another user."});
-            return;
-        }
-        result = "059081" + ret + padded(ch.carrier, 8) + batch + d.invoice;
+    auto chosen = [&](const std::string& next) {
+        if (next.empty()) return;
+        result = next;
         dlg.end(1);
-    }, {.width = 300});
-    dlg.button(60, 20, "Print Invoice for Visit", [&] {
-        if (trimmed(c.person).size() != 8) return;
-        Listing l = guarantors(s, patient);
-        const int k = select(kit, "On Demand Form Guarantor Selector", patientLine,
-                             "System ID      Guarantor Name                      Relationship to Patient", l);
-        if (k < 0) return;
-        const std::string g = l.choices[static_cast<size_t>(k)].id;
-        const std::string batch = newInvoiceBatch(s, d, g);
-        if (batch.empty()) {
-            s.messages().alert({"The batch could not be created: a table is in use by another user."});
-            return;
-        }
-        result = "052081" + ret + padded(g, 8) + batch + d.invoice;
-        dlg.end(1);
-    }, {.width = 300});
+    };
+    dlg.button(20, 20, "Print HCFA-1500 Insurance Form", [&] { chosen(CTLD08101(s, c)); }, {.width = 300});
+    dlg.button(60, 20, "Print Invoice for Visit", [&] { chosen(CTLD08102(s, c)); }, {.width = 300});
     dlg.button(100, 20, "Print Statement of Account", [&] { dlg.end(0); }, {.width = 300});
     dlg.button(140, 20, "Exit", [&] { dlg.end(0); }, {.width = 300});
     dlg.setCloseResult(0);

@@ -21,4 +21,14 @@ struct Screen081Call {
 // 30-39 after a selection, else the screen's own code.
 std::string CTLD08100(platform::Session& s, const Screen081Call& c);
 
+// The selectors of screen 081; each returns the next navigation code after
+// "Select" (the one-claim or one-invoice batch made), "" when nothing was
+// chosen or no batch could be made.
+// CTLD08101 "On Demand Form Coverage Selection": the patient's coverages;
+// nothing when the person id is "?".
+std::string CTLD08101(platform::Session& s, const Screen081Call& c);
+// CTLD08102 "On Demand Form Guarantor Selector": the patient's guarantors;
+// nothing unless the person id is 8 characters.
+std::string CTLD08102(platform::Session& s, const Screen081Call& c);
+
 }  // namespace zq::forms::ui

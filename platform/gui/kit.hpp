@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 #include "platform/gui/dialog.hpp"
 #include "platform/gui/printer.hpp"
@@ -60,6 +61,19 @@ public:
     // Makes the platform's default printer the current one; false when the
     // platform has none to offer.
     virtual bool useDefaultPrinter() { return false; }
+
+    // ---- pictures
+    // The size of the screen the program shows its windows on, in pixels
+    // (width, height); {0, 0} when the kit has no screen.
+    virtual std::pair<int, int> screenSize() { return {0, 0}; }
+    // `page` (drawing steps in pixels, as a print job records them) as a
+    // picture of width x height pixels on white, written to `file` in the
+    // format its extension names (.bmp, .tif, .png). False when it could
+    // not be written.
+    virtual bool savePicture(const PrintedPage& page, int width, int height, const std::string& file) {
+        (void)page, (void)width, (void)height, (void)file;
+        return false;
+    }
 
     // ---- the rest
     // Lets the display catch up during long operations (no-op in scripts).

@@ -790,6 +790,13 @@ bool ScriptedKit::saveImage(Dialog& d, const std::string& file) {
     return false;
 }
 
+bool ScriptedKit::savePicture(const PrintedPage& page, int width, int height, const std::string& file) {
+    events_.push_back({Event::Kind::Image, "picture", file, 0});
+    note("[picture] " + std::to_string(width) + " x " + std::to_string(height) + " -> " + file);
+    pictures_.push_back({file, width, height, page});
+    return true;
+}
+
 void ScriptedKit::setStatusText(const std::string& text) {
     status_ = text;
     events_.push_back({Event::Kind::Status, {}, text, 0});

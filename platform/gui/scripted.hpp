@@ -142,6 +142,16 @@ public:
     // current (both a 300-pixel letter page at first).
     PrinterInfo printer;
     PrinterInfo defaultPrinter;
+    // The screen the screens see.
+    std::pair<int, int> screen{1280, 1024};
+    // Pictures asked for: kept for the test to read, no file is written
+    // (savePicture() answers true).
+    struct SavedPicture {
+        std::string file;
+        int width = 0, height = 0;
+        PrintedPage page;
+    };
+    const std::vector<SavedPicture>& pictures() const { return pictures_; }
 
     // ---- Kit
     void alert(const std::vector<std::string>& lines) override;
@@ -152,6 +162,8 @@ public:
     int runWindow(MainWindow& win, WindowState state) override;
     void forget(Dialog& dlg) override;
     bool saveImage(Dialog& dlg, const std::string& file) override;
+    std::pair<int, int> screenSize() override { return screen; }
+    bool savePicture(const PrintedPage& page, int width, int height, const std::string& file) override;
     std::optional<std::string> pickFile(const FileQuery& q) override;
     std::optional<std::string> pickFolder(const std::string& title, const std::string& start) override;
     std::unique_ptr<Printer> startPrint(const PrintJob& job) override;
@@ -191,6 +203,7 @@ private:
     std::map<Dialog*, std::unique_ptr<Peer>> peers_;
     std::vector<Event> events_;
     std::vector<PrintedJob> jobs_;
+    std::vector<SavedPicture> pictures_;
     std::vector<std::string> transcript_;
     std::string status_;
     std::string clipboard_;

@@ -39,6 +39,7 @@ ProgramSettings readProgramSettings(const fs::path& dir) {
         if (l.startsWith("TEXTEDITOR=")) p.textEditors = programList(trimmed(l.afterText("TEXTEDITOR=")));
         else if (l.startsWith("PDFREADER=")) p.pdfReaders = programList(trimmed(l.afterText("PDFREADER=")));
         else if (l.startsWith("BROWSER=")) p.browsers = programList(trimmed(l.afterText("BROWSER=")));
+        else if (l.startsWith("WORDPROCESSOR=")) p.wordProcessors = programList(trimmed(l.afterText("WORDPROCESSOR=")));
         else if (l.startsWith("DOCUMENTATION=")) p.documentationUrl = trimmed(l.afterText("DOCUMENTATION="));
         else if (l.startsWith("SUPPORTPAGE=")) p.supportUrl = trimmed(l.afterText("SUPPORTPAGE="));
     }

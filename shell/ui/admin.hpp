@@ -40,13 +40,14 @@ namespace fs = std::filesystem;
 //   TEXTEDITOR=   programs for text files (Error.log, TCF files that are not X12)
 //   PDFREADER=    programs for PDF files
 //   BROWSER=      programs for web pages
+//   WORDPROCESSOR=  programs for RTF documents
 //   DOCUMENTATION=  the address of the product documentation pages
 //   SUPPORTPAGE=  the address of the product support page
 // The crash report's settings are read from the same file
 // (comms/crash_report.hpp: SUPPORTHOST=, SUPPORTFTPPASSWORD=,
 // SUPPORTPASSPHRASE=, TRANSFERTIMEOUT=).
 struct ProgramSettings {
-    std::vector<std::string> textEditors, pdfReaders, browsers;
+    std::vector<std::string> textEditors, pdfReaders, browsers, wordProcessors;
     std::string documentationUrl, supportUrl;
 };
 ProgramSettings readProgramSettings(const fs::path& dir);

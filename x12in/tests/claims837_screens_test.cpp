@@ -96,6 +96,51 @@ TEST(Claims837Screens, Cms1500OfOneClaimAndOfTheFile) {
     EXPECT_GE(e.kit->printJobs()[1].pages.size(), 4u);
 }
 
+// "Print" of the claim dialog and of the listing prints what they show as
+// "X12 837 Claim Data"; "Format" writes the listing through the report
+// writer in the format chosen (Cancel writes nothing).
+TEST(Claims837Screens, PrintAndFormatTheListing) {
+    Env e;
+    e.dir.write("CLAIMS.837", fx::join(fx837::prof5010()));
+    const auto report = e.dir.path / "claims.htm";
+    gui::Script sc;
+    sc.expectDialog("View X12 837 Version 5010")
+        .pick("JONES", "Claim")
+        .press("Select")
+        .expectDialog(" Claim Data ")
+        .press("Print")
+        .expectDialog("Send to:").press("Printer")
+        .press("Exit")
+        .press("Print")
+        .expectDialog("Send to:").press("Printer")
+        .press("Format")
+        .expectDialog("Select Format").press("Cancel")
+        .press("Format")
+        .expectDialog("Select Format").press("HTML")
+        .pickFile(report.string())
+        .press("Exit");
+    e.play(sc);
+    ViewerCall call{.file = "CLAIMS.837", .folder = e.dir.path.string(), .mode = kViewAsk};
+    call.browsers = {"true"};
+    CTLD39400(e.s, call);
+    e.kit->expectFinished();
+    ASSERT_EQ(e.kit->printJobs().size(), 2u);
+    for (const auto& j : e.kit->printJobs()) EXPECT_EQ(j.job.title, "Preview X12 837 Claim Data.");
+    auto texts = [&](std::size_t job) {
+        std::string all;
+        for (const auto& page : e.kit->printJobs()[job].pages)
+            for (const gui::PrintOp& op : page.ops)
+                if (op.kind == gui::PrintOp::Kind::Text) all += op.text + "\n";
+        return all;
+    };
+    EXPECT_NE(texts(0).find("Claim ID : PAT002"), std::string::npos);
+    EXPECT_NE(texts(1).find("JONES"), std::string::npos);
+    const std::string html = zq::platform::readFile(report);
+    EXPECT_TRUE(html.starts_with("<HTML>")) << html.substr(0, 200);
+    EXPECT_NE(html.find("<TITLE>X12 Report</TITLE>"), std::string::npos);
+    EXPECT_NE(html.find("JONES"), std::string::npos);
+}
+
 // Two items with the same claim id: one file; the second replaces the
 // first only when overwriting was chosen.
 TEST(Claims837Screens, Create276ForAllItemsWithOneClaimId) {

@@ -136,6 +136,39 @@ TEST(Remit835Screens, AcknowledgementAndResponseDialogs) {
     e.kit->expectFinished();
 }
 
+// "Format" of the 835 and 277 listings: the report writer over the
+// listing's own batch text, in the format chosen.
+TEST(Remit835Screens, FormatWritesTheListingReport) {
+    Env e;
+    e.dir.write("REMIT.835", fx::join(fx835::file()));
+    e.dir.write("STAT.277", file("277", {"BHT*0010*08*1*20230110*1200*DG", "HL*1**22*0",
+                                         "NM1*IL*1*DOE*JOHN", "TRN*2*PCN1", "STC*F1:65*20230108**150"}));
+    const auto text = e.dir.path / "remit.txt";
+    const auto rtf = e.dir.path / "status.rtf";
+    gui::Script sc;
+    sc.expectDialog("View X12 835 Version 5010")
+        .press("Format").expectDialog("Select Format").press("Text")
+        .pickFile(text.string())
+        .press("Exit")
+        .expectDialog("View X12 277")
+        .press("Format").expectDialog("Select Format").press("RTF")
+        .pickFile(rtf.string())
+        .press("Exit");
+    e.play(sc);
+    ViewerCall call{.file = "REMIT.835", .mode = kViewAsk};
+    call.textEditors = call.wordProcessors = {"true"};
+    CTLD39400(e.s, call);
+    call.file = "STAT.277";
+    CTLD39400(e.s, call);
+    e.kit->expectFinished();
+    const std::string t = zq::platform::readFile(text);
+    EXPECT_TRUE(t.starts_with("X12 Report\r\n")) << t.substr(0, 100);
+    EXPECT_NE(t.find("RICHARD ROE"), std::string::npos);
+    const std::string r = zq::platform::readFile(rtf);
+    EXPECT_TRUE(r.starts_with("{\\rtf1")) << r.substr(0, 100);
+    EXPECT_NE(r.find("DOE"), std::string::npos);
+}
+
 // Batch modes: text without a dialog, files for mode 113, refusals.
 TEST(Remit835Screens, BatchModes) {
     fx::TempDir dir;

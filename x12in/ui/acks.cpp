@@ -149,7 +149,7 @@ std::string CTLD39410(SetView& sv) {
     dlg.button(370, 170, "View Data", [&] { sv.rawView(sv.segments, mode); });
     if (mode > 1) {
         dlg.button(370, 270, "Export", [&] { kit.notAvailable("Export"); });
-        dlg.button(370, 350, "Format", [&] { kit.notAvailable("Format"); });
+        dlg.button(370, 350, "Format", [&] { formatReport(sv, CTLD39410); });
     }
     dlg.button(400, 10, "Exit", [&] { dlg.end(0); });
     dlg.run();

@@ -16,6 +16,7 @@
 #include "x12in/conv837.hpp"
 #include "x12in/list837.hpp"
 #include "x12in/streamtools.hpp"
+#include "x12in/ui/printouts.hpp"
 #include "x12in/ui/screens.hpp"
 
 namespace zq::x12in::ui {
@@ -141,7 +142,11 @@ std::string CTLD39403(ClaimCall& c) {
     auto& list = dlg.browse(10, 10, 340, 600, rows);
     list.setId("Claim Data");
     dlg.button(360, 10, "Exit", [&] { dlg.end(0); });
-    dlg.button(360, 80, "Print", [&] { kit.notAvailable("Print"); });
+    dlg.button(360, 80, "Print", [&] {
+        std::vector<std::string> shown;
+        for (const std::vector<std::string>& r : rows.rows()) shown.push_back(r.empty() ? std::string() : r[0]);
+        CTL394PRTC(c.s, shown, "X12 837 Claim Data", false);
+    });
     dlg.button(360, 150, "Change View", [&] {
         view = (view + 1) % 3;
         rows.setRows({});
@@ -219,7 +224,7 @@ std::string CTLD39406(SetView& sv) {
     };
     dlg.button(370, 10, "Exit", [&] { dlg.end(0); });
     dlg.button(370, 70, "Select", select);
-    dlg.button(370, 140, "Print", [&] { kit.notAvailable("Print"); });
+    dlg.button(370, 140, "Print", [&] { CTL394PRTC(sv.s, listing.lines, "X12 837 Claim Data", false); });
     dlg.button(370, 200, "Load 997/999", [&] {
         std::optional<std::string> ack = kit.pickFile({"Select 997 File", "*.*", sv.call.folder});
         if (!ack || ack->empty()) return;
@@ -240,7 +245,7 @@ std::string CTLD39406(SetView& sv) {
     });
     if (mode == kViewAsk) {
         dlg.button(400, 10, "Export", [&] { kit.notAvailable("Export"); });
-        dlg.button(400, 90, "Format", [&] { kit.notAvailable("Format"); });
+        dlg.button(400, 90, "Format", [&] { formatReport(sv, CTLD39406); });
         dlg.button(400, 170, "Create 276", [&] {
             if (!hasItems) return;
             const bool overwrite = kit.yesNo("Overwite Files?", "Overwrite any existing files?", false);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "forms/pdf/writer.hpp"
+#include "forms/ui/cms837_screens.hpp"
 #include "platform/gui/dialog.hpp"
 #include "platform/gui/kit.hpp"
 #include "platform/gui/launch.hpp"
@@ -15,6 +16,7 @@
 #include "x12in/fields835.hpp"
 #include "x12in/list835.hpp"
 #include "x12in/segments.hpp"
+#include "x12in/viewer.hpp"
 
 namespace zq::x12in::ui {
 
@@ -485,6 +487,26 @@ std::string CTL394RPTA(platform::Session& s, std::optional<ReportFormat> format,
     CTL394RPTB(s, file, k, programs);
     kit.setStatusText("");
     return "Format File " + file + " Complete" + std::string(k == 1 ? "\r\n" : "");
+}
+
+std::string formatReport(SetView& sv, const std::function<std::string(SetView&)>& viewer) {
+    const std::string letter = forms::ui::CTLD39417(sv.s, 1, sv.s.programDir());
+    std::optional<ReportFormat> format;
+    if (letter == "A") format = ReportFormat::Text;
+    else if (letter == "B") format = ReportFormat::Html;
+    else if (letter == "C") format = ReportFormat::Rtf;
+    else if (letter == "D") format = ReportFormat::Pdf;
+    if (!format) return {};
+    ReportView view;
+    view.folder = sv.call.folder.empty() ? sv.s.cwd().string() : sv.call.folder;
+    view.text = [&sv, &viewer](int mode, forms::PdfDocument* pdf) {
+        ViewerCall call = sv.call;
+        call.pdf = pdf;
+        SetView batch{sv.s, call, sv.segments, sv.index, sv.settings, sv.checks, sv.params, mode, sv.version, sv.rawView};
+        return viewer(batch);
+    };
+    const ReportPrograms programs{sv.call.textEditors, sv.call.browsers, sv.call.wordProcessors, sv.call.pdfReaders};
+    return CTL394RPTA(sv.s, format, view, programs, sv.mode);
 }
 
 }  // namespace zq::x12in::ui

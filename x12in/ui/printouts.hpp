@@ -21,6 +21,7 @@ namespace zq::forms { class PdfDocument; }
 namespace zq::x12in {
 class SegmentArray;
 class Fields835;
+struct SetView;
 }
 
 namespace zq::x12in::ui {
@@ -89,5 +90,10 @@ struct ReportView {
 };
 std::string CTL394RPTA(platform::Session& s, std::optional<ReportFormat> format, const ReportView& view,
                        const ReportPrograms& programs, int mode = 2);
+
+// The viewers' "Format": "Select Format" (mode 1), then the report writer
+// over `viewer` called on the same selection in the chosen batch mode; the
+// programs are the viewer call's. "" when nothing was written.
+std::string formatReport(SetView& sv, const std::function<std::string(SetView&)>& viewer);
 
 }  // namespace zq::x12in::ui

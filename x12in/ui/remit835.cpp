@@ -145,7 +145,7 @@ std::string CTLD39407(SetView& sv) {
     });
     dlg.button(385, 90, "Select", select);
     dlg.button(385, 170, "View Data", [&] { sv.rawView(sv.segments, mode); });
-    dlg.button(385, 270, "Format", [&] { kit.notAvailable("Format"); });
+    dlg.button(385, 270, "Format", [&] { formatReport(sv, CTLD39407); });
     dlg.button(385, 350, "Listing", [&] { kit.notAvailable("Listing"); });
     dlg.button(415, 10, "Print All", [&] { CTL394PRTJ(sv.s, f, 1); });
     dlg.button(415, 100, "EOB All", [&] { CTL394PRTJ(sv.s, f, 0); });

@@ -419,49 +419,72 @@ std::unique_ptr<Printer> QtKit::startPrint(const PrintJob& job) {
     return std::make_unique<Printer>(job, printerInfo(), [this](PrintedJob& j) { return finishPrint(j); });
 }
 
+void QtKit::paintPage(QPainter& painter, const PrintedPage& page) {
+    for (const PrintOp& op : page.ops) {
+        switch (op.kind) {
+        case PrintOp::Kind::Font: {
+            QFont f(faceOf(op.font.face));
+            if (op.font.height > 0) {
+                f.setPixelSize(op.font.height);
+                if (op.font.width > 0)
+                    f.setStretch(std::clamp(static_cast<int>(std::lround(100.0 * op.font.width / (0.6 * op.font.height))), 1, 4000));
+            } else {
+                f.setPointSizeF(op.font.points > 0 ? op.font.points : 10);
+            }
+            f.setBold(op.font.bold);
+            f.setItalic(op.font.italic);
+            f.setUnderline(op.font.underline);
+            painter.setFont(f);
+            break;
+        }
+        case PrintOp::Kind::Text:
+            painter.drawText(QPointF(op.x1, op.y1 + painter.fontMetrics().ascent()), toQ(op.text));
+            break;
+        case PrintOp::Kind::Line:
+            painter.setPen(QPen(Qt::black, op.pen));
+            painter.drawLine(op.x1, op.y1, op.x2, op.y2);
+            break;
+        case PrintOp::Kind::Box:
+            painter.setPen(QPen(Qt::black, op.pen));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRect(QPoint(op.x1, op.y1), QPoint(op.x2, op.y2)));
+            break;
+        case PrintOp::Kind::Image: {
+            QImage img(toQ(op.text));
+            if (!img.isNull()) painter.drawImage(QRect(QPoint(op.x1, op.y1), QPoint(op.x2, op.y2)), img);
+            break;
+        }
+        }
+    }
+}
+
 void QtKit::replay(QPrinter& printer, const PrintedJob& job) {
     QPainter painter;
     if (!painter.begin(&printer)) return;
     for (size_t i = 0; i < job.pages.size(); ++i) {
         if (i) printer.newPage();
-        for (const PrintOp& op : job.pages[i].ops) {
-            switch (op.kind) {
-            case PrintOp::Kind::Font: {
-                QFont f(faceOf(op.font.face));
-                if (op.font.height > 0) {
-                    f.setPixelSize(op.font.height);
-                    if (op.font.width > 0)
-                        f.setStretch(std::clamp(static_cast<int>(std::lround(100.0 * op.font.width / (0.6 * op.font.height))), 1, 4000));
-                } else {
-                    f.setPointSizeF(op.font.points > 0 ? op.font.points : 10);
-                }
-                f.setBold(op.font.bold);
-                f.setItalic(op.font.italic);
-                f.setUnderline(op.font.underline);
-                painter.setFont(f);
-                break;
-            }
-            case PrintOp::Kind::Text:
-                painter.drawText(QPointF(op.x1, op.y1 + painter.fontMetrics().ascent()), toQ(op.text));
-                break;
-            case PrintOp::Kind::Line:
-                painter.setPen(QPen(Qt::black, op.pen));
-                painter.drawLine(op.x1, op.y1, op.x2, op.y2);
-                break;
-            case PrintOp::Kind::Box:
-                painter.setPen(QPen(Qt::black, op.pen));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawRect(QRect(QPoint(op.x1, op.y1), QPoint(op.x2, op.y2)));
-                break;
-            case PrintOp::Kind::Image: {
-                QImage img(toQ(op.text));
-                if (!img.isNull()) painter.drawImage(QRect(QPoint(op.x1, op.y1), QPoint(op.x2, op.y2)), img);
-                break;
-            }
-            }
-        }
+        paintPage(painter, job.pages[i]);
     }
     painter.end();
+}
+
+std::pair<int, int> QtKit::screenSize() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return {0, 0};
+    const QSize size = screen->size();
+    return {size.width(), size.height()};
+}
+
+bool QtKit::savePicture(const PrintedPage& page, int width, int height, const std::string& file) {
+    if (width <= 0 || height <= 0) return false;
+    QImage img(width, height, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter painter(&img);
+        paintPage(painter, page);
+    }
+    const QString name = toQ(file);
+    return img.save(name, QFileInfo(name).suffix().isEmpty() ? "PNG" : nullptr);
 }
 
 bool QtKit::finishPrint(PrintedJob& job) {

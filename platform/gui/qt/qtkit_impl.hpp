@@ -18,6 +18,7 @@ class QKeyEvent;
 class QMessageBox;
 class QMenu;
 class QPrinter;
+class QPainter;
 class QToolBar;
 class QWidget;
 
@@ -101,6 +102,8 @@ public:
     int runWindow(MainWindow& win, WindowState state) override;
     void forget(Dialog& dlg) override;
     bool saveImage(Dialog& dlg, const std::string& file) override;
+    std::pair<int, int> screenSize() override;
+    bool savePicture(const PrintedPage& page, int width, int height, const std::string& file) override;
     // Pickers
     std::optional<std::string> pickFile(const FileQuery& q) override;
     std::optional<std::string> pickFolder(const std::string& title, const std::string& start) override;
@@ -138,6 +141,8 @@ public:
     QString imagePath(const std::string& name) const;
     // Replays a recorded job onto a printer (or a preview's printer).
     static void replay(QPrinter& printer, const PrintedJob& job);
+    // Draws a recorded page's steps with `painter`.
+    static void paintPage(QPainter& painter, const PrintedPage& page);
 
     // A layout probe (the layout check): every dialog and window is handed
     // to `dialogShown` once it is on the screen, before its start-up block

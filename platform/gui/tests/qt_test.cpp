@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -311,6 +312,37 @@ TEST_F(QtKitTest, PrintsIntoAPdfFile) {
     EXPECT_TRUE(out.contains("PATIENT NAME")) << out.toStdString();
     EXPECT_TRUE(out.contains("PAGE TWO")) << out.toStdString();
     EXPECT_EQ(out.count('\f'), 2) << "two pages";
+}
+
+// A recorded page as a picture file in the format of its extension: the
+// BMP and the TIFF read back at their size, with what was drawn on them.
+TEST_F(QtKitTest, SavesAPageAsBmpAndTiffPictures) {
+    PrintedPage page;
+    page.ops.push_back({.kind = PrintOp::Kind::Font, .font = {.face = "Courier New", .height = 14, .width = 8}});
+    page.ops.push_back({.kind = PrintOp::Kind::Box, .x1 = 10, .y1 = 10, .x2 = 100, .y2 = 50, .pen = 3});
+    page.ops.push_back({.kind = PrintOp::Kind::Text, .x1 = 20, .y1 = 20, .text = "SMITH"});
+    for (const char* name : {"qt_picture.bmp", "qt_picture.tif"}) {
+        const std::string file = (std::filesystem::current_path() / name).string();
+        std::filesystem::remove(file);
+        ASSERT_TRUE(kit().savePicture(page, 712, 920, file)) << name;
+        QFile f(QString::fromStdString(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray head = f.read(4);
+        if (std::string(name).ends_with(".bmp")) {
+            EXPECT_TRUE(head.startsWith("BM")) << name;
+        } else {
+            EXPECT_TRUE(head == QByteArray("II*\0", 4) || head == QByteArray("MM\0*", 4)) << name;
+        }
+        QImage back(QString::fromStdString(file));
+        ASSERT_FALSE(back.isNull()) << name;
+        EXPECT_EQ(back.size(), QSize(712, 920)) << name;
+        EXPECT_LT(qGray(back.pixel(10, 30)), 100) << name;    // the box's edge
+        EXPECT_GT(qGray(back.pixel(600, 800)), 200) << name;  // white elsewhere
+    }
+    EXPECT_FALSE(kit().savePicture(page, 0, 920, "qt_none.bmp"));
+    const auto [w, h] = kit().screenSize();
+    EXPECT_GT(w, 0);
+    EXPECT_GT(h, 0);
 }
 
 }  // namespace
