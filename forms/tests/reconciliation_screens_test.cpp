@@ -112,6 +112,23 @@ TEST(ReconciliationScreens, PanelOpensTheReportAndItPrintsAndPreviewsTheChosenRo
     EXPECT_TRUE(has(r.titles, "Preview Insurance Carrier Reconciliation Report"));
 }
 
+TEST(ReconciliationScreens, ALineLongerThanThePagePrintsNarrowerAndWhole) {
+    Report r;
+    const Date today = Date::today();
+    r.d.addRow("qdb040", {{"QDB04A", "P0000001"}, {"QDB04B", "BARTHOLOMEW-JAMES"}, {"QDB04D", "WORTHINGTON-SMYTHE-HARGREAVE"}});
+    r.row("I000000001", "RB0000000000", "P0000001", today);
+    r.play(gui::Script{}, [&] { EXPECT_EQ(ui::CTLD41501(r.d.s(), "A", "A", today, today, false), "Complete"); });
+    ASSERT_EQ(r.printed.size(), 1u);
+    const auto& page = r.printed[0].pages[0];
+    const std::string line = rowAt(page, 5);
+    // names as long as their fields push the amounts past position 92; a
+    // billed amount that fills its 15 places follows the name at once
+    EXPECT_TRUE(line.ends_with("WORTHINGTON-SMYTHE-HARGR, BARTHOLOMEW-JAME123456789012.34            0.00            0.00"))
+        << line;
+    EXPECT_EQ(line.size(), 156u);
+    EXPECT_EQ(page.ops.front().font.width, 15);   // 2400 / 157
+}
+
 TEST(ReconciliationScreens, PrinterWithoutHeightAndTheDateOfServiceTitle) {
     Report r;
     r.dpi = 0;
