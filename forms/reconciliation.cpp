@@ -62,7 +62,9 @@ std::vector<std::string> CTL41501(platform::Session& s, std::string_view sort, s
     const char by = letterOf(sort) == 'B' || letterOf(sort) == 'C' ? letterOf(sort) : 'A';
     const char show = letterOf(type);
     platform::WorkAreas areas(s);
-    Table& lines = open(areas, 1, "qdb230", 1);
+    // Lines that sort alike are alike whole, so the rows are read in
+    // record order, the cheapest.
+    Table& lines = open(areas, 1, "qdb230", 0);
     Table& items = open(areas, 2, "qdb140", 1);
     Table& persons = open(areas, 3, "qdb040", 1);
     const int fA = field(lines, "QDB23A"), fB = field(lines, "QDB23B"), fC = field(lines, "QDB23C"),
@@ -72,6 +74,7 @@ std::vector<std::string> CTL41501(platform::Session& s, std::string_view sort, s
     const int fLast = field(persons, "QDB04D"), fFirst = field(persons, "QDB04B");
 
     std::vector<std::string> out;
+    out.reserve(lines.recCount());
     std::string key, person, name, line;
     for (lines.goTop(); !lines.eof(); lines.skip()) {
         if (lines.raw(fC) == "F") continue;
