@@ -84,7 +84,10 @@ std::vector<std::vector<std::string>> listingPages(const std::vector<std::string
         for (size_t slot = 0; slot < kSlots; ++slot)
             p.push_back(slot < kPerPage && next < lines.size() ? lines[next++] : std::string());
         p.push_back(std::string(132, '='));
-        p.push_back(next < lines.size() ? std::string(120, ' ') + "Continued." : std::string(91, ' ') + "End of " + h.title);
+        if (next < lines.size())
+            p.push_back(std::string(120, ' ') + "Continued.");
+        else
+            p.push_back(h.endLine.empty() ? std::string(91, ' ') + "End of " + h.title : h.endLine);
         pages.push_back(std::move(p));
     }
     return pages;

@@ -15,6 +15,7 @@ struct ListingPageHead {
     std::string orderName;                // "Code"
     std::string heading;                  // the order's column heading
     std::string date;                     // today as printed
+    std::string endLine;                  // the last page's last line; "" for 91 blanks + "End of " + title
 };
 
 // The pages, each a list of text lines in print order: header 1-3, rule,

@@ -60,7 +60,8 @@ TEST(ListingScreens, PanelOpensTheDiagnosisListingSortedByDescription) {
         .press("Print")
         .press("Exit")
         .press("Carrier Reconciliation Report")
-        .expectMessage("Carrier Reconciliation Report is not available in this version.")
+        .expectDialog("Insurance Carrier Reconciliaition Report")
+        .press("Exit")
         .press("Set Reporting Date")
         .press("Continue")
         .press("Exit");

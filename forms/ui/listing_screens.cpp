@@ -1,9 +1,11 @@
 #include "forms/ui/listing_screens.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <system_error>
 
 #include "database/ui/purge_screens.hpp"
+#include "forms/ui/reconciliation_screens.hpp"
 #include "platform/gui/kit.hpp"
 #include "platform/session.hpp"
 
@@ -36,34 +38,36 @@ struct Status {
 
 }  // namespace
 
-std::string printListing(platform::Session& s, Listing which, int order, const std::string& switches, bool preview,
-                         const std::string& pdfFile) {
+std::string printLines(platform::Session& s, const std::string& name, const std::string& jobTitle,
+                       const std::function<std::vector<std::string>()>& build, ListingPageHead head, bool preview,
+                       const std::string& pdfFile, int columns) {
     gui::Kit& kit = *s.kit;
-    const ListingMember& m = listingMember(which);
     const gui::PrinterInfo info = kit.printerInfo();
     const double height = info.dpiY * 11.0, width = info.dpiX * 8.0;
     if (height <= 0) {
         s.messages().alert({"ERROR PLEN=0"});
         return "ERROR PLEN=0";
     }
-    Status status(kit, (preview ? "Preview " : "Printing ") + m.shortName);
+    Status status(kit, (preview ? "Preview " : "Printing ") + name);
     status.say("Sorting");
     std::vector<std::string> lines;
     try {
-        lines = m.build(s, order, switches);
+        lines = build();
     } catch (const std::exception& e) {
         s.messages().alert({e.what()});
         return std::string("ERROR ") + e.what();
     }
     status.say(preview ? "Preparing" : "Printing");
-    const size_t k = static_cast<size_t>(order >= 1 && order <= static_cast<int>(m.orders.size()) ? order - 1 : 0);
-    const ListingPageHead head{m.title, m.titleColumn, m.orders[k].name, m.orders[k].heading,
-                               platform::Date::today().dtoc(true)};
+    if (head.date.empty()) head.date = platform::Date::today().dtoc(true);
     const auto pages = listingPages(lines, head);
-    auto job = kit.startPrint({.title = m.title, .preview = preview, .pdfFile = pdfFile});
-    const double row = height / 66.0, col = width / 140.0;
+    auto job = kit.startPrint({.title = jobTitle, .preview = preview, .pdfFile = pdfFile});
+    if (columns <= 0) {
+        columns = 140;
+        for (const std::string& l : lines) columns = std::max(columns, static_cast<int>(l.size()) + 1);
+    }
+    const double row = height / 66.0, col = width / columns;
     job->setFont({.face = "Courier New", .height = static_cast<int>(std::lround(height / 60.0)),
-                  .width = static_cast<int>(std::lround(width / 140.0))});
+                  .width = static_cast<int>(std::lround(col))});
     for (const auto& page : pages) {
         job->startPage();
         for (size_t n = 0; n < page.size(); ++n) {
@@ -76,6 +80,14 @@ std::string printListing(platform::Session& s, Listing which, int order, const s
     job->end();
     status.say("Complete");
     return "Complete";
+}
+
+std::string printListing(platform::Session& s, Listing which, int order, const std::string& switches, bool preview,
+                         const std::string& pdfFile) {
+    const ListingMember& m = listingMember(which);
+    const size_t k = static_cast<size_t>(order >= 1 && order <= static_cast<int>(m.orders.size()) ? order - 1 : 0);
+    const ListingPageHead head{m.title, m.titleColumn, m.orders[k].name, m.orders[k].heading, {}};
+    return printLines(s, m.shortName, m.title, [&] { return m.build(s, order, switches); }, head, preview, pdfFile);
 }
 
 int sortDialog(platform::Session& s, Listing which, int current) {
@@ -182,9 +194,7 @@ void CTLD33301(platform::Session& s, const fs::path& programFolder, platform::Da
     dlg.button(top, 20, "Set Reporting Date", [&] { reportingDate = database::ui::CTLD12300(s, reportingDate); },
                {.width = 360});
     top += 35;
-    dlg.button(top, 20, "Carrier Reconciliation Report", [&] {
-        s.messages().alert({"Carrier Reconciliation Report is not available in this version."});
-    }, {.width = 360});
+    dlg.button(top, 20, "Carrier Reconciliation Report", [&] { CTLD41500(s, reportingDate); }, {.width = 360});
     top += 35;
     dlg.button(top, 20, "Exit", [&] { dlg.end(0); }, {.width = 360});
     dlg.setCloseResult(0);

@@ -3,6 +3,7 @@
 // The lines of a run are kept in memory by the process that prints them.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "forms/listings.hpp"
@@ -19,6 +20,19 @@ namespace zq::forms::ui {
 // "Preparing" and "Complete".
 std::string printListing(platform::Session& s, Listing which, int order, const std::string& switches, bool preview,
                          const std::string& pdfFile = {});
+
+// Prints (or previews) text lines on the listing pages of `head` (today's
+// date put in when head.date is empty): a status window titled "Printing " /
+// "Preview " + `name` shows "Starting", "Sorting" while `build` makes the
+// lines (an exception it throws is shown and ends the run, "ERROR " + why),
+// then "Printing" / "Preparing" while the print job `jobTitle` runs.
+// A character is 1/`columns` of 8 inches wide (`columns` 0: 1/140, narrower
+// when a line would run past the 140th place), a line 1/66 of 11 inches
+// high. Returns "ERROR PLEN=0" when the printer's page height reads 0, else
+// "Complete"; `pdfFile` prints into that file instead of the printer.
+std::string printLines(platform::Session& s, const std::string& name, const std::string& jobTitle,
+                       const std::function<std::vector<std::string>()>& build, ListingPageHead head, bool preview,
+                       const std::string& pdfFile = {}, int columns = 140);
 
 // The sort dialog: the chosen order (1-based), or `current` on "Exit".
 int sortDialog(platform::Session& s, Listing which, int current);

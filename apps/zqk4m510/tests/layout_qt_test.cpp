@@ -51,6 +51,7 @@
 #include "translator/startup.hpp"
 #include "translator/ui/editors.hpp"
 #include "forms/ui/listing_screens.hpp"
+#include "forms/ui/reconciliation_screens.hpp"
 
 namespace zq {
 namespace {
@@ -465,6 +466,9 @@ TEST_P(Layout, EveryScreenFitsItsDialogAndTheScreen) {
             forms::ui::CTLD33600(s, data);
             forms::ui::sortDialog(s, forms::Listing::Patients, 1);
             forms::ui::fieldSwitchDialog(s, forms::Listing::Carriers, "AAAAAAAAAAAAAAAA");
+            forms::ui::CTLD41500(s, platform::Date::today());
+            forms::ui::CTLD41502(s, "A");
+            forms::ui::CTLD41503(s, "A");
         }
         // The translator's run-text dialog (DISPLAY=DIALOG), as the
         // translator shows it before a run.
