@@ -747,8 +747,6 @@ std::string elementOf(const std::string& segment, const Separators& seps, int n)
 
 }  // namespace
 
-// The other coverages of the claim's patient (its own coverage left out):
-// SBR, DMG, OI and the other subscriber and payer.
 std::vector<std::string> Assembler::otherCoverageIds(const ClaimRow& row, RowReader& r) {
     std::vector<std::string> others;
     if (!a_.family->differs.everyOtherCoverage && letter(11) == 'B' && r.count("qdb150", 1, row.invoice) == 0)
@@ -758,6 +756,8 @@ std::vector<std::string> Assembler::otherCoverageIds(const ClaimRow& row, RowRea
     return others;
 }
 
+// The other coverages of the claim's patient (its own coverage left out):
+// SBR, DMG, OI and the other subscriber and payer.
 void Assembler::otherCoverages(const ClaimRow& row, const ClaimIds& ids, RowReader& r) {
     for (const std::string& coverage : otherCoverageIds(row, r)) {
         ClaimIds other = ids;
