@@ -81,8 +81,8 @@ std::vector<ClaimRow> claimRows(platform::Session& s, RowReader& r, const Assemb
 class Assembler {
 public:
     Assembler(platform::Session& s, const AssemblerCall& a, const ElementConfig& cfg)
-        : s_(s), a_(a), c_(s, cfg, compileSeparators(cfg.elements)), reader_(s),
-          out_(c_.seps, cfg.tables) {
+        : s_(s), a_(a), c_(s, cfg, compileSeparators(cfg.elements, !a.family->differs.literalSeparators)),
+          reader_(s), out_(c_.seps, cfg.tables, !a.family->differs.noCharacterSubstitutions) {
         c_.ix12ini = a.ix12ini;
         c_.family = a.family;
         c_.institution = a.institution.empty() ? "?" : a.institution;
@@ -97,7 +97,7 @@ public:
         c_.rows = &reader_;
         settleSeparators(c_);
         // The separators may change with the version (ISA11).
-        out_ = SegmentOutput(c_.seps, cfg.tables);
+        out_ = SegmentOutput(c_.seps, cfg.tables, !a.family->differs.noCharacterSubstitutions);
         hl_ = static_cast<int>(a.hlCounter);
         parent_ = static_cast<int>(a.parentHl);
         control_ = a.controlNumber;
@@ -136,6 +136,10 @@ private:
     void claimEarly(const ClaimRow& row, const std::string& billingOwner);
     void lineEarly(const ClaimIds& ids);
     void otherCoverages(const ClaimRow& row, const ClaimIds& ids, RowReader& r);
+    // The patient's coverages beside the claim's (as CTL21300F): none with
+    // OTHERINSURANCE=PAID while the invoice has no payment, unless the
+    // family names every other coverage.
+    std::vector<std::string> otherCoverageIds(const ClaimRow& row, RowReader& r);
     void numberedRefs(const char* prefix, const ClaimIds& ids);
     // Whether the segment `id` of loop `prefix` is switched on, so that a
     // builder whose segment is off is not called at all; asked once per
@@ -375,14 +379,8 @@ void Assembler::claim(const ClaimRow& row, const std::string& billingOwner) {
         numberedRefs("AI.", ids);
     }
 
-    // The patient's other coverages (as CTL21300F: none with
-    // OTHERINSURANCE=PAID while the invoice has no payment).
-    std::vector<std::string> others;
-    if (!(letter(11) == 'B' && r.count("qdb150", 1, row.invoice) == 0)) {
-        for (const Row& e : r.all("qdb070", 2, row.patient))
-            if (e.trim("QDB07A") != row.coverage) others.push_back(e.trim("QDB07A"));
-    }
-    for (const std::string& coverage : others) {
+    // The patient's other coverages.
+    for (const std::string& coverage : otherCoverageIds(row, r)) {
         ClaimIds other = ids;
         other.coverage = coverage;
         other.subscriber = r.seek("qdb060", 1, coverage).trim("QDB06B");
@@ -529,7 +527,7 @@ void Assembler::claimEarly(const ClaimRow& row, const std::string& billingOwner)
         if (on("AI.", "NM1")) emit(CTL21310(c_, "AI.", kSupervising, ids));
         if (on("AI.", "REF")) emit(CTL21314E(c_, "AI.", 12, ids));
     }
-    // Every other coverage of the patient (no OTHERINSURANCE=PAID rule).
+    // The other coverages of the patient.
     otherCoverages(row, ids, r);
     if (on("AQ.", "DTP")) emit(CTL21314A(c_, "AQ.", 6, ids));
 
@@ -749,12 +747,19 @@ std::string elementOf(const std::string& segment, const Separators& seps, int n)
 
 }  // namespace
 
+std::vector<std::string> Assembler::otherCoverageIds(const ClaimRow& row, RowReader& r) {
+    std::vector<std::string> others;
+    if (!a_.family->differs.everyOtherCoverage && letter(11) == 'B' && r.count("qdb150", 1, row.invoice) == 0)
+        return others;
+    for (const Row& e : r.all("qdb070", 2, row.patient))
+        if (e.trim("QDB07A") != row.coverage) others.push_back(e.trim("QDB07A"));
+    return others;
+}
+
 // The other coverages of the claim's patient (its own coverage left out):
 // SBR, DMG, OI and the other subscriber and payer.
 void Assembler::otherCoverages(const ClaimRow& row, const ClaimIds& ids, RowReader& r) {
-    for (const Row& e : r.all("qdb070", 2, row.patient)) {
-        const std::string coverage = e.trim("QDB07A");
-        if (coverage == row.coverage) continue;
+    for (const std::string& coverage : otherCoverageIds(row, r)) {
         ClaimIds other = ids;
         other.coverage = coverage;
         other.subscriber = r.seek("qdb060", 1, coverage).trim("QDB06B");
@@ -905,7 +910,7 @@ AssemblerResult Assembler::run() {
         envelope(CTL21305(c_, control_));
         envelope(CTL21307(c_, control_));
         // The translator-only members write one set per interchange.
-        if (letter(4) == 'B' && !a_.family->translatorOnly) {
+        if (letter(4) == 'B' && !a_.family->differs.oneSetPerInterchange) {
             log("Interchange ISA/GS Option B");
             int setCounter = 1000;
             for (size_t i = 0; i < rows_.size();) {
@@ -986,7 +991,7 @@ AssemblerResult CTL21319(platform::Session& s, const AssemblerCall& a) {
         res.error = "zq.cfg is missing in " + a.dataDir.string() + ": no " + fam.name + " element configuration";
         return res;
     }
-    ElementConfig cfg{readElements(zqCfg, a.carrier, section, fam.translatorOnly), readTables(zqCfg, a.carrier)};
+    ElementConfig cfg{readElements(zqCfg, a.carrier, section, fam.differs.blanksSkipped), readTables(zqCfg, a.carrier)};
     if (cfg.elements.count() == 0) {
         res.ok = false;
         res.error = "zq.cfg holds no [" + section + "] section: no " + fam.name + " element configuration";

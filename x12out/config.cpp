@@ -228,11 +228,16 @@ ElementConfig readElementConfig(const std::filesystem::path& dataDir, std::strin
 
 // ---- values
 
-std::string CTL21302E(const Tokens& tokens, std::string_view value) {
+int tokenOf(std::string_view value) {
     std::string v = upperAscii(value);
     for (size_t i = 0; i < std::size(kTokenNames); ++i)
-        if (std::string_view(v).starts_with(kTokenNames[i])) return tokens[i];
-    return {};
+        if (std::string_view(v).starts_with(kTokenNames[i])) return static_cast<int>(i);
+    return -1;
+}
+
+std::string CTL21302E(const Tokens& tokens, std::string_view value) {
+    const int i = tokenOf(value);
+    return i < 0 ? std::string() : tokens[static_cast<size_t>(i)];
 }
 
 std::string CTL21302F(const TableList& tables, std::string_view reference, std::string_view key) {

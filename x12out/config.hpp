@@ -172,6 +172,8 @@ using Tokens = std::array<std::string, 10>;
 // CTL21302E: the entry of the first token (in the order above) that
 // `value` begins with; "" for an unknown token.
 std::string CTL21302E(const Tokens& tokens, std::string_view value);
+// The token (in the order above) that `value` begins with; -1 for none.
+int tokenOf(std::string_view value);
 
 // CTL21302F: a translation through the table named by `reference` ("%REL"):
 // rows whose "%" + name begins with the reference; with a key, the first

@@ -88,7 +88,7 @@ CompileFiles compileFiles(const HeadCall& call) {
     f.scriptName = id + ".txt";
     const std::string outFile = trimmed(call.outFile);
     // The translator-only members always write <id>.tcf.
-    if (!clearing && !outFile.empty() && !fam.translatorOnly) {
+    if (!clearing && !outFile.empty() && !fam.differs.plainDataFile) {
         if (!platform::isPlainName(outFile)) {
             f.dataFile.clear();
         } else if (!trimmed(call.outPath).empty()) {
@@ -381,7 +381,7 @@ WorkerResult CTLD21300A(platform::Session& s, const HeadCall& call, int viewFlag
     const Family& fam = *call.family;
     const std::string name = fam.name;
     // The translator-only members keep no compile log.
-    CompileLog log(call.dataDir / fam.logName(), call.logSwitch > 0 && !fam.translatorOnly, fresh, "\r\n");
+    CompileLog log(call.dataDir / fam.logName(), call.logSwitch > 0 && !fam.differs.noCompileLog, fresh, "\r\n");
     log.line(name + " Log");
     log.line("Start : " + date + " " + shell::timeText());
     log.line("Current User Module = " + call.programCode);
@@ -438,7 +438,7 @@ WorkerResult CTLD21300A(platform::Session& s, const HeadCall& call, int viewFlag
                                                    : call.hhmm;
         control = interchangeNumber(s, letter, call.batch, call.carrier, call.clearing, today, hhmm);
         // The translator-only members number an unknown choice 111111111.
-        if (fam.translatorOnly && (letter < 'A' || letter > 'H')) control = "111111111";
+        if (fam.differs.onesForUnknownNumbering && (letter < 'A' || letter > 'H')) control = "111111111";
         if (control.empty()) {
             w.tail = compileTail(call.hlCounter, call.segmentCounter, call.controlNumber);
             fail("interchange control number could not be drawn: the counter of " + idText +
@@ -529,10 +529,10 @@ WorkerResult CTLD21300A(platform::Session& s, const HeadCall& call, int viewFlag
         return finish();
     }
     std::string scriptError;
-    const std::string key = scriptKey(s, call.institution, call.provider, call.carrier, call.clearing, fam.configRow);
+    const std::string key = scriptKey(s, fam, call.institution, call.provider, call.carrier, call.clearing);
     w.script = CTLD21300H(s, key, folder->file(files.scriptName), call.institution, call.provider, call.batch,
                           call.carrier, files.dataFile, files.receiveFile, workCopy, call.clearing, scriptError,
-                          fam.configRow);
+                          fam.configRow, fam);
     if (w.script.empty()) fail(scriptError);
 
     if (call.runMode != 2 && viewFlag == 0 && w.ok && call.comm && communicationsProgramPresent(s, call.baseDir)) {
@@ -563,6 +563,8 @@ HeadState headState(platform::Session& s, HeadCall& call) {
     const std::string old = padded(call.navigation, 9);
     const std::string screen = call.family->screen;
     const std::string guard = "QDB" + screen;
+    // A family without a silent run hands its interchange over as run mode 1.
+    if (call.family->differs.noSilentRun && call.runMode == 2) call.runMode = 1;
     h.code = old.substr(3, 3) + screen + old.substr(6, 3);
     if (call.batch.size() != 12 || call.carrier.size() != 8 || call.invoice.size() != 10 || call.invoice == "?" ||
         call.batch == "?" || call.carrier == "?") {
@@ -592,7 +594,7 @@ HeadState headState(platform::Session& s, HeadCall& call) {
         h.name = h.clearing ? r.seek("qdb500", 1, call.clearing).trim("QDB50B")
                             : r.seek("qdb100", 1, call.carrier).trim("QDB10B");
     }
-    h.scriptKey = scriptKey(s, call.institution, call.provider, call.carrier, call.clearing, call.family->configRow);
+    h.scriptKey = scriptKey(s, *call.family, call.institution, call.provider, call.carrier, call.clearing);
     return h;
 }
 

@@ -7,14 +7,33 @@ namespace zq::x12out {
 namespace {
 
 constexpr Differences kAsThe837{};
+// The 278 names every other coverage of the patient.
+constexpr Differences kReview{.everyOtherCoverage = true};
 // The translator-only members.
-constexpr Differences kEarlyForm{true, true, true, true};
+constexpr Differences kEarlyForm{
+    .plainDataFile = true,
+    .noCompileLog = true,
+    .onesForUnknownNumbering = true,
+    .carrierScriptKey = true,
+    .shortSubmitterId = true,
+    .noSilentRun = true,
+    .blanksSkipped = true,
+    .literalSeparators = true,
+    .fewerTokens = true,
+    .noCharacterSubstitutions = true,
+    .everyOtherCoverage = true,
+    .contractEnvelope = true,
+    .earlyParties = true,
+    .earlyClaims = true,
+    .earlyLoops = true,
+    .oneSetPerInterchange = true,
+};
 
 // clang-format off
 constexpr std::array<Family, 8> kFamilies = {{
     // tx   screen name       dialog     section   ST01   GS01  row   EXTENSION=TYPE body                  translator form differences
     {837, "213", "X12 837", "X12 837", "X12837", "837", "HC", "AB", "837",   FamilyBody::Claims,     false, true,  kAsThe837},
-    {278, "467", "X12 278", "X12 278", "X12278", "278", "HI", "AE", "278",   FamilyBody::Review,     false, true,  kAsThe837},
+    {278, "467", "X12 278", "X12 278", "X12278", "278", "HI", "AE", "278",   FamilyBody::Review,     false, true,  kReview},
     {834, "481", "X12 834", "X12 834", "X12834", "834", "BE", "AE", "834",   FamilyBody::Enrollment, false, true,  kAsThe837},
     {835, "439", "X12 835", "X12 837", "X12837", "835", "HP", "AB", nullptr, FamilyBody::Claims,     true,  true,  kEarlyForm},
     {270, "425", "X12 270", "X12 837", "X12837", "270", "HS", "AB", nullptr, FamilyBody::Claims,     true,  true,  kEarlyForm},

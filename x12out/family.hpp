@@ -28,12 +28,55 @@ enum class FamilyBody {
     Enrollment,   // the 834 loop assembler (CTL48119)
 };
 
-// What a family writes otherwise than the 837: the translator-only members
+// What a family does otherwise than the 837: the translator-only members
 // are an earlier, smaller form of the claim compile. Each flag is one
-// group of differences; every builder and the loop assembler ask for
-// their own. Where a difference would leave a mandatory element empty or
-// break a 5010 rule, the 5010 form stays.
+// difference; the compile control, the zq.cfg reader and writer, every
+// builder and the loop assembler ask for their own. Where a difference
+// would leave a mandatory element empty, break the interchange or a 5010
+// rule, the valid form stays (said at the flag).
 struct Differences {
+    // ---- compile control
+
+    // Always <carrier or clearing id>.tcf: no OUTPATH= or OUTFILE=.
+    bool plainDataFile = false;
+    // No compile log.
+    bool noCompileLog = false;
+    // An interchange numbering letter other than A-H gives 111111111.
+    bool onesForUnknownNumbering = false;
+    // The transmission script's key is always the carrier (or clearing
+    // service) id + 8 blanks + "I": no contract's own script by its
+    // transaction configuration. $LOGON, $PASSWORD and $QUE are still those
+    // of the carrier's 837 configuration.
+    bool carrierScriptKey = false;
+    // $SUBID is characters 1-6 of the contract's submitter id (QDB02E).
+    bool shortSubmitterId = false;
+    // No silent run: a call in run mode 2 runs as run mode 1, so a whole
+    // interchange is handed to the communications program.
+    bool noSilentRun = false;
+
+    // ---- element configuration and segment writer
+
+    // Every blank of a zq.cfg line is left out (names, switches and values
+    // hold none), so "AG.CLM01 = ON , X" reads as "AG.CLM01=ON,X".
+    bool blanksSkipped = false;
+    // X12DS, X12SS and X12ST are taken as they stand: no decimal control
+    // codes. A code ("13") as it stands is a digit, which no separator may
+    // be, so the default separator stays.
+    bool literalSeparators = false;
+    // Only the tokens $CARRIERID, $ALTBATCHID and $RENPROVID are known. A
+    // value naming a provider token ($PROVID ... $PROVNPI) leaves the
+    // element at its default, so no id is emptied by a token the family
+    // cannot fill.
+    bool fewerTokens = false;
+    // The segment writer makes no CHARACTER substitutions of [TABLES]
+    // ([TABLES] still serves the "%" translations).
+    bool noCharacterSubstitutions = false;
+    // Every other coverage of the patient is written: no OTHERINSURANCE=PAID
+    // rule.
+    bool everyOtherCoverage = false;
+
+    // ---- envelope, parties, claims and loops
+
     // ISA from the contract row alone (no transaction configuration):
     // qualifiers "ZZ", sender and receiver characters 1-15 of the
     // contract's submitter and receiver ids, the usage from its test or
@@ -54,9 +97,11 @@ struct Differences {
     bool earlyClaims = false;
     // The loop assembler of the earlier form: receiver NM1 alone, payer
     // NM1 alone, no attending or operating loops, no CL1, QTY, SV2, SV5,
-    // LIN, line AMT, numbered REFs, line referring or line rendering, every
-    // other coverage, one claim per subscriber level.
+    // LIN, line AMT, numbered REFs, line referring or line rendering, one
+    // claim per subscriber level.
     bool earlyLoops = false;
+    // One transaction set per interchange (no TRANSACTIONSET=MULTIPLE).
+    bool oneSetPerInterchange = false;
 };
 
 struct Family {
@@ -70,7 +115,7 @@ struct Family {
     const char* configRow;    // the transaction configuration row (qdb660): "AB", "AE"
     const char* typeExtension;   // extension with EXTENSION=TYPE; nullptr: always "tcf"
     FamilyBody body;
-    bool translatorOnly;      // no compile log, no OUTPATH=/OUTFILE=, one transaction set
+    bool translatorOnly;      // compiled by the translator only
     bool claimFormButton;     // the "Print CMS-1500" button of the dialog
     Differences differs;      // what the family writes otherwise than the 837
 

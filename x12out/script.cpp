@@ -88,6 +88,14 @@ std::string scriptKey(platform::Session& s, std::string_view institution, std::s
     return car + std::string(8, ' ') + "I";
 }
 
+std::string scriptKey(platform::Session& s, const Family& family, std::string_view institution,
+                      std::string_view provider, std::string_view carrier, std::string_view clearing) {
+    if (!family.differs.carrierScriptKey)
+        return scriptKey(s, institution, provider, carrier, clearing, family.configRow);
+    const bool hasClearing = !clearing.empty() && clearing != "?";
+    return padded(hasClearing ? clearing : carrier, 8) + std::string(8, ' ') + "I";
+}
+
 std::vector<std::string> scriptTemplate(platform::Session& s, std::string_view key) {
     RowReader r(s);
     std::vector<std::string> lines;
@@ -101,7 +109,7 @@ fs::path CTLD21300H(platform::Session& s, std::string_view key, const fs::path& 
                     std::string_view institution, std::string_view provider, std::string_view batch,
                     std::string_view carrier, const fs::path& sendFile, const fs::path& receiveFile,
                     const fs::path& workCopy, std::string_view clearing, std::string& error,
-                    std::string_view transaction) {
+                    std::string_view transaction, const Family& family) {
     auto value = [&](int mode) {
         return CTL21300(s, mode, institution, provider, batch, carrier, workCopy, clearing, transaction);
     };
@@ -111,6 +119,12 @@ fs::path CTLD21300H(platform::Session& s, std::string_view key, const fs::path& 
     v.queue = value(12);
     v.insId = value(4);
     v.subId = value(3);
+    if (family.differs.shortSubmitterId) {
+        // Characters 1-6 of the contract's submitter id.
+        RowReader r(s);
+        const std::string owner = padded(institution == "?" ? provider : institution, 8);
+        v.subId = trimmed(r.seek("qdb020", 1, owner + padded(carrier, 8)).sub("QDB02E", 1, 6));
+    }
     v.phoneNumber = value(8);
     v.email = value(6);
     v.url = value(7);

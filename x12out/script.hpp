@@ -22,6 +22,7 @@
 
 #include "platform/session.hpp"
 #include "shell/script_line.hpp"
+#include "x12out/family.hpp"
 
 namespace zq::x12out {
 
@@ -59,19 +60,23 @@ bool expandScript(const std::vector<std::string>& lines, const ScriptValues& val
 // configuration row that gives a contract its own script ("AB", "AE").
 std::string scriptKey(platform::Session& s, std::string_view institution, std::string_view provider,
                       std::string_view carrier, std::string_view clearing, std::string_view transaction = "AB");
+// The script key of a family's compile: by its transaction configuration
+// row, or always the carrier's (clearing service's) own.
+std::string scriptKey(platform::Session& s, const Family& family, std::string_view institution,
+                      std::string_view provider, std::string_view carrier, std::string_view clearing);
 
 // The template lines of a script key in key order (the end row included).
 std::vector<std::string> scriptTemplate(platform::Session& s, std::string_view key);
 
 // CTLD21300H: expands the template of `key` into `scriptFile` (created with
 // mode 0600). Returns the script path; empty with `error` set when a value
-// was refused or the file could not be written.
+// was refused or the file could not be written. `family` decides $SUBID.
 std::filesystem::path CTLD21300H(platform::Session& s, std::string_view key, const std::filesystem::path& scriptFile,
                                  std::string_view institution, std::string_view provider, std::string_view batch,
                                  std::string_view carrier, const std::filesystem::path& sendFile,
                                  const std::filesystem::path& receiveFile, const std::filesystem::path& workCopy,
                                  std::string_view clearing, std::string& error,
-                                 std::string_view transaction = "AB");
+                                 std::string_view transaction = "AB", const Family& family = claimFamily());
 
 // CTLD21300E: erases the scratch files "xxx" and "inotes.tmp".
 void CTLD21300E(platform::Session& s);

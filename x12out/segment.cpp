@@ -59,6 +59,12 @@ Pick SegmentBuilder::pickRaw(int n, std::string_view def) const {
 
 Pick SegmentBuilder::pickResolved(int n, std::string_view def, std::string_view key) const {
     if (!configured(n)) return {std::string(def), false};
+    // A family that knows the first three tokens only keeps the default
+    // for a provider token (it never empties an id it cannot fill).
+    if (c_.family->differs.fewerTokens) {
+        const std::string v = configuredText(n);
+        if (v.starts_with('$') && tokenOf(v) > kRenProvId) return {std::string(def), false};
+    }
     static const Tokens kNoTokens{};
     return {CTL21302H(c_.tables, c_.elements, prefix_, tokens_ ? *tokens_ : kNoTokens, elementName(n), key),
             true};

@@ -36,7 +36,7 @@ HeadCall headCall(const translator::StepContext& c, const translator::X12Call& c
     h.workFile = call.lastArgument;
     h.controlNumber = call.controlNumber;
     h.logSwitch = call.logSwitch;
-    if (!h.family->translatorOnly) {
+    if (!h.family->differs.plainDataFile) {
         h.outPath = c.keys.written(CommandKey::OutPath);
         h.outFile = c.keys.written(CommandKey::OutFile);
     }

@@ -48,7 +48,7 @@ char CTL21302J(std::string_view text) {
     return text.empty() ? '\0' : text.front();
 }
 
-Separators compileSeparators(const ElementTable& elements) {
+Separators compileSeparators(const ElementTable& elements, bool controlCodes) {
     Separators d;
     Separators s;
     auto take = [&](std::string_view name, char& target) {
@@ -56,8 +56,9 @@ Separators compileSeparators(const ElementTable& elements) {
         // A blank switch keeps the default.
         if (sw.find_first_not_of(' ') == std::string::npos) return;
         sw.erase(sw.find_last_not_of(' ') + 1);
-        char c = CTL21302J(sw);
-        if (isSeparatorCode(sw) || usable(c)) target = c;
+        const bool code = controlCodes && isSeparatorCode(sw);
+        const char c = code ? CTL21302J(sw) : sw.front();
+        if (code || usable(c)) target = c;
     };
     take("X12DS", s.element);
     take("X12SS", s.sub);
@@ -154,9 +155,10 @@ void appendCleanSegment(std::string& out, std::string_view segment, bool raw, co
     appendCleaned(out, segment, raw, seps);
 }
 
-SegmentOutput::SegmentOutput(const Separators& seps, const TableList& tables) : seps_(seps), tables_(tables) {
+SegmentOutput::SegmentOutput(const Separators& seps, const TableList& tables, bool substitutions)
+    : seps_(seps), tables_(tables) {
     for (const ConfigRow& r : tables_)
-        if (r.name == "CHARACTER") substitutions_ = true;
+        if (r.name == "CHARACTER") substitutions_ = substitutions;
     for (int i = 0; i < 256; ++i) {
         const char c = static_cast<char>(i);
         clean_[static_cast<size_t>(i)] =
@@ -167,7 +169,7 @@ SegmentOutput::SegmentOutput(const Separators& seps, const TableList& tables) : 
 bool SegmentOutput::add(std::string_view segment, Counting counting, bool raw) {
     if (segment.find_first_not_of(' ') == std::string_view::npos) return false;
     if (raw || substitutions_) {
-        appendCleanSegment(text_, segment, raw, seps_, tables_, true);
+        appendCleanSegment(text_, segment, raw, seps_, tables_, substitutions_);
     } else {
         // The writer's steps in one pass: trailing element separators go,
         // every character as the table says.

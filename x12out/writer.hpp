@@ -50,7 +50,9 @@ char CTL21302J(std::string_view text);
 // A separator must be one character that is neither a letter, a digit nor
 // a blank, and the three must differ: a switch that breaks this is ignored
 // (and when the three still collide, all three stay at their defaults).
-Separators compileSeparators(const ElementTable& elements);
+// Without `controlCodes` a switch is taken as it stands: a decimal code is
+// then a digit and is ignored like any other.
+Separators compileSeparators(const ElementTable& elements, bool controlCodes = true);
 
 // The writer's text steps over one segment:
 //   - element separators between the last data character and a segment
@@ -82,7 +84,8 @@ class SegmentOutput {
 public:
     enum Counting { kCounted, kNotCounted };
 
-    SegmentOutput(const Separators& seps, const TableList& tables);
+    // Without `substitutions` the [TABLES] CHARACTER rows are not applied.
+    SegmentOutput(const Separators& seps, const TableList& tables, bool substitutions = true);
 
     // Adds a built segment; "" (a segment not written) adds and counts
     // nothing. Returns whether a segment was added.

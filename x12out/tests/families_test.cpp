@@ -287,8 +287,97 @@ TEST_F(FamilyTest, TranslatorMembersWriteTheEarlierForm) {
         EXPECT_EQ(countOf(x837, row.start), row.in837);
         EXPECT_EQ(countOf(segs, row.start), row.in835);
     }
-    for (const std::string& seg : segs)
-        if (seg.starts_with("PRV*PE*")) EXPECT_TRUE(seg.starts_with("PRV*PE*ZZ*")) << seg;
+    for (const std::string& seg : segs) {
+        if (seg.starts_with("PRV*PE*")) {
+            EXPECT_TRUE(seg.starts_with("PRV*PE*ZZ*")) << seg;
+        }
+    }
+}
+
+// The members read zq.cfg the earlier way: separators as they stand (a
+// decimal control code is no separator for them), no CHARACTER
+// substitutions, only the first three tokens, every other coverage; the
+// 837 of the same zq.cfg keeps its own reading.
+TEST_F(FamilyTest, TranslatorMembersReadZqCfgTheEarlierWay) {
+    write("zq.cfg", read("zq.cfg") + "[X12837]\r\nX12ST=13\r\n" + testing::switchedOn("AJ.1.REF", 2) +
+                        "AJ.1.REF01=ON,0B\r\nAJ.1.REF02=ON,$PROVTAXID\r\n[TABLES]\r\nCHARACTER=Y,+\r\n");
+    auto compile = [&](int transaction) {
+        HeadCall h = head(transaction);
+        h.ix12ini[10] = 'B';   // OTHERINSURANCE=PAID
+        CTLD21300(s(), h);
+        return read("I0000123.tcf");
+    };
+    const std::string x837 = compile(837);
+    fs::rename(file("I0000123.tcf"), file("I0000123.837.txt"));
+    const std::string x835 = compile(835);
+    EXPECT_TRUE(failures.empty()) << (failures.empty() ? "" : failures[0]);
+    check(file("I0000123.tcf"));
+    const struct {
+        const char* part;
+        bool in837, in835;
+    } rows[] = {
+        {"IEA*1*000000123\r", true, false},            // X12ST=13: a carriage return
+        {"IEA*1*000000123~", false, true},              // "13" is no separator: the default stays
+        {"NM1*QC*1*DOE*EMIL+", true, false},            // CHARACTER=Y,+
+        {"NM1*QC*1*DOE*EMILY", false, true},
+        {"REF*0B*987654321", true, false},              // $PROVTAXID
+        {"REF*0B*PROV-ACME-77", false, true},           // unknown to the member: the default id
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.part);
+        EXPECT_EQ(contains(x837, row.part), row.in837);
+        EXPECT_EQ(contains(x835, row.part), row.in835);
+    }
+    // Claim I000000100 has no payment: its other coverage goes only with
+    // the member.
+    auto count = [](const std::string& text, const std::string& part) {
+        long n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(x837, "SBR*S*"), 1);
+    EXPECT_EQ(count(x835, "SBR*S*"), 2);
+}
+
+// A member's transmission script is always the carrier's own (the 837
+// takes the contract's, which its transaction configuration names), with
+// $SUBID the first six characters of the submitter id and the logon of the
+// carrier's 837 configuration; a member has no silent run, so the whole
+// interchange is handed over once even in run mode 2.
+TEST_F(FamilyTest, TranslatorMembersSendWithTheCarriersScript) {
+    const char* lines[] = {"SUBID $SUBID", "LOGIN $LOGON", "QUEUE $QUE"};
+    int n = 0;
+    for (const char* line : lines)
+        testing::addRow(s(), "qdb360", {{"QDB36A", "I0000123        I   " + std::to_string(++n)}, {"QDB36B", line}});
+    testing::addRow(s(), "qdb360", {{"QDB36A", "I0000123        I9999"}});
+    write("zqk4m550", "");
+    std::vector<std::string> scripts;
+    auto run = [&](int transaction, int runMode) {
+        scripts.clear();
+        HeadCall h = head(transaction);
+        h.runMode = runMode;
+        h.comm = [&](const std::string&, const std::string&, const std::string&, const std::string&,
+                     const std::string&, const std::string& script) { scripts.push_back(platform::readFile(script)); };
+        CTLD21300(s(), h);
+        EXPECT_TRUE(failures.empty()) << (failures.empty() ? "" : failures[0]);
+    };
+    run(837, 1);
+    ASSERT_EQ(scripts.size(), 1u);
+    EXPECT_TRUE(contains(scripts[0], "PASSWORD \"Secret1\"")) << scripts[0];
+    EXPECT_FALSE(contains(scripts[0], "SUBID"));
+    run(837, 2);
+    EXPECT_TRUE(scripts.empty());
+
+    for (int transaction : {835, 277}) {
+        SCOPED_TRACE(transaction);
+        run(transaction, 2);
+        ASSERT_EQ(scripts.size(), 1u);
+        EXPECT_EQ(scripts[0], "SUBID \"SUBMIT\"\r\nLOGIN \"USER1\"\r\nQUEUE \"I0000123\"\r\n\r\n");
+        // The dialog's "Script" button edits the same script.
+        HeadCall h = head(transaction);
+        EXPECT_EQ(headState(s(), h).scriptKey, "I0000123        I");
+        EXPECT_EQ(h.runMode, 1);
+    }
 }
 
 // A clearing-service batch of two carriers in one interchange
