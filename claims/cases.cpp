@@ -422,17 +422,15 @@ InstitutionalRun CTLD27401(platform::Session& s, std::string_view institution, s
         if (!invoiceBatchRow(s, inv, 'B').batch.empty()) {
             r.outcome = InstitutionalRun::Outcome::Kept;
             if (cancel && cancel()) {
-                db.closeAll();
                 // Status "L", fees and amount 0, batch-claim rows removed;
                 // the payment rows stay: they are money received.
-                Tables w(s, false);
-                Table& st = w.get("qdb110");
-                if (findExact(st, "QDB11A", inv) && w.lock(st)) {
+                Table& st = db.get("qdb110");
+                if (findExact(st, "QDB11A", inv) && db.lock(st)) {
                     st.put("QDB11B", "L");
                     st.put("QDB11C", Date::today());
-                    w.done(st);
+                    db.done(st);
                 }
-                Table& lines = w.get("qdb140");
+                Table& lines = db.get("qdb140");
                 std::vector<uint32_t> recs;
                 scanPrefix(lines, "QDB14A", inv, [&](Table& l) {
                     recs.push_back(l.recno());
@@ -440,17 +438,17 @@ InstitutionalRun CTLD27401(platform::Session& s, std::string_view institution, s
                 });
                 for (uint32_t rec : recs) {
                     lines.go(rec);
-                    if (!w.lock(lines)) continue;
+                    if (!db.lock(lines)) continue;
                     lines.put("QDB14G", Decimal(0, 2));
-                    w.done(lines);
+                    db.done(lines);
                 }
-                Table& h = w.get("qdb120");
-                if (findExact(h, "QDB12A", inv) && w.lock(h)) {
+                Table& h = db.get("qdb120");
+                if (findExact(h, "QDB12A", inv) && db.lock(h)) {
                     h.put("QDB12C", per + "L");
                     h.put("QDB12F", Decimal(0, 2));
-                    w.done(h);
+                    db.done(h);
                 }
-                Table& rows = w.get("qdb220", 3);
+                Table& rows = db.get("qdb220", 3);
                 recs.clear();
                 rows.seek(inv, true);
                 for (; !rows.eof(); rows.skip()) {
@@ -459,9 +457,9 @@ InstitutionalRun CTLD27401(platform::Session& s, std::string_view institution, s
                 }
                 for (uint32_t rec : recs) {
                     rows.go(rec);
-                    if (!w.lock(rows)) continue;
+                    if (!db.lock(rows)) continue;
                     rows.del();
-                    w.done(rows);
+                    db.done(rows);
                 }
                 r.outcome = InstitutionalRun::Outcome::Cancelled;
             }
