@@ -300,10 +300,13 @@ claims::ui::ClaimContext institutionalContext(shell::Admin& a) {
 // The institutional patient account (PATACCT713): cases, the claims of a
 // case, the type 3 claim screen, single claim processing and the case editor.
 void wireInstitutional(shell::Admin& admin) {
+    // The case and claims selectors start without a claim.
     admin.screens.add("277", [](shell::ScreenCall& c) {
+        c.ids.invoice = "?";
         return claims::ui::CTLD27700(c.s, c.code, c.ids.person, institutionalContext(c.app));
     });
     admin.screens.add("273", [](shell::ScreenCall& c) {
+        c.ids.invoice = "?";
         return claims::ui::CTLD27300(c.s, c.code, c.ids.person, c.ids.caseId, institutionalContext(c.app));
     });
     // 273 names the claim at characters 30-39 of its code.
