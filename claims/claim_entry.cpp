@@ -84,6 +84,12 @@ std::optional<ClaimValues> loadClaim(platform::Session& s, std::string_view invo
         }
     }
 
+    // An institutional claim takes DX1 from its case when it has none.
+    if (v.dx[0].empty() && trimmed(v.caseId).size() == 8) {
+        Table& cs = db.get("qdb390");
+        if (findExact(cs, "QDB39A", trimmed(v.caseId))) v.dx[0] = trimmed(cs.str("QDB39H"));
+    }
+
     v.placeOfService = std::string(d.institution ? "01" : "00") + d.placeOfService;
     v.typeOfService = d.typeOfService;
     Table& lines = db.get("qdb140");

@@ -1,6 +1,7 @@
 #include "apps/zqk4m510/wiring.hpp"
 
 #include "claims/ui/carrier_data.hpp"
+#include "claims/ui/cases.hpp"
 #include "claims/ui/claim_form.hpp"
 #include "claims/ui/patients.hpp"
 #include "claims/ui/provider_data.hpp"
@@ -286,6 +287,47 @@ std::string claimScreen(shell::ScreenCall& c) {
     return claims::ui::CTLD13900(c.s, c.code, person, invoice, mode, k);
 }
 
+// What the institutional claim screens take from the program.
+claims::ui::ClaimContext institutionalContext(shell::Admin& a) {
+    claims::ui::ClaimContext k;
+    k.systemId = a.systemId;
+    k.isysini = a.settings.isysini;
+    k.iesini = a.settings.iesini;
+    k.institution = a.institutionId.empty() ? "?" : a.institutionId;
+    k.provider = a.providerId.empty() ? "?" : a.providerId;
+    platform::Session& s = a.s;
+    k.pickDate = [&s](const platform::Date& d) { return shell::ZQDATE(s, d); };
+    return k;
+}
+
+// The institutional patient account (PATACCT713): cases, the claims of a
+// case, the type 3 claim screen, single claim processing and the case editor.
+void wireInstitutional(shell::Admin& admin) {
+    // The case and claims selectors start without a claim.
+    admin.screens.add("277", [](shell::ScreenCall& c) {
+        c.ids.invoice = "?";
+        return claims::ui::CTLD27700(c.s, c.code, c.ids.person, institutionalContext(c.app));
+    });
+    admin.screens.add("273", [](shell::ScreenCall& c) {
+        c.ids.invoice = "?";
+        return claims::ui::CTLD27300(c.s, c.code, c.ids.person, c.ids.caseId, institutionalContext(c.app));
+    });
+    // 273 names the claim at characters 30-39 of its code.
+    admin.screens.add("275", [](shell::ScreenCall& c) {
+        const std::string invoice = c.code.size() >= 39 ? c.code.substr(29, 10) : c.ids.invoice;
+        return claims::ui::CTLD27500(c.s, c.code, c.ids.person, invoice, c.ids.caseId, 1, institutionalContext(c.app));
+    });
+    admin.screens.add("274", [](shell::ScreenCall& c) {
+        const std::string invoice = c.code.size() >= 39 ? c.code.substr(29, 10) : c.ids.invoice;
+        return claims::ui::CTLD27400(c.s, c.code, c.ids.person, invoice, c.ids.guarantor,
+                                     institutionalContext(c.app));
+    });
+    admin.screens.add("356", [](shell::ScreenCall& c) {
+        const std::string caseId = c.code.size() >= 17 ? c.code.substr(9, 8) : c.ids.caseId;
+        return claims::ui::CTLD35600(c.s, c.code, caseId, c.ids.person, institutionalContext(c.app));
+    });
+}
+
 void wirePatients(shell::Admin& admin) {
     // The pickers that start the patient and inquiry loops return an id or "?".
     admin.screens.add("028", [](shell::ScreenCall& c) {
@@ -360,6 +402,7 @@ void wireScreens(shell::Admin& admin) {
     // The patient accounts: pickers, demographics, guarantors, coverages,
     // enrollment, inquiries and the line supplements.
     wirePatients(admin);
+    wireInstitutional(admin);
 
     // The batch screens of the carrier, general and clearing-service loops.
     admin.screens.add("104", [](shell::ScreenCall& c) { return claims::ui::CTLD10400(c.s, c.code, processing(c)); });

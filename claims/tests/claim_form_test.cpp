@@ -84,7 +84,13 @@ TEST_F(ClaimFormTest, TheInstitutionsFormLetterChoosesTheForm) {
     d.addRow("qdb260", {{"QDB26A", "I0000002"}, {"QDB26B", "HOSPITAL"}, {"QDB26K", "A"}});
     c.institution = "I0000001";   // blank letter: the professional form
     gui::Script script;
-    script.expectDialog(kTitle + "New Invoice").press("Exit").expectMessage("not available");
+    script.expectDialog(kTitle + "New Invoice")
+        .expectButton("Attributes", true)
+        .press("Exit")
+        .expectDialog(kTitle + "New Invoice")   // letter "A": the institutional form
+        .expectButton("Case Data", true)
+        .expectValue("Revenue 1", "    ")
+        .press("Exit");
     kit.play(script);
     EXPECT_EQ(open(), "031139031");
     c.institution = "I0000002";

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "claims/cases.hpp"
 #include "claims/claim_entry.hpp"
 #include "claims/master_data.hpp"
+#include "claims/ui/cases.hpp"
 #include "claims/patients.hpp"
 #include "claims/single.hpp"
 #include "claims/tables.hpp"
@@ -867,7 +869,7 @@ char formTypeOf(Session& s, std::string_view institution) {
 
 // The grid's text for one line.
 struct RowText {
-    std::string from, to, code, modifier, pointer, charges, units;
+    std::string from, to, code, modifier, pointer, charges, units, revenue;
 };
 
 class ClaimForm {
@@ -883,6 +885,8 @@ public:
     }
 
     std::string run(const std::string& title, const std::string& statusText);
+    // The institutional form (form type "A") on the same values and save chain.
+    std::string runInstitutional(const std::string& title, const std::string& statusText);
 
 private:
     ClaimLine& line(size_t r) { return v_.lines[page_ * kRows + r]; }
@@ -897,6 +901,7 @@ private:
     }
     void derive(ClaimLine& l);
     void pickProcedure(size_t r);
+    void pickInstitutional(size_t r);
     void linkDialog(size_t r);
     void saveChain(bool release, bool print);
     bool showCheck(const CheckResult& r);
@@ -926,6 +931,7 @@ void ClaimForm::store() {
         l.to = Date::fromDTOS(t.to);
         l.code = trimmed(t.code);
         l.modifiers[0] = trimmed(t.modifier);
+        l.additional = padded(t.revenue, 4);
         Decimal fee(0, 2);
         if (Decimal::parse(t.charges, fee)) l.fee = fee.rescaled(2);
         Decimal units(0, 0);
@@ -942,6 +948,7 @@ void ClaimForm::show() {
         t.to = l.to.dtos();
         t.code = padded(l.code, 5);
         t.modifier = padded(l.modifiers[0], 2);
+        t.revenue = padded(l.additional, 4);
         t.pointer = pointerText(l.dx);
         t.charges = l.fee.str(8, 2);
         t.units = std::to_string(l.units);
@@ -977,6 +984,26 @@ void ClaimForm::pickProcedure(size_t r) {
     // keeps its diagnosis.
     if (!v_.dx[0].empty() && l.dx == 0) l.dx = 1;
     l.code = trimmed(CTLD13902(s_, l.code, 1, "B"));
+    derive(l);
+    show();
+}
+
+// The pick button of an institutional line: the case's principal diagnosis,
+// the revenue code, the link to DX1, the procedure, then charges, units and
+// dates as on the professional form.
+void ClaimForm::pickInstitutional(size_t r) {
+    store();
+    ClaimLine& l = line(r);
+    const std::string dx1 = trimmed(CTLD13927A(s_, v_.caseId));
+    l.additional = padded(trimmed(CTLD13928(s_, l.additional, trimmed(v_.caseId))), 4);
+    if (!dx1.empty()) {
+        v_.dx[0] = dx1;
+        l.dx = 1;
+    }
+    if (trimmed(v_.caseId).empty())
+        l.code.clear();
+    else
+        l.code = trimmed(CTLD13902(s_, l.code, 1, "B"));
     derive(l);
     show();
 }
@@ -1245,6 +1272,132 @@ std::string ClaimForm::run(const std::string& title, const std::string& statusTe
     return result_;
 }
 
+std::string ClaimForm::runInstitutional(const std::string& title, const std::string& statusText) {
+    gui::Dialog dlg(*s_.kit, title + "(Invoice:" + v_.invoice + ")    Status:" + statusText, 0, 0, 390, 630);
+    dlg_ = &dlg;
+    const char status = v_.status;
+    const bool early = beforeProcessing(status);
+    for (int n = 1; n <= 7; ++n) dlg.say(4 + 14 * (n - 1), 6, codes::QDB00004(s_, "", n, v_.person), 600);
+    gui::Say& caseSay = dlg.say(104, 6, "Case# :" + v_.caseId, 300);
+    caseSay.setId("Case");
+    const gui::Look small{.size = gui::FontSize::Small};
+    dlg.say(150, 6,
+            std::string("    Dates of Service   ") + std::string(8, ' ') + "Procedure           " + " Revenue      " +
+                std::string(28, ' '),
+            600)
+        .setLook(small);
+    dlg.say(164, 6,
+            std::string("    From            To   ") + "        Code    " + " Modifiers  " + "Code     " +
+                (mode_ == 3 || mode_ == 5 ? " Value     " : " Charges   ") + " Units",
+            600)
+        .setLook(small);
+    for (size_t r = 0; r < kRows; ++r) {
+        const int row = 180 + 20 * static_cast<int>(r);
+        const std::string n = std::to_string(r + 1);
+        RowText& t = rows_[r];
+        auto dateButton = [&, r](std::string RowText::*field, const std::string& id, int col) {
+            dlg.button(row, col, "", [this, r, field] {
+                   if (!c_.pickDate) {
+                       s_.kit->notAvailable("The date picker");
+                       return;
+                   }
+                   store();
+                   rows_[r].*field = c_.pickDate(Date::fromDTOS(rows_[r].*field)).dtos();
+                   store();
+                   show();
+               }, {.width = 16, .height = 16})
+                .setId(id);
+        };
+        dlg.get(row, 6, t.from, datePicture(s_)).setId("From " + n);
+        dateButton(&RowText::from, "From " + n + " date", 84);
+        dlg.get(row, 102, t.to, datePicture(s_)).setId("To " + n);
+        dateButton(&RowText::to, "To " + n + " date", 180);
+        dlg.get(row, 200, t.code, "XXXXX").setId("Code " + n);
+        dlg.button(row, 252, "-", [this, r] { pickInstitutional(r); }, {.width = 16, .height = 16})
+            .setId("Procedure " + n);
+        dlg.get(row, 270, t.modifier, "XX").setId("Modifier " + n);
+        dlg.button(row, 300, "-", [this, r] {
+               store();
+               modifiersDialog(s_, line(r).modifiers);
+               show();
+           }, {.width = 16, .height = 16})
+            .setId("Modifiers " + n);
+        dlg.get(row, 320, t.revenue, "XXXX").setId("Revenue " + n);
+        dlg.button(row, 366, "-", [this, r] {
+               store();
+               line(r).additional = padded(trimmed(CTLD13928(s_, line(r).additional, trimmed(v_.caseId))), 4);
+               show();
+           }, {.width = 16, .height = 16})
+            .setId("Revenue Code " + n);
+        dlg.get(row, 388, t.charges, "@N 99999.99").setId("Charges " + n);
+        dlg.get(row, 470, t.units, "@N 999").setId("Units " + n);
+    }
+    // Every line of the invoice is carried; the grid shows six at a time.
+    pageSay_ = &dlg.say(302, 6, "", 200);
+    pageSay_->setId("Lines");
+    dlg.button(300, 220, "Previous Lines", [this] {
+           store();
+           if (page_ > 0) --page_;
+           show();
+       }).enableIf([this] { return page_ > 0; });
+    dlg.button(300, 400, "Next Lines", [this] {
+        store();
+        if (page_ + 1 == pages()) v_.lines.resize(v_.lines.size() + kRows);
+        ++page_;
+        show();
+    });
+
+    const int b1 = 326, b2 = 352;
+    dlg.button(b1, 6, "Exit", [&] {
+        result_ = ret_ + "139" + ret_;
+        dlg.end(0);
+    });
+    dlg.button(b1, 66, "Save", [&] { saveChain(false, false); }).show(early);
+    dlg.button(b1, 126, "Release", [&] { saveChain(true, false); })
+        .show(early && (mode_ == 1 || mode_ == 3 || mode_ == 4 || mode_ == 5));
+    dlg.button(b1, 210, "Reorder", [&] {
+           reorder();
+           result_ = ret_ + "139" + ret_;
+           dlg.end(1);
+       })
+        .show(status > 'C' && (mode_ == 1 || mode_ == 4 || mode_ == 5));
+    dlg.button(b1, 294, "Case Data", [&] {
+        store();
+        v_.caseId = padded(trimmed(CTLD13923(s_, v_.invoice, trimmed(v_.caseId), v_.person, c_)), 8);
+        caseSay.setText("Case# :" + v_.caseId);
+        show();
+    });
+    dlg.button(b1, 390, "Documentation", [&] { CTLD13905(s_, v_.invoice); });
+    dlg.button(b2, 6, "Cancel", [&] {
+        if (!beforeProcessing(invoiceStatus(s_, v_.invoice))) {
+            s_.kit->message("Cancel", "This claim has gone past a RELEASED status.");
+            return;
+        }
+        if (!s_.kit->yesNo("WARNING: Remove Invoice From System", "Cancel this invoice?", false)) return;
+        CTLD13918(s_, v_.invoice, v_.person);
+        result_ = ret_ + "139" + ret_;
+        dlg.end(1);
+    });
+    dlg.button(b2, 82, "Referral", [&] {
+        store();
+        const std::string id = CTLD13903(s_, v_.referring == "?" ? std::string(8, ' ') : v_.referring, 1);
+        v_.referring = trimmed(id).empty() ? "?" : trimmed(id);
+    });
+    // The attending physician is linked id 6, the operating physician id 8.
+    auto physician = [this](int mode, size_t slot) {
+        store();
+        v_.linked = padded(v_.linked, 64);
+        const std::string id = CTLD13903(s_, v_.linked.substr(slot * 8, 8), mode);
+        v_.linked.replace(slot * 8, 8, padded(trimmed(id), 8));
+    };
+    dlg.button(b2, 174, "Attending", [physician] { physician(2, 5); });
+    dlg.button(b2, 270, "Operating", [physician] { physician(3, 7); });
+    show();
+    dlg.run();
+    dlg_ = nullptr;
+    return result_;
+}
+
 }  // namespace
 
 std::string CTLD13900(Session& s, std::string_view code, std::string_view person, std::string_view invoice, int mode,
@@ -1263,10 +1416,6 @@ std::string CTLD13900(Session& s, std::string_view code, std::string_view person
     }
     s.areas().closeAll();
     const char formType = formTypeOf(s, c.institution);
-    if (formType == 'A') {
-        s.kit->notAvailable("The institutional claim form");
-        return ret + "139" + ret;
-    }
     const shell::UserDefaults ud = shell::readUserDefaults(s, c.systemId);
     ClaimDefaults d;
     d.placeOfService = padded(ud.placeOfService, 1)[0];
@@ -1281,6 +1430,7 @@ std::string CTLD13900(Session& s, std::string_view code, std::string_view person
     if (v->person.empty()) v->person = per;
     if (trimmed(v->provider).empty()) v->provider = c.provider;
     const std::string status = codes::QDB00003(std::string(1, v->status), "?");
+    if (formType == 'A') return CTLD13927(s, *v, c, mode, ret, modeTitle(mode), status);
     return CTLD13919(s, *v, c, mode, ret, modeTitle(mode), status);
 }
 
@@ -1288,6 +1438,12 @@ std::string CTLD13919(Session& s, ClaimValues& v, const ClaimContext& c, int mod
                       const std::string& title, const std::string& statusText) {
     ClaimForm form(s, v, c, mode, std::string(ret));
     return form.run(title, statusText);
+}
+
+std::string CTLD13927(Session& s, ClaimValues& v, const ClaimContext& c, int mode, std::string_view ret,
+                      const std::string& title, const std::string& statusText) {
+    ClaimForm form(s, v, c, mode, std::string(ret));
+    return form.runInstitutional(title, statusText);
 }
 
 std::string CTLD13906(Session& s, std::string_view code, std::string_view invoice, std::string_view person) {

@@ -40,6 +40,12 @@ std::string CTLD13900(platform::Session& s, std::string_view code, std::string_v
 // the code the form returns to. The navigation code it leaves behind.
 std::string CTLD13919(platform::Session& s, ClaimValues& v, const ClaimContext& c, int mode, std::string_view ret,
                       const std::string& title, const std::string& statusText);
+// The institutional form of screen 139 (institution form type "A") on the
+// same values and save chain: each line carries a revenue code, DX1 comes
+// from the invoice's case, and the attending and operating physicians are
+// linked ids 6 and 8.
+std::string CTLD13927(platform::Session& s, ClaimValues& v, const ClaimContext& c, int mode, std::string_view ret,
+                      const std::string& title, const std::string& statusText);
 // "Reorder": the reorder by the invoice's status with its "Claim Reorder"
 // message, offering to mark the batch item complete when it could not
 // reorder; returns ret + "139" + ret (ret: characters 4-6 of `code`).

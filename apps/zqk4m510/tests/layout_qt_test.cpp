@@ -35,6 +35,7 @@
 #include <set>
 
 #include "apps/zqk4m510/wiring.hpp"
+#include "claims/ui/cases.hpp"
 #include "claims/ui/patients.hpp"
 #include "comms/tests/fake_calls.hpp"
 #include "comms/ui/port_config.hpp"
@@ -361,7 +362,8 @@ TEST_P(Layout, EveryScreenFitsItsDialogAndTheScreen) {
         }
         // The screens of the loops, one by one, and the option screens; the
         // patient screens for the patient above.
-        const std::set<std::string> patientScreens = {"031", "032", "112", "129", "130", "137", "140", "168", "196", "434"};
+        const std::set<std::string> patientScreens = {"031", "032", "112", "129", "130", "137", "140", "168", "196", "434",
+                                                      "273", "274", "275", "277", "356"};
         for (const std::string& number : admin.screens.numbers()) {
             checker.where = "screen " + number;
             SCOPED_TRACE(checker.where);
@@ -406,6 +408,21 @@ TEST_P(Layout, EveryScreenFitsItsDialogAndTheScreen) {
             claims::ui::CTLD19601(s, "196137137", "P0000001", "P0000001", "C000000001", pc);
             claims::ui::CTLD13002(s, 1, "", pc);
             claims::ui::CTLD20302(s);
+        }
+        // The institutional claim form and the case dialogs it opens.
+        {
+            checker.where = "institutional dialogs";
+            admin.changeDir(data);
+            claims::ui::ClaimContext cc;
+            claims::ClaimValues v = *claims::loadClaim(s, "I000000001", {});
+            claims::ui::CTLD13927(s, v, cc, 1, "000", "Type 1 Claim Screen    ", "New Invoice");
+            claims::ui::CTLD13923(s, "I000000001", "", "P0000001", cc);
+            claims::ui::CTLD13926(s, "", "P0000001", cc);
+            claims::ui::CTLD27501(s, "", "P0000001", "I000000001");
+            claims::ui::CTLD13928(s, "", "CM000001");
+            claims::ui::CTLD35606(s, "", 1);
+            claims::ui::CTLD35608(s, "", 1);
+            claims::ui::CTLD35610(s, "", 1);
         }
         // The communications screens no menu reaches: the port list and its
         // editor, the modem detection (against a stand-in for the serial

@@ -365,3 +365,52 @@ TEST(Wiring, PatientAccountWalksToClaimScreen139AndBack) {
     ASSERT_TRUE(areas.current().seek("I000000001"));
     EXPECT_EQ(areas.current().num("QDB12F").str(), "90.00");
 }
+
+// The institutional patient account: the case selector, a new case, the
+// claims of the case, a new claim on the type 3 claim screen with its
+// diagnosis codes, and back out through the case selector.
+TEST(Wiring, InstitutionalPatientAccountWalksFromACaseToItsClaim) {
+    zq::database::testing::DataDir d;
+    ASSERT_TRUE(zq::database::createDataDirectory(d.s(), d.dir.path(), "ZQK4M510", ""));
+    {
+        zq::platform::WorkAreas areas(d.s());
+        areas.select(1);
+        ASSERT_TRUE(zq::database::openTable(areas, zq::database::table("qdb040"), 1));
+        ASSERT_TRUE(areas.current().append());
+        areas.current().put("QDB04A", "P0000001");
+        areas.current().put("QDB04B", "JANE");
+        areas.current().put("QDB04D", "DOE");
+        areas.closeAll();
+    }
+    gui::Script script;
+    script.expectDialog("Select Patient")
+        .press("Select")
+        .expectDialog("HCFA-1450 Case Selector")
+        .press("Add Case")
+        .expectDialog("HCFA-1450 Case Selector")
+        .expectRows(1, "Cases")
+        .press("Select")
+        .expectDialog("HCFA-1450 Claims Selector Case Number:CM000001")
+        .press("Add Claim")
+        .expectDialog("Type 3 Claim Screen    (Invoice:I000000001)    Status:New Invoice")
+        .press("Diagnosis Codes")
+        .expectDialog("Claim Diagnosis Codes")
+        .set("Principal", "4019")
+        .press("Save")
+        .expectDialog("Type 3 Claim Screen    (Invoice:I000000001)    Status:New Invoice")
+        .expectValue("Principal", "4019  ")
+        .press("Exit")
+        .expectDialog("HCFA-1450 Case Selector")
+        .press("Exit");
+    gui::ScriptedKit kit(script);
+    WiredMenu menu(d, kit, true, "P0000001");
+    menu.admin.settings.icsini.resize(2, 'A');
+    menu.admin.settings.icsini[1] = 'C';
+    ASSERT_TRUE(menu.win.choose("Functions/Patient Accounts"));
+    kit.expectFinished();
+    zq::platform::WorkAreas areas(d.s());
+    areas.select(1);
+    ASSERT_TRUE(zq::database::openTable(areas, zq::database::table("qdb120"), 1));
+    ASSERT_TRUE(areas.current().seek("I000000001"));
+    EXPECT_EQ(areas.current().str("QDB12H"), "CM000001");
+}
