@@ -78,6 +78,7 @@ TEST(ClaimReview, NavigatorOutcomesByPageAreaAndLetter) {
         {"27818C", true, Outcome::Leave, "129278278", ""},
         {"27805D", true, Outcome::Leave, claim, ""},
         {"27802", true, Outcome::Go, "234278278", "27802"},
+        {"27818", true, Outcome::Go, "234278278", "27818"},     // names no page: the loop ends
         {"27805", false, Outcome::Go, "255278278", "27805"},
         {"000", true, Outcome::Go, "234278278", "000"},
         {"000", false, Outcome::Go, "255278278", "000"},

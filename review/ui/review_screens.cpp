@@ -70,9 +70,10 @@ constexpr AreaRule kAreas[] = {
 }  // namespace
 
 Outcome outcomeOf(std::string_view result, std::string_view invoice, bool solo) {
-    std::string page(result.substr(0, std::min<size_t>(5, result.size())));
-    // The service-line page draws itself as "27818".
-    if (page == "27818") page = "27804";
+    const std::string named(result.substr(0, std::min<size_t>(5, result.size())));
+    // The service-line page answers as "27818": its areas and buttons are
+    // those of page "27804"; as a page to open it names none.
+    const std::string page = named == "27818" ? "27804" : named;
     const std::string rest(result.size() > 5 ? result.substr(5) : std::string_view());
     const std::string claimScreen = "139278278" + std::string(trimmed(invoice));
     if (rest.size() == 2)
@@ -94,7 +95,7 @@ Outcome outcomeOf(std::string_view result, std::string_view invoice, bool solo) 
         default: break;
         }
     }
-    return {Outcome::Go, solo ? "234278278" : "255278278", result == "000" ? "000" : page};
+    return {Outcome::Go, solo ? "234278278" : "255278278", result == "000" ? "000" : named};
 }
 
 std::string CTLD27800(platform::Session& s, std::string_view code, const ReviewCall& call) {
