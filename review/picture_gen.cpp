@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kCellW = 48, kCellH = 28;
+constexpr int kCellW = 48, kCellH = 22;
 
 // 5 x 7 dots a character, one row a byte (bit 4 is the leftmost dot).
 struct Glyph {
@@ -143,12 +143,12 @@ int main(int argc, char** argv) {
             if (!b.number.empty()) {
                 const int tab = static_cast<int>(b.number.size()) * 12 + 6;
                 c.fill(x0 + 2, y0 + 2, x0 + 2 + tab, y1 - 2, 224, 224, 224);
-                c.text(x0 + 5, y0 + 6, b.number, 2, x1 - 2);
+                c.text(x0 + 5, y0 + 4, b.number, 2, x1 - 2);
                 x = x0 + 2 + tab + 4;
             }
             const int room = x1 - 4 - x;
             const int scale = static_cast<int>(b.caption.size()) * 12 <= room ? 2 : 1;
-            c.text(x, y0 + (scale == 2 ? 6 : 10), b.caption, scale, x1 - 2);
+            c.text(x, y0 + (scale == 2 ? 4 : 7), b.caption, scale, x1 - 2);
         }
         const fs::path file = folder / (std::to_string(p.picture) + ".bmp");
         const fs::path tmp = folder / (std::to_string(p.picture) + ".bmp.tmp");

@@ -27,7 +27,7 @@ TEST(ReviewPictures, EveryPictureOfTheTableIsDrawn) {
         QImage img(QString::fromStdString(file.string()));
         ASSERT_FALSE(img.isNull()) << file;
         EXPECT_EQ(img.width(), p.cols * 48) << file;
-        EXPECT_EQ(img.height(), p.rows * 28) << file;
+        EXPECT_EQ(img.height(), p.rows * 22) << file;
         // Black outlines and text on a mostly white picture.
         EXPECT_EQ(img.pixelColor(0, 0), QColor(Qt::black)) << file;
         long white = 0, black = 0;
