@@ -23,6 +23,12 @@ using testing::setField;
 
 const std::string kTitle = "Claim # :I-1            Status : Released";
 
+// The background a value is drawn on ({1, 2, 3}: no such value).
+gui::Color background(const gui::Dialog& d, const char* id) {
+    const gui::Control* c = d.find(id, gui::Control::Kind::Say);
+    return c && c->look().bg ? *c->look().bg : gui::Color{1, 2, 3};
+}
+
 ReviewCall callOf(const ReviewClaim& k, char form = '1') {
     ReviewCall c;
     c.batch = k.c.batch;
@@ -155,6 +161,13 @@ TEST(ClaimReview, WalkThroughEveryPageWritesNothing) {
         .expectValue("CTLD27812 1", "   150")
         .expectValue("CTLD27812 3", "   35")
         .expectValue("CTLD27813 14 L1", "  250")
+        .inspect("page 6: the left part of the lines on grey", [](gui::Dialog& d) {
+            auto bg = [&](const char* id) { return background(d, id); };
+            EXPECT_EQ(bg("CTLD27813 9 L1"), gui::colors::lightGrey);
+            EXPECT_EQ(bg("CTLD27813 14 L1"), gui::colors::white);
+            EXPECT_EQ(bg("CTLD27813 21 L1"), gui::colors::white);
+            EXPECT_EQ(bg("CTLD27812 11"), gui::colors::white);
+        })
         .click()
         .press("Navigator")
         .expectDialog("Navigator")
@@ -266,6 +279,13 @@ TEST(ClaimReview, ServiceLinesByDateForm) {
         .expectValue("CTLD27813 6 L1", "26")
         .expectValue("CTLD27813 1 L3", "")
         .expectValue("CTLD27813 14 L2", "   30")
+        .inspect("charges and units on grey, the rest on white", [](gui::Dialog& d) {
+            auto bg = [&](const char* id) { return background(d, id); };
+            for (const char* id : {"CTLD27813 14 L1", "CTLD27813 16 L1", "CTLD27813 18 L6"})
+                EXPECT_EQ(bg(id), gui::colors::lightGrey) << id;
+            for (const char* id : {"CTLD27813 9 L1", "CTLD27813 13 L1", "CTLD27814 7"})
+                EXPECT_EQ(bg(id), gui::colors::white) << id;
+        })
         .press("Exit");
     EXPECT_EQ(run(k, six, callOf(k, '5')), "234278278");
     // Four-digit dates: a line without a from date shows no dates at all.
