@@ -346,9 +346,13 @@ std::string BoxReader::patient(int item) {
     case 13: case 14: case 15: case 16: {
         const Coverage& cov = coverage('B');
         if (!cov.found || !given(cov.insured)) return {};
+        // The relation row of that insured (guarantor) and this patient.
         std::string rel;
-        Table& t = db().get("qdb050");
-        if (findExact(t, "QDB05A", padded(cov.insured, 8) + padded(c_.person, 8))) rel = t.str("QDB05C");
+        scanPrefix(db().get("qdb050"), "QDB05A", padded(cov.insured, 8), [&](Table& t) {
+            if (trimmed(t.str("QDB05B")) != c_.person) return true;
+            rel = t.str("QDB05C");
+            return false;
+        });
         const char want = static_cast<char>('B' + (item - 13));
         return mark(letterOf(rel) == want);
     }

@@ -68,6 +68,17 @@ TEST(ReviewBoxes, PatientInsuredAndClaimBoxes) {
     expectItems(s, k.c, kOther, {{1, ""}, {2, ""}, {9, ""}, {10, "Error"}}, "27808");
 }
 
+// Box 6 reads the relation of the insured to this patient, not the
+// insured's first relation row.
+TEST(ReviewBoxes, RelationOfTheInsuredToThisPatient) {
+    ReviewClaim k;
+    // Her first row now names another patient (a parent of); his comes after.
+    setField(k.d, "qdb050", "P0000003", "QDB05B", "P0000009");
+    setField(k.d, "qdb050", "P0000003", "QDB05C", "D");
+    k.d.addRow("qdb050", {{"QDB05A", "P0000003"}, {"QDB05B", "P0000002"}, {"QDB05C", "C"}});
+    expectItems(k.d.s(), k.c, kPatient, {{13, ""}, {14, "X"}, {15, ""}, {16, ""}}, "27806");
+}
+
 TEST(ReviewBoxes, ProgramOfBox1ByPlanType) {
     const std::vector<std::pair<char, int>> plans = {{'B', 1}, {'C', 2}, {'D', 3}, {'E', 4}, {'A', 5}, {'J', 5},
                                                      {'Q', 5}, {'F', 6}, {'G', 7}, {'T', 7}, {' ', 7}};
