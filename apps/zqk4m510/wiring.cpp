@@ -37,6 +37,7 @@
 #include "web/ui/screens.hpp"
 #include "platform/process.hpp"
 #include "remit/ui/screens.hpp"
+#include "review/ui/review_screens.hpp"
 
 namespace zq::apps {
 
@@ -450,6 +451,19 @@ void wireScreens(shell::Admin& admin) {
         return claims::ui::CTLD25400(c.s, c.code, processing(c), invoice, c.ids.person);
     });
     admin.screens.add("282", [](shell::ScreenCall& c) { return claims::ui::CTLD28200(c.s); });
+    // The claim review of the claim the selectors (309, 310) chose.
+    admin.screens.add("278", [](shell::ScreenCall& c) {
+        review::ui::ReviewCall r;
+        r.batch = c.ids.batch;
+        r.carrier = c.ids.carrier;
+        r.invoice = c.ids.invoice;
+        r.provider = c.app.providerId;
+        r.institution = c.app.institutionId.empty() ? "?" : c.app.institutionId;
+        r.form = c.ids.form.empty() ? '1' : c.ids.form[0];
+        r.ihcfaini = c.app.settings.ihcfaini;
+        r.isysini = c.app.settings.isysini;
+        return review::ui::CTLD27800(c.s, c.code, r);
+    });
     admin.actions.add("Help/Information", [](shell::Admin& a, const std::string&) {
         web::UpdateHooks hooks;
         hooks.debug = [&a](const std::string& t) { a.s.log().message("Update", t); };

@@ -70,6 +70,7 @@ std::string Step::describe() const {
     case Kind::Click: return "click()";
     case Kind::KeyPress: return "key(" + keyName(key) + ")";
     case Kind::Tick: return "tick(" + (name.empty() ? "" : quote(name)) + ")";
+    case Kind::Advance: return "advance(" + std::to_string(row) + ")";
     case Kind::Close: return "close()";
     case Kind::Menu: return "menu(" + quote(name) + ")";
     case Kind::SelectNode: return "selectNode(" + quote(value) + ")";
@@ -124,6 +125,7 @@ Script& Script::type(std::string text) {
     return *this;
 }
 Script& Script::tick(std::string timer) { return add(mk(Step::Kind::Tick, std::move(timer))); }
+Script& Script::advance(int ms) { return add(mk(Step::Kind::Advance, {}, {}, static_cast<size_t>(ms < 0 ? 0 : ms))); }
 Script& Script::close() { return add(mk(Step::Kind::Close)); }
 Script& Script::menu(std::string path) { return add(mk(Step::Kind::Menu, std::move(path))); }
 Script& Script::selectNode(std::string text, std::string tree) { return add(mk(Step::Kind::SelectNode, std::move(tree), std::move(text))); }
@@ -153,7 +155,7 @@ class ScriptedKit::Peer : public DialogPeer {
 public:
     Peer(ScriptedKit& kit, Dialog& d) : kit_(kit), d_(d) {}
     void changed(Control&) override {}
-    void timerChanged(Timer&) override {}
+    void timerChanged(Timer& t) override { kit_.timerChanged(t); }
     void titleChanged() override { kit_.note("  title now " + quote(d_.title())); }
     void ended() override { kit_.ended(d_); }
 
@@ -344,9 +346,32 @@ void ScriptedKit::attach(Dialog& d) {
     p = std::make_unique<Peer>(*this, d);
     d.attach(p.get());
     d.setRunning(true);
+    for (auto& t : d.timers())
+        if (t->running()) timerChanged(*t);
+}
+
+void ScriptedKit::timerChanged(Timer& t) {
+    if (t.running()) due_[&t] = now_ + std::max(t.interval(), 1);
+    else due_.erase(&t);
+}
+
+void ScriptedKit::advance(int64_t ms) {
+    const int64_t target = now_ + ms;
+    for (;;) {
+        auto next = due_.end();
+        for (auto it = due_.begin(); it != due_.end(); ++it)
+            if (it->second <= target && (next == due_.end() || it->second < next->second)) next = it;
+        if (next == due_.end()) break;
+        Timer* t = next->first;
+        now_ = next->second;
+        if (!t->oneShot()) next->second = now_ + std::max(t->interval(), 1);
+        t->fire();
+    }
+    now_ = target;
 }
 
 void ScriptedKit::detach(Dialog& d) {
+    for (auto& t : d.timers()) due_.erase(t.get());
     d.setRunning(false);
     d.attach(nullptr);
     peers_.erase(&d);
@@ -580,6 +605,9 @@ void ScriptedKit::apply(const Step& s, Dialog& d) {
         for (Timer* t : due) t->fire();
         break;
     }
+    case Step::Kind::Advance:
+        advance(static_cast<int64_t>(s.row));
+        break;
     case Step::Kind::Close:
         if (!d.requestClose()) note("    closing refused");
         break;

@@ -21,6 +21,7 @@
 // compare with surrounding blanks and a trailing ":" ignored. Browse rows
 // count from 1.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,7 +41,7 @@ struct Step {
     enum class Kind {
         ExpectDialog, Set, SetRefused, Pick, PickText, Activate, Press, Click, KeyPress, Tick,
         Close, Menu, SelectNode, Answer, ExpectMessage, PickFile, PickFolder, Cancel,
-        ExpectValue, ExpectButton, ExpectRow, ExpectRows, Inspect, Popup
+        ExpectValue, ExpectButton, ExpectRow, ExpectRows, Inspect, Popup, Advance
     };
     Kind kind;
     std::string name;                     // dialog title, field, button, browse, timer, menu path
@@ -74,6 +75,10 @@ public:
     Script& key(Key k);
     Script& type(std::string text);       // one Char key per character
     Script& tick(std::string timer = {}); // fires the running timers (or the one named)
+    // Moves the kit's clock on by `ms` milliseconds: every running timer
+    // whose interval has passed since it was started fires, in the order
+    // they fall due (a repeating timer as often as its interval fits).
+    Script& advance(int ms);
     Script& close();                      // the close box
     Script& menu(std::string path);       // "Utilities/Reindex Files"
     Script& selectNode(std::string text, std::string tree = {});
@@ -176,6 +181,9 @@ public:
     void setClipboardText(const std::string& text) override { clipboard_ = text; }
     bool interactive() const override { return false; }
 
+    // The kit's clock: milliseconds moved on by advance() steps.
+    int64_t clock() const { return now_; }
+
 private:
     class Peer;
     friend class Peer;
@@ -185,6 +193,8 @@ private:
                     const std::vector<std::string>& buttons);
     void attach(Dialog& dlg);
     void detach(Dialog& dlg);
+    void timerChanged(Timer& t);
+    void advance(int64_t ms);
     void ended(Dialog& dlg);
     void note(std::string line);
     void snapshot(const Dialog& dlg, const std::string& indent);
@@ -209,6 +219,8 @@ private:
     std::string clipboard_;
     std::string failure_;
     MessageSink* unattended_ = nullptr;
+    int64_t now_ = 0;
+    std::map<Timer*, int64_t> due_;       // running timers: when they fire next
 };
 
 }  // namespace zq::platform::gui

@@ -377,6 +377,19 @@ TEST_P(Layout, EveryScreenFitsItsDialogAndTheScreen) {
             shell::ScreenCall call{admin, s, "CBATCH510", number + "000" + number, ids};
             EXPECT_NO_THROW((*admin.screens.find(number))(call));
         }
+        // The claim review's six pages, each opened first by its form digit.
+        for (const char form : std::string("123456")) {
+            if (!admin.screens.has("278")) break;
+            checker.where = std::string("screen 278 page ") + form;
+            SCOPED_TRACE(checker.where);
+            admin.changeDir(data);
+            shell::NavIds ids;
+            ids.person = "P0000001";
+            ids.invoice = "I000000001";
+            ids.form = std::string(1, form);
+            shell::ScreenCall call{admin, s, "ZQ_J712", "278309309", ids};
+            EXPECT_NO_THROW((*admin.screens.find("278"))(call));
+        }
         // Screens that open only for a batch: 059 and 107 with a carrier and batch.
         for (const char* number : {"059", "107"}) {
             if (!admin.screens.has(number)) continue;

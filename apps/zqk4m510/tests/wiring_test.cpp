@@ -414,3 +414,44 @@ TEST(Wiring, InstitutionalPatientAccountWalksFromACaseToItsClaim) {
     ASSERT_TRUE(areas.current().seek("I000000001"));
     EXPECT_EQ(areas.current().str("QDB12H"), "CM000001");
 }
+
+// The claims selector's view button opens the claim review on the page it
+// names; leaving the review goes back to the selector.
+TEST(Wiring, ClaimsSelectorOpensTheClaimReview) {
+    zq::database::testing::DataDir d;
+    ASSERT_TRUE(zq::database::createDataDirectory(d.s(), d.dir.path(), "ZQK4M510", ""));
+    {
+        zq::platform::WorkAreas areas(d.s());
+        const std::vector<std::pair<const char*, std::vector<std::pair<const char*, const char*>>>> rows = {
+            {"qdb040", {{"QDB04A", "P0000001"}, {"QDB04B", "JANE"}, {"QDB04D", "DOE"}}},
+            {"qdb110", {{"QDB11A", "I000000001"}, {"QDB11B", "C"}}},
+            {"qdb120", {{"QDB12A", "I000000001"}, {"QDB12C", "P0000001C"}, {"QDB12D", "P0000001"}}},
+            {"qdb140", {{"QDB14A", "I0000000010101"}, {"QDB14B", "99213"}, {"QDB14G", "45.00"}, {"QDB14I", "1"}}}};
+        for (const auto& [table, fields] : rows) {
+            areas.select(1);
+            ASSERT_TRUE(zq::database::openTable(areas, zq::database::table(table), 1));
+            ASSERT_TRUE(areas.current().append());
+            for (const auto& [field, value] : fields) areas.current().put(field, value);
+            areas.closeAll();
+        }
+    }
+    const std::string review = "Claim # :I-1            Status : Released";
+    gui::Script script;
+    script.expectDialog("Select Patient")
+        .press("Select")
+        .expectDialog("Claims Selector (Solo)")
+        .click()
+        .pick(1, "Claims")
+        .press("View 5")
+        .expectDialog(review)
+        .expectValue("CTLD27813 9 L1", "99213")
+        .press("Exit")
+        .expectDialog("Claims Selector (Solo)")
+        .press("Exit");
+    gui::ScriptedKit kit(script);
+    WiredMenu menu(d, kit, true, "P0000001");
+    menu.admin.settings.icsini.resize(2, 'A');
+    menu.admin.settings.icsini[1] = 'A';
+    ASSERT_TRUE(menu.win.choose("Functions/Patient Accounts"));
+    kit.expectFinished();
+}

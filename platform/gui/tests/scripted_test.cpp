@@ -215,6 +215,34 @@ TEST(ScriptedKit, ClicksTimersAndNestedDialogs) {
     EXPECT_EQ(kit.titles(), (std::vector<std::string>{"Claim Review", "Navigator", "Navigator"}));
 }
 
+// The kit's clock: advance() fires each running timer when its interval has
+// passed since it was started, a repeating one as often as it fits.
+TEST(ScriptedKit, AdvanceFiresTimersAsTheyFallDue) {
+    std::vector<std::string> fired;
+    Script s;
+    s.advance(999)
+        .inspect("before the second", [&](Dialog&) { EXPECT_EQ(fired, (std::vector<std::string>{"r", "r"})); })
+        .advance(1)
+        .inspect("at the second", [&](Dialog&) { EXPECT_EQ(fired, (std::vector<std::string>{"r", "r", "once"})); })
+        .click()                                     // starts the late timer at 1000
+        .advance(499)
+        .inspect("late not yet", [&](Dialog&) { EXPECT_EQ(fired.size(), 4u); })
+        .advance(1)
+        .inspect("late", [&](Dialog&) { EXPECT_EQ(fired.back(), "late"); })
+        .press("Exit");
+    ScriptedKit kit(s);
+    Dialog d(kit, "Clock", 0, 0, 200, 300);
+    d.timer(400, [&] { fired.push_back("r"); }).start();
+    d.timer(1000, [&] { fired.push_back("once"); }, true).start();
+    Timer& late = d.timer(500, [&] { fired.push_back("late"); }, true);
+    d.onClick([&] { late.start(); });
+    d.button(100, 10, "Exit", [&] { d.end(0); });
+    d.run();
+    kit.expectFinished();
+    EXPECT_EQ(kit.clock(), 1500);
+    EXPECT_EQ(fired, (std::vector<std::string>{"r", "r", "once", "r", "late"}));
+}
+
 TEST(ScriptedKit, TickWithoutARunningTimerFails) {
     ScriptedKit kit(Script().tick());
     EXPECT_THROW(reviewPage(kit), ScriptFailure);

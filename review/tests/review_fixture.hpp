@@ -1,0 +1,28 @@
+// A professional claim to review: provider P0000001 (solo), patient
+// P0000002 insured by his spouse P0000003 at carrier I0000001 (primary),
+// invoice I000000001 with one diagnosis, two lines, a modifier, a
+// supplement and payments.
+#pragma once
+#include <string>
+
+#include "claims/tests/fixture.hpp"
+#include "review/boxes.hpp"
+
+namespace zq::review::testing {
+
+struct ReviewClaim {
+    explicit ReviewClaim(char planType = 'A');
+    claims::testing::DataDir d;
+    Context c;
+    // A context whose settings strings carry `units` as letter 13 of
+    // isysini and `form` as the first letters of ihcfaini.
+    Context with(char units, const std::string& form = {}) const;
+};
+
+}  // namespace zq::review::testing
+
+namespace zq::review::testing {
+// Sets one field of the live row whose first field is `key`.
+void setField(claims::testing::DataDir& d, const std::string& table, const std::string& key, const char* field,
+              const std::string& value);
+}  // namespace zq::review::testing
