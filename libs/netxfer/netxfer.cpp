@@ -303,7 +303,14 @@ CURL* easy(const Endpoint& e, Responses* r) {
     // always opened from here (passive): libcurl does not secure a data
     // connection that the server opens, and a firewall cannot follow a PORT
     // command it cannot read.
-    if (e.ftpSecurity != kFtpPlain) curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    if (e.ftpSecurity != kFtpPlain) {
+        curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        // TLS 1.2 at most: under TLS 1.3 the server's late session tickets
+        // lie unread on a data connection that only sends, so closing it
+        // resets the connection and the server can drop the upload's last
+        // records while still answering 226.
+        curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2 | CURL_SSLVERSION_MAX_TLSv1_2));
+    }
     if (!e.passive && e.ftpSecurity == kFtpPlain) curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
     if (!e.proxy.empty()) curl_easy_setopt(c, CURLOPT_PROXY, e.proxy.c_str());
     if (!e.user.empty()) curl_easy_setopt(c, CURLOPT_USERNAME, e.user.c_str());

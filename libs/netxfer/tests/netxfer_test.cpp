@@ -434,7 +434,8 @@ TEST(FtpsTest, ExplicitAndImplicitTlsCopyBothWays) {
             writeAll(f.local.path() / "up.bin", data);
             ASSERT_EQ(f.libs->v("ZQX06900BY", {128, (f.local.path() / "up.bin").string(), "remote.bin"}), 1);
             EXPECT_EQ(f.libs->wait(), kTransferred) << readAll(f.log);
-            EXPECT_TRUE(readAll(f.root.path() / "remote.bin") == data);
+            EXPECT_TRUE(readAll(f.root.path() / "remote.bin") == data)
+                << readAll(f.root.path() / "remote.bin").size() << " of " << data.size() << "\n" << readAll(f.log);
             ASSERT_EQ(f.libs->v("ZQX06900BX", {128, "remote.bin", (f.local.path() / "down.bin").string()}), 1);
             EXPECT_EQ(f.libs->wait(), kTransferred) << readAll(f.log);
             EXPECT_TRUE(readAll(f.local.path() / "down.bin") == data);
