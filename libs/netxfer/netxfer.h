@@ -12,8 +12,9 @@
 // TLS on the control connection, then protected data connections) or
 // implicit (TLS from the first byte, port 990 unless another was set). A
 // secured session verifies the server's certificate and host name as HTTPS
-// does, fails rather than fall back to the clear, and opens its data
-// connections itself (passive) whichever connect was called.
+// does, fails rather than fall back to the clear, opens its data
+// connections itself (passive) whichever connect was called, and speaks
+// TLS 1.2 at most.
 //
 // Settings: netxfer.ini beside the library (the environment variable
 // ZQ_NETXFER_INI names another file), section [HTTPS], key CAFILE: a file
