@@ -23,6 +23,8 @@ CrashReportSettings readCrashReportSettings(const fs::path& programDir) {
     for (const shell::KeyLine& l : f) {
         if (l.startsWith("SUPPORTHOST=")) c.host = platform::trimmed(l.afterText("SUPPORTHOST="));
         else if (l.startsWith("SUPPORTFTPPASSWORD=")) c.ftpPassword = platform::trimmed(l.afterText("SUPPORTFTPPASSWORD="));
+        else if (l.startsWith("SUPPORTFTPTLS="))
+            c.ftpSecurity = platform::upperAscii(platform::trimmed(l.afterText("SUPPORTFTPTLS="))) == "IMPLICIT" ? 2 : 1;
         else if (l.startsWith("SUPPORTPASSPHRASE=")) c.passPhrase = platform::trimmed(l.afterText("SUPPORTPASSPHRASE="));
         else if (l.startsWith("TRANSFERTIMEOUT=")) {
             const std::string v = platform::trimmed(l.afterText("TRANSFERTIMEOUT="));
@@ -154,7 +156,11 @@ ReportOutcome SENDERROR(platform::Session& s, const fs::path& libraryFolder, con
     if (failure.empty())
         failure = step("ZQX06900BQ", {kInternetPort, settings.ftpPassword}, "the FTP password cannot be set");
     if (failure.empty())
-        failure = step("ZQX06900BR", {kInternetPort, ftpHost}, "the FTP server refused the connection or login");
+        failure = step("ZQX06900DS", {kInternetPort, settings.ftpSecurity == 2 ? 2 : 1},
+                       "the FTP session cannot be secured");
+    if (failure.empty())
+        failure = step("ZQX06900BR", {kInternetPort, ftpHost},
+                       "the FTP server refused the secured connection, its certificate or the login");
     if (failure.empty())
         failure = step("ZQX06900BY", {kInternetPort, zqz.string(), upload}, "the upload cannot start");
     if (failure.empty()) failure = copied("the upload failed");

@@ -2,11 +2,14 @@
 // enciphered with the crypt library (authenticated, this system's own
 // format) under the configured pass phrase and put on the maker's FTP
 // server, whose address comes from an address query over verified HTTPS.
+// The FTP session is always secured with TLS and checks the server's
+// certificate; a server that offers only the clear is not sent the report.
 //
 // The host, the FTP password and the pass phrase are settings with no
 // built-in value, in "programs.ini" in the program directory:
 //   SUPPORTHOST=        the maker's web host (name or address, ":port" optional)
 //   SUPPORTFTPPASSWORD= the password of the FTP user "support"
+//   SUPPORTFTPTLS=      IMPLICIT for implicit TLS; else explicit TLS (AUTH TLS)
 //   SUPPORTPASSPHRASE=  the pass phrase of the report cipher
 //   TRANSFERTIMEOUT=    seconds a copy may take before it counts as failed (120)
 // Without the first three the report cannot be sent and the error dialog
@@ -25,6 +28,7 @@ struct CrashReportSettings {
     std::string host;
     std::string ftpUser = "support";
     std::string ftpPassword;
+    int ftpSecurity = 1;       // 1 explicit TLS, 2 implicit TLS
     std::string passPhrase;
     std::string addressPath = "/login/ip.xml";
     std::chrono::seconds timeout{120};

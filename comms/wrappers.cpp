@@ -93,6 +93,7 @@ const std::vector<Wrapper>& wrapperTable() {
         {"ZQX06900DP", "PtlINET_HTTPReadFile", 5, "iti"},
         {"ZQX06900DQ", "PtlSetKermitDebugFile", 4, "it"},
         {"ZQX06900DR", "PtlINET_HTTPSCopyFileToSite", 5, "itt"},
+        {"ZQX06900DS", "PtlINET_FTP_Set_Security", 5, "ii"},
         {"ZQX06900ZZ", "", 8, "ii"},   // a test entry without an export of its own,
         {"ZQX06900ZZ1", "DoSub", 8, "ii"},
     };

@@ -25,7 +25,7 @@ PACKAGES=(
   python3 python3-dbf libxml2-utils
   qpdf poppler-utils
   unrtf libxml2-utils
-  python3-pyftpdlib socat openssl curl
+  python3-pyftpdlib python3-openssl socat openssl curl
   ckermit lrzsz
   apache2 libcgi-pm-perl
   xauth xvfb

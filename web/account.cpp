@@ -245,6 +245,134 @@ std::string restrictionPage(const AccountContext&) {
            std::string(d) + " - Time : " + h + "<BR>\r\n</BODY>\r\n</HTML>\r\n";
 }
 
+constexpr const char* kProfileFile = "account.dat";
+
+// An account id as the set-up serves it: letters and digits, 1-16.
+bool accountId(std::string_view id) {
+    if (id.empty() || id.size() > 16) return false;
+    return std::all_of(id.begin(), id.end(), [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)); });
+}
+
+// The accounts: the account folders beside the administrator's.
+std::vector<std::string> accountIds(const AccountContext& c) {
+    std::vector<std::string> ids;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(c.accountFolder.parent_path(), ec)) {
+        const std::string id = e.path().filename().string();
+        if (e.is_directory(ec) && accountId(id) && fs::is_directory(e.path() / "cgi", ec)) ids.push_back(id);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+std::string profileTable(const AccountProfile& p) {
+    std::string out = "<TABLE>" + std::string(kEol);
+    for (const ProfileField& f : profileFields()) {
+        const auto v = p.find(f.tag);
+        out += "<TR><TD>" + std::string(f.label) + " : </TD><TD>" + htmlEscape(v == p.end() ? "" : v->second) +
+               "</TD></TR>" + kEol;
+    }
+    return out + "</TABLE>" + kEol;
+}
+
+std::string accountLinks(const AccountContext& c, std::string_view id) {
+    return link(c, "profile", "[Profile]", id) + " " + link(c, "editaccount", "[Edit Account]", id) + " " +
+           link(c, "selectaccount", "[Select Account]") + "<BR>" + kEol;
+}
+
+std::string noSuchAccount(const AccountContext& c, std::string_view title) {
+    return framed(c, title, "<P>There is no such account.</P>" + std::string(kEol) +
+                                link(c, "selectaccount", "[Select Account]") + "<BR>" + kEol);
+}
+
+// Page 2: an account's profile (the administrator's own without a name).
+std::string profilePage(const AccountContext& c, std::string_view parameter) {
+    std::string id = platform::trimmed(parameter);
+    if (id.empty()) id = c.page.account;
+    const fs::path folder = accountFolderOf(c, id);
+    if (folder.empty()) return noSuchAccount(c, "Account Profile");
+    return framed(c, "Account Profile", "Account : <B>" + htmlEscape(id) + "</B><BR>" + kEol +
+                                            profileTable(readAccountProfile(folder)) + accountLinks(c, id));
+}
+
+// Page 4: the accounts, each with its name and its pages.
+std::string selectPage(const AccountContext& c) {
+    const std::vector<std::string> ids = accountIds(c);
+    if (ids.empty()) return framed(c, "Select Account", "There are no accounts.<HR>" + std::string(kEol));
+    std::string out = "<TABLE>" + std::string(kEol);
+    for (const std::string& id : ids) {
+        const AccountProfile p = readAccountProfile(accountFolderOf(c, id));
+        const auto name = p.find("ACCOUNTNAME");
+        out += "<TR><TD>" + link(c, "profile", htmlEscape(id), id) + "</TD><TD>" +
+               htmlEscape(name == p.end() ? "" : name->second) + "</TD><TD>" + link(c, "editaccount", "Edit", id) +
+               "</TD></TR>" + kEol;
+    }
+    return framed(c, "Select Account", out + "</TABLE>" + kEol);
+}
+
+// Page 6: the profile as a form that posts to "updateaccount".
+std::string editAccountPage(const AccountContext& c, std::string_view parameter) {
+    const std::string id = platform::trimmed(parameter);
+    const fs::path folder = accountFolderOf(c, id);
+    if (folder.empty()) return noSuchAccount(c, "Edit Account");
+    const AccountProfile p = readAccountProfile(folder);
+    std::string form = "Account : <B>" + htmlEscape(id) + "</B><BR>" + kEol + "<FORM METHOD=\"POST\" ACTION=\"" +
+                       c.page.script + "?command:updateaccount:" + urlEscape(c.page.account) + ":" + urlEscape(id) +
+                       "\">" + kEol + "<TABLE>" + kEol;
+    for (const ProfileField& f : profileFields()) {
+        const auto v = p.find(f.tag);
+        form += "<TR><TD>" + std::string(f.label) + " : </TD><TD><INPUT TYPE=\"text\" NAME=\"" + std::string(f.tag) +
+                "\" SIZE=\"48\" MAXLENGTH=\"" + std::to_string(kProfileValueMax) + "\" VALUE=\"" +
+                htmlEscape(v == p.end() ? "" : v->second) + "\"></TD></TR>" + kEol;
+    }
+    form += "</TABLE>" + std::string(kEol) + "<INPUT TYPE=\"submit\" VALUE=\"Update Account\">" + kEol + "</FORM>" +
+            kEol + accountLinks(c, id);
+    return framed(c, "Edit Account", form);
+}
+
+// Page 7: what the update did, and the profile as it is now.
+std::string updateAccountPage(const AccountContext& c, std::string_view parameter, std::string_view note) {
+    const std::string id = platform::trimmed(parameter);
+    const fs::path folder = accountFolderOf(c, id);
+    if (folder.empty()) return noSuchAccount(c, "Update Account");
+    const std::string said = note.empty() ? "Account " + id + " updated." : std::string(note);
+    return framed(c, "Update Account", "<P>" + htmlEscape(said) + "</P>" + kEol + profileTable(readAccountProfile(folder)) +
+                                           accountLinks(c, id));
+}
+
+// Page 201: the processing views of the account.
+std::string transactionsPage(const AccountContext& c) {
+    std::string out;
+    for (const auto& [cmd, caption] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"claims", "[Claims]"}, {"batchs", "[Batches]"}, {"jobs", "[Jobs]"}, {"databases", "[Databases]"},
+             {"processinglogs", "[Processing Logs]"}})
+        out += link(c, cmd, caption) + "<BR>" + kEol;
+    return framed(c, "Transactions", out);
+}
+
+// Page 312: the job processing server's state for the account and the file
+// waiting to be processed.
+std::string jobsPage(const AccountContext& c) {
+    std::string out;
+    const fs::path submit = c.accountFolder / "cgi" / "submit.dat";
+    std::string queued;
+    if (platform::isFile(submit)) {
+        try {
+            queued = platform::trimmed(platform::readFile(submit));
+        } catch (...) {
+        }
+    }
+    out += queued.empty() ? "There are no jobs pending for your account<BR>" + std::string(kEol)
+                          : "Waiting to be processed : <B>" + htmlEscape(queued) + "</B><BR>" + kEol;
+    return framed(c, "Jobs", out);
+}
+
+// Page 401: the entries of the account interface.
+std::string entriesPage(const AccountContext& c) {
+    return framed(c, "Entries", "<TABLE><TR><TD WIDTH=50></TD><TD>" + link(c, "patientaccounts", "[Patient Accounts]") +
+                                    "</TD></TR></TABLE>" + kEol);
+}
+
 // The account's patient list: the patient file of the account's own
 // "database" folder.
 std::string accountPatientList(const AccountContext& c, std::string_view command, std::string_view parameter) {
@@ -254,6 +382,60 @@ std::string accountPatientList(const AccountContext& c, std::string_view command
 }
 
 }  // namespace
+
+const std::vector<ProfileField>& profileFields() {
+    static const std::vector<ProfileField> fields = {
+        {"ACCOUNTNAME", "Account Name"}, {"ACCOUNTADDR1", "Address"},      {"ACCOUNTADDR2", "Address"},
+        {"ACCOUNTCITY", "City"},         {"ACCOUNTSTATE", "State"},        {"ACCOUNTZIP", "Zip Code"},
+        {"ACCOUNTPHONE", "Phone Number"}, {"ACCOUNTCONTACT", "Contact"},   {"ACCOUNTEMAIL", "Email Address"},
+    };
+    return fields;
+}
+
+AccountProfile readAccountProfile(const fs::path& accountFolder) {
+    AccountProfile p;
+    std::string text;
+    if (!accountFolder.empty() && platform::isFile(accountFolder / kProfileFile)) {
+        try {
+            text = platform::readFile(accountFolder / kProfileFile);
+        } catch (...) {
+        }
+    }
+    for (const ProfileField& f : profileFields()) p[std::string(f.tag)] = shell::VTX_0001A(text, f.tag);
+    return p;
+}
+
+fs::path accountFolderOf(const AccountContext& c, std::string_view id) {
+    if (!accountId(id)) return {};
+    const fs::path folder = c.accountFolder.parent_path() / std::string(id);
+    std::error_code ec;
+    if (!fs::is_directory(folder / "cgi", ec)) return {};
+    return folder;
+}
+
+std::string saveAccountProfile(const AccountContext& c, std::string_view id, std::string_view request) {
+    if (c.mode != 1) return "Not saved: only the administrator changes an account.";
+    const std::string name = platform::trimmed(id);
+    const fs::path folder = accountFolderOf(c, name);
+    if (folder.empty()) return "Not saved: there is no such account.";
+    std::string text;
+    for (const ProfileField& f : profileFields()) {
+        std::string v = shell::VTX_0001A(request, f.tag);
+        for (char& ch : v)
+            if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = ' ';
+        v = platform::trimmed(v);
+        if (v.size() > kProfileValueMax)
+            return "Not saved: " + std::string(f.label) + " is longer than " + std::to_string(kProfileValueMax) +
+                   " characters.";
+        text += shell::VTX_0001B(v, f.tag);
+    }
+    try {
+        platform::writeFileAtomic(folder / kProfileFile, text);
+    } catch (...) {
+        return "Not saved: the profile of " + name + " cannot be written.";
+    }
+    return {};
+}
 
 int accountPageNumber(std::string_view command, int mode, bool restricted) {
     // The patient list's own page links name the list's order.
@@ -327,7 +509,21 @@ std::string accountPage(const AccountContext& c, std::string_view command, std::
     const int page = accountPageNumber(command, c.mode, c.restricted);
     switch (page) {
         case 1:
-            return framed(c, "Administration Main Menu", editList(c));
+            return framed(c, "Administration Main Menu",
+                          link(c, "selectaccount", "[Select Account]") + " " + link(c, "profile", "[Profile]") +
+                              "<HR>" + kEol + editList(c));
+        case 2:
+            return profilePage(c, parameter);
+        case 3: return notAvailable(c, "Add Account");
+        case 4:
+            return selectPage(c);
+        case 5:
+            return framed(c, "Manuals", fileList(c, "manuals", {}, nullptr));
+        case 6:
+            return editAccountPage(c, parameter);
+        case 7:
+            return updateAccountPage(c, parameter, note);
+        case 8: return notAvailable(c, "Delete Account");
         case 9:
             return editPage(c, parameter);
         case 10:
@@ -348,12 +544,16 @@ std::string accountPage(const AccountContext& c, std::string_view command, std::
             return framed(c, "Processing Logs", fileList(c, "database", ".log", nullptr));
         case 301:
             return framed(c, "Processing", processingPage(c));
-        case 201: return notAvailable(c, "Transactions");
+        case 201:
+            return transactionsPage(c);
         case 310: return notAvailable(c, "Claims");
         case 311: return notAvailable(c, "Batches");
-        case 312: return notAvailable(c, "Jobs");
-        case 313: return notAvailable(c, "Databases");
-        case 401: return notAvailable(c, "Entries");
+        case 312:
+            return jobsPage(c);
+        case 313:
+            return framed(c, "Databases", fileList(c, "database", ".dbf", nullptr));
+        case 401:
+            return entriesPage(c);
         case 402:
             return framed(c, "Patient Accounts", accountPatientList(c, command, parameter));
         case 996: return restrictionPage(c);
@@ -379,6 +579,7 @@ bool accountExchange(const AccountContext& c) {
     std::string note;
     if (command == "updateaccountcommandfile" && c.mode == 1)
         note = saveCommandFile(c, parameter, shell::VTX_0001A(text, "DOCUMENT"));
+    if (command == "updateaccount" && c.mode == 1) note = saveAccountProfile(c, parameter, text);
     try {
         platform::writeFileAtomic(reply, accountPage(c, command, parameter, note));
     } catch (...) {

@@ -4,13 +4,21 @@
 // (mode 1, the account "admin").
 //
 // The mode and the account come from the folder the request was found in,
-// never from the request. File names a request names (deleting an upload or
+// never from the request. The administrator's account pages name the
+// account they are about in the parameter; it must be a plain id (letters
+// and digits) of an account folder beside the administrator's.
+//
+// An account's profile (the request's ACCOUNTNAME ... ACCOUNTEMAIL) is kept
+// in "account.dat" of the account's folder as tagged text, written whole;
+// only the administrator changes it. File names a request names (deleting an upload or
 // download, queuing a file for processing) must be plain names of that
 // folder; anything else is refused and nothing changes.
 #pragma once
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "web/pages.hpp"
 
@@ -24,6 +32,24 @@ struct AccountContext {
     int mode = 0;                // 0 account user, 1 administrator
     bool restricted = true;      // server shutdown and server logs are not offered here
 };
+
+// The fields of an account's profile: request tag and label, in page order.
+struct ProfileField {
+    std::string_view tag, label;
+};
+const std::vector<ProfileField>& profileFields();
+inline constexpr size_t kProfileValueMax = 80;
+// Tag -> value; a profile never written reads as all empty.
+using AccountProfile = std::map<std::string, std::string, std::less<>>;
+AccountProfile readAccountProfile(const fs::path& accountFolder);
+
+// The folder of account `id` beside the administrator's, or empty when the
+// id is not a plain id of an existing account folder.
+fs::path accountFolderOf(const AccountContext& c, std::string_view id);
+
+// The administrator's "updateaccount": the profile fields of the request
+// (tagged text) saved for account `id`. "" when saved, else why not.
+std::string saveAccountProfile(const AccountContext& c, std::string_view id, std::string_view request);
 
 // The page number of a command in a mode (the table of the interface).
 int accountPageNumber(std::string_view command, int mode, bool restricted);
@@ -46,7 +72,8 @@ bool accountAction(const AccountContext& c, std::string_view command, std::strin
 
 // The account exchange on the account's cgi folder: as the simple
 // exchange, with the action first (the command-file update takes its text
-// from DOCUMENT). True when a request was taken.
+// from DOCUMENT, the account update its profile fields). True when a
+// request was taken.
 bool accountExchange(const AccountContext& c);
 
 // The proxy status: mode 1 writes proxstat.xml (STATUS "Running.") and

@@ -85,6 +85,8 @@ UpdateSettings readUpdateSettings(const fs::path& programDir) {
     for (const shell::KeyLine& l : f) {
         if (l.startsWith("SUPPORTHOST=")) u.host = platform::trimmed(l.afterText("SUPPORTHOST="));
         else if (l.startsWith("SUPPORTFTPPASSWORD=")) u.ftpPassword = platform::trimmed(l.afterText("SUPPORTFTPPASSWORD="));
+        else if (l.startsWith("SUPPORTFTPTLS="))
+            u.ftpSecurity = platform::upperAscii(platform::trimmed(l.afterText("SUPPORTFTPTLS="))) == "IMPLICIT" ? 2 : 1;
         else if (l.startsWith("TRANSFERTIMEOUT=")) {
             const std::string v = platform::trimmed(l.afterText("TRANSFERTIMEOUT="));
             if (platform::allDigits(v) && !v.empty() && v.size() < 7) u.timeout = std::chrono::seconds(std::stol(v));
@@ -207,7 +209,9 @@ UpdateOutcome updateCheck(platform::Session& s, const fs::path& libraryFolder, c
                                                           " IP address : " + ftpAddress};
         if (!ok("ZQX06900BP", {kInternetPort, st.ftpUser})) going = false, fail(5, lines);
         else if (!ok("ZQX06900BQ", {kInternetPort, st.ftpPassword})) going = false, fail(6, lines);
-        else if (!ok("ZQX06900BR", {kInternetPort, ftpAddress})) going = false, fail(7, lines);
+        else if (!ok("ZQX06900DS", {kInternetPort, st.ftpSecurity == 2 ? 2 : 1}) ||
+                 !ok("ZQX06900BR", {kInternetPort, ftpAddress}))
+            going = false, fail(7, lines);
     }
     if (going && !(going = ok("ZQX06900BY", {kInternetPort, request.string(), "demo" + serial + ".req"}) && copied()))
         fail(8, {" Unable -  "});

@@ -13,9 +13,13 @@
 // directory, 64 hexadecimal digits). One that fails is deleted and nothing
 // runs.
 //
+// The FTP leg is always secured with TLS and the server's certificate is
+// checked (explicit TLS, or implicit with SUPPORTFTPTLS=IMPLICIT); a server
+// that offers only the clear fails at "Error 7".
+//
 // Settings in "programs.ini" of the program directory, with no built-in
 // host or password (as the crash report): SUPPORTHOST=, SUPPORTFTPPASSWORD=,
-// TRANSFERTIMEOUT=.
+// SUPPORTFTPTLS=, TRANSFERTIMEOUT=.
 #pragma once
 #include <chrono>
 #include <filesystem>
@@ -35,6 +39,7 @@ struct UpdateSettings {
     std::string host;                           // the maker's web host, "name[:port]"
     std::string ftpUser = "support";
     std::string ftpPassword;
+    int ftpSecurity = 1;                        // 1 explicit TLS, 2 implicit TLS
     std::string addressPath = "/login/ip.xml";
     std::string remoteIpPath = "/cgi-bin/remoteip.pl";
     std::string publicKeyHex;                   // the maker's Ed25519 public key

@@ -48,16 +48,19 @@ protected:
     void SetUp() override {
         char t[] = "/tmp/zq-crash-XXXXXX";
         base = ::mkdtemp(t);
-        for (const char* d : {"web", "ftp", "data"}) fs::create_directory(base / d);
+        for (const char* d : {"web", "ftp", "ftpca", "data"}) fs::create_directory(base / d);
         ftp = std::make_unique<Peer>(peerScript("ftp_peer.py"),
-                                     std::vector<std::string>{(base / "ftp").string(), "support", "ftp-Pw-3141"});
+                                     std::vector<std::string>{(base / "ftp").string(), "support", "ftp-Pw-3141",
+                                                              "--tls", (base / "ftpca").string(), "--implicit"});
         web = std::make_unique<Peer>(peerScript("https_peer.py"), std::vector<std::string>{(base / "web").string()});
         std::ofstream(base / "web" / "files" / "ip.xml") << "<IP>" << ftp->host() << "</IP>";
-        std::ofstream(base / "netxfer.ini") << "[HTTPS]\r\nCAFILE=" << (base / "web" / "ca.pem").string() << "\r\n";
+        testpeers::caBundle(base / "cas.pem", {base / "web" / "ca.pem", base / "ftpca" / "ca.pem"});
+        std::ofstream(base / "netxfer.ini") << "[HTTPS]\r\nCAFILE=" << (base / "cas.pem").string() << "\r\n";
         ::setenv("ZQ_NETXFER_INI", (base / "netxfer.ini").c_str(), 1);
         std::ofstream(base / "data" / "Error.log") << "Tarn Software Error Handler\r\nError DBFNTX/???\r\n";
         settings.host = web->host(0);
         settings.ftpPassword = "ftp-Pw-3141";
+        settings.ftpSecurity = 2;
         settings.passPhrase = "Zq7-phrase";
         settings.timeout = std::chrono::seconds(30);
     }
@@ -122,7 +125,9 @@ TEST_F(CrashReportTest, AFailedStepSaysTheReportWasNotSent) {
         const char* says;
     };
     const std::vector<Case> cases = {
-        {"refused login", [](CrashReportSettings& c) { c.ftpPassword = "wrong"; }, "refused the connection or login"},
+        {"refused login", [](CrashReportSettings& c) { c.ftpPassword = "wrong"; }, "refused the secured connection"},
+        // Explicit TLS to an implicit-TLS site: no clear fallback.
+        {"explicit to implicit", [](CrashReportSettings& c) { c.ftpSecurity = 1; }, "refused the secured connection"},
         {"no address", [](CrashReportSettings& c) { c.addressPath = "/login/none.xml"; }, "the address query failed"},
         {"wrong host certificate", [&](CrashReportSettings& c) { c.host = web->host(1); }, "cannot be reached"},
         {"no settings", [](CrashReportSettings& c) { c.passPhrase.clear(); }, "are not set"},
@@ -138,6 +143,9 @@ TEST_F(CrashReportTest, AFailedStepSaysTheReportWasNotSent) {
         EXPECT_EQ(o.message.rfind("Error Log Not Sent: ", 0), 0u) << o.message;
         EXPECT_NE(o.message.find(c.says), std::string::npos) << o.message;
     }
+    // An FTP certificate of an authority not trusted.
+    std::ofstream(base / "netxfer.ini") << "[HTTPS]\r\nCAFILE=" << (base / "web" / "ca.pem").string() << "\r\n";
+    EXPECT_NE(SENDERROR(s, kBin, settings, "note", {}).message.find("certificate"), std::string::npos);
     EXPECT_TRUE(uploads().empty());
     // Without the libraries: the missing one is named.
     ReportOutcome o = SENDERROR(s, base, settings, "note", {});
@@ -152,12 +160,14 @@ TEST(CrashReportSettingsTest, ReadFromTheProgramSettingsWithoutBuiltInValues) {
     platform::Session s(dir, dir);
     EXPECT_FALSE(crashReportSender(s, dir));
     std::ofstream(dir / "programs.ini") << "SUPPORTHOST=support.example:8443\r\nSUPPORTFTPPASSWORD=Pw\r\n"
-                                           "SUPPORTPASSPHRASE=Phrase\r\nTRANSFERTIMEOUT=45\r\n";
+                                           "SUPPORTPASSPHRASE=Phrase\r\nTRANSFERTIMEOUT=45\r\nSUPPORTFTPTLS=IMPLICIT\r\n";
     const CrashReportSettings c = readCrashReportSettings(dir);
     EXPECT_TRUE(c.complete());
     EXPECT_EQ(c.host, "support.example:8443");
     EXPECT_EQ(c.ftpUser, "support");
     EXPECT_EQ(c.timeout, std::chrono::seconds(45));
+    EXPECT_EQ(c.ftpSecurity, 2);
+    EXPECT_EQ(CrashReportSettings{}.ftpSecurity, 1);
     EXPECT_TRUE(crashReportSender(s, dir));
     fs::remove_all(dir);
 }

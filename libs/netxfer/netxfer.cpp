@@ -42,6 +42,10 @@ constexpr int kBlock = 3096;                  // the packet size the progress bl
 constexpr int kOpenAttempts = 5;
 constexpr auto kRetryPause = std::chrono::milliseconds(2000);
 
+// FTP connection security.
+enum { kFtpPlain = 0, kFtpExplicitTls = 1, kFtpImplicitTls = 2 };
+constexpr int kFtpImplicitPort = 990;
+
 enum { kHttpStepStatus = 100, kHttpStepWrite = 101, kHttpStepReadAfterWrite = 102, kHttpStepSend = 103 };
 
 struct Entry {
@@ -55,6 +59,7 @@ struct Entry {
 struct Endpoint {
     std::string agent, host, user, password, caFile, proxy;
     int ftpPort = 21, httpPort = 80, httpsPort = 443;
+    int ftpSecurity = 0;      // kFtpPlain, kFtpExplicitTls or kFtpImplicitTls
     bool passive = false, https = false;
 };
 
@@ -66,6 +71,7 @@ struct Context {
     std::string agent = "Microsoft Internet Explorer";
     std::string ftpHost, httpHost, ftpUser, ftpPassword, httpUser, httpPassword;
     int ftpPort = 21, httpPort = 80, httpsPort = 443;
+    int ftpSecurity = 0;
     bool passive = false, ftpConnected = false, httpConnected = false, https = false;
     std::string cwd = "/";                    // the remote directory, absolute
     std::string response;                     // the server's last response text (500 characters)
@@ -219,11 +225,20 @@ std::string normalRemote(const std::string& path) {
     return out;
 }
 
-std::string ftpUrl(const Endpoint& e, const std::string& absPath) {
+// The site's address: implicit TLS speaks TLS from the first byte (port
+// 990 unless another was set); plain and explicit TLS start as "ftp://".
+std::string ftpSite(const Endpoint& e) {
     std::string host = e.host;
-    if (!hasPort(host)) host += ":" + std::to_string(e.ftpPort);
+    if (!hasPort(host)) {
+        const bool implicitDefault = e.ftpSecurity == kFtpImplicitTls && e.ftpPort == 21;
+        host += ":" + std::to_string(implicitDefault ? kFtpImplicitPort : e.ftpPort);
+    }
+    return (e.ftpSecurity == kFtpImplicitTls ? "ftps://" : "ftp://") + host;
+}
+
+std::string ftpUrl(const Endpoint& e, const std::string& absPath) {
     // "%2F" makes the path absolute rather than relative to the login folder.
-    return "ftp://" + host + "/%2F" + escapePath(absPath.empty() ? std::string() : absPath.substr(1));
+    return ftpSite(e) + "/%2F" + escapePath(absPath.empty() ? std::string() : absPath.substr(1));
 }
 
 std::string httpUrl(const Endpoint& e, const std::string& path) {
@@ -274,7 +289,7 @@ CURL* easy(const Endpoint& e, Responses* r) {
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 120L);
     curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 128L * 1024);
     curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp,http,https");
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp,ftps,http,https");
     curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -283,7 +298,20 @@ CURL* easy(const Endpoint& e, Responses* r) {
         // The configured authorities in addition to the system's.
         curl_easy_setopt(c, CURLOPT_CAINFO, e.caFile.c_str());
     }
-    if (!e.passive) curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
+    // A secured FTP session protects the control and the data connections
+    // and fails rather than go on in the clear. Its data connections are
+    // always opened from here (passive): libcurl does not secure a data
+    // connection that the server opens, and a firewall cannot follow a PORT
+    // command it cannot read.
+    if (e.ftpSecurity != kFtpPlain) {
+        curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        // TLS 1.2 at most: under TLS 1.3 the server's late session tickets
+        // lie unread on a data connection that only sends, so closing it
+        // resets the connection and the server can drop the upload's last
+        // records while still answering 226.
+        curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2 | CURL_SSLVERSION_MAX_TLSv1_2));
+    }
+    if (!e.passive && e.ftpSecurity == kFtpPlain) curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
     if (!e.proxy.empty()) curl_easy_setopt(c, CURLOPT_PROXY, e.proxy.c_str());
     if (!e.user.empty()) curl_easy_setopt(c, CURLOPT_USERNAME, e.user.c_str());
     if (!e.password.empty() || !e.user.empty()) curl_easy_setopt(c, CURLOPT_PASSWORD, e.password.c_str());
@@ -313,6 +341,7 @@ Endpoint endpoint(Context& c, const std::string& host, const std::string& user, 
 Endpoint ftpEndpoint(Context& c) {
     Endpoint e = endpoint(c, c.ftpHost, c.ftpUser, c.ftpPassword);
     e.ftpPort = c.ftpPort;
+    e.ftpSecurity = c.ftpSecurity;
     e.passive = c.passive;
     return e;
 }
@@ -1272,7 +1301,7 @@ int32_t ftpConnect(int32_t port, const char* host, bool passive) {
     CURL* k = easy(e, &r);
     if (!k) return -1;
     // The login folder comes with the answer to the PWD after the login.
-    const std::string url = "ftp://" + (hasPort(h) ? h : h + ":" + std::to_string(e.ftpPort)) + "/";
+    const std::string url = ftpSite(e) + "/";
     curl_easy_setopt(k, CURLOPT_URL, url.c_str());
     curl_easy_setopt(k, CURLOPT_NOBODY, 1L);
     CURLcode rc = curl_easy_perform(k);
@@ -1337,6 +1366,7 @@ int32_t PtlINET_Open(int32_t port, const char* logFile, int32_t mode) {
         c->ftpUser.clear();
         c->httpUser.clear();
         c->ftpPort = 21;
+        c->ftpSecurity = kFtpPlain;
         c->httpPort = 80;
         c->httpsPort = 443;
         c->passive = c->ftpConnected = c->httpConnected = c->https = false;
@@ -1421,6 +1451,18 @@ int32_t PtlINET_Set_FTP_Login(int32_t port, const char* user) { return setText(p
 int32_t PtlINET_Set_FTP_Password(int32_t port, const char* password) { return setSecret(port, &Context::ftpPassword, password); }
 
 int32_t PtlINET_FTP_Set_Port(int32_t port, int32_t ftpPort) { return setPortNumber(port, &Context::ftpPort, ftpPort); }
+
+int32_t PtlINET_FTP_Set_Security(int32_t port, int32_t mode) {
+    Context* c = context(port);
+    if (!c) return -2;
+    if (mode != kFtpPlain && mode != kFtpExplicitTls && mode != kFtpImplicitTls) return -1;
+    std::lock_guard<std::mutex> g(c->m);
+    if (!c->used) return -1;
+    c->ftpSecurity = mode;
+    c->ftpConnected = false;
+    logf(port, "FTP security: %s", mode == kFtpPlain ? "none" : mode == kFtpExplicitTls ? "explicit TLS" : "implicit TLS");
+    return 1;
+}
 
 int32_t PtlINET_FTP_Site_Connect(int32_t port, const char* host) {
     if (Context* c = context(port)) {

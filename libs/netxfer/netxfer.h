@@ -8,9 +8,17 @@
 // certificate and host name. A host is a name or address, optionally with
 // ":port". No password is ever written to a log.
 //
+// FTP may be secured with TLS (PtlINET_FTP_Set_Security): explicit (AUTH
+// TLS on the control connection, then protected data connections) or
+// implicit (TLS from the first byte, port 990 unless another was set). A
+// secured session verifies the server's certificate and host name as HTTPS
+// does, fails rather than fall back to the clear, opens its data
+// connections itself (passive) whichever connect was called, and speaks
+// TLS 1.2 at most.
+//
 // Settings: netxfer.ini beside the library (the environment variable
 // ZQ_NETXFER_INI names another file), section [HTTPS], key CAFILE: a file
-// of further certificate authorities to trust besides the system's.
+// of certificate authorities to trust for HTTPS and secured FTP.
 #pragma once
 #include <stdint.h>
 
@@ -34,6 +42,9 @@ NETXFER_API int32_t PtlINET_HangUp(int32_t port);
 NETXFER_API int32_t PtlINET_Set_FTP_Login(int32_t port, const char* user);
 NETXFER_API int32_t PtlINET_Set_FTP_Password(int32_t port, const char* password);
 NETXFER_API int32_t PtlINET_FTP_Set_Port(int32_t port, int32_t ftpPort);
+// 0 plain (the default of every session), 1 explicit TLS, 2 implicit TLS;
+// set after PtlINET_Open, which clears it. -1 for another mode.
+NETXFER_API int32_t PtlINET_FTP_Set_Security(int32_t port, int32_t mode);
 NETXFER_API int32_t PtlINET_FTP_Site_Connect(int32_t port, const char* host);
 NETXFER_API int32_t PtlINET_FTP_Site_Connect_Passive(int32_t port, const char* host);
 NETXFER_API int32_t PtlINET_FTP_Site_Disconnect(int32_t port, const char* unused);

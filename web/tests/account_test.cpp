@@ -160,5 +160,110 @@ TEST_F(AccountTest, ExchangeRunsTheActionAndAnswers) {
     EXPECT_EQ(shell::VTX_0001A(platform::readFile(dir.path() / "proxstat.xml"), "STATUS"), "Shutdown.");
 }
 
+// The administrator's account pages: the profile kept in the account's
+// folder, changed only through the administrator's own folder, every value
+// escaped, the account named by a plain id of an existing account folder.
+TEST_F(AccountTest, AdministratorKeepsAccountProfiles) {
+    AccountContext admin = c;
+    admin.accountFolder = dir.path() / "www" / "admin";
+    fs::create_directories(admin.accountFolder / "cgi");
+    admin.page.account = "admin";
+    admin.mode = 1;
+    auto exchange = [](const AccountContext& ac, const std::string& command, const std::string& parameter,
+                       const std::string& fields) {
+        platform::writeFileAtomic(ac.accountFolder / "cgi" / "request.dat",
+                                  shell::VTX_0001B(command, "COMMAND") + shell::VTX_0001B(parameter, "PARAMETER") +
+                                      shell::VTX_0001B("admin", "ACCOUNT") + fields);
+        EXPECT_TRUE(accountExchange(ac));
+        const fs::path reply = ac.accountFolder / "cgi" / "reply.dat";
+        std::string text = platform::readFile(reply);
+        fs::remove(reply);
+        return text;
+    };
+    const std::string fields = shell::VTX_0001B("Acme <b>Clinic</b> & Co", "ACCOUNTNAME") +
+                               shell::VTX_0001B("1 Main St\r\nSuite \"2\"", "ACCOUNTADDR1") +
+                               shell::VTX_0001B("OH", "ACCOUNTSTATE") + shell::VTX_0001B("a@b.example", "ACCOUNTEMAIL");
+
+    std::string page = exchange(admin, "updateaccount", "SA000001", fields);
+    EXPECT_NE(page.find("(Update Account)"), std::string::npos);
+    EXPECT_NE(page.find("Account SA000001 updated."), std::string::npos) << page;
+    EXPECT_NE(page.find("Acme &lt;b&gt;Clinic&lt;/b&gt; &amp; Co"), std::string::npos);
+    EXPECT_EQ(page.find("<b>Clinic"), std::string::npos);
+    AccountProfile p = readAccountProfile(c.accountFolder);
+    EXPECT_EQ(p["ACCOUNTNAME"], "Acme <b>Clinic</b> & Co");
+    EXPECT_EQ(p["ACCOUNTADDR1"], "1 Main St  Suite \"2\"");   // one line
+    EXPECT_EQ(p["ACCOUNTCITY"], "");
+    EXPECT_EQ(p["ACCOUNTEMAIL"], "a@b.example");
+
+    // Profile, select and edit pages show it escaped; the form posts back.
+    page = accountPage(admin, "profile", "SA000001");
+    EXPECT_NE(page.find("Email Address : </TD><TD>a@b.example"), std::string::npos) << page;
+    page = accountPage(admin, "selectaccount", "");
+    EXPECT_NE(page.find("interface.pl?command:profile:admin:SA000001\">SA000001</A></TD><TD>Acme &lt;b&gt;"),
+              std::string::npos) << page;
+    EXPECT_NE(page.find("command:editaccount:admin:admin"), std::string::npos);
+    page = accountPage(admin, "editaccount", "SA000001");
+    EXPECT_NE(page.find("ACTION=\"interface.pl?command:updateaccount:admin:SA000001\""), std::string::npos) << page;
+    EXPECT_NE(page.find("NAME=\"ACCOUNTADDR1\" SIZE=\"48\" MAXLENGTH=\"80\" VALUE=\"1 Main St  Suite &quot;2&quot;\""),
+              std::string::npos) << page;
+    // The administrator's own profile without a name.
+    EXPECT_NE(accountPage(admin, "profile", "").find("Account : <B>admin</B>"), std::string::npos);
+
+    // Refused: no such account, an id that is no plain id, a value too long.
+    const std::string before = platform::readFile(c.accountFolder / "account.dat");
+    struct Refused {
+        const char* parameter;
+        std::string fields;
+        const char* says;
+    };
+    for (const Refused& r : {Refused{"SA000009", fields, "There is no such account."},
+                             Refused{"../SA000001", fields, "There is no such account."},
+                             Refused{"SA000001/../admin", fields, "There is no such account."},
+                             Refused{"SA000001", shell::VTX_0001B(std::string(81, 'x'), "ACCOUNTCITY"),
+                                     "Not saved: City is longer than 80 characters."}}) {
+        SCOPED_TRACE(r.parameter);
+        EXPECT_NE(exchange(admin, "updateaccount", r.parameter, r.fields).find(r.says), std::string::npos);
+        EXPECT_EQ(platform::readFile(c.accountFolder / "account.dat"), before);
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "account.dat"));
+    EXPECT_NE(accountPage(admin, "editaccount", "outside.txt").find("There is no such account."), std::string::npos);
+
+    // An account user's request, whatever its ACCOUNT tag says, changes nothing.
+    EXPECT_NE(exchange(c, "updateaccount", "SA000001", shell::VTX_0001B("Forged", "ACCOUNTNAME")).find("999 Timeout"),
+              std::string::npos);
+    EXPECT_EQ(platform::readFile(c.accountFolder / "account.dat"), before);
+    EXPECT_NE(saveAccountProfile(c, "SA000001", fields), "");
+    // Adding and deleting accounts are restricted here; unrestricted they
+    // still do nothing.
+    EXPECT_NE(accountPage(admin, "addaccount", "").find("This feature is unavailable on this platform."),
+              std::string::npos);
+    admin.restricted = false;
+    EXPECT_NE(accountPage(admin, "deleteaccount", "SA000001").find("Delete Account is not available in this version."),
+              std::string::npos);
+    EXPECT_TRUE(fs::exists(c.accountFolder / "account.dat"));
+}
+
+TEST_F(AccountTest, AccountUserPagesLeadToTheAccountsOwnFiles) {
+    std::string page = accountPage(c, "transactions", "");
+    for (const char* cmd : {"claims", "batchs", "jobs", "databases", "processinglogs"})
+        EXPECT_NE(page.find("interface.pl?command:" + std::string(cmd) + ":SA000001\""), std::string::npos) << cmd;
+    EXPECT_NE(accountPage(c, "entries", "").find("interface.pl?command:patientaccounts:SA000001\">[Patient Accounts]"),
+              std::string::npos);
+
+    std::ofstream(c.accountFolder / "database" / "qdb010.dbf") << "DBF";
+    std::ofstream(c.accountFolder / "database" / "run.log") << "log";
+    page = accountPage(c, "databases", "");
+    EXPECT_NE(page.find("File = <B><I>qdb010.dbf"), std::string::npos) << page;
+    EXPECT_NE(page.find("\"../database/qdb010.dbf\">Download</A>"), std::string::npos);
+    EXPECT_EQ(page.find("run.log"), std::string::npos);
+
+    EXPECT_NE(accountPage(c, "jobs", "").find("(Jobs)"), std::string::npos);
+    EXPECT_NE(accountPage(c, "jobs", "").find("</H3>"), std::string::npos);
+    std::ofstream(c.accountFolder / "database" / "claims.cmd") << "FILEASSOCIATION=837\r\n";
+    EXPECT_TRUE(accountAction(c, "processfile", "claims.cmd"));
+    EXPECT_NE(accountPage(c, "jobs", "").find("Waiting to be processed : <B>claims.cmd</B>"), std::string::npos);
+    EXPECT_NE(accountPage(c, "claims", "").find("Claims is not available in this version."), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zq::web

@@ -104,7 +104,7 @@ protected:
 
 TEST_F(ApacheSiteTest, UserFoldersNeedTheirLogonOverTlsAndExchangeCommands) {
     const std::vector<WebUser> users = {{"U0000007", "clerk", "Tulip-42"}, {"U0000008", "other", "Rose-17"},
-                                        {"../x", "evil", "x"}};
+                                        {"admin", "boss", "Oak-Tree-9"}, {"../x", "evil", "x"}};
     const std::string report = writeApacheSite(a, users);
     EXPECT_NE(report.find("Apache General Configuration Complete."), std::string::npos);
     EXPECT_NE(report.find("User not served (id or logon not letters and digits) : ../x"), std::string::npos);
@@ -163,6 +163,34 @@ TEST_F(ApacheSiteTest, UserFoldersNeedTheirLogonOverTlsAndExchangeCommands) {
     const Answer downloads = curl({"-u", "clerk:Tulip-42"}, "/www/U0000007/cgi/interface.pl?command:downloads:U0000007");
     EXPECT_NE(downloads.body.find("File = <B><I>remit.835"), std::string::npos) << downloads.body;
     EXPECT_EQ(curl({"-u", "clerk:Tulip-42"}, "/www/U0000007/download/remit.835").body, "ISA");
+
+    // The administrator's form posts an account's profile; the account
+    // user's own folder cannot, and cannot reach the administrator's.
+    stop = true;
+    poller.join();
+    stop = false;
+    poller = std::thread([this] {
+        while (!stop) {
+            pollSites(a.base, {"U0000007", "admin"}, "ZQK4M510", true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    const Answer form = curl({"-u", "boss:Oak-Tree-9"}, "/www/admin/cgi/interface.pl?command:editaccount:admin:U0000007");
+    EXPECT_NE(form.body.find("command:updateaccount:admin:U0000007"), std::string::npos) << form.body;
+    const Answer updated = curl({"-u", "boss:Oak-Tree-9", "--data", "ACCOUNTNAME=%3Ci%3EAcme%3C%2Fi%3E&ACCOUNTCITY=Dayton"},
+                                "/www/admin/cgi/interface.pl?command:updateaccount:admin:U0000007");
+    EXPECT_NE(updated.body.find("Account U0000007 updated."), std::string::npos) << updated.body;
+    EXPECT_NE(updated.body.find("&lt;i&gt;Acme&lt;/i&gt;"), std::string::npos);
+    const fs::path profile = a.base / "www" / "U0000007" / "account.dat";
+    EXPECT_EQ(shell::VTX_0001A(platform::readFile(profile), "ACCOUNTNAME"), "<i>Acme</i>");
+    EXPECT_EQ(shell::VTX_0001A(platform::readFile(profile), "ACCOUNTCITY"), "Dayton");
+    EXPECT_NE(curl({"-u", "clerk:Tulip-42", "--data", "ACCOUNTNAME=Mine"},
+                   "/www/U0000007/cgi/interface.pl?command:updateaccount:U0000007:U0000007")
+                  .body.find("999 Timeout Error"),
+              std::string::npos);
+    EXPECT_EQ(curl({"-u", "clerk:Tulip-42"}, "/www/admin/cgi/interface.pl?command:selectaccount:admin").status,
+              "HTTP/1.1 401 Unauthorized");
+    EXPECT_EQ(shell::VTX_0001A(platform::readFile(profile), "ACCOUNTNAME"), "<i>Acme</i>");
 
     // Posted values cannot forge a tag in request.dat (no poll for this one).
     stop = true;

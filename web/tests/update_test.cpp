@@ -30,13 +30,15 @@ protected:
     void SetUp() override {
         ASSERT_GE(sodium_init(), 0);
         base = dir.path();
-        for (const char* d : {"web", "ftp", "data"}) fs::create_directory(base / d);
+        for (const char* d : {"web", "ftp", "ftpca", "data"}) fs::create_directory(base / d);
         ftp = std::make_unique<Peer>(peerScript("ftp_peer.py"),
-                                     std::vector<std::string>{(base / "ftp").string(), "support", "Ftp-Pw-77"});
+                                     std::vector<std::string>{(base / "ftp").string(), "support", "Ftp-Pw-77", "--tls",
+                                                              (base / "ftpca").string()});
         web = std::make_unique<Peer>(peerScript("https_peer.py"), std::vector<std::string>{(base / "web").string()});
         std::ofstream(base / "web" / "files" / "ip.xml") << "<IP>" << ftp->host() << "</IP>";
         std::ofstream(base / "web" / "files" / "remoteip.pl") << "<REMOTE_IP>[[203.0.113.9]]</REMOTE_IP>";
-        std::ofstream(base / "netxfer.ini") << "[HTTPS]\r\nCAFILE=" << (base / "web" / "ca.pem").string() << "\r\n";
+        testpeers::caBundle(base / "cas.pem", {base / "web" / "ca.pem", base / "ftpca" / "ca.pem"});
+        std::ofstream(base / "netxfer.ini") << "[HTTPS]\r\nCAFILE=" << (base / "cas.pem").string() << "\r\n";
         ::setenv("ZQ_NETXFER_INI", (base / "netxfer.ini").c_str(), 1);
         crypto_sign_keypair(pk, sk);
         char hex[crypto_sign_PUBLICKEYBYTES * 2 + 1];
@@ -122,6 +124,24 @@ TEST_F(UpdateTest, EachFailedStepEndsWithItsErrorLines) {
         for (const char* gone : {"demo.req", "democomm.log", "temp.dat"})
             EXPECT_FALSE(fs::exists(base / "data" / gone)) << gone;
     }
+    // The FTP leg goes only over TLS with a trusted certificate: an FTP
+    // server of another authority, or one that speaks only the clear, ends
+    // at Error 7 with nothing sent.
+    {
+        const std::string sent = platform::readFile(base / "ftp" / ("demo" + serial + ".req"));
+        fs::remove(base / "ftp" / ("demo" + serial + ".req"));
+        testpeers::Peer plain(peerScript("ftp_peer.py"), {(base / "ftp").string(), "support", "Ftp-Pw-77"});
+        std::ofstream(base / "netxfer.ini") << "[HTTPS]\r\nCAFILE=" << (base / "web" / "ca.pem").string() << "\r\n";
+        EXPECT_EQ(check(st).error, 7);
+        std::ofstream(base / "netxfer.ini") << "[HTTPS]\r\nCAFILE=" << (base / "cas.pem").string() << "\r\n";
+        std::ofstream(base / "web" / "files" / "ip.xml") << "<IP>" << plain.host() << "</IP>";
+        EXPECT_EQ(check(st).error, 7);
+        EXPECT_NE(demoLog().find(" IP address : " + plain.host()), std::string::npos);
+        EXPECT_FALSE(fs::exists(base / "ftp" / ("demo" + serial + ".req")));
+        std::ofstream(base / "web" / "files" / "ip.xml") << "<IP>" << ftp->host() << "</IP>";
+        std::ofstream(base / "ftp" / ("demo" + serial + ".req")) << sent;
+    }
+
     // The request that went up names the machine and the caller's address.
     const std::string req = platform::readFile(base / "ftp" / ("demo" + serial + ".req"));
     EXPECT_EQ(shell::VTX_0001A(req, "FUNCTION"), "CHECK_FOR_UPDATE");
@@ -208,12 +228,15 @@ TEST(UpdateSettingsTest, ReadFromTheProgramDirectoryWithoutBuiltInValues) {
     EXPECT_TRUE(u.host.empty());
     EXPECT_TRUE(u.ftpPassword.empty());
     EXPECT_TRUE(u.publicKeyHex.empty());
-    std::ofstream(dir.path() / "programs.ini") << "SUPPORTHOST=maker.example\r\nSUPPORTFTPPASSWORD=P\r\nTRANSFERTIMEOUT=9\r\n";
+    EXPECT_EQ(u.ftpSecurity, 1);
+    std::ofstream(dir.path() / "programs.ini")
+        << "SUPPORTHOST=maker.example\r\nSUPPORTFTPPASSWORD=P\r\nTRANSFERTIMEOUT=9\r\nSUPPORTFTPTLS=implicit\r\n";
     std::ofstream(dir.path() / "zqupdate.pub") << std::string(64, 'a') << "\n";
     u = readUpdateSettings(dir.path());
     EXPECT_EQ(u.host, "maker.example");
     EXPECT_EQ(u.ftpPassword, "P");
     EXPECT_EQ(u.timeout, std::chrono::seconds(9));
+    EXPECT_EQ(u.ftpSecurity, 2);
     EXPECT_EQ(u.publicKeyHex, std::string(64, 'a'));
     std::ofstream(dir.path() / "id") << "abc\n";
     EXPECT_EQ(volumeSerial(dir.path() / "id"), volumeSerial(dir.path() / "id"));

@@ -388,6 +388,90 @@ TEST_F(HttpsTest, CertificateAndHostAreAlwaysChecked) {
     EXPECT_EQ(libs->v("ZQX06900CU", {128, (local.path() / "y").string(), "/files/plain.txt"}), -1);
 }
 
+// ---- FTPS
+
+// A TLS-only pyftpdlib peer (explicit or implicit), trusted or not through
+// the library's settings file.
+struct Ftps {
+    Folder root, certs, local;
+    std::unique_ptr<Peer> peer;
+    std::unique_ptr<Libs> libs;
+    fs::path log;
+    Ftps(bool implicit, bool wrongHost, bool trusted) {
+        std::vector<std::string> args = {root.path().string(), kUser, kPassword, "--tls", certs.path().string()};
+        if (implicit) args.push_back("--implicit");
+        if (wrongHost) args.push_back("--wrong-host");
+        peer = std::make_unique<Peer>(peerScript("ftp_peer.py"), args);
+        writeAll(local.path() / "netxfer.ini",
+                 trusted ? "[HTTPS]\r\nCAFILE=" + (certs.path() / "ca.pem").string() + "\r\n" : "");
+        ::setenv("ZQ_NETXFER_INI", (local.path() / "netxfer.ini").c_str(), 1);
+        libs = std::make_unique<Libs>();
+        log = local.path() / "ftps.log";
+    }
+    int connect(int security, bool passive) {
+        if (libs->v("ZQX06900BN", {128, log.string(), 0}) != 1) return -9;
+        libs->v("ZQX06900BP", {128, kUser});
+        libs->v("ZQX06900BQ", {128, kPassword});
+        if (security >= 0) EXPECT_EQ(libs->v("ZQX06900DS", {128, security}), 1);
+        if (passive)
+            return libs->fn<int32_t(int32_t, const char*)>("PtlINET_FTP_Site_Connect_Passive")(128,
+                                                                                               peer->host().c_str());
+        return libs->v("ZQX06900BR", {128, peer->host()});
+    }
+    ~Ftps() {
+        libs->v("ZQX06900BO", {128, 0});
+        EXPECT_EQ(readAll(log).find(kPassword), std::string::npos) << "a password reached the log";
+    }
+};
+
+TEST(FtpsTest, ExplicitAndImplicitTlsCopyBothWays) {
+    for (bool implicit : {false, true})
+        for (bool passive : {false, true}) {
+            SCOPED_TRACE(std::string(implicit ? "implicit" : "explicit") + (passive ? " passive" : " active"));
+            Ftps f(implicit, false, true);
+            ASSERT_EQ(f.connect(implicit ? 2 : 1, passive), 1) << readAll(f.log);
+            const std::string data = randomBytes(200000, 7);
+            writeAll(f.local.path() / "up.bin", data);
+            ASSERT_EQ(f.libs->v("ZQX06900BY", {128, (f.local.path() / "up.bin").string(), "remote.bin"}), 1);
+            EXPECT_EQ(f.libs->wait(), kTransferred) << readAll(f.log);
+            EXPECT_TRUE(readAll(f.root.path() / "remote.bin") == data)
+                << readAll(f.root.path() / "remote.bin").size() << " of " << data.size() << "\n" << readAll(f.log);
+            ASSERT_EQ(f.libs->v("ZQX06900BX", {128, "remote.bin", (f.local.path() / "down.bin").string()}), 1);
+            EXPECT_EQ(f.libs->wait(), kTransferred) << readAll(f.log);
+            EXPECT_TRUE(readAll(f.local.path() / "down.bin") == data);
+        }
+}
+
+TEST(FtpsTest, AnUntrustedOrMisnamedCertificateOrThePlainProtocolIsRefused) {
+    struct Case {
+        const char* what;
+        bool implicit, wrongHost, trusted;
+        int security;      // -1: none asked for
+    };
+    for (const Case& c : {Case{"untrusted authority, explicit", false, false, false, 1},
+                          Case{"untrusted authority, implicit", true, false, false, 2},
+                          Case{"certificate for another host", false, true, true, 1},
+                          Case{"plain FTP to a TLS-only site", false, false, true, -1}}) {
+        SCOPED_TRACE(c.what);
+        Ftps f(c.implicit, c.wrongHost, c.trusted);
+        EXPECT_EQ(f.connect(c.security, false), -1);
+        EXPECT_NE(readAll(f.log).find("FTP SITE Open Failure"), std::string::npos) << readAll(f.log);
+        // Nothing is sent over the refused connection either.
+        writeAll(f.local.path() / "up.bin", "secret");
+        if (f.libs->v("ZQX06900BY", {128, (f.local.path() / "up.bin").string(), "remote.bin"}) == 1)
+            EXPECT_NE(f.libs->wait(), kTransferred);
+        EXPECT_FALSE(fs::exists(f.root.path() / "remote.bin"));
+    }
+    // A mode outside 0-2 is refused, and so is one set before the session.
+    Libs libs;
+    EXPECT_EQ(libs.v("ZQX06900DS", {128, 1}), -1);
+    Folder dir;
+    ASSERT_EQ(libs.v("ZQX06900BN", {128, (dir.path() / "x.log").string(), 0}), 1);
+    EXPECT_EQ(libs.v("ZQX06900DS", {128, 3}), -1);
+    EXPECT_EQ(libs.v("ZQX06900DS", {300, 1}), -2);
+    libs.v("ZQX06900BO", {128, 0});
+}
+
 TEST(DialTest, NeverDialsAndSaysSo) {
     Folder dir;
     const fs::path old = fs::current_path();

@@ -73,6 +73,23 @@ private:
     std::vector<int> ports_;
 };
 
+// One file of the test authorities of several peers (a trust file holds
+// one file only).
+inline void caBundle(const std::filesystem::path& out, const std::vector<std::filesystem::path>& authorities) {
+    std::string all;
+    for (const std::filesystem::path& p : authorities) {
+        FILE* f = std::fopen(p.c_str(), "rb");
+        if (!f) throw std::runtime_error("no authority " + p.string());
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) all.append(buf, n);
+        std::fclose(f);
+    }
+    FILE* f = std::fopen(out.c_str(), "wb");
+    if (!f || std::fwrite(all.data(), 1, all.size(), f) != all.size()) throw std::runtime_error("no bundle");
+    std::fclose(f);
+}
+
 inline std::string peerScript(const char* name) {
     return (std::filesystem::path(ZQ_SOURCE_DIR) / "libs/netxfer/tests" / name).string();
 }
