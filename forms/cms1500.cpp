@@ -425,10 +425,24 @@ std::string CTLD05906(FormTables& ft, std::string_view institution, std::string_
             else if (s == 'E') box12 = true;
             else if (s == 'F') box13 = true;
             else if (s == 'D') {
-                std::string key = padded(ownerOf(institution, provider), 8) + padded(trimmed(patient), 8);
-                if (coverageStatus(ft, patient, coverage) == "B") key += padded(trimmed(coverage), 10);
+                // The row of the owner and the patient (and of the coverage
+                // when it is the primary one); the key spans three fields,
+                // so each is checked on the rows the seek lands on.
+                const std::string owner = padded(ownerOf(institution, provider), 8);
+                const std::string person = padded(trimmed(patient), 8);
+                const bool primary = coverageStatus(ft, patient, coverage) == "B";
+                const std::string cov = padded(trimmed(coverage), 10);
                 Table& t = ft.get("qdb420");
-                if (findPrefix(t, "QDB42A", key)) {
+                bool found = false;
+                if (t.seek(owner + person + (primary ? cov : std::string())))
+                    for (; !t.eof() && t.str("QDB42A") == owner && t.str("QDB42C") == person; t.skip()) {
+                        if (primary && t.str("QDB42B") != cov) break;
+                        if (!t.deleted()) {
+                            found = true;
+                            break;
+                        }
+                    }
+                if (found) {
                     const std::string d = t.str("QDB42D");
                     box12 = d == "B" || d == "D" || d == "E";
                     box13 = d == "C" || d == "D" || d == "E";

@@ -37,6 +37,19 @@ DataDir::DataDir() {
 
 void DataDir::addRow(const std::string& table, Fields values) { database::testing::putRow(*session_, table, values); }
 
+void DataDir::setField(const std::string& table, const std::string& key, const char* name,
+                       const std::string& value) {
+    platform::WorkAreas areas(*session_);
+    areas.select(1);
+    if (!database::openTable(areas, database::table(table), 1)) throw std::runtime_error("open " + table);
+    platform::Table& t = areas.current();
+    if (!t.seek(key) || t.eof()) throw std::runtime_error("no row " + key + " in " + table);
+    if (!t.rlock()) throw std::runtime_error("no lock on " + key + " in " + table);
+    t.put(name, std::string_view(value));
+    t.commit();
+    areas.closeAll();
+}
+
 std::string DataDir::field(const std::string& table, const std::string& key, const char* name) {
     platform::WorkAreas areas(*session_);
     areas.select(1);

@@ -32,6 +32,8 @@ public:
     // A field of the live row whose first field is `key` (padded); "<none>"
     // when there is none.
     std::string field(const std::string& table, const std::string& key, const char* field);
+    // Sets one field of the row found by `key` in the table's first index.
+    void setField(const std::string& table, const std::string& key, const char* field, const std::string& value);
     // Every live row of a table, as the values of the named fields joined by "|".
     std::vector<std::string> rows(const std::string& table, std::initializer_list<const char*> fields);
 

@@ -184,6 +184,35 @@ TEST(Cms1500Lines, CarrierBlockMedicareAndOtherInsured) {
               "SAME ");
 }
 
+// Signature source "D": the patient's signature row under the provider
+// (and the primary coverage) decides boxes 12 and 13; without a row only
+// box 13 is on file.
+TEST(Cms1500Lines, SignatureRowDecidesBoxes12And13) {
+    struct Case {
+        const char* letter;    // QDB42D; nullptr: no row
+        const char* coverage;  // QDB42B
+        bool box12, box13;
+    };
+    const Case cases[] = {
+        {nullptr, "", false, true},   {"B", kCoverage.c_str(), true, false}, {"C", kCoverage.c_str(), false, true},
+        {"D", kCoverage.c_str(), true, true}, {"E", kCoverage.c_str(), true, true}, {"A", kCoverage.c_str(), false, false},
+        {"D", "C000000099", false, true},  // the row of another coverage
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.letter ? std::string(c.letter) + " " + c.coverage : std::string("no row"));
+        Form f;
+        f.d.setField("qdb120", kInvoice, "QDB12I", "D");
+        if (c.letter)
+            f.d.addRow("qdb420", {{"QDB42A", kProvider}, {"QDB42B", c.coverage}, {"QDB42C", kPatient}, {"QDB42D", c.letter}});
+        FormTables ft(f.d.s());
+        ft.today = platform::Date::fromYMD(2026, 12, 17);
+        const std::string l = CTLD05906(ft, "?", kProvider, kBatch, kPatient, kPatient, kCoverage, kCarrier, kInvoice, 1,
+                                        defaultOptions());
+        EXPECT_EQ(l.rfind("     SIGNATURE ON FILE", 0) == 0, c.box12) << l;
+        EXPECT_EQ(l.size() >= 73 && l.compare(56, 17, "SIGNATURE ON FILE") == 0, c.box13) << l;
+    }
+}
+
 TEST(Cms1500Lines, MissingRowsGiveEmptyBoxes) {
     Form f;
     FormTables ft(f.d.s());

@@ -12,7 +12,6 @@ namespace zq::review {
 namespace {
 
 using testing::ReviewClaim;
-using testing::setField;
 using Gather = std::function<std::string(BoxReader&, int)>;
 
 struct Case {
@@ -73,8 +72,8 @@ TEST(ReviewBoxes, PatientInsuredAndClaimBoxes) {
 TEST(ReviewBoxes, RelationOfTheInsuredToThisPatient) {
     ReviewClaim k;
     // Her first row now names another patient (a parent of); his comes after.
-    setField(k.d, "qdb050", "P0000003", "QDB05B", "P0000009");
-    setField(k.d, "qdb050", "P0000003", "QDB05C", "D");
+    k.d.setField("qdb050", "P0000003", "QDB05B", "P0000009");
+    k.d.setField("qdb050", "P0000003", "QDB05C", "D");
     k.d.addRow("qdb050", {{"QDB05A", "P0000003"}, {"QDB05B", "P0000002"}, {"QDB05C", "C"}});
     expectItems(k.d.s(), k.c, kPatient, {{13, ""}, {14, "X"}, {15, ""}, {16, ""}}, "27806");
 }
@@ -84,7 +83,7 @@ TEST(ReviewBoxes, ProgramOfBox1ByPlanType) {
                                                      {'Q', 5}, {'F', 6}, {'G', 7}, {'T', 7}, {' ', 7}};
     ReviewClaim k;
     for (const auto& [plan, n] : plans) {
-        setField(k.d, "qdb100", "I0000001", "QDB10N", std::string(1, plan));
+        k.d.setField("qdb100", "I0000001", "QDB10N", std::string(1, plan));
         BoxReader r(k.d.s(), k.c);
         for (int item = 1; item <= 7; ++item)
             EXPECT_EQ(r.program(item), item == n ? "X" : "") << "plan '" << plan << "' item " << item;
@@ -108,7 +107,7 @@ TEST(ReviewBoxes, SignaturesOfBoxes12And13) {
     };
     for (const Sig& c : cases) {
         ReviewClaim k;
-        setField(k.d, "qdb120", "I000000001", "QDB12I", c.source);
+        k.d.setField("qdb120", "I000000001", "QDB12I", c.source);
         if (c.onFile != "-")
             k.d.addRow("qdb420", {{"QDB42A", "P0000001"}, {"QDB42B", "C000000001"}, {"QDB42C", "P0000002"},
                                   {"QDB42D", c.onFile}});
@@ -141,7 +140,7 @@ TEST(ReviewBoxes, SameNoneAndOtherInsured) {
                 "secondary 27808");
     expectItems(k.d.s(), k.c, kInsured, {{17, "X"}, {18, ""}}, "secondary 27810");
     // Medicare: "NONE" in box 11, nothing in box 9 or 11d.
-    setField(k.d, "qdb100", "I0000001", "QDB10N", "B");
+    k.d.setField("qdb100", "I0000001", "QDB10N", "B");
     expectItems(k.d.s(), k.c, kInsured, {{9, "NONE"}, {17, ""}, {18, ""}}, "Medicare 27810");
     expectItems(k.d.s(), k.c, kOther, {{1, ""}, {2, ""}, {9, ""}}, "Medicare 27808");
 }
@@ -186,7 +185,7 @@ TEST(ReviewBoxes, TotalsAndBillingProvider) {
                  {12, ""}, {13, "ERR"}},
                 "27812");
     // An amount too wide for box 28 keeps all of its dollars.
-    setField(k.d, "qdb120", "I000000001", "QDB12F", "1234567.89");
+    k.d.setField("qdb120", "I000000001", "QDB12F", "1234567.89");
     expectItems(s, k.c, kTotals, {{1, "1234567"}, {2, "89"}, {5, "1234532"}, {6, "89"}}, "wide 27812");
     // A group: the institution's name, address and its own id.
     k.d.addRow("qdb260", {{"QDB26A", "G0000001"}, {"QDB26B", "RIVERSIDE MEDICAL GROUP"}, {"QDB26C", "1 RIVER RD"},
@@ -210,10 +209,10 @@ TEST(ReviewBoxes, TotalsAndBillingProvider) {
     expectItems(s, k.with('A', "B"), kBilling, {{1, "ALTP0000002"}}, "account B");
     expectItems(s, k.with('A', "C"), kBilling, {{1, "987654321"}}, "account C");
     // Without a tax id the SSN stands in box 25 and its mark moves.
-    setField(k.d, "qdb010", "P0000001", "QDB01K", "");
+    k.d.setField("qdb010", "P0000001", "QDB01K", "");
     expectItems(s, k.c, kBilling, {{2, "123456789"}, {3, "X"}, {4, ""}}, "no tax id");
     // An office visit first (place letter "D") leaves box 32 empty.
-    setField(k.d, "qdb140", "I0000000010101", "QDB14E", "11D");
+    k.d.setField("qdb140", "I0000000010101", "QDB14E", "11D");
     expectItems(s, k.c, kBilling, {{10, ""}, {11, ""}, {12, ""}, {13, ""}}, "office");
 }
 

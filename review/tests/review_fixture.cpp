@@ -68,19 +68,3 @@ Context ReviewClaim::with(char units, const std::string& form) const {
 
 }  // namespace zq::review::testing
 
-namespace zq::review::testing {
-
-void setField(claims::testing::DataDir& d, const std::string& table, const std::string& key, const char* field,
-              const std::string& value) {
-    platform::WorkAreas areas(d.s());
-    areas.select(1);
-    if (!database::openTable(areas, database::table(table), 1)) throw std::runtime_error("open " + table);
-    platform::Table& t = areas.current();
-    if (!t.seek(key) || t.eof()) throw std::runtime_error("no row " + key + " in " + table);
-    if (!t.rlock()) throw std::runtime_error("no lock on " + key + " in " + table);
-    t.put(field, std::string_view(value));
-    t.commit();
-    areas.closeAll();
-}
-
-}  // namespace zq::review::testing

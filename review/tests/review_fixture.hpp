@@ -21,8 +21,3 @@ struct ReviewClaim {
 
 }  // namespace zq::review::testing
 
-namespace zq::review::testing {
-// Sets one field of the live row whose first field is `key`.
-void setField(claims::testing::DataDir& d, const std::string& table, const std::string& key, const char* field,
-              const std::string& value);
-}  // namespace zq::review::testing

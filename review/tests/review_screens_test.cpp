@@ -19,7 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace gui = platform::gui;
 using testing::ReviewClaim;
-using testing::setField;
 
 const std::string kTitle = "Claim # :I-1            Status : Released";
 
@@ -271,7 +270,7 @@ TEST(ClaimReview, BadIdsShowNoPage) {
 
 TEST(ClaimReview, ServiceLinesByDateForm) {
     ReviewClaim k;
-    setField(k.d, "qdb140", "I0000000010202", "QDB14C", "");
+    k.d.setField("qdb140", "I0000000010202", "QDB14C", "");
     gui::Script six;
     six.expectDialog(kTitle)
         .expectValue("CTLD27813 1 L1", "01")
@@ -292,7 +291,7 @@ TEST(ClaimReview, ServiceLinesByDateForm) {
     ReviewCall call = callOf(k, '5');
     call.ihcfaini.resize(std::max<size_t>(call.ihcfaini.size(), 13), 'A');
     call.ihcfaini[12] = 'B';
-    setField(k.d, "qdb140", "I0000000010202", "QDB14D", "20260107");
+    k.d.setField("qdb140", "I0000000010202", "QDB14D", "20260107");
     gui::Script four;
     four.expectDialog(kTitle)
         .expectValue("CTLD27813 19 L1", "01052026")
