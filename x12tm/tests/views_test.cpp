@@ -150,6 +150,18 @@ TEST_F(Views, ReportRunWritesEscapedHtmlAndLoadsEachFileOnce) {
     EXPECT_EQ(html.find("<B>&"), std::string::npos);
     expectCleanHtml(d.dir.path() / "out" / "paid.htm");
 
+    // Keys left out: no output kind writes no page; HTML without a file
+    // says so rather than claim a page.
+    fxtm::write(folder() / "bare.rpt", "DATABASE=835\r\nCOLUMN1=CLAIMPATCTL,10\r\n");
+    const ReportRun bare = CTL44902B(s(), folder().string(), "bare.rpt");
+    EXPECT_EQ(bare.records, 6);
+    EXPECT_EQ(bare.output, "");
+    EXPECT_TRUE(bare.problems.empty());
+    fxtm::write(folder() / "nofile.rpt", "DATABASE=835\r\nOUTPUT=HTML\r\n");
+    const ReportRun nofile = CTL44902B(s(), folder().string(), "nofile.rpt");
+    ASSERT_EQ(nofile.problems.size(), 1u);
+    EXPECT_NE(nofile.problems[0].find("OUTPUTFILE="), std::string::npos);
+
     // No such report: nothing happens. No tables: "Not open in".
     EXPECT_FALSE(CTL44902B(s(), folder().string(), "none.rpt").ran);
     EXPECT_FALSE(CTL44902B(s(), folder().string(), "..\\x12\\paid.rpt").ran);

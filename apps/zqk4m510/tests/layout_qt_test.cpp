@@ -51,6 +51,7 @@
 #include "translator/startup.hpp"
 #include "translator/ui/editors.hpp"
 #include "forms/ui/listing_screens.hpp"
+#include "x12tm/ui/screens.hpp"
 
 namespace zq {
 namespace {
@@ -465,6 +466,14 @@ TEST_P(Layout, EveryScreenFitsItsDialogAndTheScreen) {
             forms::ui::CTLD33600(s, data);
             forms::ui::sortDialog(s, forms::Listing::Patients, 1);
             forms::ui::fieldSwitchDialog(s, forms::Listing::Carriers, "AAAAAAAAAAAAAAAA");
+            x12tm::ui::OrvaltContext orvalt;
+            orvalt.folder = data.string();
+            orvalt.openPage = [](const std::string&) {};
+            x12tm::ui::CTLD44900(s, orvalt);
+            x12tm::ui::CTLD44901(s, orvalt);
+            x12tm::ui::CTLD44902(s, orvalt);
+            x12tm::ui::CTLD44903(s, orvalt);
+            x12tm::ui::CTLD44904(s, orvalt);
         }
         // The translator's run-text dialog (DISPLAY=DIALOG), as the
         // translator shows it before a run.
