@@ -153,10 +153,10 @@ TEST_F(Views, ReportRunWritesEscapedHtmlAndLoadsEachFileOnce) {
     // Keys left out: no output kind writes no page; HTML without a file
     // says so rather than claim a page.
     fxtm::write(folder() / "bare.rpt", "DATABASE=835\r\nCOLUMN1=CLAIMPATCTL,10\r\n");
-    const ReportRun bare = CTL44902B(s(), folder().string(), "bare.rpt");
-    EXPECT_EQ(bare.records, 6);
-    EXPECT_EQ(bare.output, "");
-    EXPECT_TRUE(bare.problems.empty());
+    const ReportRun noOutput = CTL44902B(s(), folder().string(), "bare.rpt");
+    EXPECT_EQ(noOutput.records, 6);
+    EXPECT_EQ(noOutput.output, "");
+    EXPECT_TRUE(noOutput.problems.empty());
     fxtm::write(folder() / "nofile.rpt", "DATABASE=835\r\nOUTPUT=HTML\r\n");
     const ReportRun nofile = CTL44902B(s(), folder().string(), "nofile.rpt");
     ASSERT_EQ(nofile.problems.size(), 1u);
