@@ -92,7 +92,7 @@ bool claimOnFile(Table& t, char letter, const std::string& key, const Ident& val
     for (; !t.eof() && trimmed(t.str(q)) == key; t.skip()) {
         bool same = true;
         for (std::size_t i = 0; i < values.size() && same; ++i)
-            same = trimmed(t.str(std::string("QDBXT0") + letter + static_cast<char>('G' + i))) == values[i];
+            same = trimmed(t.str(std::string("QDBXT0") + letter + static_cast<char>('G' + i))) == trimmed(values[i]);
         if (same) return true;
     }
     return false;
@@ -157,7 +157,7 @@ struct Scanner {
         const std::string key = scanKey(path, ichg, setNo, 0);
         if (t->seek(key))
             for (; !t->eof() && trimmed(t->str("QDBXT02E")) == key; t->skip())
-                if (trimmed(t->str("QDBXT02F")) == f) {
+                if (trimmed(t->str("QDBXT02F")) == trimmed(f)) {
                     ++r.duplicates;
                     return;
                 }

@@ -114,7 +114,11 @@ TEST_F(Scan, LongPathsKeepEveryClaimOfEverySet) {
 }
 
 TEST_F(Scan, ASecondScanAddsNothingAndARenamedFileIsScannedAgain) {
-    fxtm::write(in("a.837"), fxtm::file({fx::interchange(1, {fxtm::set837(1, 3)})}));
+    // Values as the file gives them, leading blanks too, are found again.
+    fx::Segs claims = fxtm::set837(1, 3);
+    for (std::string& seg : claims)
+        if (seg.rfind("NM1*IL*1*LAST2*", 0) == 0) seg = "NM1*IL*1* LAST2*FIRST";
+    fxtm::write(in("a.837"), fxtm::file({fx::interchange(1, {claims})}));
     fxtm::write(in("a.835"), fxtm::file({fx::interchange(2, {fxtm::set835(1, 3)})}));
     fxtm::write(in("a.997"), fxtm::file({fx::interchange(3, {fxtm::ack("0001")})}));
     const fs::path folder = d.dir.path() / "x12";
