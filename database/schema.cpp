@@ -6,6 +6,7 @@ namespace zq::database {
 
 namespace detail {
 std::span<const TableDef> schemaTables();
+std::span<const TableDef> transactionTables();
 }
 
 namespace {
@@ -24,6 +25,7 @@ std::string prefixOf(const TableDef& t) { return t.db == Db::Base ? "qdb" : "vtx
 std::string TableDef::file() const { return std::string(name) + ".dbf"; }
 
 std::string TableDef::indexName(int n) const {
+    if (indexSuffixes) return std::string(name) + indexSuffixes[n - 1];
     return prefixOf(*this) + twoDigits(number) + std::to_string(n);
 }
 
@@ -47,6 +49,7 @@ std::string TableDef::keyExpr(int n, std::string_view sysini) const {
 
 bool TableDef::checked() const {
     // Every base table but the last; the second database up to vtx320.
+    if (db == Db::Transaction) return false;
     return db == Db::Base ? number <= 69 : number <= 32;
 }
 
@@ -66,12 +69,15 @@ const FieldRow* TableDef::field(std::string_view fname) const {
 std::span<const TableDef> allTables() { return detail::schemaTables(); }
 std::span<const TableDef> baseTables() { return allTables().first(kBaseCount); }
 std::span<const TableDef> secondTables() { return allTables().subspan(kBaseCount); }
+std::span<const TableDef> transactionTables() { return detail::transactionTables(); }
 
 const TableDef* findTable(std::string_view name) {
     std::string key;
     for (char c : name) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (key.size() > 4 && key.ends_with(".dbf")) key.resize(key.size() - 4);
     for (const TableDef& t : allTables())
+        if (key == t.name) return &t;
+    for (const TableDef& t : transactionTables())
         if (key == t.name) return &t;
     return nullptr;
 }

@@ -16,7 +16,10 @@
 
 namespace zq::database {
 
-enum class Db { Base, Second };
+// Base and second database; Transaction: the transaction manager's own
+// tables qdbxt01 .. qdbxt05 (always in the current directory; the file check,
+// reindex and reconstruct do not know them).
+enum class Db { Base, Second, Transaction };
 
 struct FieldRow {
     const char* name;
@@ -35,6 +38,9 @@ struct TableDef {
     const char* idPrefix = nullptr;      // record id "P0" + idDigits digits, or none
     int idDigits = 0;
     int upperKey = 0;                    // index whose key is upper-cased by [SYSTEM] letter 1 "B"
+    // Transaction tables: the character after the table name of each index
+    // file, in key order ("012" names qdbxt020, qdbxt021, qdbxt022).
+    const char* indexSuffixes = nullptr;
 
     std::string file() const;                    // "qdb040.dbf"
     std::string indexName(int n) const;          // "qdb042"
@@ -53,7 +59,8 @@ struct TableDef {
 std::span<const TableDef> allTables();      // base tables, then the second database
 std::span<const TableDef> baseTables();     // qdb010 .. qdb700
 std::span<const TableDef> secondTables();   // vtx010 .. vtx500
-const TableDef* findTable(std::string_view name);  // "qdb040", "QDB040", "qdb040.dbf"
+std::span<const TableDef> transactionTables();   // qdbxt01 .. qdbxt05 (not in allTables())
+const TableDef* findTable(std::string_view name);  // "qdb040", "QDB040", "qdb040.dbf", "qdbxt03"
 const TableDef& table(std::string_view name);      // throws platform::Error when unknown
 
 }  // namespace zq::database

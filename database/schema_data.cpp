@@ -1072,10 +1072,71 @@ const TableDef kTables[] = {
     {"vtx500", Db::Second, 50, vtx500_f, vtx500_k, {}, nullptr, 0},
 };
 
+// The transaction manager's tables (qdbxt01 .. qdbxt05). Their index files
+// are named by the table and one character (indexSuffixes).
+// qdbxt01: scanned files
+constexpr FieldRow qdbxt01_f[] = {
+    {"QDBXT01A", 'C', 255, 0}, {"QDBXT01B", 'D', 8, 0}, {"QDBXT01C", 'C', 8, 0},
+    {"QDBXT01D", 'N', 11, 0}, {"QDBXT01E", 'N', 8, 0}
+};
+constexpr const char* qdbxt01_k[] = {"QDBXT01A"};
+// qdbxt02: 997 acknowledgement sets
+constexpr FieldRow qdbxt02_f[] = {
+    {"QDBXT02A", 'C', 255, 0}, {"QDBXT02B", 'C', 4, 0}, {"QDBXT02C", 'C', 4, 0},
+    {"QDBXT02D", 'C', 4, 0}, {"QDBXT02E", 'C', 56, 0}, {"QDBXT02F", 'C', 32, 0},
+    {"QDBXT02G", 'C', 48, 0}
+};
+constexpr const char* qdbxt02_k[] = {"QDBXT02E", "QDBXT02A", "QDBXT02F"};
+// qdbxt03: 837 service lines
+constexpr FieldRow qdbxt03_f[] = {
+    {"QDBXT03A", 'C', 255, 0}, {"QDBXT03B", 'C', 4, 0}, {"QDBXT03C", 'C', 4, 0},
+    {"QDBXT03D", 'C', 4, 0}, {"QDBXT03E", 'C', 4, 0}, {"QDBXT03F", 'C', 4, 0},
+    {"QDBXT03G", 'C', 48, 0}, {"QDBXT03H", 'C', 48, 0}, {"QDBXT03I", 'C', 48, 0},
+    {"QDBXT03J", 'C', 24, 0}, {"QDBXT03K", 'C', 48, 0}, {"QDBXT03L", 'C', 24, 0},
+    {"QDBXT03M", 'C', 24, 0}, {"QDBXT03N", 'C', 24, 0}, {"QDBXT03O", 'C', 32, 0},
+    {"QDBXT03P", 'N', 11, 0}, {"QDBXT03Q", 'C', 68, 0}, {"QDBXT03R", 'C', 12, 0},
+    {"QDBXT03S", 'N', 12, 2}, {"QDBXT03T", 'C', 5, 0}, {"QDBXT03U", 'C', 8, 0}
+};
+constexpr const char* qdbxt03_k[] = {"QDBXT03A", "QDBXT03G", "QDBXT03H", "QDBXT03I", "QDBXT03J", "QDBXT03K",
+                                     "QDBXT03L", "QDBXT03M", "QDBXT03N", "QDBXT03T", "QDBXT03Q", "QDBXT03U"};
+// qdbxt04: 835 service lines
+constexpr FieldRow qdbxt04_f[] = {
+    {"QDBXT04A", 'C', 255, 0}, {"QDBXT04B", 'C', 4, 0}, {"QDBXT04C", 'C', 4, 0},
+    {"QDBXT04D", 'C', 4, 0}, {"QDBXT04E", 'C', 4, 0}, {"QDBXT04F", 'C', 4, 0},
+    {"QDBXT04G", 'C', 48, 0}, {"QDBXT04H", 'C', 48, 0}, {"QDBXT04I", 'C', 48, 0},
+    {"QDBXT04J", 'C', 24, 0}, {"QDBXT04K", 'C', 48, 0}, {"QDBXT04L", 'C', 24, 0},
+    {"QDBXT04M", 'C', 24, 0}, {"QDBXT04N", 'C', 24, 0}, {"QDBXT04O", 'C', 32, 0},
+    {"QDBXT04P", 'N', 11, 0}, {"QDBXT04Q", 'C', 68, 0}, {"QDBXT04R", 'C', 5, 0},
+    {"QDBXT04S", 'C', 8, 0}, {"QDBXT04T", 'N', 10, 2}, {"QDBXT04U", 'N', 10, 2},
+    {"QDBXT04V", 'N', 10, 2}
+};
+constexpr const char* qdbxt04_k[] = {"QDBXT04A", "QDBXT04G", "QDBXT04H", "QDBXT04I", "QDBXT04J", "QDBXT04K",
+                                     "QDBXT04L", "QDBXT04M", "QDBXT04N", "QDBXT04R+QDBXT04S", "QDBXT04Q"};
+// qdbxt05: 277 subscriber items
+constexpr FieldRow qdbxt05_f[] = {
+    {"QDBXT05A", 'C', 255, 0}, {"QDBXT05B", 'C', 4, 0}, {"QDBXT05C", 'C', 4, 0},
+    {"QDBXT05D", 'C', 4, 0}, {"QDBXT05E", 'C', 4, 0}, {"QDBXT05F", 'C', 4, 0},
+    {"QDBXT05G", 'C', 48, 0}, {"QDBXT05H", 'C', 48, 0}, {"QDBXT05I", 'C', 48, 0},
+    {"QDBXT05J", 'C', 24, 0}, {"QDBXT05K", 'C', 48, 0}, {"QDBXT05L", 'C', 24, 0},
+    {"QDBXT05M", 'C', 24, 0}, {"QDBXT05N", 'C', 24, 0}, {"QDBXT05O", 'C', 32, 0},
+    {"QDBXT05P", 'N', 11, 0}, {"QDBXT05Q", 'C', 68, 0}
+};
+constexpr const char* qdbxt05_k[] = {"QDBXT05A", "QDBXT05G", "QDBXT05H", "QDBXT05I", "QDBXT05J", "QDBXT05K",
+                                     "QDBXT05L", "QDBXT05M", "QDBXT05N", "QDBXT05O", "QDBXT05Q"};
+
+const TableDef kTransactionTables[] = {
+    {"qdbxt01", Db::Transaction, 1, qdbxt01_f, qdbxt01_k, {}, nullptr, 0, 0, "1"},
+    {"qdbxt02", Db::Transaction, 2, qdbxt02_f, qdbxt02_k, {}, nullptr, 0, 0, "012"},
+    {"qdbxt03", Db::Transaction, 3, qdbxt03_f, qdbxt03_k, {}, nullptr, 0, 0, "0123456789ab"},
+    {"qdbxt04", Db::Transaction, 4, qdbxt04_f, qdbxt04_k, {}, nullptr, 0, 0, "0123456789a"},
+    {"qdbxt05", Db::Transaction, 5, qdbxt05_f, qdbxt05_k, {}, nullptr, 0, 0, "0123456789a"},
+};
+
 }  // namespace
 
 namespace detail {
 std::span<const TableDef> schemaTables() { return kTables; }
+std::span<const TableDef> transactionTables() { return kTransactionTables; }
 }  // namespace detail
 
 }  // namespace zq::database

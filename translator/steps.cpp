@@ -18,6 +18,8 @@
 #include "translator/console.hpp"
 #include "translator/dbo.hpp"
 #include "x12out/step.hpp"
+#include "x12tm/scan.hpp"
+#include "shell/cmdlog.hpp"
 
 namespace zq::translator {
 
@@ -159,6 +161,30 @@ void documentStep(const StepContext& c, const std::string& directory) {
     if (!d.written && c.failed) c.failed("DOCUMENT: " + d.output);
 }
 
+// X12SCAN=YES: the data directory's files into the transaction tables
+// (created when qdbxt01.dbf is absent, else kept, so that what is on file
+// already is not added again). A file that vanished, could not be read or
+// holds no segments is passed over and the scan goes on; each such note
+// goes to the command log (the run text is left as it is). Tables that
+// cannot be made or opened fail the run.
+void x12ScanStep(const StepContext& c) {
+    x12tm::FileList list;
+    std::string why;
+    auto note = [&](const std::string& text) {
+        shell::ZQ_CR(c.s, 2, 0, "X12SCAN: " + text, "");
+    };
+    if (!x12tm::CTL44900D(c.s, list, &why)) {
+        note("the transaction tables could not be made: " + why);
+        if (c.failed) c.failed("X12SCAN: " + why);
+        return;
+    }
+    const std::string folder = c.dataDir.string();
+    x12tm::CTL44900A(c.s, list, folder + c.separator, "*.*");
+    const x12tm::ScanReport r = x12tm::CTL44900C(c.s, list, folder, c.separator);
+    for (const std::string& p : r.problems) note(p);
+    if (!r.tablesOpen && c.failed) c.failed("X12SCAN: the transaction tables could not be opened.");
+}
+
 }  // namespace
 
 int x12Index(int transaction) {
@@ -213,6 +239,7 @@ void installSteps(RunSteps& steps) {
     steps.carrierBatch = carrierBatch;
     steps.format = formatStep;
     steps.document = documentStep;
+    steps.x12Scan = x12ScanStep;
     steps.releaseBatch = [](const StepContext& c) { return result(claims::releaseBatch(c.s, processing(c), c.carrier)); };
     steps.clearingServiceBatch = [](const StepContext& c) {
         return result(claims::CTLD29207(c.s, processing(c), c.clearingServiceId, 0));

@@ -53,6 +53,7 @@
 #include "translator/ui/editors.hpp"
 #include "forms/ui/listing_screens.hpp"
 #include "forms/ui/reconciliation_screens.hpp"
+#include "x12tm/ui/screens.hpp"
 
 namespace zq {
 namespace {
@@ -499,6 +500,14 @@ TEST_P(Layout, EveryScreenFitsItsDialogAndTheScreen) {
             forms::ui::CTLD41500(s, platform::Date::today());
             forms::ui::CTLD41502(s, "A");
             forms::ui::CTLD41503(s, "A");
+            x12tm::ui::OrvaltContext orvalt;
+            orvalt.folder = data.string();
+            orvalt.openPage = [](const std::string&) {};
+            x12tm::ui::CTLD44900(s, orvalt);
+            x12tm::ui::CTLD44901(s, orvalt);
+            x12tm::ui::CTLD44902(s, orvalt);
+            x12tm::ui::CTLD44903(s, orvalt);
+            x12tm::ui::CTLD44904(s, orvalt);
         }
         // The translator's run-text dialog (DISPLAY=DIALOG), as the
         // translator shows it before a run.
