@@ -237,7 +237,7 @@ ExportOutcome exportDbf(const ExportJob& j, const ExportOptions& o, ExportOutcom
         return r;
     };
     if (!j.session) return refuse("The export to DBF needs a session.");
-    fs::path target = exportOutputPath(j.params, j.dataDir, "dbf");
+    fs::path target = j.output.empty() ? exportOutputPath(j.params, j.dataDir, "dbf") : j.output;
     const std::string base = target.filename().string();
     if (!base.empty() && base[0] >= '0' && base[0] <= '9') {
         target = target.parent_path() / ("a_" + base);

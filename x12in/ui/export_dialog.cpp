@@ -396,10 +396,10 @@ std::string CTLD39404(SetView& sv, int form, char target, std::string_view setTy
         if (!CTL39404K(dir, setType, names, claimType)) kit.message("Save", "The field list of an X12 " + std::string(setType) + " is not kept in a map file.");
     });
     if (form == 1) {
-        auto& label = dlg.say(370, 160, "Header in file is OFF", 220);
-        auto& toggle = dlg.button(365, 120, "-", [&] {
+        gui::Say* label = &dlg.say(370, 160, "Header in file is OFF", 220);
+        auto& toggle = dlg.button(365, 120, "-", [&header, label] {
             header = !header;
-            label.setText(header ? "Header in file is ON" : "Header in file is OFF");
+            label->setText(header ? "Header in file is ON" : "Header in file is OFF");
         });
         toggle.setId("Header");
         dlg.button(400, 10, "Begin", [&] {
@@ -445,9 +445,9 @@ std::string CTLD39404(SetView& sv, int form, char target, std::string_view setTy
             CTL394PRTC(sv.s, CTL39404H(sv, setType, names, defaults, kind), title, true);
             dlg.end(1);
         };
-        dlg.button(400, 10, "Print", [&] { print(3, "Listing"); });
-        dlg.button(400, 90, "Totals", [&] { print(2, "Totals"); });
-        dlg.button(400, 170, "Fields", [&] { print(1, "Fields"); });
+        dlg.button(400, 10, "Print", [print] { print(3, "Listing"); });
+        dlg.button(400, 90, "Totals", [print] { print(2, "Totals"); });
+        dlg.button(400, 170, "Fields", [print] { print(1, "Fields"); });
     }
     dlg.button(400, 540, "Exit", [&] { dlg.end(0); });
     dlg.run();
