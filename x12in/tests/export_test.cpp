@@ -382,3 +382,27 @@ TEST(ExportBatch, FixedLayout) {
     EXPECT_NE(r.text.find("The fixed layout of an 837 export writes nothing."), std::string::npos) << r.text;
     EXPECT_FALSE(e.exists("C.csv"));
 }
+
+// python3-dbf reads the exported table: its fields and the appended rows.
+TEST(ExportBatch, DbfReadByPythonDbf) {
+    Env e;
+    const fs::path python = "/usr/bin/python3";
+    if (!fs::exists(python)) GTEST_SKIP() << "python3 and python3-dbf are installed by scripts/setup.sh";
+    e.dir.write("REMIT.X12", fx::join(fx835::file()));
+    e.dir.write("zq.ini", "dbffieldcount=4\r\n");
+    e.run("REMIT.X12", {"DBF", "REMIT.X12", "", "", "OUT"});
+    e.run("REMIT.X12", {"DBF", "REMIT.X12", "", "", "OUT"});
+    e.dir.write("read.py",
+                "import dbf\n"
+                "t = dbf.Table('OUT.dbf')\n"
+                "t.open()\n"
+                "with open('read.txt', 'w') as out:\n"
+                "    out.write(';'.join(t.structure()) + '\\n')\n"
+                "    for r in t:\n"
+                "        out.write('|'.join(str(v).strip() for v in r) + '\\n')\n"
+                "t.close()\n");
+    const auto r = zq::platform::runProgram(python, {"read.py"}, e.dir.path, true);
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    const std::string rows = "PCN1|1|1|150\nPCN2|2|2|80\nPCN3|22|22|-150\n";   // no code texts here
+    EXPECT_EQ(e.read("read.txt"), "f_000001 C(20);f_000002 C(2);f_000003 C(35);f_000004 C(15)\n" + rows + rows);
+}
