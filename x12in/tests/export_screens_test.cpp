@@ -133,3 +133,53 @@ TEST(ExportScreens, PrintFormFieldsTotalsAndListing) {
     EXPECT_EQ(printed[2], row("PCN1", "100.50", "99213") + row("", "", "85025") + row("PCN2", "0.00", "99212") +
                               row("PCN3", "-100.50", "99213"));
 }
+
+// The map wizard from the export dialog: an 835 map of the chosen groups,
+// then an 837 one with numbered other-code names, written as CSV.
+TEST(ExportScreens, MapWizard) {
+    Env e;
+    e.dir.write("REMIT.835", fx::join(fx835::file()));
+    gui::Script sc;
+    sc.expectDialog("View X12 835 Version 5010").press("Export")
+        .expectDialog("Export To").press("CSV")
+        .expectDialog("Export Data to CSV").press("Map Wizard")
+        .expectDialog("Map Wizard").set("Select Transaction Type:", "835").press("Next")
+        .answer("Yes", "Do you wish to create an 835 map file?")
+        .answer("No", "Include Claim Payment Information?")
+        .answer("Yes", "Include Claim Adjustments?")
+        .answer("No", "Include Service Line Information?")
+        .answer("No", "Include Provider Adjustments?")
+        .press("Map Wizard")
+        .expectDialog("Map Wizard").set("Select Transaction Type:", "835").press("Next")
+        .answer("No", "A map file already exists. Do you wish to replace the existing 835 map file?")
+        .press("Map Wizard")
+        .expectDialog("Map Wizard").set("Select Transaction Type:", "837I").set("Select File Type:", "CSV").press("Next")
+        .answer("Yes", " Create a ZQ837I.CSV Mapping File?");
+    for (const char* group : {"Submitter", "Receiver", "Billing Provider", "Pay to Provider", "Subscriber", "Patient",
+                              "Payer", "Referring Provider", "Attending Provider", "Operating Provider", "Facility"})
+        sc.answer(std::string(group) == "Patient" ? "Yes" : "No", "Include " + std::string(group) + " Information?");
+    sc.answer("Yes", "Include Other Diagnosis Information?")
+        .expectDialog("Map Wizard").set("Number:", "2").press("OK")
+        .expectDialog("Map Wizard").set("Number:", "3").press("OK");
+    for (const char* group : {"Procedure", "Procedure Date", "Occurence Span", "Occurence Code", "Occurence Date",
+                              "Value Code", "Value Amount", "Value Quantity", "Condition Code", "Condition Date",
+                              "Treatment Code"})
+        sc.answer("No", "Include Other " + std::string(group) + " Information?");
+    for (const char* group : {"Service Line", "National Drug Code", "Rendering Provider", "Service Location",
+                              "Independent LAB", "Testing LAB"})
+        sc.answer("No", "Include " + std::string(group) + " Information?");
+    sc.press("Exit").press("Exit");
+    e.play(sc);
+    ViewerCall call{.file = "REMIT.835", .mode = kViewAsk};
+    call.textEditors = {"/bin/true"};
+    CTLD39400(e.s, call);
+    e.kit->expectFinished();
+    std::vector<std::string> adjustments = {"CLMADJGRPCODE"};
+    for (const char* stem : {"CLMADJCODE", "CLMADJAMT", "CLMADJQTY"})
+        for (int n = 1; n <= 6; ++n) adjustments.push_back(stem + std::to_string(n));
+    EXPECT_EQ(readXmlMap(zq::platform::readFile(e.dir.path / "zq835.xml")), adjustments);
+    EXPECT_TRUE(zq::platform::readFile(e.dir.path / "zq835.xml").starts_with("<?xml version=\"1.0\"  encoding=\"ISO-8859-1\"?>\r\n<CONFIGURATION>\r\n"));
+    EXPECT_EQ(zq::platform::readFile(e.dir.path / "zq837i.csv"),
+              "PATLNAME,PATFNAME,PATMI,PATNAMEPREFIX,PATNAMESUFIX,PATADDR1,PATADDR2,PATCITY,PATST,PATZIP,PATDOB,PATSEX,"
+              "PATMSTAT,PATREL,OTHERDX01,OTHERDX02,OTHERDX03,OTHERDXB01,OTHERDXB02,OTHERDXB03");
+}

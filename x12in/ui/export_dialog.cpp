@@ -18,6 +18,7 @@
 #include "x12in/exportengine.hpp"
 #include "x12in/fields835.hpp"
 #include "x12in/fields837.hpp"
+#include "x12in/ui/map_wizard.hpp"
 #include "x12in/ui/printouts.hpp"
 
 namespace zq::x12in::ui {
@@ -449,6 +450,7 @@ std::string CTLD39404(SetView& sv, int form, char target, std::string_view setTy
         dlg.button(400, 90, "Totals", [print] { print(2, "Totals"); });
         dlg.button(400, 170, "Fields", [print] { print(1, "Fields"); });
     }
+    dlg.button(400, 430, "Map Wizard", [&] { CTL394MAPA(sv.s, dir, sv.call.textEditors); }, {.width = 90});
     dlg.button(400, 540, "Exit", [&] { dlg.end(0); });
     dlg.run();
     return {};
