@@ -71,6 +71,16 @@ TEST(ExportFields, MapFilesAndDefaults) {
               (std::vector<ExportField>{{"ERROR", "Error", "35", "H", "C"}}));
     EXPECT_TRUE(error);
     EXPECT_EQ(CTL39404U({"CLAIMFREQ", "NOSUCH"}, shortList).size(), 1u);
+
+    // The dictionary: its own rows, then rows for the 835 and 837 names; an
+    // unknown name gives an empty row in its place.
+    const auto dict = CTL39404W({"CLAIMSTATUSDESC", "NOSUCH", " PAYERCLAIMCODE ", "SUBLNAME", "PROVADJAMT1"});
+    ASSERT_EQ(dict.size(), 5u);
+    EXPECT_EQ(dict[0], (ExportField{"CLAIMSTATUSDESC", "Claim Status Description", "20", "H", "C"}));
+    EXPECT_EQ(dict[1], ExportField{});
+    EXPECT_EQ(dict[2].width, "10");
+    EXPECT_EQ(dict[3].title, "Subscriber LNAME");
+    EXPECT_EQ(dict[4].type, "$");
 }
 
 // Map precedence: CSV map, then XML map (lower-case tags), a MAP= file of
