@@ -11,6 +11,8 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   libcurl4-openssl-dev
   unixodbc-dev unixodbc odbcinst libsqliteodbc sqlite3
+  # a PostgreSQL server the ODBC export tests start in a private cluster, and its ODBC driver
+  postgresql odbc-postgresql
   libzip-dev zlib1g-dev
   libpugixml-dev
   libsodium-dev
