@@ -178,14 +178,16 @@ std::string operatingSystem() {
     return std::string(u.sysname) + " " + u.release;
 }
 
+}  // namespace
+
 // The ODBC target of an export from the dialog: a data source and a table.
-std::string askOdbcTarget(gui::Kit& kit) {
+std::string odbcTargetDialog(gui::Kit& kit) {
     std::vector<std::string> sources = conversion::odbc::dataSources();
     std::string dsn = sources.empty() ? std::string() : sources.front();
     std::string table(30, ' ');
-    gui::Dialog d(kit, "ODBC Target", 60, 60, 150, 420);
+    gui::Dialog d(kit, "ODBC Target", 60, 60, 220, 500);
     if (sources.empty()) d.get(10, 10, "Data Source:", dsn, {}, {.width = 30});
-    else d.combo(10, 10, "Data Source:", dsn, sources, 30);
+    else d.combo(10, 10, "Data Source:", dsn, sources, 250);
     d.get(40, 10, "Table:", table);
     d.button(90, 10, "OK", [&] { d.end(1); });
     d.button(90, 100, "Cancel", [&] { d.end(0); });
@@ -195,12 +197,11 @@ std::string askOdbcTarget(gui::Kit& kit) {
     return trimmed(dsn) + ":" + t;
 }
 
-}  // namespace
 
 void exportButton(SetView& sv, std::string_view setType) {
     if (!sv.s.kit) return;
     char target = '\0';
-    gui::Dialog d(*sv.s.kit, "Export To", 80, 80, 110, 400);
+    gui::Dialog d(*sv.s.kit, "Export To", 80, 80, 200, 500);
     d.say(10, 10, "Export the X12 " + std::string(setType) + " data to:", 360);
     int col = 10;
     for (const auto& [caption, letter] : {std::pair{"CSV", 'A'}, {"XML", 'B'}, {"DBF", 'C'}, {"ODBC", 'D'}}) {
@@ -397,7 +398,7 @@ std::string CTLD39404(SetView& sv, int form, char target, std::string_view setTy
         if (!CTL39404K(dir, setType, names, claimType)) kit.message("Save", "The field list of an X12 " + std::string(setType) + " is not kept in a map file.");
     });
     if (form == 1) {
-        gui::Say* label = &dlg.say(370, 160, "Header in file is OFF", 220);
+        gui::Say* label = &dlg.say(370, 200, "Header in file is OFF", 220);
         auto& toggle = dlg.button(365, 120, "-", [&header, label] {
             header = !header;
             label->setText(header ? "Header in file is ON" : "Header in file is OFF");
@@ -417,7 +418,7 @@ std::string CTLD39404(SetView& sv, int form, char target, std::string_view setTy
                           .session = &sv.s};
             if (setType == "837") job.udf = CTL39404V(sv.s);
             if (target == 'D') {
-                job.odbcTarget = askOdbcTarget(kit);
+                job.odbcTarget = odbcTargetDialog(kit);
                 if (job.odbcTarget.empty()) return;
             } else if (target == 'A' || target == 'B' || target == 'C') {
                 const std::string ext = target == 'A' ? "csv" : target == 'B' ? "xml" : "dbf";

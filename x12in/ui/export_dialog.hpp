@@ -14,6 +14,8 @@
 #include "x12in/exportfields.hpp"
 #include "x12in/viewer.hpp"
 
+namespace zq::platform::gui { class Kit; }
+
 namespace zq::x12in::ui {
 
 // The dialog's title for a form (1 export, 2 print) and target letter.
@@ -26,6 +28,10 @@ std::string CTLD39404(SetView& sv, int form, char target, std::string_view setTy
 // The viewers' "Export" button: the target (CSV, XML, DBF or ODBC), then
 // the export dialog.
 void exportButton(SetView& sv, std::string_view setType);
+
+// The data source and table of an ODBC export ("source:table", "" when
+// cancelled).
+std::string odbcTargetDialog(platform::gui::Kit& kit);
 
 // CTL39404H: the print-out lines of kind 1 "Fields", 2 "Totals" or 3
 // "Listing" of the chosen names (an 835 by claim, the other sets by item).

@@ -52,21 +52,6 @@ const Group kLineGroups837[] = {{"Service Line", "Service Line"}, {"National Dru
 const Group kGroups835[] = {{"Claim Payment", "Claim Payment"}, {"Claim Adjustments", "Claim Adjustments"},
                             {"Service Line", "Service Line"}, {"Provider Adjustments", "Provider Adjustments"}};
 
-// A count of three digits asked on its own.
-int askCount(gui::Kit& kit, const std::string& question) {
-    std::string value = "  0";
-    gui::Dialog d(kit, "Map Wizard", 120, 120, 120, 420);
-    d.say(10, 10, question, 400);
-    d.get(40, 10, "Number:", value, gui::Picture("999"));
-    d.button(75, 10, "OK", [&] { d.end(1); });
-    if (d.run() != 1) return 0;
-    try {
-        return std::max(0, std::stoi(trimmed(value)));
-    } catch (...) {
-        return 0;
-    }
-}
-
 std::string question(const std::string& what) {
     return what.ends_with("Adjustments") ? "Include " + what + "?" : "Include " + what + " Information?";
 }
@@ -160,14 +145,29 @@ std::vector<std::string> wizardGroupNames(std::string_view type, std::string_vie
     return {};
 }
 
+// A count of three digits asked on its own.
+int wizardCount(gui::Kit& kit, const std::string& question) {
+    std::string value = "  0";
+    gui::Dialog d(kit, "Map Wizard", 120, 40, 260, 600);
+    d.say(10, 10, question, 540);
+    d.get(40, 10, "Number:", value, gui::Picture("999"));
+    d.button(75, 10, "OK", [&] { d.end(1); });
+    if (d.run() != 1) return 0;
+    try {
+        return std::max(0, std::stoi(trimmed(value)));
+    } catch (...) {
+        return 0;
+    }
+}
+
 bool CTL394MAPA(platform::Session& s, const fs::path& dataDir, const std::vector<std::string>& textEditors) {
     if (!s.kit) return false;
     gui::Kit& kit = *s.kit;
     std::string type = "837P", fileType = "XML (Preferred)";
     {
-        gui::Dialog d(kit, "Map Wizard", 80, 80, 170, 420);
-        d.combo(10, 10, "Select Transaction Type:", type, {"837I", "837P", "837D", "835", "270", "271", "276", "277"}, 10);
-        d.combo(45, 10, "Select File Type:", fileType, {"XML (Preferred)", "CSV"}, 16);
+        gui::Dialog d(kit, "Map Wizard", 80, 80, 240, 540);
+        d.combo(10, 10, "Select Transaction Type:", type, {"837I", "837P", "837D", "835", "270", "271", "276", "277"}, 100);
+        d.combo(45, 10, "Select File Type:", fileType, {"XML (Preferred)", "CSV"}, 200);
         d.button(100, 10, "Next", [&] { d.end(1); });
         d.button(100, 100, "Exit", [&] { d.end(0); });
         if (d.run() != 1) return false;
@@ -197,8 +197,8 @@ bool CTL394MAPA(platform::Session& s, const fs::path& dataDir, const std::vector
             (void)stem;
             const std::string what = std::string("Other ") + label;
             if (!kit.yesNo("Map Wizard", question(what), false)) continue;
-            const int segments = askCount(kit, "Number of " + what + " Segments to include?");
-            const int elements = askCount(kit, "Number of " + what + " Elements to include per Segment?");
+            const int segments = wizardCount(kit, "Number of " + what + " Segments to include?");
+            const int elements = wizardCount(kit, "Number of " + what + " Elements to include per Segment?");
             add(wizardGroupNames(type, what, segments, elements));
         }
         for (const Group& g : kLineGroups837) ask(g.question, g.key);

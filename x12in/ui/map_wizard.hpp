@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace zq::platform { class Session; }
+namespace zq::platform::gui { class Kit; }
 
 namespace zq::x12in::ui {
 
@@ -15,6 +16,9 @@ namespace zq::x12in::ui {
 // groups ("Other Diagnosis" ...) take their segment and element counts.
 std::vector<std::string> wizardGroupNames(std::string_view type, std::string_view group, int segments = 0,
                                           int elements = 0);
+
+// A count of three digits asked on its own (0 when cancelled).
+int wizardCount(platform::gui::Kit& kit, const std::string& question);
 
 // CTL394MAPA: runs the wizard; true when a map file was written.
 bool CTL394MAPA(platform::Session& s, const std::filesystem::path& dataDir,
