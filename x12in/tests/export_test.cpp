@@ -481,7 +481,7 @@ struct PgExport : ::testing::Test {
                                        "-w", "start"}), 0);
         started = true;
         e.dir.write("odbcinst.ini", "[PostgreSQL]\nDriver=" + driver.string() + "\n");
-        e.dir.write("odbc.ini", "[ZqPg]\nDriver=PostgreSQL\nServername=127.0.0.1\nPort=" + std::to_string(port) +
+        e.dir.write("odbc.ini", "[ZqPg]\nDriver=" + driver.string() + "\nServername=127.0.0.1\nPort=" + std::to_string(port) +
                                     "\nDatabase=postgres\nUsername=zq\n");
         ::setenv("ODBCSYSINI", e.dir.path.c_str(), 1);
         ::setenv("ODBCINI", (e.dir.path / "odbc.ini").c_str(), 1);
