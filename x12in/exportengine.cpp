@@ -610,6 +610,21 @@ ExportOutcome CTL39404G(const ExportJob& j) {
     if (j.setType != "837" && j.setType != "835" && j.setType != "277" && j.setType != "271")
         return refuse("X12 " + j.setType + " data cannot be exported.");
 
+    // A source without items writes nothing and says so.
+    {
+        int items = 0;
+        if (j.setType == "837") {
+            Fields837 f(j.a, j.index, j.kind, j.udf, j.texts);
+            for (int k = 1; k <= f.itemCount() && !items; ++k) items += f.claimCount(k);
+        } else if (j.setType == "835") {
+            items = Fields835(j.a, j.index, j.kind, j.texts).claimCount();
+        } else if (j.setType == "277") {
+            items = Fields277(j.a, j.texts).itemCount();
+        } else {
+            items = Fields271(j.a, j.texts).itemCount();
+        }
+        if (items == 0) return refuse("The X12 " + j.setType + " data holds no items; nothing was exported.");
+    }
     const std::string options = j.params.size() > 3 ? j.params[3] : std::string();
     const std::vector<std::string> w = words(options);
     const bool fixed = hasWord(w, "FL") && (j.target == 'A' || j.target == 'B');

@@ -230,6 +230,17 @@ TEST(ExportBatch, NothingWrittenSaysSo) {
     EXPECT_NE(e.run("REMIT.X12", {"835", "REMIT.X12", "", "", "OUT"}).text.find("writes nothing"), std::string::npos);
     EXPECT_NE(e.run("REMIT.X12", {"ODBC", "REMIT.X12", "", "", "OUT"}).text.find("is not data source:table"), std::string::npos);
     EXPECT_FALSE(e.exists("OUT.835") || e.exists("temp.log"));
+
+    // A set without claims: nothing written, and the reason given.
+    fx::Segs empty = fx835::file();
+    std::erase_if(empty, [](const std::string& seg) { return !seg.starts_with("ISA") && !seg.starts_with("GS") &&
+                                                             !seg.starts_with("ST") && !seg.starts_with("BPR") &&
+                                                             !seg.starts_with("SE") && !seg.starts_with("GE") &&
+                                                             !seg.starts_with("IEA"); });
+    e.dir.write("EMPTY.X12", fx::join(empty));
+    const ViewerResult r = e.run("EMPTY.X12", {"CSV", "EMPTY.X12", "", "", "OUT"});
+    EXPECT_NE(r.text.find("holds no items; nothing was exported"), std::string::npos) << r.text;
+    EXPECT_FALSE(e.exists("OUT.csv"));
 }
 
 // A 277 to CSV and to XML with the 835 element form.
