@@ -164,12 +164,9 @@ int records835(const ExportJob& j, const std::vector<std::string>& names, bool p
     Fields835 f(j.a, j.index, j.kind, j.texts);
     std::vector<std::string> row(names.size());
     int count = 0;
-    auto valueOf = [&](int item, const std::string& name, int line) {
-        std::string v = f.claim(item, name);
-        if (v.empty()) v = f.transaction(name, item);
-        if (v.empty()) v = f.line(item, name, line);
-        return v;
-    };
+    // The claim, transaction or line value: a name answers at its own level
+    // only, so one look-up by level gives the same as trying all three.
+    auto valueOf = [&](int item, const std::string& name, int line) { return f.value(item, name, line); };
     for (int item = 1; item <= f.claimCount(); ++item) {
         const int lines = std::max(1, f.lineCount(item));
         if (filter.on()) {

@@ -1,12 +1,6 @@
 // The X12 data export: map files and default lists, the engine's CSV and
 // XML writers through the viewers' batch mode, filters and the refusals.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <pwd.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <fstream>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +9,7 @@
 #include "platform/process.hpp"
 #include "platform/session.hpp"
 #include "platform/text.hpp"
+#include "platform/tests/pg_cluster.hpp"
 #include "x12in/exportengine.hpp"
 #include "x12in/exportfields.hpp"
 #include "x12in/tests/fixtures.hpp"
@@ -437,75 +432,22 @@ TEST(ExportBatch, DbfReadByPythonDbf) {
 }
 
 // The ODBC target against a PostgreSQL server the test starts in a cluster
-// of its own on a free loopback port (as the "postgres" user when the tests
-// run as root), through its ODBC driver.
+// of its own on a free loopback port.
 struct PgExport : ::testing::Test {
     Env e;
-    fs::path bin = "/usr/lib/postgresql/15/bin", cluster;
-    int port = 0;
-    bool started = false;
-    std::vector<std::string> as(const std::vector<std::string>& args) {
-        if (::geteuid() != 0) return args;
-        std::vector<std::string> v = {"-u", "postgres", "--"};
-        v.insert(v.end(), args.begin(), args.end());
-        return v;
-    }
-    fs::path runner(const fs::path& program) { return ::geteuid() == 0 ? fs::path("/usr/sbin/runuser") : program; }
-    int run(const fs::path& program, std::vector<std::string> args) {
-        if (::geteuid() == 0) args.insert(args.begin(), program.string());
-        return zq::platform::runProgram(runner(program), as(args), e.dir.path, true).exitCode;
-    }
-    static int freePort() {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        int p = 0;
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            p = ntohs(a.sin_port);
-        ::close(fd);
-        return p;
-    }
+    std::unique_ptr<zq::platform::test::PgCluster> pg;
     void SetUp() override {
-        const fs::path driver = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so";
-        if (!fs::exists(bin / "initdb") || !fs::exists(driver))
-            GTEST_SKIP() << "PostgreSQL 15 and its ODBC driver are installed by scripts/setup.sh";
-        cluster = e.dir.path / "pg";
-        fs::create_directories(cluster);
-        if (::geteuid() == 0) {
-            struct passwd* pw = ::getpwnam("postgres");
-            if (!pw) GTEST_SKIP() << "no postgres user to run the server as";
-            ASSERT_EQ(::chown(cluster.c_str(), pw->pw_uid, pw->pw_gid), 0);
-        }
-        ASSERT_EQ(run(bin / "initdb", {"-D", (cluster / "data").string(), "-A", "trust", "-U", "zq", "--no-sync",
-                                       "-E", "UTF8", "--locale=C"}), 0);
-        port = freePort();
-        ASSERT_NE(port, 0);
-        {
-            std::ofstream conf(cluster / "data" / "postgresql.conf", std::ios::app);
-            conf << "\nport = " << port << "\nlisten_addresses = '127.0.0.1'\nunix_socket_directories = '"
-                 << cluster.string() << "'\nfsync = off\n";
-        }
-        ASSERT_EQ(run(bin / "pg_ctl", {"-D", (cluster / "data").string(), "-l", (cluster / "server.log").string(),
-                                       "-w", "start"}), 0);
-        started = true;
-        e.dir.write("odbcinst.ini", "[PostgreSQL]\nDriver=" + driver.string() + "\n");
-        e.dir.write("odbc.ini", "[ZqPg]\nDriver=" + driver.string() + "\nServername=127.0.0.1\nPort=" + std::to_string(port) +
-                                    "\nDatabase=postgres\nUsername=zq\n");
-        ::setenv("ODBCSYSINI", e.dir.path.c_str(), 1);
-        ::setenv("ODBCINI", (e.dir.path / "odbc.ini").c_str(), 1);
+        pg = std::make_unique<zq::platform::test::PgCluster>(e.dir.path / "pg");
+        if (!pg->available()) GTEST_SKIP() << pg->why();
+        ASSERT_TRUE(pg->start());
+        pg->writeDsn(e.dir.path, "ZqPg");
     }
-    void TearDown() override {
-        if (started) run(bin / "pg_ctl", {"-D", (cluster / "data").string(), "-m", "fast", "-w", "stop"});
-    }
-    // psql's unaligned answer.
+    void TearDown() override { pg.reset(); }
     std::string query(const std::string& sql) {
-        const fs::path out = cluster / "answer.txt";
-        EXPECT_EQ(run(bin / "psql", {"-h", "127.0.0.1", "-p", std::to_string(port), "-U", "zq", "-d", "postgres", "-At",
-                                     "-o", out.string(), "-c", sql}), 0);
-        return zq::platform::readFile(out);
+        bool ok = false;
+        std::string answer = pg->query(sql, &ok);
+        EXPECT_TRUE(ok) << sql;
+        return answer;
     }
 };
 
