@@ -208,15 +208,6 @@ int records271(const ExportJob& j, const std::vector<std::string>& names, const 
     return f.itemCount();
 }
 
-std::string now() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char b[32];
-    std::strftime(b, sizeof b, "%m/%d/%Y  %H:%M:%S", &tm);
-    return b;
-}
-
 int records(const ExportJob& j, const std::vector<std::string>& names, const Emit& emit) {
     if (j.setType == "837") return records837(j, names, emit);
     if (j.setType == "835") return records835(j, names, false, {}, emit);
@@ -490,6 +481,20 @@ ExportOutcome exportFixed(const ExportJob& j, const ExportOptions&, const std::s
     return r;
 }
 
+// The run text of a written export, added to temp.log.
+void appendRunText(const ExportJob& j, const ExportOutcome& r) {
+    const std::string eol = "\r\n";
+    const std::string source = j.params.size() > 1 ? j.params[1] : std::string();
+    const std::string run = " File Type = " + j.setType + " " + eol + " Claim Count = " + std::to_string(r.records) +
+                            eol + " File Loaded " + source + eol + " File Created " + r.file.string() + eol +
+                            " Data Directory " + j.dataDir.string() + eol + " Base Directory " + j.dataDir.string() + eol;
+    try {
+        const fs::path log = platform::resolvePath("temp.log", j.dataDir);
+        platform::writeFileAtomic(log, readText(log) + run);
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> CTLD47801I(std::string_view, int, int) { return {}; }
@@ -640,9 +645,13 @@ ExportOutcome CTL39404G(const ExportJob& j) {
         if (platform::isFile(sep)) separator = readText(sep);
         if (separator.empty()) separator = ",";
     }
-    if (j.target == 'C') return exportDbf(j, o, r);
-    if (j.target == 'D') return exportOdbc(j, o, r);
-    if (fixed) return exportFixed(j, o, separator, r);
+    if (j.target == 'C' || j.target == 'D' || fixed) {
+        if (j.target == 'C') exportDbf(j, o, r);
+        else if (j.target == 'D') exportOdbc(j, o, r);
+        else exportFixed(j, o, separator, r);
+        if (r.written) appendRunText(j, r);
+        return r;
+    }
     const bool xml = j.target == 'B';
     std::vector<std::string> names;
     for (const std::string& n : j.names) {
@@ -698,17 +707,7 @@ ExportOutcome CTL39404G(const ExportJob& j) {
     r.records = count;
     r.batchText = " " + j.setType + " Export " + (xml ? "XML" : "CSV") + " : " + std::to_string(j.a.size()) + " - " +
                   std::to_string(count) + "<BR>";
-    // The run text of this export.
-    const std::string source = j.params.size() > 1 ? j.params[1] : std::string();
-    std::string run = " File Type = " + j.setType + " " + eol + " Claim Count = " + std::to_string(count) + eol +
-                      " File Loaded " + source + eol + " File Created " + target.string() + eol + " Data Directory " +
-                      j.dataDir.string() + eol + " Base Directory " + j.dataDir.string() + eol;
-    try {
-        const fs::path log = platform::resolvePath("temp.log", j.dataDir);
-        platform::writeFileAtomic(log, readText(log) + run);
-    } catch (...) {
-    }
-    (void)now;
+    appendRunText(j, r);
     return r;
 }
 

@@ -269,6 +269,7 @@ TEST(ExportBatch, Dbf835) {
         EXPECT_EQ(zq::platform::trimmed(t->str(1)), "2");
     };
     check("OUT.dbf", 3);
+    EXPECT_NE(e.read("temp.log").find(" File Created " + (e.dir.path / "OUT.dbf").string()), std::string::npos);
     e.run("REMIT.X12", {"DBF", "REMIT.X12", "", "", "OUT"});
     check("OUT.dbf", 6);
 
