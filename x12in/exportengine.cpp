@@ -481,6 +481,44 @@ ExportOutcome exportFixed(const ExportJob& j, const ExportOptions&, const std::s
     return r;
 }
 
+// The debug log zqdebug.log (DEBUG=ON in zq.ini or the option words):
+// written whole at the end; tracing stops once it passes 1,000,000
+// characters.
+class DebugLog {
+public:
+    DebugLog(const ExportJob& j, bool on) : on_(on), dir_(j.dataDir) {
+        if (!on_) return;
+        text_ = "Tarn Software Model Export Debug Log\r\nStarted   " + stamp() + "\r\n - XFunction=" +
+                std::to_string(j.mode) + "\r\n - XType=" + j.setType + "\r\n";
+    }
+    ~DebugLog() {
+        if (!on_) return;
+        text_ += "Ended   " + stamp() + "\r\n";
+        try {
+            platform::writeFileAtomic(platform::resolvePath("zqdebug.log", dir_), text_);
+        } catch (...) {
+        }
+    }
+    void trace(const std::string& line) {
+        if (!on_ || full_) return;
+        text_ += line + "\r\n";
+        full_ = text_.size() > 1000000;
+    }
+
+private:
+    static std::string stamp() {
+        const std::time_t t = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        char b[32];
+        std::strftime(b, sizeof b, "%m/%d/%Y  %H:%M:%S", &tm);
+        return b;
+    }
+    bool on_, full_ = false;
+    fs::path dir_;
+    std::string text_;
+};
+
 // The run text of a written export, added to temp.log.
 void appendRunText(const ExportJob& j, const ExportOutcome& r) {
     const std::string eol = "\r\n";
@@ -639,6 +677,9 @@ ExportOutcome CTL39404G(const ExportJob& j) {
         oneBilling = n85 == 1;
     }
     const ExportOptions o = readExportOptions(readText(platform::resolvePath("zq.ini", j.dataDir)), oneBilling);
+    DebugLog debug(j, o.debug || hasWord(w, "DEBUG=ON"));
+    debug.trace(" - Target=" + std::string(1, j.target) + " Names=" + std::to_string(j.names.size()) +
+                " Options=" + options);
     std::string separator = ",";
     {
         const fs::path sep = platform::resolvePath("separate.dat", j.dataDir);
@@ -650,6 +691,7 @@ ExportOutcome CTL39404G(const ExportJob& j) {
         else if (j.target == 'D') exportOdbc(j, o, r);
         else exportFixed(j, o, separator, r);
         if (r.written) appendRunText(j, r);
+        debug.trace(r.written ? " - Written " + r.file.string() + " : " + std::to_string(r.records) : " - " + r.message);
         return r;
     }
     const bool xml = j.target == 'B';
@@ -677,7 +719,9 @@ ExportOutcome CTL39404G(const ExportJob& j) {
         out << eol;
     }
     const bool form837 = j.setType == "837";
+    int traced = 0;
     const Emit emit = [&](const std::vector<std::string>& row) {
+        debug.trace(" - Record " + std::to_string(++traced) + (row.empty() ? std::string() : " " + row.front()));
         if (xml) {
             out << "<CLAIM>" << eol;
             for (std::size_t k = 0; k < names.size(); ++k) {
@@ -708,6 +752,7 @@ ExportOutcome CTL39404G(const ExportJob& j) {
     r.batchText = " " + j.setType + " Export " + (xml ? "XML" : "CSV") + " : " + std::to_string(j.a.size()) + " - " +
                   std::to_string(count) + "<BR>";
     appendRunText(j, r);
+    debug.trace(" - Written " + target.string() + " : " + std::to_string(count));
     return r;
 }
 

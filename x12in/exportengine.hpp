@@ -61,6 +61,7 @@ struct ExportJob {
     const codes::CodeTexts* texts = nullptr;
     platform::Session* session = nullptr;   // the DBF target's tables
     std::string odbcTarget;            // 'D': data source ":" table ("" : the destination file entry)
+    int mode = 109;                    // the viewer's mode (the debug log's XFunction)
 };
 
 struct ExportOutcome {

@@ -166,6 +166,15 @@ TEST(ExportBatch, Csv835HeaderMaxFieldsAndSeparator) {
     r = e.run("REMIT.X12", {"CSV", "REMIT.X12", "", "HO", "OUT"});
     EXPECT_EQ(e.read("OUT.csv"), "CLAIMPATCTLCCLAIMTOTALCHARGECPATLNAME\r\n"
                                  "P N1C150CDOE\r\nP N2C80C\r\nP N3C-150CDOE\r\n");
+
+    // DEBUG=ON: the debug log traces the run.
+    e.dir.write("zq.ini", "DEBUG=ON\r\n");
+    fs::remove(e.dir.path / "separate.dat");
+    e.run("REMIT.X12", {"CSV", "REMIT.X12", "", "", "OUT"});
+    const std::string debug = e.read("zqdebug.log");
+    for (const char* part : {"Tarn Software Model Export Debug Log\r\nStarted   ", " - XFunction=109\r\n - XType=835\r\n",
+                             " - Record 3 PCN3\r\n", "Ended   "})
+        EXPECT_NE(debug.find(part), std::string::npos) << part << "\n" << debug;
 }
 
 // "SL": one row per service line, claim columns repeated; a filter keeps
