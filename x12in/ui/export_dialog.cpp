@@ -417,6 +417,7 @@ std::string CTLD39404(SetView& sv, int form, char target, std::string_view setTy
                           .dataDir = dir,
                           .session = &sv.s};
             if (setType == "837") job.udf = CTL39404V(sv.s);
+            job.mode = sv.mode;
             if (target == 'D') {
                 job.odbcTarget = odbcTargetDialog(kit);
                 if (job.odbcTarget.empty()) return;
