@@ -1,6 +1,7 @@
 #include "x12in/exportengine.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -167,8 +168,23 @@ int records835(const ExportJob& j, const std::vector<std::string>& names, bool p
     // The claim, transaction or line value: a name answers at its own level
     // only, so one look-up by level gives the same as trying all three.
     auto valueOf = [&](int item, const std::string& name, int line) { return f.value(item, name, line); };
+    // A line name of the default list carries its line number (PROCEDURE07):
+    // on a claim with fewer lines it is empty without a look-up.
+    std::vector<int> lineOf(names.size(), 0);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const std::string& n = names[k];
+        if (n.size() < 3 || !std::isdigit(static_cast<unsigned char>(n[n.size() - 1])) ||
+            !std::isdigit(static_cast<unsigned char>(n[n.size() - 2])))
+            continue;
+        for (const ExportField& d : j.defaults)
+            if (d.name == n && d.level == "L") {
+                lineOf[k] = std::stoi(n.substr(n.size() - 2));
+                break;
+            }
+    }
     for (int item = 1; item <= f.claimCount(); ++item) {
         const int lines = std::max(1, f.lineCount(item));
+        const int present = f.lineCount(item);
         if (filter.on()) {
             bool match = CTL39404AA(filter.value, valueOf(item, filter.name, 1), perLine);
             for (int l = 1; !match && l <= f.lineCount(item); ++l)
@@ -177,6 +193,10 @@ int records835(const ExportJob& j, const std::vector<std::string>& names, bool p
         }
         for (int l = 1; l <= (perLine ? lines : 1); ++l) {
             for (std::size_t k = 0; k < names.size(); ++k) {
+                if (lineOf[k] > present) {
+                    row[k].clear();
+                    continue;
+                }
                 std::string v = valueOf(item, names[k], l);
                 if (v.empty()) v = paramValue(j.params, names[k], j.setType);
                 row[k] = std::move(v);
@@ -499,6 +519,7 @@ public:
         } catch (...) {
         }
     }
+    bool on() const { return on_ && !full_; }
     void trace(const std::string& line) {
         if (!on_ || full_) return;
         text_ += line + "\r\n";
@@ -720,24 +741,34 @@ ExportOutcome CTL39404G(const ExportJob& j) {
     }
     const bool form837 = j.setType == "837";
     int traced = 0;
+    std::string buf;   // one record, written in one piece
     const Emit emit = [&](const std::vector<std::string>& row) {
-        debug.trace(" - Record " + std::to_string(++traced) + (row.empty() ? std::string() : " " + row.front()));
+        if (debug.on()) debug.trace(" - Record " + std::to_string(++traced) + (row.empty() ? std::string() : " " + row.front()));
+        buf.clear();
         if (xml) {
-            out << "<CLAIM>" << eol;
+            buf += "<CLAIM>" + eol;
             for (std::size_t k = 0; k < names.size(); ++k) {
                 const std::string v = clean(row[k], separator, true);
-                if (form837) {
-                    if (v.empty() && o.dropEmpty) continue;
-                    out << '<' << names[k] << '>' << v << "</" << names[k] << '>' << eol;
-                } else {
-                    out << '<' << names[k] << '>' << v << eol << "</" << names[k] << '>' << eol;
-                }
+                if (form837 && v.empty() && o.dropEmpty) continue;
+                buf += '<';
+                buf += names[k];
+                buf += '>';
+                buf += v;
+                if (!form837) buf += eol;
+                buf += "</";
+                buf += names[k];
+                buf += '>';
+                buf += eol;
             }
-            out << "</CLAIM>" << eol;
+            buf += "</CLAIM>" + eol;
         } else {
-            for (std::size_t k = 0; k < names.size(); ++k) out << (k ? separator : "") << clean(row[k], separator, false);
-            out << eol;
+            for (std::size_t k = 0; k < names.size(); ++k) {
+                if (k) buf += separator;
+                buf += clean(row[k], separator, false);
+            }
+            buf += eol;
         }
+        out.write(buf.data(), std::streamsize(buf.size()));
     };
     int count = 0;
     if (j.setType == "837") count = records837(j, names, emit);

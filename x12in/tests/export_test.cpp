@@ -186,6 +186,12 @@ TEST(ExportBatch, Csv835ServiceLinesAndFilter) {
     e.run("REMIT.X12", {"CSV", "REMIT.X12", "", "SL", "OUT"});
     EXPECT_EQ(e.read("OUT.csv"), "PCN1,99213,100\r\nPCN1,85025,50\r\nPCN2,99212,80\r\nPCN3,99213,-100\r\n");
 
+    // A line name with its number: that line, or empty on a claim with fewer.
+    e.dir.write("ZQ835.csv", "CLAIMPATCTL,PROCEDURE01,PROCEDURE02");
+    e.run("REMIT.X12", {"CSV", "REMIT.X12", "", "", "OUT"});
+    EXPECT_EQ(e.read("OUT.csv"), "PCN1,99213,85025\r\nPCN2,99212,\r\nPCN3,99213,\r\n");
+
+    e.dir.write("ZQ835.csv", "CLAIMPATCTL,PROCEDURE,PROCBILLEDAMT");
     e.run("REMIT.X12", {"CSV", "REMIT.X12", "", "FILTER=CLAIMPATCTL,#1:4:pcn3", "OUT"});
     EXPECT_EQ(e.read("OUT.csv"), "PCN3,99213,-100\r\n");
     // A line-level match: any of the claim's lines.
