@@ -257,3 +257,186 @@ bool Connection::dropTable(std::string_view table) {
 }
 
 }  // namespace zq::conversion::odbc
+
+namespace zq::conversion::odbc {
+
+bool isPlainIdentifier(std::string_view name) {
+    if (name.empty() || name.size() > 128) return false;
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    if (!letter(name[0])) return false;
+    for (char c : name)
+        if (!letter(c) && !(c >= '0' && c <= '9')) return false;
+    return true;
+}
+
+std::string Connection::findTable(std::string_view table) {
+    for (const std::string& t : tables())
+        if (upperAscii(t) == upperAscii(table)) return t;
+    return {};
+}
+
+bool Connection::createTable(std::string_view table, const std::vector<ColumnDef>& columns) {
+    if (!isPlainIdentifier(table)) {
+        error_ = "\"" + std::string(table) + "\" is no plain table name";
+        return false;
+    }
+    if (columns.empty()) {
+        error_ = "a table needs at least one column";
+        return false;
+    }
+    std::string sql = "CREATE TABLE " + quoteIdentifier(table) + " (";
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const ColumnDef& c = columns[i];
+        if (i) sql += ", ";
+        sql += quoteIdentifier(c.name);
+        const int width = c.width < 1 ? 1 : c.width;
+        if (c.type == 'N')
+            sql += " NUMERIC(" + std::to_string(width) + "," + std::to_string(c.decimals < 0 ? 0 : c.decimals) + ")";
+        else
+            sql += " VARCHAR(" + std::to_string(width) + ")";
+        if (c.constraint == "NOT NULL PRIMARY KEY") sql += " NOT NULL PRIMARY KEY";
+    }
+    sql += ")";
+    return execute(sql, nullptr);
+}
+
+namespace {
+
+// A statement handle freed on every path.
+struct Statement {
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    ~Statement() {
+        if (st != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, st);
+    }
+};
+
+}  // namespace
+
+bool Connection::countRows(std::string_view table, long& rows) {
+    rows = 0;
+    const std::string name = listed(table);
+    if (name.empty()) return false;
+    Statement s;
+    if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc, &s.st))) {
+        error_ = diagnostics(SQL_HANDLE_DBC, h_->dbc);
+        return false;
+    }
+    std::string sql = "SELECT COUNT(*) FROM " + quoteIdentifier(name);
+    if (!ok(SQLExecDirect(s.st, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS)) || !ok(SQLFetch(s.st))) {
+        error_ = diagnostics(SQL_HANDLE_STMT, s.st);
+        return false;
+    }
+    SQLBIGINT n = 0;
+    SQLLEN len = 0;
+    if (!ok(SQLGetData(s.st, 1, SQL_C_SBIGINT, &n, sizeof n, &len))) {
+        error_ = diagnostics(SQL_HANDLE_STMT, s.st);
+        return false;
+    }
+    rows = static_cast<long>(n);
+    return true;
+}
+
+bool Connection::columnValues(std::string_view table, std::string_view column, std::vector<std::string>& values) {
+    values.clear();
+    const std::string name = listed(table);
+    if (name.empty()) return false;
+    Statement s;
+    if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc, &s.st))) {
+        error_ = diagnostics(SQL_HANDLE_DBC, h_->dbc);
+        return false;
+    }
+    std::string sql = "SELECT " + quoteIdentifier(column) + " FROM " + quoteIdentifier(name);
+    if (!ok(SQLExecDirect(s.st, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS))) {
+        error_ = diagnostics(SQL_HANDLE_STMT, s.st);
+        return false;
+    }
+    SQLRETURN r;
+    while (ok(r = SQLFetch(s.st))) {
+        char buf[512];
+        SQLLEN len = 0;
+        if (ok(SQLGetData(s.st, 1, SQL_C_CHAR, buf, sizeof buf, &len)) && len != SQL_NULL_DATA) values.emplace_back(buf);
+        else values.emplace_back();
+    }
+    if (r != SQL_NO_DATA) {
+        error_ = diagnostics(SQL_HANDLE_STMT, s.st);
+        return false;
+    }
+    return true;
+}
+
+Connection::Insert::Insert(Connection& c, void* statement, std::size_t columns)
+    : c_(c), st_(statement), columns_(columns) {}
+
+Connection::Insert::~Insert() {
+    if (!finished_) SQLEndTran(SQL_HANDLE_DBC, c_.h_->dbc, SQL_ROLLBACK);
+    SQLFreeHandle(SQL_HANDLE_STMT, static_cast<SQLHSTMT>(st_));
+    SQLSetConnectAttr(c_.h_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+}
+
+bool Connection::Insert::add(const std::vector<std::string>& values) {
+    if (finished_) {
+        c_.error_ = "the rows were committed already";
+        return false;
+    }
+    const auto st = static_cast<SQLHSTMT>(st_);
+    std::vector<std::string> held(columns_);
+    std::vector<SQLLEN> lengths(columns_);
+    for (std::size_t i = 0; i < columns_; ++i) {
+        held[i] = i < values.size() ? values[i] : std::string();
+        lengths[i] = static_cast<SQLLEN>(held[i].size());
+        const SQLULEN size = held[i].empty() ? 1 : held[i].size();
+        if (!ok(SQLBindParameter(st, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, size, 0,
+                                 held[i].data(), static_cast<SQLLEN>(held[i].size()), &lengths[i]))) {
+            c_.error_ = diagnostics(SQL_HANDLE_STMT, st);
+            return false;
+        }
+    }
+    const SQLRETURN r = SQLExecute(st);
+    if (!ok(r)) {
+        c_.error_ = diagnostics(SQL_HANDLE_STMT, st);
+        return false;
+    }
+    SQLFreeStmt(st, SQL_CLOSE);
+    return true;
+}
+
+bool Connection::Insert::commit() {
+    if (finished_) return true;
+    if (!ok(SQLEndTran(SQL_HANDLE_DBC, c_.h_->dbc, SQL_COMMIT))) {
+        c_.error_ = diagnostics(SQL_HANDLE_DBC, c_.h_->dbc);
+        return false;
+    }
+    finished_ = true;
+    return true;
+}
+
+std::unique_ptr<Connection::Insert> Connection::insertInto(std::string_view table,
+                                                           const std::vector<std::string>& columns) {
+    const std::string name = listed(table);
+    if (name.empty()) return nullptr;
+    if (columns.empty()) {
+        error_ = "no columns to fill";
+        return nullptr;
+    }
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc, &st))) {
+        error_ = diagnostics(SQL_HANDLE_DBC, h_->dbc);
+        return nullptr;
+    }
+    std::string sql = "INSERT INTO " + quoteIdentifier(name) + " (";
+    for (std::size_t i = 0; i < columns.size(); ++i) sql += (i ? ", " : "") + quoteIdentifier(columns[i]);
+    sql += ") VALUES (";
+    for (std::size_t i = 0; i < columns.size(); ++i) sql += i ? ", ?" : "?";
+    sql += ")";
+    if (!ok(SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)) ||
+        !ok(SQLPrepare(st, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS))) {
+        error_ = diagnostics(SQL_HANDLE_STMT, st);
+        if (error_.empty()) error_ = diagnostics(SQL_HANDLE_DBC, h_->dbc);
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+        return nullptr;
+    }
+    return std::unique_ptr<Insert>(new Insert(*this, st, columns.size()));
+}
+
+}  // namespace zq::conversion::odbc

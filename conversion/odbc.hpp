@@ -26,6 +26,21 @@ struct Column {
     int decimals = 0;                     // the decimal digits it gives (numbers)
 };
 
+// A column of a table to create: character columns ('C') of `width`,
+// numbers ('N') of `width` and `decimals`; `constraint` is "" or
+// "NOT NULL PRIMARY KEY".
+struct ColumnDef {
+    std::string name;
+    char type = 'C';
+    int width = 10;
+    int decimals = 0;
+    std::string constraint;
+};
+
+// A plain SQL identifier: a letter or underscore, then letters, digits or
+// underscores (at most 128 characters).
+bool isPlainIdentifier(std::string_view name);
+
 class Connection {
 public:
     Connection();
@@ -51,6 +66,41 @@ public:
     bool purgeTable(std::string_view table, long& deleted);
     // Drops `table` (one of tables()). False with error() set.
     bool dropTable(std::string_view table);
+
+    // The listed spelling of `table` when the data source holds it, else "".
+    std::string findTable(std::string_view table);
+    // Creates `table` (a plain identifier, quoted like its columns). False
+    // with error() set.
+    bool createTable(std::string_view table, const std::vector<ColumnDef>& columns);
+    // The number of rows of `table` (one of tables()).
+    bool countRows(std::string_view table, long& rows);
+    // The values of one column of `table` (one of tables()), each as text.
+    bool columnValues(std::string_view table, std::string_view column, std::vector<std::string>& values);
+
+    // Rows added inside one transaction: nothing is kept unless commit()
+    // succeeds. Every value is bound as a parameter; the table and column
+    // names are quoted identifiers.
+    class Insert {
+    public:
+        ~Insert();
+        Insert(const Insert&) = delete;
+        Insert& operator=(const Insert&) = delete;
+        // Adds one row (one value per column, in order). False with the
+        // connection's error() set.
+        bool add(const std::vector<std::string>& values);
+        bool commit();
+
+    private:
+        friend class Connection;
+        Insert(Connection& c, void* statement, std::size_t columns);
+        Connection& c_;
+        void* st_;
+        std::size_t columns_;
+        bool finished_ = false;
+    };
+    // Starts adding rows to `table` (one of tables()); nullptr with error()
+    // set when the statement cannot be prepared.
+    std::unique_ptr<Insert> insertInto(std::string_view table, const std::vector<std::string>& columns);
 
 private:
     // The listed spelling of `table`, "" (error() set) when it is not listed.

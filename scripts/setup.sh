@@ -13,6 +13,8 @@ PACKAGES=(
   qt6-image-formats-plugins
   libcurl4-openssl-dev
   unixodbc-dev unixodbc odbcinst libsqliteodbc sqlite3
+  # a PostgreSQL server the ODBC export tests start in a private cluster, and its ODBC driver
+  postgresql odbc-postgresql
   libzip-dev zlib1g-dev
   libpugixml-dev
   libsodium-dev

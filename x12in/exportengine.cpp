@@ -1,12 +1,14 @@
 #include "x12in/exportengine.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <functional>
 #include <unistd.h>
 
+#include "conversion/odbc.hpp"
 #include "platform/dbf.hpp"
 #include "platform/paths.hpp"
 #include "platform/text.hpp"
@@ -163,14 +165,26 @@ int records835(const ExportJob& j, const std::vector<std::string>& names, bool p
     Fields835 f(j.a, j.index, j.kind, j.texts);
     std::vector<std::string> row(names.size());
     int count = 0;
-    auto valueOf = [&](int item, const std::string& name, int line) {
-        std::string v = f.claim(item, name);
-        if (v.empty()) v = f.transaction(name, item);
-        if (v.empty()) v = f.line(item, name, line);
-        return v;
-    };
+    // The claim, transaction or line value: a name answers at its own level
+    // only, so one look-up by level gives the same as trying all three.
+    auto valueOf = [&](int item, const std::string& name, int line) { return f.value(item, name, line); };
+    // A line name of the default list carries its line number (PROCEDURE07):
+    // on a claim with fewer lines it is empty without a look-up.
+    std::vector<int> lineOf(names.size(), 0);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const std::string& n = names[k];
+        if (n.size() < 3 || !std::isdigit(static_cast<unsigned char>(n[n.size() - 1])) ||
+            !std::isdigit(static_cast<unsigned char>(n[n.size() - 2])))
+            continue;
+        for (const ExportField& d : j.defaults)
+            if (d.name == n && d.level == "L") {
+                lineOf[k] = std::stoi(n.substr(n.size() - 2));
+                break;
+            }
+    }
     for (int item = 1; item <= f.claimCount(); ++item) {
         const int lines = std::max(1, f.lineCount(item));
+        const int present = f.lineCount(item);
         if (filter.on()) {
             bool match = CTL39404AA(filter.value, valueOf(item, filter.name, 1), perLine);
             for (int l = 1; !match && l <= f.lineCount(item); ++l)
@@ -179,6 +193,10 @@ int records835(const ExportJob& j, const std::vector<std::string>& names, bool p
         }
         for (int l = 1; l <= (perLine ? lines : 1); ++l) {
             for (std::size_t k = 0; k < names.size(); ++k) {
+                if (lineOf[k] > present) {
+                    row[k].clear();
+                    continue;
+                }
                 std::string v = valueOf(item, names[k], l);
                 if (v.empty()) v = paramValue(j.params, names[k], j.setType);
                 row[k] = std::move(v);
@@ -210,15 +228,6 @@ int records271(const ExportJob& j, const std::vector<std::string>& names, const 
     return f.itemCount();
 }
 
-std::string now() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char b[32];
-    std::strftime(b, sizeof b, "%m/%d/%Y  %H:%M:%S", &tm);
-    return b;
-}
-
 int records(const ExportJob& j, const std::vector<std::string>& names, const Emit& emit) {
     if (j.setType == "837") return records837(j, names, emit);
     if (j.setType == "835") return records835(j, names, false, {}, emit);
@@ -236,7 +245,7 @@ ExportOutcome exportDbf(const ExportJob& j, const ExportOptions& o, ExportOutcom
         return r;
     };
     if (!j.session) return refuse("The export to DBF needs a session.");
-    fs::path target = exportOutputPath(j.params, j.dataDir, "dbf");
+    fs::path target = j.output.empty() ? exportOutputPath(j.params, j.dataDir, "dbf") : j.output;
     const std::string base = target.filename().string();
     if (!base.empty() && base[0] >= '0' && base[0] <= '9') {
         target = target.parent_path() / ("a_" + base);
@@ -294,7 +303,276 @@ ExportOutcome exportDbf(const ExportJob& j, const ExportOptions& o, ExportOutcom
     return r;
 }
 
+// ODBC: the chosen names the default list holds become character columns
+// of the list's width after the record key "SQLRECID". Rows are added in
+// one transaction, every value bound as a parameter; keys continue after
+// the highest key (or the row count) already in the table.
+ExportOutcome exportOdbc(const ExportJob& j, const ExportOptions& o, ExportOutcome& r) {
+    namespace odbc = conversion::odbc;
+    auto refuse = [&](std::string why) {
+        r.message = std::move(why);
+        r.batchText = " " + j.setType + " Export : " + r.message + "<BR>";
+        return r;
+    };
+    const std::string entry = j.params.size() > 5 ? trimmed(j.params[5]) : std::string();
+    if (!entry.empty() && CTLD47801I(entry, 0, 0).empty())
+        return refuse("The export hook gives no ODBC target for \"" + entry + "\"; nothing was exported.");
+    std::string named = j.odbcTarget;
+    if (named.empty() && j.params.size() > 4) named = trimmed(j.params[4]);
+    std::string dsn, table;
+    if (!splitOdbcTarget(named, dsn, table))
+        return refuse("The ODBC target \"" + named + "\" is not data source:table.");
+    if (!odbc::isPlainIdentifier(table))
+        return refuse("The table name \"" + table + "\" may hold only letters, digits and underscores.");
+
+    std::size_t limit = std::size_t(std::max(o.dbfFieldCount, 0));
+    if (j.setType == "835") limit = std::min<std::size_t>(255, j.defaults.size());
+    std::vector<odbc::ColumnDef> columns{{"SQLRECID", 'C', 16, 0, "NOT NULL PRIMARY KEY"}};
+    std::vector<std::string> names;
+    std::vector<int> widths;
+    for (const std::string& chosen : j.names) {
+        if (names.size() >= limit) break;
+        const std::string n = trimmed(chosen);
+        if (upperAscii(n) == "SQLRECID" || std::find(names.begin(), names.end(), n) != names.end()) continue;
+        const auto f = std::find_if(j.defaults.begin(), j.defaults.end(), [&](const ExportField& d) { return d.name == n; });
+        if (f == j.defaults.end()) continue;
+        int width = 35;
+        try {
+            width = std::clamp(std::stoi(f->width), 1, 254);
+        } catch (...) {
+        }
+        columns.push_back({n, 'C', width, 0, ""});
+        names.push_back(n);
+        widths.push_back(width);
+    }
+
+    odbc::Connection c;
+    if (!c.open(dsn)) return refuse("The ODBC data source " + dsn + " cannot be reached: " + c.error());
+    std::string listed = c.findTable(table);
+    long base = 0;
+    if (listed.empty()) {
+        if (!c.createTable(table, columns)) return refuse("The table " + table + " cannot be created: " + c.error());
+        listed = c.findTable(table);
+        if (listed.empty()) return refuse("The table " + table + " was not created.");
+    } else {
+        std::vector<std::string> keys;
+        if (!c.columnValues(listed, "SQLRECID", keys))
+            return refuse("The table " + listed + " has no record keys: " + c.error());
+        base = long(keys.size());
+        for (const std::string& k : keys) {
+            const std::string t = trimmed(k);
+            if (!t.starts_with("RECID") || t.size() == 5 || t.size() > 17) continue;
+            if (!std::all_of(t.begin() + 5, t.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) continue;
+            base = std::max(base, std::stol(t.substr(5)));
+        }
+    }
+    std::vector<std::string> columnNames;
+    for (const auto& col : columns) columnNames.push_back(col.name);
+    auto insert = c.insertInto(listed, columnNames);
+    if (!insert) return refuse("Rows cannot be added to the table " + listed + ": " + c.error());
+    const bool special = j.setType == "835";
+    long n = 0;
+    bool failed = false;
+    std::vector<std::string> values(columns.size());
+    records(j, names, [&](const std::vector<std::string>& row) {
+        if (failed) return;
+        values[0] = recordKey(base + ++n);
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            std::string v = clean(k < row.size() ? row[k] : std::string(), ",", special);
+            if (v.size() > std::size_t(widths[k])) v.resize(std::size_t(widths[k]));
+            values[k + 1] = std::move(v);
+        }
+        if (!insert->add(values)) failed = true;
+    });
+    if (failed) return refuse("The rows cannot be added to the table " + listed + "; nothing was kept: " + c.error());
+    if (!insert->commit()) return refuse("The rows cannot be kept in the table " + listed + ": " + c.error());
+    r.written = true;
+    r.file = dsn + ":" + listed;
+    r.records = int(n);
+    r.batchText = " " + j.setType + " Export ODBC : " + std::to_string(j.a.size()) + " - " + std::to_string(n) + "<BR>";
+    return r;
+}
+
+// The fixed layout of an 835 (a 277 or 271 has no CLP, so only its header):
+// 60 columns per claim, each segment's elements at its own column.
+std::vector<std::vector<std::string>> fixedRows(const SegmentArray& a) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string>* row = nullptr;
+    auto el = [&](std::size_t i, std::size_t n) { return std::string(a[i].element(n)); };
+    auto at = [&](std::size_t column) {
+        while (row->size() + 1 < column) row->emplace_back();
+    };
+    static const std::pair<const char*, std::size_t> refColumns[] = {
+        {"1L", 39}, {"1W", 40}, {"9A", 44}, {"9C", 45}, {"A6", 46}, {"BB", 47}, {"CE", 48},
+        {"EA", 49}, {"F8", 50}, {"G1", 51}, {"G3", 52}, {"IG", 53}, {"SY", 54}};
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a.is(i, "CLP")) {
+            rows.emplace_back();
+            row = &rows.back();
+            for (std::size_t n = 1; n <= 10; ++n) row->push_back(el(i, n));
+            continue;
+        }
+        if (!row) continue;
+        if (a.is(i, "CAS")) {
+            const std::string g = el(i, 1);
+            row->push_back(g == "CO" || g == "CR" || g == "OA" || g == "PI" || g == "PR" ? g : std::string());
+            for (std::size_t n = 6; n <= 9; ++n) row->push_back(el(i, n));
+        } else if (a.is(i, "NM1")) {
+            const std::string q = el(i, 1);
+            if (q == "QC" || q == "IL") {
+                at(q == "QC" ? 16 : 22);
+                for (std::size_t n : {4, 3, 5, 7, 9, 8}) row->push_back(el(i, n));
+            } else if (q == "82") {
+                at(28);
+                row->push_back(el(i, 9));
+                row->push_back(el(i, 8));
+            } else if (q == "TT") {
+                at(30);
+                for (std::size_t n : {3, 9, 8}) row->push_back(el(i, n));
+            }
+        } else if (a.is(i, "MIA")) {
+            at(34);
+            row->push_back(el(i, 1));
+            row->push_back(el(i, 4));
+        } else if (a.is(i, "MOA")) {
+            at(36);
+            for (std::size_t n = 1; n <= 3; ++n) row->push_back(el(i, n));
+        } else if (a.is(i, "REF")) {
+            const std::string q = el(i, 1);
+            std::size_t column = 55;
+            for (const auto& [code, c] : refColumns)
+                if (q == code) column = c;
+            at(column);
+            row->push_back(el(i, 2));
+            if (column == 55) row->push_back(q);
+        } else if (a.is(i, "AMT") || a.is(i, "QTY")) {
+            at(a.is(i, "AMT") ? 57 : 59);
+            row->push_back(el(i, 1));
+            row->push_back(el(i, 2));
+        }
+    }
+    for (auto& r : rows)
+        if (r.size() < 60) r.resize(60);
+    return rows;
+}
+
+ExportOutcome exportFixed(const ExportJob& j, const ExportOptions&, const std::string& separator, ExportOutcome& r) {
+    const bool xml = j.target == 'B';
+    auto refuse = [&](std::string why) {
+        r.message = std::move(why);
+        r.batchText = " " + j.setType + " Export : " + r.message + "<BR>";
+        return r;
+    };
+    std::vector<std::string> header;
+    for (std::size_t k = 0; k < j.defaults.size(); ++k)
+        if (k != 2) header.push_back(j.defaults[k].name);
+    if (xml)
+        for (const std::string& n : header)
+            if (!isXmlName(n)) return refuse("The field name \"" + n + "\" cannot be an XML element name.");
+    const fs::path target = j.output.empty() ? exportOutputPath(j.params, j.dataDir, xml ? "xml" : "csv") : j.output;
+    TempOut file(target);
+    if (!file.ok()) return refuse("The file " + target.string() + " cannot be written.");
+    std::ofstream& out = file.out();
+    const std::string eol = "\r\n";
+    const auto rows = fixedRows(j.a);
+    if (xml) {
+        out << "<?xml version=\"1.0\"  encoding=\"ISO-8859-1\"?>" << eol << "<EXPORTDATA>" << eol;
+        for (const auto& row : rows) {
+            out << "<CLAIM>" << eol;
+            for (std::size_t k = 0; k < row.size() && k < header.size(); ++k)
+                out << '<' << header[k] << '>' << clean(row[k], separator, true) << eol << "</" << header[k] << '>' << eol;
+            out << "</CLAIM>" << eol;
+        }
+        out << "</EXPORTDATA>";
+    } else {
+        for (std::size_t k = 0; k < header.size(); ++k) out << (k ? separator : "") << header[k];
+        out << eol;
+        for (const auto& row : rows) {
+            for (std::size_t k = 0; k < row.size(); ++k) out << (k ? separator : "") << clean(row[k], separator, false);
+            out << eol;
+        }
+    }
+    if (!file.commit()) return refuse("The file " + target.string() + " cannot be written.");
+    r.written = true;
+    r.file = target;
+    r.records = int(rows.size());
+    r.batchText = " " + j.setType + " Export " + (xml ? "XML" : "CSV") + " : " + std::to_string(j.a.size()) + " - " +
+                  std::to_string(rows.size()) + "<BR>";
+    return r;
+}
+
+// The debug log zqdebug.log (DEBUG=ON in zq.ini or the option words):
+// written whole at the end; tracing stops once it passes 1,000,000
+// characters.
+class DebugLog {
+public:
+    DebugLog(const ExportJob& j, bool on) : on_(on), dir_(j.dataDir) {
+        if (!on_) return;
+        text_ = "Tarn Software Model Export Debug Log\r\nStarted   " + stamp() + "\r\n - XFunction=" +
+                std::to_string(j.mode) + "\r\n - XType=" + j.setType + "\r\n";
+    }
+    ~DebugLog() {
+        if (!on_) return;
+        text_ += "Ended   " + stamp() + "\r\n";
+        try {
+            platform::writeFileAtomic(platform::resolvePath("zqdebug.log", dir_), text_);
+        } catch (...) {
+        }
+    }
+    bool on() const { return on_ && !full_; }
+    void trace(const std::string& line) {
+        if (!on_ || full_) return;
+        text_ += line + "\r\n";
+        full_ = text_.size() > 1000000;
+    }
+
+private:
+    static std::string stamp() {
+        const std::time_t t = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        char b[32];
+        std::strftime(b, sizeof b, "%m/%d/%Y  %H:%M:%S", &tm);
+        return b;
+    }
+    bool on_, full_ = false;
+    fs::path dir_;
+    std::string text_;
+};
+
+// The run text of a written export, added to temp.log.
+void appendRunText(const ExportJob& j, const ExportOutcome& r) {
+    const std::string eol = "\r\n";
+    const std::string source = j.params.size() > 1 ? j.params[1] : std::string();
+    const std::string run = " File Type = " + j.setType + " " + eol + " Claim Count = " + std::to_string(r.records) +
+                            eol + " File Loaded " + source + eol + " File Created " + r.file.string() + eol +
+                            " Data Directory " + j.dataDir.string() + eol + " Base Directory " + j.dataDir.string() + eol;
+    try {
+        const fs::path log = platform::resolvePath("temp.log", j.dataDir);
+        platform::writeFileAtomic(log, readText(log) + run);
+    } catch (...) {
+    }
+}
+
 }  // namespace
+
+std::vector<std::string> CTLD47801I(std::string_view, int, int) { return {}; }
+
+bool splitOdbcTarget(std::string_view target, std::string& dataSource, std::string& table) {
+    const std::size_t colon = target.find(':');
+    if (colon == std::string_view::npos) return false;
+    dataSource = trimmed(target.substr(0, colon));
+    table.clear();
+    for (char ch : trimmed(target.substr(colon + 1)))
+        if (ch != '.') table += ch;
+    return !dataSource.empty() && !table.empty();
+}
+
+std::string recordKey(long n) {
+    char b[32];
+    std::snprintf(b, sizeof b, "RECID%06ld", n);
+    return b;
+}
 
 ExportOptions readExportOptions(std::string_view zqIni, bool oneBillingProvider) {
     ExportOptions o;
@@ -389,17 +667,29 @@ ExportOutcome CTL39404G(const ExportJob& j) {
         return r;
     };
     if (j.target == 'E') return refuse("An export to an 835 file writes nothing.");
-    if (j.target == 'D') return refuse("The export to ODBC is not available in this version.");
-    if (j.target != 'A' && j.target != 'B' && j.target != 'C') return refuse("Unknown export target.");
+    if (j.target != 'A' && j.target != 'B' && j.target != 'C' && j.target != 'D') return refuse("Unknown export target.");
     if (j.setType != "837" && j.setType != "835" && j.setType != "277" && j.setType != "271")
         return refuse("X12 " + j.setType + " data cannot be exported.");
 
+    // A source without items writes nothing and says so.
+    {
+        int items = 0;
+        if (j.setType == "837") {
+            Fields837 f(j.a, j.index, j.kind, j.udf, j.texts);
+            for (int k = 1; k <= f.itemCount() && !items; ++k) items += f.claimCount(k);
+        } else if (j.setType == "835") {
+            items = Fields835(j.a, j.index, j.kind, j.texts).claimCount();
+        } else if (j.setType == "277") {
+            items = Fields277(j.a, j.texts).itemCount();
+        } else {
+            items = Fields271(j.a, j.texts).itemCount();
+        }
+        if (items == 0) return refuse("The X12 " + j.setType + " data holds no items; nothing was exported.");
+    }
     const std::string options = j.params.size() > 3 ? j.params[3] : std::string();
     const std::vector<std::string> w = words(options);
-    if (hasWord(w, "FL")) {
-        if (j.setType == "837") return refuse("The fixed layout of an 837 export writes nothing.");
-        return refuse("The fixed layout export is not available in this version.");
-    }
+    const bool fixed = hasWord(w, "FL") && (j.target == 'A' || j.target == 'B');
+    if (fixed && j.setType == "837") return refuse("The fixed layout of an 837 export writes nothing.");
     bool oneBilling = false;
     {
         int n85 = 0;
@@ -408,13 +698,23 @@ ExportOutcome CTL39404G(const ExportJob& j) {
         oneBilling = n85 == 1;
     }
     const ExportOptions o = readExportOptions(readText(platform::resolvePath("zq.ini", j.dataDir)), oneBilling);
+    DebugLog debug(j, o.debug || hasWord(w, "DEBUG=ON"));
+    debug.trace(" - Target=" + std::string(1, j.target) + " Names=" + std::to_string(j.names.size()) +
+                " Options=" + options);
     std::string separator = ",";
     {
         const fs::path sep = platform::resolvePath("separate.dat", j.dataDir);
         if (platform::isFile(sep)) separator = readText(sep);
         if (separator.empty()) separator = ",";
     }
-    if (j.target == 'C') return exportDbf(j, o, r);
+    if (j.target == 'C' || j.target == 'D' || fixed) {
+        if (j.target == 'C') exportDbf(j, o, r);
+        else if (j.target == 'D') exportOdbc(j, o, r);
+        else exportFixed(j, o, separator, r);
+        if (r.written) appendRunText(j, r);
+        debug.trace(r.written ? " - Written " + r.file.string() + " : " + std::to_string(r.records) : " - " + r.message);
+        return r;
+    }
     const bool xml = j.target == 'B';
     std::vector<std::string> names;
     for (const std::string& n : j.names) {
@@ -440,23 +740,35 @@ ExportOutcome CTL39404G(const ExportJob& j) {
         out << eol;
     }
     const bool form837 = j.setType == "837";
+    int traced = 0;
+    std::string buf;   // one record, written in one piece
     const Emit emit = [&](const std::vector<std::string>& row) {
+        if (debug.on()) debug.trace(" - Record " + std::to_string(++traced) + (row.empty() ? std::string() : " " + row.front()));
+        buf.clear();
         if (xml) {
-            out << "<CLAIM>" << eol;
+            buf += "<CLAIM>" + eol;
             for (std::size_t k = 0; k < names.size(); ++k) {
                 const std::string v = clean(row[k], separator, true);
-                if (form837) {
-                    if (v.empty() && o.dropEmpty) continue;
-                    out << '<' << names[k] << '>' << v << "</" << names[k] << '>' << eol;
-                } else {
-                    out << '<' << names[k] << '>' << v << eol << "</" << names[k] << '>' << eol;
-                }
+                if (form837 && v.empty() && o.dropEmpty) continue;
+                buf += '<';
+                buf += names[k];
+                buf += '>';
+                buf += v;
+                if (!form837) buf += eol;
+                buf += "</";
+                buf += names[k];
+                buf += '>';
+                buf += eol;
             }
-            out << "</CLAIM>" << eol;
+            buf += "</CLAIM>" + eol;
         } else {
-            for (std::size_t k = 0; k < names.size(); ++k) out << (k ? separator : "") << clean(row[k], separator, false);
-            out << eol;
+            for (std::size_t k = 0; k < names.size(); ++k) {
+                if (k) buf += separator;
+                buf += clean(row[k], separator, false);
+            }
+            buf += eol;
         }
+        out.write(buf.data(), std::streamsize(buf.size()));
     };
     int count = 0;
     if (j.setType == "837") count = records837(j, names, emit);
@@ -470,17 +782,8 @@ ExportOutcome CTL39404G(const ExportJob& j) {
     r.records = count;
     r.batchText = " " + j.setType + " Export " + (xml ? "XML" : "CSV") + " : " + std::to_string(j.a.size()) + " - " +
                   std::to_string(count) + "<BR>";
-    // The run text of this export.
-    const std::string source = j.params.size() > 1 ? j.params[1] : std::string();
-    std::string run = " File Type = " + j.setType + " " + eol + " Claim Count = " + std::to_string(count) + eol +
-                      " File Loaded " + source + eol + " File Created " + target.string() + eol + " Data Directory " +
-                      j.dataDir.string() + eol + " Base Directory " + j.dataDir.string() + eol;
-    try {
-        const fs::path log = platform::resolvePath("temp.log", j.dataDir);
-        platform::writeFileAtomic(log, readText(log) + run);
-    } catch (...) {
-    }
-    (void)now;
+    appendRunText(j, r);
+    debug.trace(" - Written " + target.string() + " : " + std::to_string(count));
     return r;
 }
 

@@ -60,6 +60,8 @@ struct ExportJob {
     std::vector<UdfField> udf;
     const codes::CodeTexts* texts = nullptr;
     platform::Session* session = nullptr;   // the DBF target's tables
+    std::string odbcTarget;            // 'D': data source ":" table ("" : the destination file entry)
+    int mode = 109;                    // the viewer's mode (the debug log's XFunction)
 };
 
 struct ExportOutcome {
@@ -77,5 +79,18 @@ std::filesystem::path exportOutputPath(const std::vector<std::string>& params, c
                                        std::string_view extension);
 
 ExportOutcome CTL39404G(const ExportJob& job);
+
+// CTLD47801I: the export hook. For a parameter entry it answers the number
+// of ODBC targets (query 0) and, for target k, its data source (11), table
+// (12) and field list (1). This build has no hook: every answer is empty,
+// and an ODBC export that needs one stops with a message.
+std::vector<std::string> CTLD47801I(std::string_view entry, int query, int target);
+
+// The ODBC target "data source:table": the data source, and the table with
+// every "." dropped. False when either part is missing.
+bool splitOdbcTarget(std::string_view target, std::string& dataSource, std::string& table);
+
+// The record key of the n-th row ("RECID" + at least six digits).
+std::string recordKey(long n);
 
 }  // namespace zq::x12in

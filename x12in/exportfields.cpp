@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "platform/paths.hpp"
+#include "x12in/fields835.hpp"
+#include "x12in/fields837.hpp"
 #include "platform/text.hpp"
 
 namespace zq::x12in {
@@ -180,6 +182,61 @@ std::vector<ExportField> CTL39404C(std::string_view setType, std::string_view cl
                 {"SUBMI", "SUBMI", "35", "H", "C"}};
     }
     return {};
+}
+
+namespace {
+
+// The dictionary: rows of its own, then the default lists' rows, then every
+// other name of the 835 and 837 tables (titled by its name).
+const std::vector<ExportField>& fieldDictionary() {
+    static const std::vector<ExportField> rows = [] {
+        std::vector<ExportField> v = {
+            {"PAYERCLAIMCODE", "Payer Claim Code", "10", "H", "C"},
+            {"CLAIMPATCTL", "Claim Patient Control", "10", "H", "C"},
+            {"CLAIMSTATUSCODE", "Claim Status Code", "2", "H", "C"},
+            {"CLAIMSTATUSDESC", "Claim Status Description", "20", "H", "C"},
+        };
+        auto known = [&](std::string_view n) {
+            for (const ExportField& f : v)
+                if (f.name == n) return true;
+            return false;
+        };
+        auto addRow = [&](ExportField f) {
+            if (!f.name.empty() && !known(f.name)) v.push_back(std::move(f));
+        };
+        for (const ExportField& f : list835(true))
+            if (f.level != "L") addRow(f);
+        for (const ExportField& f : list837()) addRow(f);
+        for (const Name835& n : names835()) {
+            const bool amount = n.name.find("AMT") != std::string::npos;
+            addRow({n.name, n.name, amount ? "15" : "35", n.level == Level835::Line ? "L" : "H", amount ? "$" : "C"});
+        }
+        for (const DictEntry837& d : dictionary837()) {
+            const std::string n(d.stem);
+            if (n.find('_') != std::string::npos) continue;
+            const bool amount = n.find("AMT") != std::string::npos;
+            addRow({n, title837(n), amount ? "15" : "35", "H", amount ? "$" : "C"});
+        }
+        return v;
+    }();
+    return rows;
+}
+
+}  // namespace
+
+std::vector<ExportField> CTL39404W(const std::vector<std::string>& names) {
+    std::vector<ExportField> out;
+    for (const std::string& name : names) {
+        const std::string n = trimmed(name);
+        ExportField row;
+        for (const ExportField& f : fieldDictionary())
+            if (f.name == n) {
+                row = f;
+                break;
+            }
+        out.push_back(std::move(row));
+    }
+    return out;
 }
 
 std::vector<ExportField> CTL39404U(const std::vector<std::string>& names, const std::vector<ExportField>& defaults) {

@@ -32,6 +32,10 @@ std::vector<ExportField> CTL39404C(std::string_view setType, std::string_view cl
 // CTL39404U: the rows of `names` found in the default list (exact name).
 std::vector<ExportField> CTL39404U(const std::vector<std::string>& names, const std::vector<ExportField>& defaults);
 
+// CTL39404W: the field dictionary's row of each name (the names of the 835
+// and 837 field tables), an empty row for a name outside it.
+std::vector<ExportField> CTL39404W(const std::vector<std::string>& names);
+
 // The map file names of a set ("" where the set has none).
 std::string xmlMapName(std::string_view setType, std::string_view claimType);
 std::string csvMapName(std::string_view setType, std::string_view claimType);

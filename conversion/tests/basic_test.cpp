@@ -13,6 +13,7 @@
 #include "conversion/bcu.hpp"
 #include "conversion/tests/testing.hpp"
 #include "platform/process.hpp"
+#include "platform/tests/pg_cluster.hpp"
 
 namespace zq::conversion {
 namespace {
@@ -446,6 +447,36 @@ TEST_F(Odbc, TableNameMustBeOneOfTheSource) {
 
     BcuResult unknown = run("unknown.bcu", "SOURCETYPE=ODBC\nSOURCEODBCDSN=NOSUCHDSN\nSOURCETABLE=claims\n");
     EXPECT_TRUE(contains(unknown.runText, "not among the machine's ODBC data sources"));
+}
+
+// The same table in a PostgreSQL server of the test's own (the database a
+// practice that outgrows one machine keeps), read through its ODBC driver.
+TEST_F(Basic, OdbcSourceOnPostgres) {
+    platform::test::PgCluster pg(d.dir.path() / "pg");
+    if (!pg.available()) GTEST_SKIP() << pg.why();
+    ASSERT_TRUE(pg.start());
+    pg.writeDsn(d.dir.path(), "ZqPgClaims");
+    std::string sql = "CREATE TABLE claims (";
+    for (int i = 1; i <= kColumns; ++i) {
+        char c[24];
+        std::snprintf(c, sizeof c, "F%02d %s", i, kAmountColumns.count(i) ? "NUMERIC(9,2)" : "VARCHAR(30)");
+        sql += (i > 1 ? ", " : "") + std::string(c);
+    }
+    sql += ");";
+    for (const auto& row : kClaims) {
+        sql += "INSERT INTO claims VALUES (";
+        for (size_t i = 0; i < row.size(); ++i)
+            sql += (i ? "," : "") + (row[i].empty() && kAmountColumns.count(static_cast<int>(i) + 1)
+                                         ? std::string("NULL")
+                                         : "'" + row[i] + "'");
+        sql += ");";
+    }
+    bool ok = false;
+    pg.query(sql, &ok);
+    ASSERT_TRUE(ok);
+    BcuResult r = run("claims.bcu", "SOURCETYPE=ODBC\nSOURCEODBCDSN=ZqPgClaims\nSOURCETABLE=claims\n");
+    EXPECT_EQ(r.claimsPosted, 3);
+    expectGolden();
 }
 
 }  // namespace

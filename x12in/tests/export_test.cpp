@@ -1,5 +1,7 @@
 // The X12 data export: map files and default lists, the engine's CSV and
 // XML writers through the viewers' batch mode, filters and the refusals.
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "platform/dbf.hpp"
@@ -7,6 +9,7 @@
 #include "platform/process.hpp"
 #include "platform/session.hpp"
 #include "platform/text.hpp"
+#include "platform/tests/pg_cluster.hpp"
 #include "x12in/exportengine.hpp"
 #include "x12in/exportfields.hpp"
 #include "x12in/tests/fixtures.hpp"
@@ -30,6 +33,18 @@ struct Env {
     std::string read(const std::string& name) const { return zq::platform::readFile(dir.path / name); }
     bool exists(const std::string& name) const { return fs::exists(dir.path / name); }
 };
+
+// The CRLF-ended rows of a text.
+std::vector<std::string> rowsOf(const std::string& text) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t e = text.find("\r\n", at);
+        if (e == std::string::npos) e = text.size();
+        out.push_back(text.substr(at, e - at));
+        at = e + 2;
+    }
+    return out;
+}
 
 fx::Segs body277() {
     return {"BHT*0010*08*123*20230110*1200*DG",
@@ -59,6 +74,16 @@ TEST(ExportFields, MapFilesAndDefaults) {
               (std::vector<ExportField>{{"ERROR", "Error", "35", "H", "C"}}));
     EXPECT_TRUE(error);
     EXPECT_EQ(CTL39404U({"CLAIMFREQ", "NOSUCH"}, shortList).size(), 1u);
+
+    // The dictionary: its own rows, then rows for the 835 and 837 names; an
+    // unknown name gives an empty row in its place.
+    const auto dict = CTL39404W({"CLAIMSTATUSDESC", "NOSUCH", " PAYERCLAIMCODE ", "SUBLNAME", "PROVADJAMT1"});
+    ASSERT_EQ(dict.size(), 5u);
+    EXPECT_EQ(dict[0], (ExportField{"CLAIMSTATUSDESC", "Claim Status Description", "20", "H", "C"}));
+    EXPECT_EQ(dict[1], ExportField{});
+    EXPECT_EQ(dict[2].width, "10");
+    EXPECT_EQ(dict[3].title, "Subscriber LNAME");
+    EXPECT_EQ(dict[4].type, "$");
 }
 
 // Map precedence: CSV map, then XML map (lower-case tags), a MAP= file of
@@ -141,6 +166,15 @@ TEST(ExportBatch, Csv835HeaderMaxFieldsAndSeparator) {
     r = e.run("REMIT.X12", {"CSV", "REMIT.X12", "", "HO", "OUT"});
     EXPECT_EQ(e.read("OUT.csv"), "CLAIMPATCTLCCLAIMTOTALCHARGECPATLNAME\r\n"
                                  "P N1C150CDOE\r\nP N2C80C\r\nP N3C-150CDOE\r\n");
+
+    // DEBUG=ON: the debug log traces the run.
+    e.dir.write("zq.ini", "DEBUG=ON\r\n");
+    fs::remove(e.dir.path / "separate.dat");
+    e.run("REMIT.X12", {"CSV", "REMIT.X12", "", "", "OUT"});
+    const std::string debug = e.read("zqdebug.log");
+    for (const char* part : {"Tarn Software Model Export Debug Log\r\nStarted   ", " - XFunction=109\r\n - XType=835\r\n",
+                             " - Record 3 PCN3\r\n", "Ended   "})
+        EXPECT_NE(debug.find(part), std::string::npos) << part << "\n" << debug;
 }
 
 // "SL": one row per service line, claim columns repeated; a filter keeps
@@ -152,6 +186,12 @@ TEST(ExportBatch, Csv835ServiceLinesAndFilter) {
     e.run("REMIT.X12", {"CSV", "REMIT.X12", "", "SL", "OUT"});
     EXPECT_EQ(e.read("OUT.csv"), "PCN1,99213,100\r\nPCN1,85025,50\r\nPCN2,99212,80\r\nPCN3,99213,-100\r\n");
 
+    // A line name with its number: that line, or empty on a claim with fewer.
+    e.dir.write("ZQ835.csv", "CLAIMPATCTL,PROCEDURE01,PROCEDURE02");
+    e.run("REMIT.X12", {"CSV", "REMIT.X12", "", "", "OUT"});
+    EXPECT_EQ(e.read("OUT.csv"), "PCN1,99213,85025\r\nPCN2,99212,\r\nPCN3,99213,\r\n");
+
+    e.dir.write("ZQ835.csv", "CLAIMPATCTL,PROCEDURE,PROCBILLEDAMT");
     e.run("REMIT.X12", {"CSV", "REMIT.X12", "", "FILTER=CLAIMPATCTL,#1:4:pcn3", "OUT"});
     EXPECT_EQ(e.read("OUT.csv"), "PCN3,99213,-100\r\n");
     // A line-level match: any of the claim's lines.
@@ -198,8 +238,19 @@ TEST(ExportBatch, NothingWrittenSaysSo) {
         EXPECT_EQ(r.text.find("File Created"), std::string::npos) << r.text;
     }
     EXPECT_NE(e.run("REMIT.X12", {"835", "REMIT.X12", "", "", "OUT"}).text.find("writes nothing"), std::string::npos);
-    EXPECT_NE(e.run("REMIT.X12", {"ODBC", "REMIT.X12", "", "", "OUT"}).text.find("not available in this version"), std::string::npos);
+    EXPECT_NE(e.run("REMIT.X12", {"ODBC", "REMIT.X12", "", "", "OUT"}).text.find("is not data source:table"), std::string::npos);
     EXPECT_FALSE(e.exists("OUT.835") || e.exists("temp.log"));
+
+    // A set without claims: nothing written, and the reason given.
+    fx::Segs empty = fx835::file();
+    std::erase_if(empty, [](const std::string& seg) { return !seg.starts_with("ISA") && !seg.starts_with("GS") &&
+                                                             !seg.starts_with("ST") && !seg.starts_with("BPR") &&
+                                                             !seg.starts_with("SE") && !seg.starts_with("GE") &&
+                                                             !seg.starts_with("IEA"); });
+    e.dir.write("EMPTY.X12", fx::join(empty));
+    const ViewerResult r = e.run("EMPTY.X12", {"CSV", "EMPTY.X12", "", "", "OUT"});
+    EXPECT_NE(r.text.find("holds no items; nothing was exported"), std::string::npos) << r.text;
+    EXPECT_FALSE(e.exists("OUT.csv"));
 }
 
 // A 277 to CSV and to XML with the 835 element form.
@@ -233,6 +284,7 @@ TEST(ExportBatch, Dbf835) {
         EXPECT_EQ(zq::platform::trimmed(t->str(1)), "2");
     };
     check("OUT.dbf", 3);
+    EXPECT_NE(e.read("temp.log").find(" File Created " + (e.dir.path / "OUT.dbf").string()), std::string::npos);
     e.run("REMIT.X12", {"DBF", "REMIT.X12", "", "", "OUT"});
     check("OUT.dbf", 6);
 
@@ -258,4 +310,175 @@ TEST(ExportBatch, PerSetExportsJoined) {
     EXPECT_FALSE(r.failed) << r.text;
     EXPECT_EQ(e.read("J.csv"), "PCN1\r\nPCN2\r\nPCN3\r\nPCN1\r\nPCN2\r\nPCN3\r\n");
     EXPECT_FALSE(e.exists("J_ST1.csv"));
+}
+
+// The ODBC target against SQLite through unixODBC: a data source the test
+// defines in its own odbc.ini.
+struct OdbcExport : ::testing::Test {
+    Env e;
+    void SetUp() override {
+        if (!fs::exists("/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so") || !fs::exists("/usr/bin/sqlite3"))
+            GTEST_SKIP() << "unixODBC with the SQLite driver is installed by scripts/setup.sh";
+        e.dir.write("odbcinst.ini", "[SQLite3]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n");
+        e.dir.write("odbc.ini", "[ZqExport]\nDriver=SQLite3\nDatabase=" + (e.dir.path / "export.db").string() + "\n");
+        ::setenv("ODBCSYSINI", e.dir.path.c_str(), 1);
+        ::setenv("ODBCINI", (e.dir.path / "odbc.ini").c_str(), 1);
+    }
+    // The answer of sqlite3 itself, rows on lines, columns joined by "|".
+    std::string query(const std::string& sql) {
+        const auto r = zq::platform::runProgram("/usr/bin/sqlite3", {"export.db", ".output answer.txt", sql}, e.dir.path, true);
+        EXPECT_EQ(r.exitCode, 0) << r.error;
+        return e.read("answer.txt");
+    }
+};
+
+// Two exports into one table: the table is made from the chosen names the
+// default list holds, the keys of the second run continue after the first.
+TEST_F(OdbcExport, TwoExportsIntoOneTable) {
+    e.dir.write("REMIT.X12", fx::join(fx835::file()));
+    e.dir.write("ZQ835.csv", "CLAIMPATCTL,NOTINLIST,CLAIMTOTALCHARGE,CLAIMPATCTL");
+    ViewerResult r = e.run("REMIT.X12", {"ODBC", "REMIT.X12", "", "", "ZqExport:remit.claims"});
+    EXPECT_NE(r.text.find(" 835 Export ODBC : "), std::string::npos) << r.text;
+    EXPECT_EQ(query("SELECT name FROM pragma_table_info('remitclaims')"), "SQLRECID\nCLAIMPATCTL\nCLAIMTOTALCHARGE\n");
+    r = e.run("REMIT.X12", {"ODBC", "REMIT.X12", "", "", "zqexport:REMITCLAIMS"});
+    EXPECT_NE(r.text.find(" - 3<BR>"), std::string::npos) << r.text;
+    EXPECT_EQ(query("SELECT * FROM remitclaims ORDER BY SQLRECID"),
+              "RECID000001|PCN1|150\nRECID000002|PCN2|80\nRECID000003|PCN3|-150\n"
+              "RECID000004|PCN1|150\nRECID000005|PCN2|80\nRECID000006|PCN3|-150\n");
+
+    // Keys follow the highest key present, past six digits when needed.
+    query("DELETE FROM remitclaims; INSERT INTO remitclaims VALUES ('RECID999998', 'X', '1')");
+    e.run("REMIT.X12", {"ODBC", "REMIT.X12", "", "", "ZqExport:remitclaims"});
+    EXPECT_EQ(query("SELECT SQLRECID FROM remitclaims ORDER BY length(SQLRECID), SQLRECID"),
+              "RECID999998\nRECID999999\nRECID1000000\nRECID1000001\n");
+}
+
+// Values are bound: quotes and SQL in a value are stored as they are.
+TEST_F(OdbcExport, ValuesAreBoundNeverSpliced) {
+    fx::Segs body = body277();
+    for (std::string& seg : body)
+        if (seg == "NM1*IL*1*ROE*RICHARD") seg = "NM1*IL*1*O'NEIL\"); DROP TABLE st; --*RICHARD";
+    e.dir.write("STATUS.X12", fx::join(fx::interchange(7, {fx::set("277", "0001", body)})));
+    e.dir.write("zq277.xml", xmlMapText({"SUBLNAME", "SUBFNAME"}));
+    e.run("STATUS.X12", {"ODBC", "STATUS.X12", "", "", "ZqExport:st"});
+    EXPECT_EQ(query("SELECT SUBLNAME, SUBFNAME FROM st ORDER BY SQLRECID"),
+              "|\nDOE|JOHN\nO'NEIL\"); DROP TABLE st; --|RICHARD\n");
+}
+
+// Refusals: each says why, and nothing reaches the data source.
+TEST_F(OdbcExport, RefusedTargetsSaySo) {
+    e.dir.write("REMIT.X12", fx::join(fx835::file()));
+    struct Case { std::vector<std::string> params; const char* says; };
+    const Case cases[] = {
+        {{"ODBC", "REMIT.X12", "", "", "ZqExport"}, "is not data source:table"},
+        {{"ODBC", "REMIT.X12", "", "", "ZqExport:x;DROP TABLE y"}, "may hold only letters, digits and underscores"},
+        {{"ODBC", "REMIT.X12", "", "", "ZqExport:\"q\""}, "may hold only letters"},
+        {{"ODBC", "REMIT.X12", "", "", "NoSuchSource:t"}, "The ODBC data source NoSuchSource cannot be reached"},
+        {{"ODBC", "REMIT.X12", "", "", "ZqExport:t", "PRACTICE1"}, "The export hook gives no ODBC target for \"PRACTICE1\""},
+    };
+    for (const Case& c : cases) {
+        const ViewerResult r = e.run("REMIT.X12", c.params);
+        EXPECT_NE(r.text.find(c.says), std::string::npos) << r.text;
+        EXPECT_EQ(r.text.find("Export ODBC :"), std::string::npos) << r.text;
+    }
+    EXPECT_EQ(query("SELECT count(*) FROM sqlite_master"), "0\n");
+}
+
+// The fixed layout: 60 columns per 835 claim, each segment at its column;
+// a 277 has only the header; an 837 writes nothing.
+TEST(ExportBatch, FixedLayout) {
+    Env e;
+    e.dir.write("REMIT.X12", fx::join(fx835::file()));
+    ViewerResult r = e.run("REMIT.X12", {"CSV", "REMIT.X12", "", "FL", "FIX"});
+    EXPECT_NE(r.text.find(" 835 Export CSV : "), std::string::npos) << r.text;
+    const std::vector<std::string> rows = rowsOf(e.read("FIX.csv"));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_TRUE(rows[0].starts_with("CLAIMPATCTL,CLAIMSTATUSCODE,CLAIMTOTALCHARGE,CLAIMTOTALPAID,")) << rows[0];
+    std::vector<std::string> want(60);
+    const char* clp[] = {"PCN2", "2", "80", "0", "80", "13", "PAYER2"};
+    for (std::size_t k = 0; k < 7; ++k) want[k] = clp[k];
+    const char* il[] = {"RICHARD", "ROE", "", "", "S200", "MI"};   // NM1*IL at column 22
+    for (std::size_t k = 0; k < 6; ++k) want[21 + k] = il[k];
+    want[33] = "0", want[34] = "12.5";                             // MIA at 34
+    want[35] = "PR";                                               // the CAS after it
+    std::string line;
+    for (std::size_t k = 0; k < want.size(); ++k) line += (k ? "," : "") + want[k];
+    EXPECT_EQ(rows[2], line);
+    EXPECT_TRUE(rows[1].starts_with("PCN1,1,150,100.5,20,12,PAYER1,11,1,,OA,5.25,,,,JOHN,DOE,Q,,M100,MI,JANE,")) << rows[1];
+
+    e.run("REMIT.X12", {"XML", "REMIT.X12", "", "FL", "FIX"});
+    const auto lint = zq::platform::runProgram(zq::platform::findProgram("xmllint"), {"--noout", "FIX.xml"}, e.dir.path, true);
+    EXPECT_EQ(lint.exitCode, 0);
+    EXPECT_NE(e.read("FIX.xml").find("<CLAIM>\r\n<CLAIMPATCTL>PCN2\r\n</CLAIMPATCTL>\r\n<CLAIMSTATUSCODE>2\r\n"), std::string::npos);
+
+    e.dir.write("STATUS.X12", fx::join(fx::interchange(7, {fx::set("277", "0001", body277())})));
+    e.run("STATUS.X12", {"CSV", "STATUS.X12", "", "FL", "S"});
+    EXPECT_EQ(rowsOf(e.read("S.csv")).size(), 1u);
+    EXPECT_TRUE(e.read("S.csv").starts_with("SUBFNAME,SUBLNAME,SUBNAMEPREFIX,")) << e.read("S.csv");
+
+    fx::Segs claims = fx::interchange(7, {fx::set("837", "0001", fx::body837p({1}))});
+    e.dir.write("CLAIMS.X12", fx::join(claims));
+    r = e.run("CLAIMS.X12", {"CSV", "CLAIMS.X12", "", "FL", "C"});
+    EXPECT_NE(r.text.find("The fixed layout of an 837 export writes nothing."), std::string::npos) << r.text;
+    EXPECT_FALSE(e.exists("C.csv"));
+}
+
+// python3-dbf reads the exported table: its fields and the appended rows.
+TEST(ExportBatch, DbfReadByPythonDbf) {
+    Env e;
+    const fs::path python = "/usr/bin/python3";
+    if (!fs::exists(python)) GTEST_SKIP() << "python3 and python3-dbf are installed by scripts/setup.sh";
+    e.dir.write("REMIT.X12", fx::join(fx835::file()));
+    e.dir.write("zq.ini", "dbffieldcount=4\r\n");
+    e.run("REMIT.X12", {"DBF", "REMIT.X12", "", "", "OUT"});
+    e.run("REMIT.X12", {"DBF", "REMIT.X12", "", "", "OUT"});
+    e.dir.write("read.py",
+                "import dbf\n"
+                "t = dbf.Table('OUT.dbf')\n"
+                "t.open()\n"
+                "with open('read.txt', 'w') as out:\n"
+                "    out.write(';'.join(t.structure()) + '\\n')\n"
+                "    for r in t:\n"
+                "        out.write('|'.join(str(v).strip() for v in r) + '\\n')\n"
+                "t.close()\n");
+    const auto r = zq::platform::runProgram(python, {"read.py"}, e.dir.path, true);
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    const std::string rows = "PCN1|1|1|150\nPCN2|2|2|80\nPCN3|22|22|-150\n";   // no code texts here
+    EXPECT_EQ(e.read("read.txt"), "f_000001 C(20);f_000002 C(2);f_000003 C(35);f_000004 C(15)\n" + rows + rows);
+}
+
+// The ODBC target against a PostgreSQL server the test starts in a cluster
+// of its own on a free loopback port.
+struct PgExport : ::testing::Test {
+    Env e;
+    std::unique_ptr<zq::platform::test::PgCluster> pg;
+    void SetUp() override {
+        pg = std::make_unique<zq::platform::test::PgCluster>(e.dir.path / "pg");
+        if (!pg->available()) GTEST_SKIP() << pg->why();
+        ASSERT_TRUE(pg->start());
+        pg->writeDsn(e.dir.path, "ZqPg");
+    }
+    void TearDown() override { pg.reset(); }
+    std::string query(const std::string& sql) {
+        bool ok = false;
+        std::string answer = pg->query(sql, &ok);
+        EXPECT_TRUE(ok) << sql;
+        return answer;
+    }
+};
+
+TEST_F(PgExport, TwoExportsIntoOneTable) {
+    e.dir.write("REMIT.X12", fx::join(fx835::file()));
+    e.dir.write("ZQ835.csv", "CLAIMPATCTL,CLAIMTOTALCHARGE,PATLNAME");
+    for (int run = 0; run < 2; ++run) {
+        const ViewerResult r = e.run("REMIT.X12", {"ODBC", "REMIT.X12", "", "", "ZqPg:remit.claims"});
+        EXPECT_NE(r.text.find(" 835 Export ODBC : "), std::string::npos) << r.text;
+    }
+    // PATLNAME is not in the 835 default list: no column.
+    EXPECT_EQ(query("SELECT * FROM remitclaims ORDER BY \"SQLRECID\""),
+              "RECID000001|PCN1|150\nRECID000002|PCN2|80\nRECID000003|PCN3|-150\n"
+              "RECID000004|PCN1|150\nRECID000005|PCN2|80\nRECID000006|PCN3|-150\n");
+    const ViewerResult bad = e.run("REMIT.X12", {"ODBC", "REMIT.X12", "", "", "ZqPg:a;DROP TABLE remitclaims"});
+    EXPECT_NE(bad.text.find("may hold only letters"), std::string::npos) << bad.text;
+    EXPECT_EQ(query("SELECT count(*) FROM remitclaims"), "6\n");
 }

@@ -229,8 +229,8 @@ TEST(Remit835Screens, PdfReportThroughTheWriter) {
 }
 
 // The export mode's batch path: type ACU hands the set to the caller's
-// posting; without one, and for the file targets, it says what is not
-// available and does nothing.
+// posting; without one it says the posting is not available; an ODBC
+// target that names no table does nothing.
 TEST(Remit835Screens, ExportModeHandsTheSetToThePosting) {
     fx::TempDir dir;
     zq::platform::Session s(dir.path, dir.path);
@@ -253,5 +253,5 @@ TEST(Remit835Screens, ExportModeHandsTheSetToThePosting) {
         << r.text;
     call.params = {"ODBC", "", "", "", "R"};
     r = CTLD39400(s, call);
-    EXPECT_NE(r.text.find("The export to ODBC is not available in this version."), std::string::npos) << r.text;
+    EXPECT_NE(r.text.find("The ODBC target \"R\" is not data source:table."), std::string::npos) << r.text;
 }

@@ -7,6 +7,7 @@
 #include "platform/gui/source.hpp"
 #include "platform/session.hpp"
 #include "platform/text.hpp"
+#include "x12in/ui/export_dialog.hpp"
 #include "x12in/ui/printouts.hpp"
 #include "x12in/export_batch.hpp"
 #include "x12in/ui/screens.hpp"
@@ -148,7 +149,7 @@ std::string CTLD39410(SetView& sv) {
     dlg.button(370, 90, "Print", [&] { CTL394PRTC(sv.s, rowsText, "X12 277 Response", false); });
     dlg.button(370, 170, "View Data", [&] { sv.rawView(sv.segments, mode); });
     if (mode > 1) {
-        dlg.button(370, 270, "Export", [&] { kit.notAvailable("Export"); });
+        dlg.button(370, 270, "Export", [&] { exportButton(sv, "277"); });
         dlg.button(370, 350, "Format", [&] { formatReport(sv, CTLD39410); });
     }
     dlg.button(400, 10, "Exit", [&] { dlg.end(0); });
@@ -203,7 +204,7 @@ std::string CTLD39412(SetView& sv) {
     list.setId(heading);
     dlg.button(370, 10, "Select", select);
     dlg.button(370, 90, "View Data", [&] { sv.rawView(sv.segments, mode); });
-    if (mode > 1) dlg.button(370, 190, "Export", [&] { kit.notAvailable("Export"); });
+    if (mode > 1) dlg.button(370, 190, "Export", [&] { exportButton(sv, "271"); });
     dlg.button(370, 270, "Exit", [&] { dlg.end(0); });
     dlg.run();
     return {};

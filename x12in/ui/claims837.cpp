@@ -16,6 +16,7 @@
 #include "x12in/conv837.hpp"
 #include "x12in/list837.hpp"
 #include "x12in/streamtools.hpp"
+#include "x12in/ui/export_dialog.hpp"
 #include "x12in/ui/printouts.hpp"
 #include "x12in/ui/screens.hpp"
 
@@ -244,7 +245,7 @@ std::string CTLD39406(SetView& sv) {
         else list.setCurrent(static_cast<std::size_t>(at));
     });
     if (mode == kViewAsk) {
-        dlg.button(400, 10, "Export", [&] { kit.notAvailable("Export"); });
+        dlg.button(400, 10, "Export", [&] { exportButton(sv, "837"); });
         dlg.button(400, 90, "Format", [&] { formatReport(sv, CTLD39406); });
         dlg.button(400, 170, "Create 276", [&] {
             if (!hasItems) return;

@@ -10,6 +10,7 @@
 #include "platform/gui/source.hpp"
 #include "platform/session.hpp"
 #include "platform/text.hpp"
+#include "x12in/ui/export_dialog.hpp"
 #include "x12in/ui/printouts.hpp"
 #include "x12in/list835.hpp"
 #include "x12in/list837.hpp"
@@ -146,10 +147,10 @@ std::string CTLD39407(SetView& sv) {
     dlg.button(385, 90, "Select", select);
     dlg.button(385, 170, "View Data", [&] { sv.rawView(sv.segments, mode); });
     dlg.button(385, 270, "Format", [&] { formatReport(sv, CTLD39407); });
-    dlg.button(385, 350, "Listing", [&] { kit.notAvailable("Listing"); });
+    dlg.button(385, 350, "Listing", [&] { CTLD39404(sv, 2, 'A', "835"); });
     dlg.button(415, 10, "Print All", [&] { CTL394PRTJ(sv.s, f, 1); });
     dlg.button(415, 100, "EOB All", [&] { CTL394PRTJ(sv.s, f, 0); });
-    if (mode > 1) dlg.button(415, 190, "Export", [&] { kit.notAvailable("Export"); });
+    if (mode > 1) dlg.button(415, 190, "Export", [&] { exportButton(sv, "835"); });
     dlg.button(415, 270, "Exit", [&] { dlg.end(0); });
     dlg.run();
     return {};

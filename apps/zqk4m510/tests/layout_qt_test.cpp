@@ -54,6 +54,10 @@
 #include "forms/ui/listing_screens.hpp"
 #include "forms/ui/reconciliation_screens.hpp"
 #include "x12tm/ui/screens.hpp"
+#include "x12in/loader.hpp"
+#include "x12in/ui/export_dialog.hpp"
+#include "x12in/ui/map_wizard.hpp"
+#include "x12in/viewer_settings.hpp"
 
 namespace zq {
 namespace {
@@ -484,6 +488,30 @@ TEST_P(Layout, EveryScreenFitsItsDialogAndTheScreen) {
             claims::ui::CTLD04101(s, 1);
             claims::ui::CTLD03504(s, "I000000001");
             claims::ui::CTLD03600(s, "I000000001", 1, pc);
+        }
+        // The X12 export dialogs the viewers' buttons open, on a small 835.
+        {
+            checker.where = "X12 export dialogs";
+            admin.changeDir(data);
+            const std::string remit =
+                "ISA*00*          *00*          *ZZ*PAYER          *ZZ*CLINIC         *230110*1200*^*00501*000000001*0*P*:~"
+                "GS*HP*PAYER*CLINIC*20230110*1200*1*X*005010X221A1~ST*835*0001*005010X221A1~"
+                "BPR*I*100*C*ACH~TRN*1*T1*1512345678~N1*PR*ACME~N1*PE*CLINIC~LX*1~"
+                "CLP*PCN1*1*150*100*20*12*PAYER1~NM1*QC*1*DOE*JOHN~SVC*HC:99213*150*100**1~"
+                "SE*11*0001~GE*1*1~IEA*1*000000001~";
+            x12in::LoadResult loaded = x12in::loadBytes(remit, "LAYOUT.835");
+            x12in::ItemIndex index = x12in::CTL39400C(loaded.segments, x12in::ItemKind::Set);
+            x12in::ViewerCall call;
+            x12in::ViewerSettings settings;
+            x12in::CheckTable checks;
+            x12in::ParseParameters params;
+            x12in::SetView sv{s, call, loaded.segments, index, settings, checks, params, x12in::kViewAsk, "5010", {}};
+            x12in::ui::exportButton(sv, "835");
+            x12in::ui::CTLD39404(sv, 1, 'A', "835");
+            x12in::ui::CTLD39404(sv, 2, 'A', "835");
+            x12in::ui::odbcTargetDialog(*kit);
+            x12in::ui::CTL394MAPA(s, data, {});
+            x12in::ui::wizardCount(*kit, "Number of Other Diagnosis Elements to include per Segment?");
         }
         // Dialogs that no menu or screen opens yet.
         {
