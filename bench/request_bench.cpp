@@ -75,14 +75,18 @@ void writeClaims(const fs::path& file, long claims) {
         char extra[96] = "";
         if (third) std::snprintf(extra, sizeof extra, "%s,%02d%02d2024,11,1,9.00,1", codes[(i + 2) % 6], month, day);
         else std::snprintf(extra, sizeof extra, ",,,,,");
+        // the carrier's line ids of the claim's lines (a remittance names them)
+        char third3[24] = "";
+        if (third) std::snprintf(third3, sizeof third3, "CLM%08ldL3", i);
         int n = std::snprintf(
             line, sizeof line,
             "A%07ld,\"PATIENT%07ld, ALEX Q\",19%02ld%02ld%02ld,%s,\"%ld OAK ST, APT 4\",SPRINGFIELD,IL,62704,217-555-0101,18,"
             "W%09ld,\"PATIENT%07ld, ALEX Q\",19%02ld%02ld%02ld,GRP100,ACME HEALTH PLAN,PO BOX 5000,\"SPRINGFIELD, IL 62701\",ACME01,"
-            "CLM%08ld,%s,%s,%s,%02d%02d2024,11,1,%ld.00,1,%s,%s,%02d%02d2024,22,1,30.50,1.00,%s\r\n",
+            "CLM%08ld,%s,%s,%s,%02d%02d2024,11,1,%ld.00,1,%s,%s,%02d%02d2024,22,1,30.50,1.00,%s,"
+            "CLM%08ldL1,CLM%08ldL2,%s\r\n",
             p, p, 40 + p % 50, 1 + p % 12, 1 + p % 28, p % 2 ? "M" : "F", p, p, p, 40 + p % 50, 1 + p % 12, 1 + p % 28, i,
             dx[i % 6], i % 2 ? dx[(i + 1) % 6] : "", codes[i % 6], month, day, 50 + i % 100, i % 4 == 0 ? "25" : "",
-            codes[(i + 1) % 6], month, day, extra);
+            codes[(i + 1) % 6], month, day, extra, i, i, third3);
         out.write(line, n);
     }
 }

@@ -291,6 +291,8 @@ BcuResult runDefinition(platform::Session& s, const BcuArgs& args, std::string_v
                 break;
             }
         log.problem("Field Structure Error ");
+        result.failures.push_back("Basic Conversion " + std::string(definition) +
+                                  ": the source has fewer fields than the definition names");
         return result;
     }
 

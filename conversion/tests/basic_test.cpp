@@ -247,6 +247,8 @@ TEST_F(Basic, MissingSourceAndMissingFields) {
     BcuResult more = CTLD35800(s(), a);
     EXPECT_TRUE(contains(more.runText, "BCU Source : claims.txt has 30 fields; FIELD 31 (XDOC) names field 31."));
     EXPECT_EQ(more.batchId, "?") << "nothing is posted for that definition";
+    ASSERT_EQ(more.failures.size(), 1u) << "a run that posts nothing is no success";
+    EXPECT_NE(more.failures[0].find("fewer fields"), std::string::npos) << more.failures[0];
     EXPECT_EQ(live("qdb110"), 0u);
 
     write("zero.bcu", "[CONFIG]\nSOURCETYPE=DELIMITED\nSOURCEFILE=claims.txt\n[FIELDS]\nFIELD=1,PATLNAME\nFIELD=x,DX1\n");
