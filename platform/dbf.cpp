@@ -1571,8 +1571,8 @@ void Table::put(std::string_view f, const Value& v) {
 bool Table::append() {
     Impl& m = *impl_;
     m.requireWritable();
-    m.flush();
     if (!m.shared) {
+        m.flush();
         ++m.count;
         m.recno = m.count;
         m.rec = m.blank;
@@ -1585,22 +1585,70 @@ bool Table::append() {
         m.session->netErr = false;
         return true;
     }
+    // The row we leave (changed since it was appended or locked) is written
+    // in the same index sections as the new row's blank keys: one lock and
+    // one write of pages and header per index for both.
+    const bool leaving = (m.dirty || m.isNew) && !m.eof;
     if (!m.fileLocked && !detail::ofdLock(m.fd, F_WRLCK, detail::kLockBase, 1)) {
+        m.flush();
         m.session->netErr = true;
         return false;
     }
     uint32_t newRec;
+    size_t begun = 0;  // index sections open
+    auto endSections = [&] {
+        for (; begun > 0; --begun) m.idx[begun - 1].ntx->end();
+    };
     try {
-        uint8_t h[4];
-        detail::preadAll(m.fd, h, 4, 4, m.path);
-        uint32_t c = get32(h);
+        // Every index's write lock is held to the end: under the append lock
+        // no other user holds two of them, so none waits for us in turn.
+        for (; begun < m.idx.size(); ++begun) m.idx[begun].ntx->beginWrite();
+        bool leaveWritten = false;
+        if (leaving) {
+            for (auto& slot : m.idx) {
+                m.makeKey(slot, m.rec.data(), m.keyNew);
+                if (!m.isNew) {
+                    m.makeKey(slot, m.orig.data(), m.keyOld);
+                    if (m.keyOld == m.keyNew) continue;
+                    if (!slot.ntx->remove(m.keyOld.data(), m.recno) && !slot.ntx->header().unique) {
+                        m.writeRecord(m.recno, m.rec.data(), false);
+                        throw DbError(slot.ntx->path().filename().string(),
+                                      "stale index: it holds no key for record " + std::to_string(m.recno) + "; reindex repairs it");
+                    }
+                }
+                slot.ntx->insert(m.keyNew.data(), m.recno);
+            }
+        }
+        // The count as it stands (through the mapping when it reaches the
+        // header: no system call).
+        uint32_t c;
+        if (m.map && m.mapLen >= 8) {
+            uint8_t h[4];
+            std::memcpy(h, m.map + 4, 4);
+            c = get32(h);
+        } else {
+            uint8_t h[4];
+            detail::preadAll(m.fd, h, 4, 4, m.path);
+            c = get32(h);
+        }
         if (c < m.count) c = m.count;
         newRec = c + 1;
-        // record and end mark first, then the count: a crash in between
-        // leaves a complete record that the next open counts in
-        std::string b = m.blank;
+        // records and end mark first, then the count: a crash in between
+        // leaves complete records that the next open counts in. The row we
+        // leave goes with the blank row when it is the last one.
+        std::string& b = m.keyOld;
+        b.clear();
+        if (leaving && m.recno == c) {
+            b.append(m.rec);
+            leaveWritten = true;
+        } else if (leaving) {
+            m.writeRecord(m.recno, m.rec.data(), false);
+            leaveWritten = true;
+        }
+        b.append(m.blank);
         b += '\x1A';
-        detail::pwriteAll(m.fd, b.data(), b.size(), static_cast<off_t>(m.headerLen) + static_cast<off_t>(c) * m.recLen, m.path);
+        const uint32_t first = leaveWritten && m.recno == c ? c : c + 1;
+        detail::pwriteAll(m.fd, b.data(), b.size(), static_cast<off_t>(m.headerLen) + static_cast<off_t>(first - 1) * m.recLen, m.path);
         m.count = newRec;
         m.writeHeader();
         // The blank row's keys go in at once, still under the append lock:
@@ -1608,16 +1656,19 @@ bool Table::append() {
         // know (its values then replace the keys as any change does).
         for (auto& slot : m.idx) {
             m.makeKey(slot, m.blank.data(), m.keyNew);
-            slot.ntx->beginWrite();
-            try {
-                slot.ntx->insert(m.keyNew.data(), newRec);
-            } catch (...) {
-                slot.ntx->end();
-                throw;
-            }
-            slot.ntx->end();
+            slot.ntx->insert(m.keyNew.data(), newRec);
+        }
+        m.dirty = m.isNew = false;
+        // pages first, then each header, as every change
+        while (begun > 0) {
+            --begun;
+            m.idx[begun].ntx->end();
         }
     } catch (...) {
+        try {
+            endSections();
+        } catch (...) {
+        }
         if (!m.fileLocked) detail::ofdUnlock(m.fd, detail::kLockBase, 1);
         throw;
     }

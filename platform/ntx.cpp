@@ -203,6 +203,23 @@ uint64_t NtxIndex::countEntries() {
 }
 
 void NtxIndex::writeHeader() {
+    // A shared open writes the header words and the count of changes in one
+    // piece: the page as the file holds it (we hold the write lock, so the
+    // mapping shows it as it stands) with the words put in. A reader that
+    // reads it half written sees the 16-bit counter or the count of changes
+    // differ and takes the header as changed.
+    if (shared_ && headerMap_) {
+        uint8_t pg[kChangesAt + 4];
+        std::memcpy(pg, headerMap_, sizeof pg);
+        put16(pg, h_.signature);
+        put16(pg + 2, h_.version);
+        put32(pg + 4, h_.root);
+        put32(pg + 8, h_.freePage);
+        put32(pg + kChangesAt, h_.changes);
+        pwriteAll(fd_, pg, sizeof pg, 0, path_);
+        headerDirty_ = false;
+        return;
+    }
     // The count of changes first: a reader that sees it new and the rest
     // old takes the header as changed, as it does the other way round.
     uint8_t c[4];
