@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -70,6 +71,9 @@ Table::Impl::~Impl() { closeFiles(); }
 void Table::Impl::closeFiles() {
     idx.clear();
     unmap();
+    if (headMap) ::munmap(headMap, 8);
+    headMap = nullptr;
+    headWritable = false;
     if (dbtFd >= 0) {
         ::close(dbtFd);
         dbtFd = -1;
@@ -167,11 +171,30 @@ int Table::Impl::field(std::string_view n) const {
     throw DbError(name, "no field " + u);
 }
 
-void Table::Impl::refreshCount() {
-    if (!shared) return;
+void Table::Impl::mapHead() {
+    if (headMap || fd < 0) return;
+    const int prot = readOnly ? PROT_READ : PROT_READ | PROT_WRITE;
+    void* hm = ::mmap(nullptr, 8, prot, MAP_SHARED, fd, 0);
+    if (hm == MAP_FAILED) return;
+    headMap = static_cast<char*>(hm);
+    headWritable = !readOnly;
+}
+
+uint32_t Table::Impl::countOnFile() {
+    if (headMap) {
+        // little-endian on file as in memory here
+        const uint32_t c = *reinterpret_cast<const volatile uint32_t*>(headMap + 4);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return c;
+    }
     uint8_t b[4];
     detail::preadAll(fd, b, 4, 4, path);
-    uint32_t c = get32(b);
+    return get32(b);
+}
+
+void Table::Impl::refreshCount() {
+    if (!shared) return;
+    uint32_t c = countOnFile();
     if (c > count) count = c;
 }
 
@@ -352,7 +375,15 @@ void Table::Impl::writeHeader() {
     b[2] = static_cast<uint8_t>(tm.tm_mon + 1);
     b[3] = static_cast<uint8_t>(tm.tm_mday);
     put32(b + 4, count);
-    detail::pwriteAll(fd, b, sizeof b, 0, path);
+    if (headWritable) {
+        // the records went before (pwrite): the count follows them
+        std::atomic_thread_fence(std::memory_order_release);
+        volatile char* h = headMap;
+        for (int i = 0; i < 4; ++i) h[i] = static_cast<char>(b[i]);
+        *reinterpret_cast<volatile uint32_t*>(headMap + 4) = count;
+    } else {
+        detail::pwriteAll(fd, b, sizeof b, 0, path);
+    }
     headerDirty = false;
 }
 
@@ -1102,6 +1133,7 @@ std::unique_ptr<Table> openResolved(Session& s, const fs::path& file, OpenMode m
     unlockAppend();
 
     im->blank.assign(im->recLen, ' ');
+    if (im->shared) im->mapHead();
     im->rec = im->blank;
     im->orig = im->blank;
     if (alias.empty()) alias = file.stem().string();
@@ -1244,6 +1276,7 @@ void Table::share() {
     if (!detail::ofdLock(m.fd, F_RDLCK, detail::kInUse, 1))
         throw DbError(m.name, "cannot share the table");
     m.shared = true;
+    m.mapHead();
     for (auto& s : m.idx) s.ntx->becomeShared();
     m.idxPos = false;
     if (!m.readOnly && !m.eof && m.recno >= 1 && m.recno <= m.count) rlock();
@@ -1619,18 +1652,8 @@ bool Table::append() {
                 slot.ntx->insert(m.keyNew.data(), m.recno);
             }
         }
-        // The count as it stands (through the mapping when it reaches the
-        // header: no system call).
-        uint32_t c;
-        if (m.map && m.mapLen >= 8) {
-            uint8_t h[4];
-            std::memcpy(h, m.map + 4, 4);
-            c = get32(h);
-        } else {
-            uint8_t h[4];
-            detail::preadAll(m.fd, h, 4, 4, m.path);
-            c = get32(h);
-        }
+        // The count as it stands (another user may have appended since).
+        uint32_t c = m.countOnFile();
         if (c < m.count) c = m.count;
         newRec = c + 1;
         // records and end mark first, then the count: a crash in between
@@ -1675,10 +1698,14 @@ bool Table::append() {
     if (!m.fileLocked) {
         // The new row is locked before the append lock goes, so that no file
         // lock of another user can come in between and leave the row unlocked.
-        if (m.lockedRec) detail::ofdUnlock(m.fd, detail::kLockBase + m.lockedRec, 1);
+        // The append lock and the previous row's lock then go in one step:
+        // we hold no other lock between them (one row lock at a time), and
+        // the new row lies past them.
+        const uint32_t prev = m.lockedRec;
         m.lockedRec = 0;
         if (detail::ofdLock(m.fd, F_WRLCK, detail::kLockBase + newRec, 1)) m.lockedRec = newRec;
-        detail::ofdUnlock(m.fd, detail::kLockBase, 1);
+        detail::ofdUnlock(m.fd, detail::kLockBase, prev && prev < newRec ? off_t{prev} + 1 : 1);
+        if (prev > newRec) detail::ofdUnlock(m.fd, detail::kLockBase + prev, 1);
     }
     m.recno = newRec;
     m.rec = m.blank;
