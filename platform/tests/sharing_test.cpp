@@ -195,7 +195,9 @@ TEST_F(SharingTest, ReaderWithCachedPagesFollowsAnotherProcessWriting) {
                 while (!u->append())
                     if (++tries > 100000) ::_exit(3);
                 u->put("K", std::string_view(key('n', i)));
-                u->unlock();
+                // every other row is left by the next append, which writes
+                // it in the same index sections as the new blank row
+                if (i % 2 == 0 || i + 1 == appended) u->unlock();
             }
         } catch (const std::exception& e) {
             fprintf(stderr, "child: %s\n", e.what());
