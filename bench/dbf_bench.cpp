@@ -216,9 +216,11 @@ int main(int argc, char** argv) {
     };
     const double sharedSeek = seekRateOf(*t);
     t->close();
+    // the same index in the same place: order 2 is the ID index, as in the
+    // shared open (createIndex made the other one first)
     t = openTable(s, "shared", OpenMode{false, false});
-    t->addIndex("shared1");
     t->addIndex("shared2");
+    t->addIndex("shared1");
     const double exclusiveSeek = seekRateOf(*t);
     t->close();
     std::printf("seek, shared, unchanged index:   %10.0f seeks/s = %.0f%% of %.0f exclusive (target >= 50%%: %s)\n",

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -70,6 +71,9 @@ Table::Impl::~Impl() { closeFiles(); }
 void Table::Impl::closeFiles() {
     idx.clear();
     unmap();
+    if (headMap) ::munmap(headMap, 8);
+    headMap = nullptr;
+    headWritable = false;
     if (dbtFd >= 0) {
         ::close(dbtFd);
         dbtFd = -1;
@@ -167,11 +171,30 @@ int Table::Impl::field(std::string_view n) const {
     throw DbError(name, "no field " + u);
 }
 
-void Table::Impl::refreshCount() {
-    if (!shared) return;
+void Table::Impl::mapHead() {
+    if (headMap || fd < 0) return;
+    const int prot = readOnly ? PROT_READ : PROT_READ | PROT_WRITE;
+    void* hm = ::mmap(nullptr, 8, prot, MAP_SHARED, fd, 0);
+    if (hm == MAP_FAILED) return;
+    headMap = static_cast<char*>(hm);
+    headWritable = !readOnly;
+}
+
+uint32_t Table::Impl::countOnFile() {
+    if (headMap) {
+        // little-endian on file as in memory here
+        const uint32_t c = *reinterpret_cast<const volatile uint32_t*>(headMap + 4);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return c;
+    }
     uint8_t b[4];
     detail::preadAll(fd, b, 4, 4, path);
-    uint32_t c = get32(b);
+    return get32(b);
+}
+
+void Table::Impl::refreshCount() {
+    if (!shared) return;
+    uint32_t c = countOnFile();
     if (c > count) count = c;
 }
 
@@ -352,7 +375,15 @@ void Table::Impl::writeHeader() {
     b[2] = static_cast<uint8_t>(tm.tm_mon + 1);
     b[3] = static_cast<uint8_t>(tm.tm_mday);
     put32(b + 4, count);
-    detail::pwriteAll(fd, b, sizeof b, 0, path);
+    if (headWritable) {
+        // the records went before (pwrite): the count follows them
+        std::atomic_thread_fence(std::memory_order_release);
+        volatile char* h = headMap;
+        for (int i = 0; i < 4; ++i) h[i] = static_cast<char>(b[i]);
+        *reinterpret_cast<volatile uint32_t*>(headMap + 4) = count;
+    } else {
+        detail::pwriteAll(fd, b, sizeof b, 0, path);
+    }
     headerDirty = false;
 }
 
@@ -1102,6 +1133,7 @@ std::unique_ptr<Table> openResolved(Session& s, const fs::path& file, OpenMode m
     unlockAppend();
 
     im->blank.assign(im->recLen, ' ');
+    if (im->shared) im->mapHead();
     im->rec = im->blank;
     im->orig = im->blank;
     if (alias.empty()) alias = file.stem().string();
@@ -1244,6 +1276,7 @@ void Table::share() {
     if (!detail::ofdLock(m.fd, F_RDLCK, detail::kInUse, 1))
         throw DbError(m.name, "cannot share the table");
     m.shared = true;
+    m.mapHead();
     for (auto& s : m.idx) s.ntx->becomeShared();
     m.idxPos = false;
     if (!m.readOnly && !m.eof && m.recno >= 1 && m.recno <= m.count) rlock();
@@ -1571,8 +1604,8 @@ void Table::put(std::string_view f, const Value& v) {
 bool Table::append() {
     Impl& m = *impl_;
     m.requireWritable();
-    m.flush();
     if (!m.shared) {
+        m.flush();
         ++m.count;
         m.recno = m.count;
         m.rec = m.blank;
@@ -1585,22 +1618,60 @@ bool Table::append() {
         m.session->netErr = false;
         return true;
     }
+    // The row we leave (changed since it was appended or locked) is written
+    // in the same index sections as the new row's blank keys: one lock and
+    // one write of pages and header per index for both.
+    const bool leaving = (m.dirty || m.isNew) && !m.eof;
     if (!m.fileLocked && !detail::ofdLock(m.fd, F_WRLCK, detail::kLockBase, 1)) {
+        m.flush();
         m.session->netErr = true;
         return false;
     }
     uint32_t newRec;
+    size_t begun = 0;  // index sections open
+    auto endSections = [&] {
+        for (; begun > 0; --begun) m.idx[begun - 1].ntx->end();
+    };
     try {
-        uint8_t h[4];
-        detail::preadAll(m.fd, h, 4, 4, m.path);
-        uint32_t c = get32(h);
+        // Every index's write lock is held to the end: under the append lock
+        // no other user holds two of them, so none waits for us in turn.
+        for (; begun < m.idx.size(); ++begun) m.idx[begun].ntx->beginWrite();
+        bool leaveWritten = false;
+        if (leaving) {
+            for (auto& slot : m.idx) {
+                m.makeKey(slot, m.rec.data(), m.keyNew);
+                if (!m.isNew) {
+                    m.makeKey(slot, m.orig.data(), m.keyOld);
+                    if (m.keyOld == m.keyNew) continue;
+                    if (!slot.ntx->remove(m.keyOld.data(), m.recno) && !slot.ntx->header().unique) {
+                        m.writeRecord(m.recno, m.rec.data(), false);
+                        throw DbError(slot.ntx->path().filename().string(),
+                                      "stale index: it holds no key for record " + std::to_string(m.recno) + "; reindex repairs it");
+                    }
+                }
+                slot.ntx->insert(m.keyNew.data(), m.recno);
+            }
+        }
+        // The count as it stands (another user may have appended since).
+        uint32_t c = m.countOnFile();
         if (c < m.count) c = m.count;
         newRec = c + 1;
-        // record and end mark first, then the count: a crash in between
-        // leaves a complete record that the next open counts in
-        std::string b = m.blank;
+        // records and end mark first, then the count: a crash in between
+        // leaves complete records that the next open counts in. The row we
+        // leave goes with the blank row when it is the last one.
+        std::string& b = m.keyOld;
+        b.clear();
+        if (leaving && m.recno == c) {
+            b.append(m.rec);
+            leaveWritten = true;
+        } else if (leaving) {
+            m.writeRecord(m.recno, m.rec.data(), false);
+            leaveWritten = true;
+        }
+        b.append(m.blank);
         b += '\x1A';
-        detail::pwriteAll(m.fd, b.data(), b.size(), static_cast<off_t>(m.headerLen) + static_cast<off_t>(c) * m.recLen, m.path);
+        const uint32_t first = leaveWritten && m.recno == c ? c : c + 1;
+        detail::pwriteAll(m.fd, b.data(), b.size(), static_cast<off_t>(m.headerLen) + static_cast<off_t>(first - 1) * m.recLen, m.path);
         m.count = newRec;
         m.writeHeader();
         // The blank row's keys go in at once, still under the append lock:
@@ -1608,26 +1679,33 @@ bool Table::append() {
         // know (its values then replace the keys as any change does).
         for (auto& slot : m.idx) {
             m.makeKey(slot, m.blank.data(), m.keyNew);
-            slot.ntx->beginWrite();
-            try {
-                slot.ntx->insert(m.keyNew.data(), newRec);
-            } catch (...) {
-                slot.ntx->end();
-                throw;
-            }
-            slot.ntx->end();
+            slot.ntx->insert(m.keyNew.data(), newRec);
+        }
+        m.dirty = m.isNew = false;
+        // pages first, then each header, as every change
+        while (begun > 0) {
+            --begun;
+            m.idx[begun].ntx->end();
         }
     } catch (...) {
+        try {
+            endSections();
+        } catch (...) {
+        }
         if (!m.fileLocked) detail::ofdUnlock(m.fd, detail::kLockBase, 1);
         throw;
     }
     if (!m.fileLocked) {
         // The new row is locked before the append lock goes, so that no file
         // lock of another user can come in between and leave the row unlocked.
-        if (m.lockedRec) detail::ofdUnlock(m.fd, detail::kLockBase + m.lockedRec, 1);
+        // The append lock and the previous row's lock then go in one step:
+        // we hold no other lock between them (one row lock at a time), and
+        // the new row lies past them.
+        const uint32_t prev = m.lockedRec;
         m.lockedRec = 0;
         if (detail::ofdLock(m.fd, F_WRLCK, detail::kLockBase + newRec, 1)) m.lockedRec = newRec;
-        detail::ofdUnlock(m.fd, detail::kLockBase, 1);
+        detail::ofdUnlock(m.fd, detail::kLockBase, prev && prev < newRec ? off_t{prev} + 1 : 1);
+        if (prev > newRec) detail::ofdUnlock(m.fd, detail::kLockBase + prev, 1);
     }
     m.recno = newRec;
     m.rec = m.blank;

@@ -95,6 +95,14 @@ struct Table::Impl {
     int order = 0;
     bool idxPos = false;
 
+    // Shared opens: the header's first bytes, mapped (writable unless the
+    // open is read-only), so that the count is read and written without a
+    // system call; the file never shrinks below its header while we have it
+    // open. The count is one aligned word, read and written whole.
+    char* headMap = nullptr;
+    bool headWritable = false;
+    void mapHead();
+    uint32_t countOnFile();  // the count the header holds now
     const char* map = nullptr;
     size_t mapLen = 0;
     size_t mapRead = 0;  // record bytes read through the mapping since its pages were last let go

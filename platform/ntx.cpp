@@ -180,6 +180,10 @@ void NtxIndex::becomeShared() {
     dropCache();
     beforeFlush_ = nullptr;
     shared_ = true;
+    if (!headerMap_) {
+        void* m = ::mmap(nullptr, kPageSize, PROT_READ, MAP_SHARED, fd_, 0);
+        if (m != MAP_FAILED) headerMap_ = static_cast<const uint8_t*>(m);
+    }
 }
 
 void NtxIndex::setMark(bool on) {
@@ -202,7 +206,31 @@ uint64_t NtxIndex::countEntries() {
     return n;
 }
 
-void NtxIndex::writeHeader() {
+void NtxIndex::writeHeader() { writeHeaderWith({}); }
+
+void NtxIndex::writeHeaderWith(std::string_view following) {
+    // A shared open writes the header words and the count of changes in one
+    // piece: the page as the file holds it (we hold the write lock, so the
+    // mapping shows it as it stands) with the words put in, and the pages
+    // that follow it when they changed too. A reader without the lock that
+    // reads it half written sees the 16-bit counter or the count of changes
+    // differ, takes the header as changed and waits for the lock; one with
+    // the lock never sees it half written.
+    if (shared_ && headerMap_) {
+        std::string& pg = headerBuf_;
+        pg.assign(reinterpret_cast<const char*>(headerMap_), following.empty() ? kChangesAt + 4 : kPageSize);
+        uint8_t* b = reinterpret_cast<uint8_t*>(pg.data());
+        put16(b, h_.signature);
+        put16(b + 2, h_.version);
+        put32(b + 4, h_.root);
+        put32(b + 8, h_.freePage);
+        put32(b + kChangesAt, h_.changes);
+        pg.append(following);
+        pwriteAll(fd_, pg.data(), pg.size(), 0, path_);
+        headerDirty_ = false;
+        return;
+    }
+    if (!following.empty()) pwriteAll(fd_, following.data(), following.size(), kPageSize, path_);
     // The count of changes first: a reader that sees it new and the rest
     // old takes the header as changed, as it does the other way round.
     uint8_t c[4];
@@ -374,8 +402,16 @@ void NtxIndex::flush() {
     // dirty pages in file order, neighbours written together
     std::string run;
     uint32_t runStart = 0;
+    // A shared open writes the pages right after the header with it, last.
+    std::string& headRun = headRunBuf_;
+    headRun.clear();
+    const bool joinHeader = shared_ && headerMap_;
     auto put = [&] {
-        if (!run.empty()) pwriteAll(fd_, run.data(), run.size(), runStart, path_);
+        if (run.empty()) return;
+        if (joinHeader && runStart == static_cast<uint32_t>(kPageSize) && headRun.empty())
+            headRun.swap(run);
+        else
+            pwriteAll(fd_, run.data(), run.size(), runStart, path_);
         run.clear();
     };
     std::sort(dirty_.begin(), dirty_.end());
@@ -396,7 +432,7 @@ void NtxIndex::flush() {
     dirty_.clear();
     ++h_.version;
     ++h_.changes;
-    writeHeader();
+    writeHeaderWith(headRun);
 }
 
 // ---------------------------------------------------------------- pages

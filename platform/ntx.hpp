@@ -175,6 +175,8 @@ private:
     [[noreturn]] void damaged(const std::string& what) const;
     void readHeader();
     void writeHeader();
+    // The header, then `following` (the pages from offset 1024 on).
+    void writeHeaderWith(std::string_view following);
     void dropCache();
     Page& page(uint32_t off);
     uint32_t allocPage();
@@ -256,6 +258,7 @@ private:
     size_t dirtyCount_ = 0;
     std::vector<uint32_t> dirty_;  // the slots of the dirty pages
 
+    std::string headerBuf_, headRunBuf_;  // flush(): kept for their capacity
     std::vector<Step> steps_;  // path of an update, kept for its capacity
     std::function<void()> beforeFlush_;
 

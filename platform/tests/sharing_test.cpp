@@ -86,11 +86,16 @@ TEST_F(SharingTest, LocksRefusalsAndAppendsAcrossProcesses) {
     EXPECT_EQ(rc, 0);
 }
 
+// Two processes append at once: one lets each row go (unlock) before the
+// next append, the other appends straight on, so that the row it leaves is
+// written together with the next blank row, often no longer the last row.
+// Both indexes end up holding every row once, at its key.
 TEST_F(SharingTest, ConcurrentAppendsKeepTableAndIndexWhole) {
-    createTable(*s, "con", {{"K", 'C', 10, 0}});
+    createTable(*s, "con", {{"K", 'C', 10, 0}, {"R", 'C', 10, 0}});
     {
         auto t = openTable(*s, "con", OpenMode{false, false});
         t->createIndex("con1", "K");
+        t->createIndex("con2", "R+K");
     }
     const int perProcess = 300;
     std::vector<pid_t> kids;
@@ -101,14 +106,18 @@ TEST_F(SharingTest, ConcurrentAppendsKeepTableAndIndexWhole) {
             try {
                 Session o(dir.path(), dir.path());
                 auto u = openTable(o, "con", OpenMode{true, false});
+                u->addIndex("con2");
                 u->addIndex("con1");
                 for (int i = 0; i < perProcess; ++i) {
                     int tries = 0;
                     while (!u->append())
                         if (++tries > 100000) ::_exit(3);
-                    u->put("K", std::string_view(std::string(1, who) + std::to_string(100000 + i)));
-                    u->unlock();
+                    const std::string k = std::string(1, who) + std::to_string(100000 + i);
+                    u->put("K", std::string_view(k));
+                    u->put("R", std::string_view(std::string(k.rbegin(), k.rend())));
+                    if (who == 'a') u->unlock();
                 }
+                u->unlock();
             } catch (const std::exception& e) {
                 fprintf(stderr, "child: %s\n", e.what());
                 rc = 2;
@@ -124,18 +133,26 @@ TEST_F(SharingTest, ConcurrentAppendsKeepTableAndIndexWhole) {
     }
     auto t = openTable(*s, "con", OpenMode{false, false});
     t->addIndex("con1");
+    t->addIndex("con2");
     EXPECT_EQ(t->recCount(), 2u * perProcess);
-    std::set<std::string> keys;
-    std::string prev;
-    int n = 0;
-    for (t->goTop(); !t->eof(); t->skip(), ++n) {
-        std::string k = t->trim("K");
-        EXPECT_LT(prev, k);
-        prev = k;
-        keys.insert(k);
+    for (int order : {1, 2}) {
+        t->setOrder(order);
+        std::set<std::string> keys;
+        std::string prev;
+        int n = 0;
+        for (t->goTop(); !t->eof(); t->skip(), ++n) {
+            const std::string k = t->trim("K");
+            const std::string r = t->trim("R");
+            const std::string at = order == 1 ? k : r + k;
+            EXPECT_LT(prev, at) << "order " << order;
+            EXPECT_EQ(r, std::string(k.rbegin(), k.rend()));
+            prev = at;
+            keys.insert(k);
+        }
+        EXPECT_EQ(n, 2 * perProcess) << "order " << order;
+        EXPECT_EQ(keys.size(), 2u * perProcess) << "order " << order;
     }
-    EXPECT_EQ(n, 2 * perProcess);
-    EXPECT_EQ(keys.size(), 2u * perProcess);
+    for (int i : {1, 2}) EXPECT_TRUE(t->checkIndex(i).agrees()) << "index " << i;
 }
 
 // A reader that keeps index pages between look-ups while another process
@@ -178,7 +195,9 @@ TEST_F(SharingTest, ReaderWithCachedPagesFollowsAnotherProcessWriting) {
                 while (!u->append())
                     if (++tries > 100000) ::_exit(3);
                 u->put("K", std::string_view(key('n', i)));
-                u->unlock();
+                // every other row is left by the next append, which writes
+                // it in the same index sections as the new blank row
+                if (i % 2 == 0 || i + 1 == appended) u->unlock();
             }
         } catch (const std::exception& e) {
             fprintf(stderr, "child: %s\n", e.what());
