@@ -6,11 +6,18 @@
 #include <array>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <system_error>
 #include <vector>
 
+#include "claims/batch.hpp"
+#include "claims/tables.hpp"
+#include "codes/lines/status_lines.hpp"
+#include "database/ids.hpp"
+#include "platform/dbf.hpp"
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
+#include "shell/dates.hpp"
 #include "platform/text.hpp"
 #include "shell/tagged.hpp"
 
@@ -381,6 +388,159 @@ std::string accountPatientList(const AccountContext& c, std::string_view command
     return patientAccountList(c.page, command, parameter);
 }
 
+// The page of a listing a parameter asks for: the digits after its last
+// ":" (or the whole parameter); 0 for anything else.
+long listPage(std::string_view parameter) {
+    const size_t colon = parameter.rfind(':');
+    const std::string_view text = colon == std::string_view::npos ? parameter : parameter.substr(colon + 1);
+    long page = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9' || page > 1000000) return 0;
+        page = page * 10 + (ch - '0');
+    }
+    return page;
+}
+
+// The live rows of a table in its controlling order.
+long liveRows(platform::Table& t) {
+    long n = 0;
+    for (t.goTop(); !t.eof(); t.skip())
+        if (!t.deleted()) ++n;
+    return n;
+}
+
+// Leaves `t` on the first live row of page `page` (`t` in its order).
+void toPage(platform::Table& t, long page) {
+    t.goTop();
+    for (long skip = page * kListRowsPerPage; skip > 0 && !t.eof(); t.skip())
+        if (!t.deleted()) --skip;
+}
+
+// The links of the pages from `page` on (at most twelve), as the patient list
+// gives them.
+std::string pageLinks(const AccountContext& c, std::string_view command, long page, long pages) {
+    std::string out;
+    for (long n = page, shown = 0; n < pages && shown < 12; ++n, ++shown)
+        out += link(c, command, "[" + std::to_string(n) + "]", std::to_string(n)) + kEol;
+    return out;
+}
+
+// A listing of the account's own "database" folder: `build` gets the
+// session moved there and gives the page's content; the session is back
+// where it was afterwards. Without a session there is nothing to list.
+std::string inAccountDatabase(const AccountContext& c, const std::string& none,
+                              const std::function<std::string(platform::Session&)>& build) {
+    if (!c.page.session) return none;
+    platform::InDirectory in(*c.page.session, c.accountFolder / "database");
+    try {
+        return build(*c.page.session);
+    } catch (const std::exception&) {
+        return none;
+    }
+}
+
+std::string cell(std::string_view text, bool right = false) {
+    return std::string(right ? "<TD ALIGN=RIGHT>" : "<TD>") + htmlEscape(text) + "</TD>";
+}
+
+// Page 310: the account's claims (invoices) in invoice order: the invoice,
+// its patient, billing date, status and amount.
+std::string claimList(const AccountContext& c, std::string_view parameter) {
+    const std::string none = "<P>There are no claims.</P>" + std::string(kEol);
+    return inAccountDatabase(c, none, [&](platform::Session& s) {
+        claims::Tables db(s, false);
+        platform::Table& inv = db.get("qdb120", 1);
+        const long rows = liveRows(inv);
+        if (rows <= 0) return none;
+        const long pages = (rows + kListRowsPerPage - 1) / kListRowsPerPage;
+        long page = listPage(parameter);
+        if (page >= pages) page = 0;
+        // The patient's name and the invoice's status record, when on file.
+        auto patientName = [&](const std::string& person) -> std::string {
+            try {
+                platform::Table& p = db.get("qdb040", 1);
+                if (!claims::findExact(p, "QDB04A", person)) return {};
+                return claims::trimmed(p.str("QDB04D")) + ", " + claims::trimmed(p.str("QDB04B"));
+            } catch (const std::exception&) {
+                return {};
+            }
+        };
+        auto statusOf = [&](const std::string& invoice, char header) -> std::string {
+            try {
+                platform::Table& h = db.get("qdb110", 1);
+                if (claims::findExact(h, "QDB11A", invoice)) return codes::QDB00003(h.str("QDB11B"), "Unknown");
+            } catch (const std::exception&) {
+            }
+            return codes::QDB00003(std::string(1, header), "Unknown");
+        };
+        std::string out = "<TABLE>" + std::string(kEol) +
+                          "<TR><TH ALIGN=LEFT>Invoice</TH><TH ALIGN=LEFT>Patient</TH><TH ALIGN=LEFT>Billing Date</TH>"
+                          "<TH ALIGN=LEFT>Status</TH><TH ALIGN=RIGHT>Amount</TH></TR>" +
+                          kEol;
+        toPage(inv, page);
+        for (int n = 0; n < kListRowsPerPage && !inv.eof(); inv.skip()) {
+            if (inv.deleted()) continue;
+            const std::string invoice = inv.trim("QDB12A"), holder = inv.str("QDB12C");
+            const std::string person = claims::trimmed(holder.substr(0, std::min<size_t>(8, holder.size())));
+            const char header = holder.size() > 8 ? holder[8] : ' ';
+            const platform::Date billing = inv.date("QDB12G");
+            const std::string amount = inv.num("QDB12F").rescaled(2).str();
+            std::string patient = database::displayId(person);
+            const std::string name = person.empty() ? std::string() : patientName(person);
+            if (!name.empty()) patient += " " + name;
+            out += "<TR>" + cell(database::displayId(invoice)) + cell(patient) +
+                   cell(billing.empty() ? std::string() : shell::dateText(s, billing)) +
+                   cell(statusOf(invoice, header)) + cell(amount, true) + "</TR>" + kEol;
+            ++n;
+        }
+        return out + "</TABLE><HR>" + kEol + pageLinks(c, "claims", page, pages);
+    });
+}
+
+// Page 311: the account's processing batches in batch order: the batch, its
+// status date and status, and the claims filed into it.
+std::string batchList(const AccountContext& c, std::string_view parameter) {
+    const std::string none = "<P>There are no batches.</P>" + std::string(kEol);
+    return inAccountDatabase(c, none, [&](platform::Session& s) {
+        claims::Tables db(s, false);
+        platform::Table& b = db.get("qdb200", 1);
+        const long rows = liveRows(b);
+        if (rows <= 0) return none;
+        const long pages = (rows + kListRowsPerPage - 1) / kListRowsPerPage;
+        long page = listPage(parameter);
+        if (page >= pages) page = 0;
+        struct Row {
+            std::string batch, status;
+            platform::Date date;
+        };
+        std::vector<Row> shown;
+        toPage(b, page);
+        for (int n = 0; n < kListRowsPerPage && !b.eof(); b.skip()) {
+            if (b.deleted()) continue;
+            const std::string st = b.str("QDB20C");
+            std::string status = claims::statusText(st.empty() ? ' ' : st[0]);
+            if (status.empty()) status = claims::trimmed(st);
+            shown.push_back({b.trim("QDB20A"), status, b.date("QDB20D")});
+            ++n;
+        }
+        std::string out = "<TABLE>" + std::string(kEol) +
+                          "<TR><TH ALIGN=LEFT>Batch</TH><TH ALIGN=LEFT>Date</TH><TH ALIGN=LEFT>Status</TH>"
+                          "<TH ALIGN=RIGHT>Claims</TH></TR>" +
+                          kEol;
+        for (const Row& r : shown) {
+            long claimCount = 0;
+            try {
+                claimCount = claims::batchTotals(db, r.batch).count;
+            } catch (const std::exception&) {
+            }
+            out += "<TR>" + cell(claims::batchDisplay(r.batch)) +
+                   cell(r.date.empty() ? std::string() : shell::dateText(s, r.date)) + cell(r.status) +
+                   cell(std::to_string(claimCount), true) + "</TR>" + kEol;
+        }
+        return out + "</TABLE><HR>" + kEol + pageLinks(c, "batchs", page, pages);
+    });
+}
+
 }  // namespace
 
 const std::vector<ProfileField>& profileFields() {
@@ -546,8 +706,10 @@ std::string accountPage(const AccountContext& c, std::string_view command, std::
             return framed(c, "Processing", processingPage(c));
         case 201:
             return transactionsPage(c);
-        case 310: return notAvailable(c, "Claims");
-        case 311: return notAvailable(c, "Batches");
+        case 310:
+            return framed(c, "Claims", claimList(c, parameter));
+        case 311:
+            return framed(c, "Batches", batchList(c, parameter));
         case 312:
             return jobsPage(c);
         case 313:

@@ -13,6 +13,18 @@
 // only the administrator changes it. File names a request names (deleting an upload or
 // download, queuing a file for processing) must be plain names of that
 // folder; anything else is refused and nothing changes.
+//
+// The account user's listings read the tables of the account's own
+// "database" folder (the session is moved there and back), read-only, a
+// page of kListRowsPerPage rows at a time (the page number is the
+// parameter, or what follows its last ":"; a page past the end shows the
+// first), each value HTML-escaped:
+//   Claims   (310)  the invoices (qdb120, invoice order): invoice, patient
+//                   (id and name from qdb040), billing date, status (qdb110,
+//                   else the letter kept with the invoice), amount.
+//   Batches  (311)  the processing batches (qdb200, batch order): batch,
+//                   status date, status, claims (the batch-claim rows of
+//                   qdb220 whose invoice is on file).
 #pragma once
 #include <filesystem>
 #include <map>
@@ -39,6 +51,8 @@ struct ProfileField {
 };
 const std::vector<ProfileField>& profileFields();
 inline constexpr size_t kProfileValueMax = 80;
+// Rows per page of the Claims and Batches listings.
+inline constexpr int kListRowsPerPage = 20;
 // Tag -> value; a profile never written reads as all empty.
 using AccountProfile = std::map<std::string, std::string, std::less<>>;
 AccountProfile readAccountProfile(const fs::path& accountFolder);

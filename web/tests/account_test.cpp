@@ -262,7 +262,7 @@ TEST_F(AccountTest, AccountUserPagesLeadToTheAccountsOwnFiles) {
     std::ofstream(c.accountFolder / "database" / "claims.cmd") << "FILEASSOCIATION=837\r\n";
     EXPECT_TRUE(accountAction(c, "processfile", "claims.cmd"));
     EXPECT_NE(accountPage(c, "jobs", "").find("Waiting to be processed : <B>claims.cmd</B>"), std::string::npos);
-    EXPECT_NE(accountPage(c, "claims", "").find("Claims is not available in this version."), std::string::npos);
+    EXPECT_NE(accountPage(c, "claims", "").find("There are no claims."), std::string::npos);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "claims/tests/fixture.hpp"
 #include "database/tests/fixture.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
@@ -163,6 +164,28 @@ TEST_F(ApacheSiteTest, UserFoldersNeedTheirLogonOverTlsAndExchangeCommands) {
     const Answer downloads = curl({"-u", "clerk:Tulip-42"}, "/www/U0000007/cgi/interface.pl?command:downloads:U0000007");
     EXPECT_NE(downloads.body.find("File = <B><I>remit.835"), std::string::npos) << downloads.body;
     EXPECT_EQ(curl({"-u", "clerk:Tulip-42"}, "/www/U0000007/download/remit.835").body, "ISA");
+
+    // The Claims page lists the invoices of the account's own database, its
+    // values escaped.
+    stop = true;
+    poller.join();
+    stop = false;
+    claims::testing::DataDir d;
+    d.person("P0000001", {{"QDB04D", "<script>LEE"}, {"QDB04B", "AMY"}});
+    d.invoice("I000000001", "P0000001", "P0000001", 'C', {}, "75.25");
+    fs::copy(d.path(), a.base / "www" / "U0000007" / "database",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    poller = std::thread([this, &d] {
+        while (!stop) {
+            pollSites(a.base, {"U0000007"}, "ZQK4M510", true, &d.s());
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    const Answer claimsPage = curl({"-u", "clerk:Tulip-42"}, "/www/U0000007/cgi/interface.pl?command:claims:U0000007");
+    EXPECT_NE(claimsPage.body.find("<TD>I-1</TD><TD>P-1 &lt;script&gt;LEE, AMY</TD>"), std::string::npos)
+        << claimsPage.body;
+    EXPECT_NE(claimsPage.body.find("<TD>Released</TD><TD ALIGN=RIGHT>75.25</TD>"), std::string::npos);
+    EXPECT_EQ(claimsPage.body.find("<script>"), std::string::npos);
 
     // The administrator's form posts an account's profile; the account
     // user's own folder cannot, and cannot reach the administrator's.
