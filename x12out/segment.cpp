@@ -78,12 +78,16 @@ std::string SegmentBuilder::escape(std::string_view v) const {
 }
 
 void SegmentBuilder::append(std::string_view text, bool configured) {
-    text_.push_back(c_.seps.element);
+    const Separators& seps = c_.seps;
+    const size_t start = text_.size();
+    text_.resize(start + 1 + text.size());
+    char* out = text_.data() + start;
+    *out++ = seps.element;
     bool data = false;
     for (char ch : text) {
-        if (c_.seps.isSeparator(ch) && !(configured && ch == c_.seps.sub)) ch = ' ';
+        if (seps.isSeparator(ch) && !(configured && ch == seps.sub)) ch = ' ';
         if (ch != ' ') data = true;
-        text_.push_back(ch);
+        *out++ = ch;
     }
     if (data) data_ = true;
 }
