@@ -78,16 +78,15 @@ std::string SegmentBuilder::escape(std::string_view v) const {
 }
 
 void SegmentBuilder::append(std::string_view text, bool configured) {
+    // Copied whole, then mended in place.
     const Separators& seps = c_.seps;
+    text_.push_back(seps.element);
     const size_t start = text_.size();
-    text_.resize(start + 1 + text.size());
-    char* out = text_.data() + start;
-    *out++ = seps.element;
+    text_.append(text);
     bool data = false;
-    for (char ch : text) {
-        if (seps.isSeparator(ch) && !(configured && ch == seps.sub)) ch = ' ';
-        if (ch != ' ') data = true;
-        *out++ = ch;
+    for (char* p = text_.data() + start, *end = text_.data() + text_.size(); p != end; ++p) {
+        if (seps.isSeparator(*p) && !(configured && *p == seps.sub)) *p = ' ';
+        if (*p != ' ') data = true;
     }
     if (data) data_ = true;
 }
