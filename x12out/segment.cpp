@@ -27,10 +27,9 @@ SegmentBuilder::SegmentBuilder(const Compile& c, std::string_view prefix, std::s
     : c_(c), prefix_(prefix), id_(id), tokens_(tokens) {
     answers_ = &c_.elements.segment(prefix, id);
     on_ = answers_->segment->on;
-    if (on_) {
-        text_.reserve(64);
-        text_ = id_;
-    }
+    // Room for the elements is made with the first of them: many builders
+    // find nothing to write and return before.
+    if (on_) text_ = id_;
 }
 
 const ElementTable::Answer& SegmentBuilder::answer(int n) const { return answers_->element(n); }
@@ -80,6 +79,7 @@ std::string SegmentBuilder::escape(std::string_view v) const {
 void SegmentBuilder::append(std::string_view text, bool configured) {
     // Copied whole, then mended in place.
     const Separators& seps = c_.seps;
+    room();
     text_.push_back(seps.element);
     const size_t start = text_.size();
     text_.append(text);
@@ -112,6 +112,7 @@ void SegmentBuilder::putAs(int n, int switchOf, const Pick& value) {
     std::string text = value.text;
     for (char& ch : text)
         if (c_.seps.isSeparator(ch) && !(value.configured && ch == c_.seps.sub)) ch = ' ';
+    room();
     text_.push_back(c_.seps.element);
     text_ += text;
     if (text.find_first_not_of(' ') != std::string::npos) data_ = true;
@@ -119,6 +120,7 @@ void SegmentBuilder::putAs(int n, int switchOf, const Pick& value) {
 
 void SegmentBuilder::putStructural(int n, std::string_view text) {
     if (!elementOn(n)) return;
+    room();
     text_.push_back(c_.seps.element);
     text_ += text;
     if (text.find_first_not_of(' ') != std::string_view::npos) data_ = true;
