@@ -138,6 +138,17 @@ const ElementTable::Answer& ElementTable::SegmentAnswers::elementUncached(int n)
     return a;
 }
 
+const std::vector<const ConfigRow*>& ElementTable::SegmentAnswers::compositeRows(int n) const {
+    const bool cached = n >= 0 && n < static_cast<int>(composites.size());
+    if (cached && composites[static_cast<size_t>(n)]) return *composites[static_cast<size_t>(n)];
+    std::string full = name;
+    full.push_back(static_cast<char>('0' + (n / 10) % 10));
+    full.push_back(static_cast<char>('0' + n % 10));
+    const std::vector<const ConfigRow*>& rows = table->compositeRows(full);
+    if (cached) composites[static_cast<size_t>(n)] = &rows;
+    return rows;
+}
+
 const ElementTable::Answer& ElementTable::answer(std::string_view name) const {
     auto it = answers_.find(name);
     if (it != answers_.end()) return it->second;

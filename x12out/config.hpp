@@ -94,6 +94,9 @@ public:
             return elementUncached(n);
         }
         const Answer& elementUncached(int n) const;
+        // The composite rows (":a;b;c") of element n, worked out once.
+        mutable std::array<const std::vector<const ConfigRow*>*, 32> composites{};
+        const std::vector<const ConfigRow*>& compositeRows(int n) const;
     };
     const SegmentAnswers& segment(std::string_view name) const;
     // The same for a loop prefix and a segment id, remembered by where the

@@ -131,6 +131,18 @@ void SegmentBuilder::empty(int from, int to) {
 }
 
 std::string SegmentBuilder::composite(int n, std::vector<std::string> parts) const {
+    if (answers_->compositeRows(n).empty()) {
+        // Nothing configured: the parts escaped and joined in one pass.
+        std::string out;
+        size_t size = parts.size();
+        for (const std::string& p : parts) size += p.size();
+        out.reserve(size);
+        for (size_t i = 0; i < parts.size(); ++i) {
+            if (i) out.push_back(c_.seps.sub);
+            for (char ch : parts[i]) out.push_back(c_.seps.isSeparator(ch) ? ' ' : ch);
+        }
+        return out;
+    }
     for (auto& p : parts) p = escape(p);
     parts = compositeParts(c_.elements, std::string(prefix_) + elementName(n), std::move(parts));
     std::string out;
