@@ -789,7 +789,7 @@ std::string Assembler::guideProblem(const ClaimRow& row) {
         return claim + "LX: " + std::to_string(lines) + " service lines, more than the " + std::to_string(limit) +
                " the guide allows in one claim";
     if (on("AG.", "CLM")) {
-        std::string clm05 = elementOf(CTL21314(c_, "AG.", ids), c_.seps, 5);
+        std::string clm05 = elementOf(claimSegmentUnpriced(c_, "AG.", ids), c_.seps, 5);
         std::string facility = clm05.substr(0, clm05.find(c_.seps.sub));
         if (isBlank(facility))
             return claim + "CLM05-1: no " + std::string(hospital ? "facility type code" : "place of service");

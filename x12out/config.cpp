@@ -128,15 +128,25 @@ const ElementTable::SegmentAnswers& ElementTable::segment(std::string_view prefi
     return a;
 }
 
-const ElementTable::Answer& ElementTable::SegmentAnswers::element(int n) const {
+const ElementTable::Answer& ElementTable::SegmentAnswers::elementUncached(int n) const {
     const bool cached = n >= 0 && n < static_cast<int>(elements.size());
-    if (cached && elements[static_cast<size_t>(n)]) return *elements[static_cast<size_t>(n)];
     std::string full = name;
     full.push_back(static_cast<char>('0' + (n / 10) % 10));
     full.push_back(static_cast<char>('0' + n % 10));
     const Answer& a = table->answer(full);
     if (cached) elements[static_cast<size_t>(n)] = &a;
     return a;
+}
+
+const std::vector<const ConfigRow*>& ElementTable::SegmentAnswers::compositeRows(int n) const {
+    const bool cached = n >= 0 && n < static_cast<int>(composites.size());
+    if (cached && composites[static_cast<size_t>(n)]) return *composites[static_cast<size_t>(n)];
+    std::string full = name;
+    full.push_back(static_cast<char>('0' + (n / 10) % 10));
+    full.push_back(static_cast<char>('0' + n % 10));
+    const std::vector<const ConfigRow*>& rows = table->compositeRows(full);
+    if (cached) composites[static_cast<size_t>(n)] = &rows;
+    return rows;
 }
 
 const ElementTable::Answer& ElementTable::answer(std::string_view name) const {

@@ -88,7 +88,15 @@ public:
         std::string name;
         const Answer* segment = nullptr;
         mutable std::array<const Answer*, 32> elements{};
-        const Answer& element(int n) const;
+        const Answer& element(int n) const {
+            if (n >= 0 && n < static_cast<int>(elements.size()) && elements[static_cast<size_t>(n)])
+                return *elements[static_cast<size_t>(n)];
+            return elementUncached(n);
+        }
+        const Answer& elementUncached(int n) const;
+        // The composite rows (":a;b;c") of element n, worked out once.
+        mutable std::array<const std::vector<const ConfigRow*>*, 32> composites{};
+        const std::vector<const ConfigRow*>& compositeRows(int n) const;
     };
     const SegmentAnswers& segment(std::string_view name) const;
     // The same for a loop prefix and a segment id, remembered by where the

@@ -180,8 +180,27 @@ QueryView viewOf(const Query& q) { return {q.table, q.order, q.key, q.limit}; }
 QueryView viewOf(const QueryView& q) { return q; }
 struct QueryHash {
     using is_transparent = void;
+    // Keys are short texts: mixed eight bytes at a time, which costs far
+    // less than the library's string hash on every look-up.
+    static uint64_t keyHash(std::string_view key) {
+        uint64_t h = 0x9E3779B97F4A7C15ULL ^ key.size();
+        size_t i = 0;
+        for (; i + 8 <= key.size(); i += 8) {
+            uint64_t w;
+            std::memcpy(&w, key.data() + i, 8);
+            h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+            h ^= h >> 32;
+        }
+        if (i < key.size()) {
+            uint64_t w = 0;
+            std::memcpy(&w, key.data() + i, key.size() - i);
+            h = (h ^ w) * 0xC4CEB9FE1A85EC53ULL;
+            h ^= h >> 32;
+        }
+        return h;
+    }
     size_t operator()(const QueryView& q) const {
-        size_t h = std::hash<std::string_view>{}(q.key);
+        size_t h = static_cast<size_t>(keyHash(q.key));
         h ^= std::hash<const void*>{}(q.table) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
         return h ^ (static_cast<size_t>(q.order) * 131 + q.limit);
     }

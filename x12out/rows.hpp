@@ -55,7 +55,10 @@ struct RowLayout {
     size_t recordLen = 0;             // the bytes of a row
     bool contiguous = false;          // the table's fields lie one after the other
     const Field* find(std::string_view name) const {
-        if (!stem.empty() && name.size() == 6 && name.compare(0, 5, stem) == 0 && name[5] >= 'A' && name[5] <= 'Z')
+        // Compared character by character: a library call costs more than
+        // these five bytes.
+        if (name.size() == 6 && stem.size() == 5 && name[5] >= 'A' && name[5] <= 'Z' && name[0] == stem[0] &&
+            name[1] == stem[1] && name[2] == stem[2] && name[3] == stem[3] && name[4] == stem[4])
             return byLetter[static_cast<size_t>(name[5] - 'A')];
         auto it = fields.find(name);
         return it == fields.end() ? nullptr : &it->second;

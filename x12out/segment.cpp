@@ -27,10 +27,9 @@ SegmentBuilder::SegmentBuilder(const Compile& c, std::string_view prefix, std::s
     : c_(c), prefix_(prefix), id_(id), tokens_(tokens) {
     answers_ = &c_.elements.segment(prefix, id);
     on_ = answers_->segment->on;
-    if (on_) {
-        text_.reserve(64);
-        text_ = id_;
-    }
+    // Room for the elements is made with the first of them: many builders
+    // find nothing to write and return before.
+    if (on_) text_ = id_;
 }
 
 const ElementTable::Answer& SegmentBuilder::answer(int n) const { return answers_->element(n); }
@@ -78,12 +77,16 @@ std::string SegmentBuilder::escape(std::string_view v) const {
 }
 
 void SegmentBuilder::append(std::string_view text, bool configured) {
-    text_.push_back(c_.seps.element);
+    // Copied whole, then mended in place.
+    const Separators& seps = c_.seps;
+    room();
+    text_.push_back(seps.element);
+    const size_t start = text_.size();
+    text_.append(text);
     bool data = false;
-    for (char ch : text) {
-        if (c_.seps.isSeparator(ch) && !(configured && ch == c_.seps.sub)) ch = ' ';
-        if (ch != ' ') data = true;
-        text_.push_back(ch);
+    for (char* p = text_.data() + start, *end = text_.data() + text_.size(); p != end; ++p) {
+        if (seps.isSeparator(*p) && !(configured && *p == seps.sub)) *p = ' ';
+        if (*p != ' ') data = true;
     }
     if (data) data_ = true;
 }
@@ -109,6 +112,7 @@ void SegmentBuilder::putAs(int n, int switchOf, const Pick& value) {
     std::string text = value.text;
     for (char& ch : text)
         if (c_.seps.isSeparator(ch) && !(value.configured && ch == c_.seps.sub)) ch = ' ';
+    room();
     text_.push_back(c_.seps.element);
     text_ += text;
     if (text.find_first_not_of(' ') != std::string::npos) data_ = true;
@@ -116,6 +120,7 @@ void SegmentBuilder::putAs(int n, int switchOf, const Pick& value) {
 
 void SegmentBuilder::putStructural(int n, std::string_view text) {
     if (!elementOn(n)) return;
+    room();
     text_.push_back(c_.seps.element);
     text_ += text;
     if (text.find_first_not_of(' ') != std::string_view::npos) data_ = true;
@@ -126,6 +131,18 @@ void SegmentBuilder::empty(int from, int to) {
 }
 
 std::string SegmentBuilder::composite(int n, std::vector<std::string> parts) const {
+    if (answers_->compositeRows(n).empty()) {
+        // Nothing configured: the parts escaped and joined in one pass.
+        std::string out;
+        size_t size = parts.size();
+        for (const std::string& p : parts) size += p.size();
+        out.reserve(size);
+        for (size_t i = 0; i < parts.size(); ++i) {
+            if (i) out.push_back(c_.seps.sub);
+            for (char ch : parts[i]) out.push_back(c_.seps.isSeparator(ch) ? ' ' : ch);
+        }
+        return out;
+    }
     for (auto& p : parts) p = escape(p);
     parts = compositeParts(c_.elements, std::string(prefix_) + elementName(n), std::move(parts));
     std::string out;

@@ -158,6 +158,10 @@ private:
     // Appends a value as element n (its switch is ON): separator characters
     // become blanks, but for the sub-element separator of a configured value.
     void append(std::string_view text, bool configured);
+    // Room for a segment of usual length, made once.
+    void room() {
+        if (text_.capacity() < 64) text_.reserve(64);
+    }
 
     const Compile& c_;
     // The caller's texts: a builder lives inside the call that names them.

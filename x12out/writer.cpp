@@ -173,13 +173,21 @@ bool SegmentOutput::add(std::string_view segment, Counting counting, bool raw) {
     } else {
         // The writer's steps in one pass: trailing element separators go,
         // every character as the table says.
+        // Written in place: room for the whole segment first, cut back to
+        // what was kept at the end.
         const size_t start = text_.size();
+        text_.resize(start + segment.size());
+        char* const first = text_.data() + start;
+        char* out = first;
+        const char element = seps_.element;
+        const char terminator = seps_.segment;
         for (char c : segment) {
-            if (c == seps_.segment)
-                while (text_.size() > start && text_.back() == seps_.element) text_.pop_back();
-            text_.push_back(clean_[static_cast<unsigned char>(c)]);
+            if (c == terminator)
+                while (out > first && out[-1] == element) --out;
+            *out++ = clean_[static_cast<unsigned char>(c)];
         }
-        while (text_.size() > start && text_.back() == seps_.element) text_.pop_back();
+        while (out > first && out[-1] == element) --out;
+        text_.resize(static_cast<size_t>(out - text_.data()));
     }
     ++segments_;
     if (counting == kCounted) ++count_;

@@ -2,8 +2,13 @@
 // carrier, [TABLES] translations, tokens and composites.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/session.hpp"
 #include "shell/keyfile.hpp"
 #include "x12out/config.hpp"
+#include "x12out/segment.hpp"
+#include "x12out/writer.hpp"
 
 namespace zq::x12out {
 namespace {
@@ -189,6 +194,27 @@ TEST(Values, Composites) {
     // Every matching row in file order: the second replaces part 1 and 3.
     EXPECT_EQ(CTL21302I(e, "AG.CLM05", '>', {"11", "A", "1"}), "21>B>7");
     EXPECT_EQ(CTL21302I(e, "AG.CLM05", ':', {"11", "A"}), "21:B");
+}
+
+// A builder's composite: data parts lose their separators; configured
+// parts (every matching row, shorter names too) replace the defaults, the
+// same on every call.
+TEST(Values, BuilderComposites) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path();
+    platform::Session s{dir, dir};
+    for (const char* extra : {"", "AG.CLM=ON,:;;7\r\nAG.CLM05=ON,:;Z*\r\n"}) {
+        const std::string text = std::string("[X12837]\r\nAG.CLM=ON\r\nAG.CLM05=ON\r\n") + extra;
+        const shell::KeyFile f = shell::KeyFile::fromText(text, 80);
+        ElementConfig cfg{readElements(f, "I0000123", "X12837"), readTables(f, "I0000123")};
+        Compile c(s, cfg, compileSeparators(cfg.elements));
+        const std::string sub(1, c.seps.sub);
+        const std::string part1 = std::string("1") + c.seps.element + "1" + c.seps.sub + "1";
+        const std::string want = *extra ? "1 1 1" + sub + "Z " + sub + "7" : "1 1 1" + sub + "B" + sub;
+        for (int round = 0; round < 2; ++round) {
+            SegmentBuilder b(c, "AG.", "CLM");
+            EXPECT_EQ(b.composite(5, {part1, "B", ""}), want) << extra << " round " << round;
+        }
+    }
 }
 
 }  // namespace
