@@ -105,13 +105,13 @@ int main(int argc, char** argv) {
         argc > 3 ? fs::path(argv[3]) : fs::temp_directory_path() / ("carrier_bench." + std::to_string(getpid()));
     const char* names[4] = {"blocked", "delimited", "XML", "DBF"};
     try {
-        const Times a = best(base / "small", small, 5);
-        const Times b = best(base / "large", large, 3);
+        const Times a = best(base / "small", small, 9);
+        const Times b = best(base / "large", large, 5);
         for (int f = 0; f < 4; ++f)
             std::printf("%-9s export %8.0f/s %8.0f/s ratio %5.2f | import %8.0f/s %8.0f/s ratio %5.2f\n", names[f],
                         small / a.exp[f], large / b.exp[f], b.exp[f] / a.exp[f], small / a.imp[f], large / b.imp[f],
                         b.imp[f] / a.imp[f]);
-        std::printf("(records/s for %ld and %ld carriers, best of 5 and 3 runs; ratio: time for %ld over time for "
+        std::printf("(records/s for %ld and %ld carriers, best of 9 and 5 runs; ratio: time for %ld over time for "
                     "%ld, target <= 11)\n",
                     small, large, large, small);
     } catch (const std::exception& e) {
