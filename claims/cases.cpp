@@ -225,12 +225,8 @@ std::string CTLD13927A(platform::Session& s, std::string_view caseId) {
 std::string ADD27300(platform::Session& s, std::string_view person, std::string_view provider,
                      const Date& billing, std::string_view caseId, char relatedTo) {
     Tables db(s, false);
-    Table& head = db.get("qdb110");
-    const std::string id = db.appendId(head, database::table("qdb110"));
+    const std::string id = db.newInvoiceHead();
     if (id.empty()) return {};
-    head.put("QDB11B", "A");
-    head.put("QDB11C", Date::today());
-    db.done(head);
     Table& detail = db.get("qdb120");
     if (db.append(detail)) {
         detail.put("QDB12A", id);

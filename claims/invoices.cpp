@@ -118,12 +118,8 @@ std::vector<InvoiceListRow> patientInvoices(Session& s, std::string_view person)
 
 std::string ADD03100A(Session& s, std::string_view person, std::string_view provider, const Date& billing) {
     Tables db(s, false);
-    Table& head = db.get("qdb110");
-    const std::string id = db.appendId(head, database::table("qdb110"));
+    const std::string id = db.newInvoiceHead();
     if (id.empty()) return {};
-    head.put("QDB11B", "A");
-    head.put("QDB11C", Date::today());
-    db.done(head);
     Table& inv = db.get("qdb120");
     if (!db.append(inv)) return id;
     inv.put("QDB12A", id);

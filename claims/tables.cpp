@@ -61,6 +61,16 @@ std::string Tables::appendId(platform::Table& t, const database::TableDef& def) 
     return database::appendNewId(s_, t, def);
 }
 
+std::string Tables::newInvoiceHead() {
+    platform::Table& head = get("qdb110");
+    const std::string id = appendId(head, database::table("qdb110"));
+    if (id.empty()) return {};
+    head.put("QDB11B", "A");
+    head.put("QDB11C", platform::Date::today());
+    done(head);
+    return id;
+}
+
 void Tables::done(platform::Table& t) {
     if (t.isShared()) t.commit();
 }

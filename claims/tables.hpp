@@ -69,6 +69,9 @@ public:
     // A new row holding the next record id of the table, taken under the
     // table's lock (database::appendNewId). Empty when refused.
     std::string appendId(platform::Table& t, const database::TableDef& def);
+    // A new invoice head (qdb110) with the next invoice id, status "A" and
+    // today, written at once. Empty when refused.
+    std::string newInvoiceHead();
 
     // Writes the current row of a shared table at once (a table held
     // exclusively keeps its pages cached until commit()).

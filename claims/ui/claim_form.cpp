@@ -901,6 +901,11 @@ private:
     }
     void derive(ClaimLine& l);
     void pickProcedure(size_t r);
+    // Row r's dates with their pickers, procedure code with `pick`, modifier
+    // and the modifiers button (both claim forms).
+    void serviceCells(gui::Dialog& dlg, size_t r, std::function<void()> pick);
+    // The line count and the paging buttons under the grid.
+    void lineButtons(gui::Dialog& dlg);
     void pickInstitutional(size_t r);
     void linkDialog(size_t r);
     void saveChain(bool release, bool print);
@@ -1109,6 +1114,55 @@ void ClaimForm::saveChain(bool release, bool print) {
 
 void ClaimForm::reorder() { CTLD13906(s_, "139" + ret_ + ret_, v_.invoice, v_.person); }
 
+void ClaimForm::serviceCells(gui::Dialog& dlg, size_t r, std::function<void()> pick) {
+    const int row = 180 + 20 * static_cast<int>(r);
+    const std::string n = std::to_string(r + 1);
+    RowText& t = rows_[r];
+    auto dateButton = [&, r](std::string RowText::*field, const std::string& id, int col) {
+        dlg.button(row, col, "", [this, r, field] {
+               if (!c_.pickDate) {
+                   s_.kit->notAvailable("The date picker");
+                   return;
+               }
+               store();
+               rows_[r].*field = c_.pickDate(Date::fromDTOS(rows_[r].*field)).dtos();
+               store();
+               show();
+           }, {.width = 16, .height = 16})
+            .setId(id);
+    };
+    dlg.get(row, 6, t.from, datePicture(s_)).setId("From " + n);
+    dateButton(&RowText::from, "From " + n + " date", 84);
+    dlg.get(row, 102, t.to, datePicture(s_)).setId("To " + n);
+    dateButton(&RowText::to, "To " + n + " date", 180);
+    dlg.get(row, 200, t.code, "XXXXX").setId("Code " + n);
+    dlg.button(row, 252, "-", std::move(pick), {.width = 16, .height = 16}).setId("Procedure " + n);
+    dlg.get(row, 270, t.modifier, "XX").setId("Modifier " + n);
+    dlg.button(row, 300, "-", [this, r] {
+           store();
+           modifiersDialog(s_, line(r).modifiers);
+           show();
+       }, {.width = 16, .height = 16})
+        .setId("Modifiers " + n);
+}
+
+void ClaimForm::lineButtons(gui::Dialog& dlg) {
+    // Every line of the invoice is carried; the grid shows six at a time.
+    pageSay_ = &dlg.say(302, 6, "", 200);
+    pageSay_->setId("Lines");
+    dlg.button(300, 220, "Previous Lines", [this] {
+           store();
+           if (page_ > 0) --page_;
+           show();
+       }).enableIf([this] { return page_ > 0; });
+    dlg.button(300, 400, "Next Lines", [this] {
+        store();
+        if (page_ + 1 == pages()) v_.lines.resize(v_.lines.size() + kRows);
+        ++page_;
+        show();
+    });
+}
+
 std::string ClaimForm::run(const std::string& title, const std::string& statusText) {
     gui::Dialog dlg(*s_.kit, title + "(Invoice:" + v_.invoice + ")    Status:" + statusText, 0, 0, 390, 630);
     dlg_ = &dlg;
@@ -1155,32 +1209,7 @@ std::string ClaimForm::run(const std::string& title, const std::string& statusTe
         const int row = 180 + 20 * static_cast<int>(r);
         const std::string n = std::to_string(r + 1);
         RowText& t = rows_[r];
-        auto dateButton = [&, r](std::string RowText::*field, const std::string& id, int col) {
-            dlg.button(row, col, "", [this, r, field] {
-                   if (!c_.pickDate) {
-                       s_.kit->notAvailable("The date picker");
-                       return;
-                   }
-                   store();
-                   rows_[r].*field = c_.pickDate(Date::fromDTOS(rows_[r].*field)).dtos();
-                   store();
-                   show();
-               }, {.width = 16, .height = 16})
-                .setId(id);
-        };
-        dlg.get(row, 6, t.from, datePicture(s_)).setId("From " + n);
-        dateButton(&RowText::from, "From " + n + " date", 84);
-        dlg.get(row, 102, t.to, datePicture(s_)).setId("To " + n);
-        dateButton(&RowText::to, "To " + n + " date", 180);
-        dlg.get(row, 200, t.code, "XXXXX").setId("Code " + n);
-        dlg.button(row, 252, "-", [this, r] { pickProcedure(r); }, {.width = 16, .height = 16}).setId("Procedure " + n);
-        dlg.get(row, 270, t.modifier, "XX").setId("Modifier " + n);
-        dlg.button(row, 300, "-", [this, r] {
-               store();
-               modifiersDialog(s_, line(r).modifiers);
-               show();
-           }, {.width = 16, .height = 16})
-            .setId("Modifiers " + n);
+        serviceCells(dlg, r, [this, r] { pickProcedure(r); });
         dlg.button(row, 318, "-", [this, r] { linkDialog(r); }, {.width = 16, .height = 16}).setId("Link " + n);
         dlg.get(row, 336, t.pointer, {}, {.width = 3, .readOnly = true}).setId("Pointer " + n);
         dlg.get(row, 380, t.charges, "@N 99999.99").setId("Charges " + n);
@@ -1192,20 +1221,7 @@ std::string ClaimForm::run(const std::string& title, const std::string& statusTe
            }, {.width = 16, .height = 16})
             .setId("Info " + n);
     }
-    // Every line of the invoice is carried; the grid shows six at a time.
-    pageSay_ = &dlg.say(302, 6, "", 200);
-    pageSay_->setId("Lines");
-    dlg.button(300, 220, "Previous Lines", [this] {
-           store();
-           if (page_ > 0) --page_;
-           show();
-       }).enableIf([this] { return page_ > 0; });
-    dlg.button(300, 400, "Next Lines", [this] {
-        store();
-        if (page_ + 1 == pages()) v_.lines.resize(v_.lines.size() + kRows);
-        ++page_;
-        show();
-    });
+    lineButtons(dlg);
 
     const int b1 = 326, b2 = 352;
     dlg.button(b1, 6, "Exit", [&] {
@@ -1295,33 +1311,7 @@ std::string ClaimForm::runInstitutional(const std::string& title, const std::str
         const int row = 180 + 20 * static_cast<int>(r);
         const std::string n = std::to_string(r + 1);
         RowText& t = rows_[r];
-        auto dateButton = [&, r](std::string RowText::*field, const std::string& id, int col) {
-            dlg.button(row, col, "", [this, r, field] {
-                   if (!c_.pickDate) {
-                       s_.kit->notAvailable("The date picker");
-                       return;
-                   }
-                   store();
-                   rows_[r].*field = c_.pickDate(Date::fromDTOS(rows_[r].*field)).dtos();
-                   store();
-                   show();
-               }, {.width = 16, .height = 16})
-                .setId(id);
-        };
-        dlg.get(row, 6, t.from, datePicture(s_)).setId("From " + n);
-        dateButton(&RowText::from, "From " + n + " date", 84);
-        dlg.get(row, 102, t.to, datePicture(s_)).setId("To " + n);
-        dateButton(&RowText::to, "To " + n + " date", 180);
-        dlg.get(row, 200, t.code, "XXXXX").setId("Code " + n);
-        dlg.button(row, 252, "-", [this, r] { pickInstitutional(r); }, {.width = 16, .height = 16})
-            .setId("Procedure " + n);
-        dlg.get(row, 270, t.modifier, "XX").setId("Modifier " + n);
-        dlg.button(row, 300, "-", [this, r] {
-               store();
-               modifiersDialog(s_, line(r).modifiers);
-               show();
-           }, {.width = 16, .height = 16})
-            .setId("Modifiers " + n);
+        serviceCells(dlg, r, [this, r] { pickInstitutional(r); });
         dlg.get(row, 320, t.revenue, "XXXX").setId("Revenue " + n);
         dlg.button(row, 366, "-", [this, r] {
                store();
@@ -1332,20 +1322,7 @@ std::string ClaimForm::runInstitutional(const std::string& title, const std::str
         dlg.get(row, 388, t.charges, "@N 99999.99").setId("Charges " + n);
         dlg.get(row, 470, t.units, "@N 999").setId("Units " + n);
     }
-    // Every line of the invoice is carried; the grid shows six at a time.
-    pageSay_ = &dlg.say(302, 6, "", 200);
-    pageSay_->setId("Lines");
-    dlg.button(300, 220, "Previous Lines", [this] {
-           store();
-           if (page_ > 0) --page_;
-           show();
-       }).enableIf([this] { return page_ > 0; });
-    dlg.button(300, 400, "Next Lines", [this] {
-        store();
-        if (page_ + 1 == pages()) v_.lines.resize(v_.lines.size() + kRows);
-        ++page_;
-        show();
-    });
+    lineButtons(dlg);
 
     const int b1 = 326, b2 = 352;
     dlg.button(b1, 6, "Exit", [&] {

@@ -126,12 +126,8 @@ std::string pickProvider(platform::Session& s) {
 // lock) with status "A" and today, and its detail row. "" when refused.
 std::string addClaim(platform::Session& s, std::string_view patient, std::string_view provider, int kind) {
     Tables db(s, false);
-    Table& head = db.get("qdb110");
-    const std::string id = db.appendId(head, database::table("qdb110"));
+    const std::string id = db.newInvoiceHead();
     if (id.empty()) return {};
-    head.put("QDB11B", "A");
-    head.put("QDB11C", Date::today());
-    db.done(head);
     Table& detail = db.get("qdb120");
     if (!db.append(detail)) return {};
     detail.put("QDB12A", id);
