@@ -45,7 +45,7 @@ namespace fs = std::filesystem;
 //   SUPPORTPAGE=  the address of the product support page
 // The crash report's settings are read from the same file
 // (comms/crash_report.hpp: SUPPORTHOST=, SUPPORTFTPPASSWORD=,
-// SUPPORTPASSPHRASE=, TRANSFERTIMEOUT=).
+// SUPPORTPASSPHRASE=, SUPPORTFTPTLS=, TRANSFERTIMEOUT=).
 struct ProgramSettings {
     std::vector<std::string> textEditors, pdfReaders, browsers, wordProcessors;
     std::string documentationUrl, supportUrl;
