@@ -208,10 +208,11 @@ TEST_F(Fcu, PrintImagePostsItsFrames) {
                                         "I0000000020101|99392|20240305|00D|120.00|1"}));
     EXPECT_TRUE(contains(r.runText, "Frame 2 (claim of DOE JANE) service line 2 left out"));
     // the same lines as an independent reader sees them
-    if (fs::exists("/usr/bin/python3"))
+    if (fs::exists("/usr/bin/python3")) {
         EXPECT_EQ(testing::independentRows(d.dir.path(), "qdb140", {"QDB14B", "QDB14C", "QDB14E", "QDB14G", "QDB14I"}),
                   (std::vector<std::string>{"99213|20240115|00D|75.00|1", "87880|20240115|00J|30.50|2",
                                             "99392|20240305|00D|120.00|1"}));
+    }
     EXPECT_EQ(rows("fcu", {"QDB00A"}).size(), 16u);
 }
 

@@ -108,9 +108,10 @@ TEST_F(Ncu, RecordFilePostsItsClaims) {
     EXPECT_EQ(r.batchId, "PB0000000001");
     EXPECT_EQ(r.claimsPosted, 2);
     expectGolden();
-    if (std::filesystem::exists("/usr/bin/python3"))
+    if (std::filesystem::exists("/usr/bin/python3")) {
         EXPECT_EQ(testing::independentRows(d.dir.path(), "qdb140", {"QDB14B", "QDB14G", "QDB14I"}),
                   (std::vector<std::string>{"99213|75.00|1", "87880|123.45|2", "99392|120.00|1"}));
+    }
     EXPECT_EQ(rows("qdb00y", {"QDB00A"}).size(), recordsOf(kClaims).size());
 }
 
