@@ -296,9 +296,11 @@ TEST(Wiring, Type2PatientAccountWalksFromTheMenuToALineAndBack) {
         .press("Save")
         .expectDialog("Type 2 Claim Screen")
         .inspect("the changed line", [](gui::Dialog& dlg) {
-            for (const auto& ctl : dlg.controls())
-                if (ctl->kind() == gui::Control::Kind::Browse)
+            for (const auto& ctl : dlg.controls()) {
+                if (ctl->kind() == gui::Control::Kind::Browse) {
                     EXPECT_NE(static_cast<gui::Browse&>(*ctl).rowText(1).find("75.00"), std::string::npos);
+                }
+            }
         })
         .press("Exit")
         .expectDialog("Patient Invoice Selection")
