@@ -906,6 +906,9 @@ private:
     void serviceCells(gui::Dialog& dlg, size_t r, std::function<void()> pick);
     // The line count and the paging buttons under the grid.
     void lineButtons(gui::Dialog& dlg);
+    // "Cancel" (removes an invoice not yet past release) and "Referral" on
+    // button row `row` (both claim forms).
+    void cancelAndReferral(gui::Dialog& dlg, int row);
     void pickInstitutional(size_t r);
     void linkDialog(size_t r);
     void saveChain(bool release, bool print);
@@ -1146,6 +1149,24 @@ void ClaimForm::serviceCells(gui::Dialog& dlg, size_t r, std::function<void()> p
         .setId("Modifiers " + n);
 }
 
+void ClaimForm::cancelAndReferral(gui::Dialog& dlg, int row) {
+    dlg.button(row, 6, "Cancel", [this, &dlg] {
+        if (!beforeProcessing(invoiceStatus(s_, v_.invoice))) {
+            s_.kit->message("Cancel", "This claim has gone past a RELEASED status.");
+            return;
+        }
+        if (!s_.kit->yesNo("WARNING: Remove Invoice From System", "Cancel this invoice?", false)) return;
+        CTLD13918(s_, v_.invoice, v_.person);
+        result_ = ret_ + "139" + ret_;
+        dlg.end(1);
+    });
+    dlg.button(row, 82, "Referral", [this] {
+        store();
+        const std::string id = CTLD13903(s_, v_.referring == "?" ? std::string(8, ' ') : v_.referring, 1);
+        v_.referring = trimmed(id).empty() ? "?" : trimmed(id);
+    });
+}
+
 void ClaimForm::lineButtons(gui::Dialog& dlg) {
     // Every line of the invoice is carried; the grid shows six at a time.
     pageSay_ = &dlg.say(302, 6, "", 200);
@@ -1261,21 +1282,7 @@ std::string ClaimForm::run(const std::string& title, const std::string& statusTe
            dlg.end(1);
        })
         .show(status == 'D' && hasSecondary(s_, v_.person));
-    dlg.button(b2, 6, "Cancel", [&] {
-        if (!beforeProcessing(invoiceStatus(s_, v_.invoice))) {
-            s_.kit->message("Cancel", "This claim has gone past a RELEASED status.");
-            return;
-        }
-        if (!s_.kit->yesNo("WARNING: Remove Invoice From System", "Cancel this invoice?", false)) return;
-        CTLD13918(s_, v_.invoice, v_.person);
-        result_ = ret_ + "139" + ret_;
-        dlg.end(1);
-    });
-    dlg.button(b2, 82, "Referral", [&] {
-        store();
-        const std::string id = CTLD13903(s_, v_.referring == "?" ? std::string(8, ' ') : v_.referring, 1);
-        v_.referring = trimmed(id).empty() ? "?" : trimmed(id);
-    });
+    cancelAndReferral(dlg, b2);
     dlg.button(b2, 174, "Documentation", [&] { CTLD13905(s_, v_.invoice); });
     dlg.button(b2, 306, "Attributes", [&] {
         store();
@@ -1345,21 +1352,7 @@ std::string ClaimForm::runInstitutional(const std::string& title, const std::str
         show();
     });
     dlg.button(b1, 390, "Documentation", [&] { CTLD13905(s_, v_.invoice); });
-    dlg.button(b2, 6, "Cancel", [&] {
-        if (!beforeProcessing(invoiceStatus(s_, v_.invoice))) {
-            s_.kit->message("Cancel", "This claim has gone past a RELEASED status.");
-            return;
-        }
-        if (!s_.kit->yesNo("WARNING: Remove Invoice From System", "Cancel this invoice?", false)) return;
-        CTLD13918(s_, v_.invoice, v_.person);
-        result_ = ret_ + "139" + ret_;
-        dlg.end(1);
-    });
-    dlg.button(b2, 82, "Referral", [&] {
-        store();
-        const std::string id = CTLD13903(s_, v_.referring == "?" ? std::string(8, ' ') : v_.referring, 1);
-        v_.referring = trimmed(id).empty() ? "?" : trimmed(id);
-    });
+    cancelAndReferral(dlg, b2);
     // The attending physician is linked id 6, the operating physician id 8.
     auto physician = [this](int mode, size_t slot) {
         store();
