@@ -11,6 +11,7 @@
 #include "claims/patients.hpp"
 #include "claims/single.hpp"
 #include "claims/tables.hpp"
+#include "claims/ui/code_picker.hpp"
 #include "claims/ui/common.hpp"
 #include "claims/ui/preauth.hpp"
 #include "claims/ui/provider_data.hpp"
@@ -76,119 +77,21 @@ const char* const kDiagnosisLabels[] = {"Primary Diagnosis", "Secondary Diagnosi
 const char* const kProcedureLabels[] = {"First Procedure",   "Second Procedure", "Third Procedure",
                                         "Fourth Procuedure", "Fifth Procuedure", "Sixth Procuedure"};
 
-// CTLD13916: the small locate dialog; the text typed, "" on "Exit".
-std::string locate(Session& s, const std::string& title, const std::string& label) {
-    std::string text(32, ' ');
-    std::string result;
-    text = std::string(20, ' ');
-    gui::Dialog dlg(*s.kit, title, 120, 100, 210, 540);
-    dlg.get(10, 10, label, text);
-    dlg.button(40, 10, "Continue", [&] {
-        result = trimmed(text);
-        dlg.end(1);
-    });
-    dlg.button(40, 120, "Exit", [&] { dlg.end(0); });
-    dlg.run();
-    return result;
-}
-
 // The code pickers (CTLD13901 diagnoses, CTLD13902 procedures).
 std::string codePicker(Session& s, bool diagnoses, std::string_view current, int label) {
-    const std::string table = diagnoses ? "qdb080" : "qdb090";
-    const std::string codeField = diagnoses ? "QDB08A" : "QDB09A";
-    const std::string textField = diagnoses ? "QDB08B" : "QDB09B";
-    struct Row {
-        std::string code, text;
-    };
-    std::vector<Row> all;
-    auto read = [&] {
-        all.clear();
-        Tables db(s, false);
-        Table& t = db.get(table);
-        for (t.goTop(); !t.eof(); t.skip())
-            if (!t.deleted()) all.push_back({t.trim(codeField), t.trim(textField)});
-    };
-    read();
-    int order = 1;
-    auto sortRows = [&] {
-        std::stable_sort(all.begin(), all.end(), [&](const Row& a, const Row& b) {
-            return order == 1 ? a.code < b.code : a.text < b.text;
-        });
-    };
-    sortRows();
-    gui::RowsSource rows;
-    auto load = [&] {
-        std::vector<std::vector<std::string>> r;
-        for (const Row& x : all) r.push_back({padded(x.code, 9) + "  " + x.text});
-        rows.setRows(std::move(r));
-    };
-    load();
-    const std::string labelText =
-        diagnoses ? kDiagnosisLabels[std::clamp(label, 1, 4) - 1] : kProcedureLabels[std::clamp(label, 1, 6) - 1];
-    const std::string now = trimmed(current);
-    const std::string desc = now.empty() ? std::string() : diagnoses ? diagnosisText(s, now) : [&] {
-        for (const Row& x : all)
-            if (x.code == now) return x.text;
-        return std::string();
-    }();
-    std::string result(current);
-    gui::Dialog dlg(*s.kit, diagnoses ? "Add or Edit Diagnosis Code in Claim" : "Add or Edit Procedure Code of Claim",
-                    40, 40, 420, 600);
-    dlg.say(6, 10, labelText, 400);
-    dlg.say(22, 10, now.empty() ? std::string("None Selected") : now + "   " + desc, 530).setId("Current");
-    dlg.say(40, 10, "Code       Description", 530);
-    gui::Browse& list = dlg.browse(54, 10, 220, 530, rows);
-    list.setId("Codes");
-    std::string typed(16, ' ');
-    auto seekTyped = [&](const std::string& text) {
-        const std::string want = trimmed(text);
-        for (size_t i = 0; i < all.size(); ++i) {
-            const std::string& key = order == 1 ? all[i].code : all[i].text;
-            if (key.compare(0, want.size(), want) >= 0 || i + 1 == all.size()) {
-                list.setCurrent(i);
-                return;
-            }
-        }
-    };
-    dlg.get(284, 10, "Locate Code :", typed, {}, {.changed = [&] { seekTyped(typed); }});
-    dlg.button(284, 260, "", [&] {
-           const std::string t = diagnoses ? locate(s, "Locate Diagnosis Code", "Enter Diagnosis :")
-                                           : locate(s, "Locate Procedure Code", "Enter Procedure :");
-           if (!t.empty()) seekTyped(t);
-       }, {.width = 16, .height = 16})
-        .setId("Locate");
-    dlg.button(310, 10, "Exit", [&] { dlg.end(0); });
-    dlg.button(310, 80, "Select", [&] {
-        if (list.empty()) return;
-        result = all[list.current()].code;
-        dlg.end(1);
-    });
-    dlg.button(310, 160, "Add Code", [&] {
-        if (!s.kit->yesNo(" DATABASE WARNING", "Are you sure?", false)) return;
+    CodePicker p{diagnoses ? "qdb080" : "qdb090", diagnoses ? "QDB08A" : "QDB09A", diagnoses ? "QDB08B" : "QDB09B",
+                 diagnoses ? "Add or Edit Diagnosis Code in Claim" : "Add or Edit Procedure Code of Claim",
+                 diagnoses ? kDiagnosisLabels[std::clamp(label, 1, 4) - 1] : kProcedureLabels[std::clamp(label, 1, 6) - 1]};
+    p.locateTitle = diagnoses ? "Locate Diagnosis Code" : "Locate Procedure Code";
+    p.locatePrompt = diagnoses ? "Enter Diagnosis :" : "Enter Procedure :";
+    if (diagnoses) p.describe = [](Session& s, const std::string& code) { return diagnosisText(s, code); };
+    p.addCode = [diagnoses](Session& s) {
         codes::CodeRow row;
         row.fee = Decimal(0, 2);
         row.method = row.type = 'A';
-        const bool saved = diagnoses ? codes::ui::CTLD02501(s, "", "") : codes::ui::CTLD02601(s, 1, row);
-        if (!saved) return;
-        read();
-        sortRows();
-        load();
-        list.refresh();
-    });
-    dlg.button(310, 260, "Description", [&] {
-        order = 2;
-        sortRows();
-        load();
-        list.refresh();
-    });
-    dlg.button(310, 380, "Code", [&] {
-        order = 1;
-        sortRows();
-        load();
-        list.refresh();
-    });
-    dlg.run();
-    return result;
+        return diagnoses ? codes::ui::CTLD02501(s, "", "") : codes::ui::CTLD02601(s, 1, row);
+    };
+    return pickCode(s, p, current);
 }
 
 }  // namespace
