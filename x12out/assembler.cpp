@@ -92,7 +92,9 @@ public:
         c_.clearing = a.sw == 2 ? a.clearing : "?";
         if (!a.today.empty()) c_.today = a.today;
         c_.hhmm = a.hhmm.empty() ? shell::timeDigits() : a.hhmm;
-        c_.log = a.log;
+        // The compile's log lines go through log(), which holds them back
+        // while the guide check still names claims it takes out.
+        if (a.log) c_.log = [this](const std::string& line) { log(line); };
         reader_.remember(true);
         c_.rows = &reader_;
         settleSeparators(c_);
@@ -108,7 +110,9 @@ public:
 private:
     char letter(int n) const { return c_.x12Letter(n); }
     void log(const std::string& line) {
-        if (a_.log) a_.log(line);
+        if (!a_.log) return;
+        if (deferring_) deferred_.push_back(line);
+        else a_.log(line);
     }
     void emit(const std::string& segment) { out_.add(segment); }
     void envelope(const std::string& segment) { out_.add(segment, SegmentOutput::kNotCounted); }
@@ -161,6 +165,21 @@ private:
     ClaimIds idsOf(const ClaimRow* row, const std::string& billingOwner) const;
     std::string guideProblem(const ClaimRow& row);
     void holdBack(AssemblerResult& res);
+    // The 5010 guide check of the claims, made as the walk comes to each
+    // claim (its rows are then read once for the check and the claim):
+    // claims [0, kept_) of rows_ passed it, [settled_, end) are not yet
+    // checked. The held-back claims are logged as found, and the walk's own
+    // log lines after them all, as when every claim was checked first.
+    bool has(size_t i);
+    void settleNext();
+    void settleAll();
+    bool lazy_ = false;
+    size_t kept_ = 0;
+    size_t settled_ = 0;
+    size_t held_ = 0;
+    AssemblerResult* result_ = nullptr;
+    bool deferring_ = false;
+    std::vector<std::string> deferred_;
     std::string setOwner(const ClaimRow& row);
     void progress();
 
@@ -303,7 +322,7 @@ void Assembler::group(size_t& i, const std::string& billingOwner) {
     for (;;) {
         claim(rows_[i], billingOwner);
         ++claims_;
-        if (i + 1 >= rows_.size() || letter(10) != 'B') break;
+        if (letter(10) != 'B' || !has(i + 1)) break;
         const ClaimRow& next = rows_[i + 1];
         if (next.coverage != first.coverage || next.patient != first.patient) break;
         if (letter(5) == 'B' && next.provider != first.provider) break;
@@ -853,6 +872,42 @@ void Assembler::holdBack(AssemblerResult& res) {
     reader_.forget();
 }
 
+bool Assembler::has(size_t i) {
+    if (!lazy_) return i < rows_.size();
+    while (i >= kept_ && settled_ < rows_.size()) settleNext();
+    return i < kept_;
+}
+
+void Assembler::settleNext() {
+    ClaimRow& row = rows_[settled_];
+    const std::string why = guideProblem(row);
+    if (why.empty()) {
+        // Kept claims move up over the held-back ones; a claim the walk
+        // holds stays where it is.
+        if (kept_ != settled_) rows_[kept_] = std::move(row);
+        ++kept_;
+    } else {
+        if (a_.log) a_.log(why);
+        result_->heldBack.push_back({row.invoice, why});
+        ++held_;
+    }
+    ++settled_;
+}
+
+void Assembler::settleAll() {
+    if (!lazy_) return;
+    while (settled_ < rows_.size()) {
+        settleNext();
+        if (reader_.remembered() > 2000) reader_.forget();
+    }
+    rows_.resize(kept_);
+    held_ = 0;
+    lazy_ = false;
+    deferring_ = false;
+    for (const std::string& line : deferred_) a_.log(line);
+    deferred_.clear();
+}
+
 std::string Assembler::setOwner(const ClaimRow& row) {
     // The site id of the facility of the set's first claim, else the
     // compile's own billing provider.
@@ -868,8 +923,10 @@ std::string Assembler::setOwner(const ClaimRow& row) {
 }
 
 void Assembler::progress() {
-    if (!a_.meter || rows_.empty()) return;
-    int pct = static_cast<int>(static_cast<long long>(claims_) * 100 / static_cast<long long>(rows_.size()));
+    // The claims to write: those not held back (so far).
+    const size_t expected = rows_.size() - held_;
+    if (!a_.meter || expected == 0) return;
+    int pct = static_cast<int>(static_cast<long long>(claims_) * 100 / static_cast<long long>(expected));
     // The earlier form refreshes the meter after every claim.
     if (pct != lastMeter_ || early()) a_.meter(pct);
     lastMeter_ = pct;
@@ -883,9 +940,16 @@ AssemblerResult Assembler::run() {
     reader_.remember(false);
     rows_ = claimRows(s_, reader_, a_);
     reader_.remember(true);
-    holdBack(res);
-    if (rows_.empty() && !res.heldBack.empty() && a_.option == 1) {
+    if (c_.v5010() && body() == FamilyBody::Claims) {
+        lazy_ = true;
+        result_ = &res;
+        deferring_ = true;
+    } else {
+        holdBack(res);
+    }
+    if (!has(0) && !res.heldBack.empty() && a_.option == 1) {
         // Nothing is left to send: no interchange without a claim.
+        settleAll();
         res.ok = false;
         res.error = "every claim of batch " + a_.batch + " was " +
                     (body() == FamilyBody::Review ? "left out" : "held back") + "; nothing compiled";
@@ -901,7 +965,7 @@ AssemblerResult Assembler::run() {
         envelope(CTL21305(c_, control_));
         envelope(CTL21307(c_, control_));
         header(interchange);
-        if (single) billing(rows_.empty() ? nullptr : &rows_.front(), "");
+        if (single) billing(has(0) ? &rows_.front() : nullptr, "");
         res.hlCounter = hl_;
         break;
     }
@@ -913,7 +977,7 @@ AssemblerResult Assembler::run() {
         if (letter(4) == 'B' && !a_.family->differs.oneSetPerInterchange) {
             log("Interchange ISA/GS Option B");
             int setCounter = 1000;
-            for (size_t i = 0; i < rows_.size();) {
+            for (size_t i = 0; has(i);) {
                 const std::string owner = setOwner(rows_[i]);
                 ++setCounter;
                 const std::string setControl = std::to_string(setCounter);
@@ -930,8 +994,8 @@ AssemblerResult Assembler::run() {
         } else {
             log("Interchange ISA/GS Option C");
             header(interchange);
-            if (single) billing(rows_.empty() ? nullptr : &rows_.front(), "");
-            for (size_t i = 0; i < rows_.size();) group(i, "");
+            if (single) billing(has(0) ? &rows_.front() : nullptr, "");
+            for (size_t i = 0; has(i);) group(i, "");
             envelope(CTL21308A(c_, "", out_.count() + a_.segmentOffset, interchange));
             sets_ = 1;
             envelope(CTL21307A(c_, 1, control_));
@@ -943,7 +1007,7 @@ AssemblerResult Assembler::run() {
     case 2: {
         log("X-Interchange Control = 2");
         out_.setCount(static_cast<int>(a_.segmentCounter));
-        for (size_t i = 0; i < rows_.size();) group(i, "");
+        for (size_t i = 0; has(i);) group(i, "");
         res.hlCounter = hl_;
         break;
     }
@@ -958,10 +1022,12 @@ AssemblerResult Assembler::run() {
         break;
     }
     default:
+        settleAll();
         res.ok = false;
         res.error = "Interchange ISA/GS Option " + std::to_string(a_.option) + " is not known";
         return res;
     }
+    settleAll();
     res.segmentCounter = out_.count();
     res.claims = claims_;
     res.sets = sets_;

@@ -604,6 +604,8 @@ TEST_F(CompileTest, ClaimOverTheGuidesLineLimitIsHeldBack) {
     EXPECT_NE(log.find("Claim I000000600 held back: LX: 51 service lines, more than the 50 the guide allows"),
               std::string::npos)
         << log;
+    // The claims held back are named before the interchange's own lines.
+    EXPECT_LT(log.find("held back"), log.find("X-Interchange Control = 1")) << log;
 
     CTL21337(s(), "PB0000000123", "I0000123", {"I000000600"});
     EXPECT_EQ(field("qdb220", "I0000123PB0000000123I000000100", "QDB22C"), "B");
