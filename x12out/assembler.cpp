@@ -5,6 +5,7 @@
 #include <ctime>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "x12out/claims.hpp"
 #include "x12out/enrollment.hpp"
@@ -173,6 +174,35 @@ private:
     bool has(size_t i);
     void settleNext();
     void settleAll();
+    // The segments the guide check built for the claim it passed last (CLM,
+    // the subscriber's and the payer's NM1): the walk writes them as they
+    // are when it builds the same segment for the same claim.
+    struct Checked {
+        const char* prefix = nullptr;
+        int kind = 0;
+        ClaimIds ids;
+        std::string segment;
+    };
+    std::array<Checked, 3> checked_{};
+    size_t checkedCount_ = 0;
+    void keepChecked(const char* prefix, int kind, const ClaimIds& ids, const std::string& segment) {
+        if (checkedCount_ < checked_.size()) checked_[checkedCount_++] = {prefix, kind, ids, segment};
+    }
+    template <class Build>
+    std::string checkedOr(const char* prefix, int kind, const ClaimIds& ids, Build build) {
+        for (size_t k = 0; k < checkedCount_; ++k) {
+            Checked& c = checked_[k];
+            if (c.prefix && c.kind == kind && std::strcmp(c.prefix, prefix) == 0 && sameIds(c.ids, ids)) {
+                c.prefix = nullptr;
+                return std::move(c.segment);
+            }
+        }
+        return build();
+    }
+    static bool sameIds(const ClaimIds& a, const ClaimIds& b) {
+        return a.line == b.line && a.invoice == b.invoice && a.subscriber == b.subscriber && a.patient == b.patient &&
+               a.coverage == b.coverage && a.provider == b.provider && a.billingOwner == b.billingOwner;
+    }
     bool lazy_ = false;
     size_t kept_ = 0;
     size_t settled_ = 0;
@@ -299,14 +329,14 @@ void Assembler::group(size_t& i, const std::string& billingOwner) {
     const int subscriberHl = hl_;
     emit(CTL21310H(c_, "AE.", hl_, parent_, "22", self ? "0" : "1", ids));
     if (on("AE.", "SBR")) emit(CTL21310E(c_, "AE.", 1, ids));
-    if (on("AE.", "NM1")) emit(CTL21310(c_, "AE.", kSubscriber, ids));
+    if (on("AE.", "NM1")) emit(checkedOr("AE.", kSubscriber, ids, [&] { return CTL21310(c_, "AE.", kSubscriber, ids); }));
     if (on("AE.", "N3")) emit(CTL21310A(c_, "AE.", kSubscriber, ids));
     if (on("AE.", "N4")) emit(CTL21310B(c_, "AE.", kSubscriber, ids));
     if (on("AE.", "DMG")) emit(CTL21310G(c_, "AE.", 2, ids));
     if (on("AE.", "REF")) emit(CTL21314E(c_, "AE.", 27, ids));
     if (on("AE.", "REF")) emit(CTL21314E(c_, "AE.", 26, ids));
 
-    if (on("AL.", "NM1")) emit(CTL21310(c_, "AL.", kPayer, ids));
+    if (on("AL.", "NM1")) emit(checkedOr("AL.", kPayer, ids, [&] { return CTL21310(c_, "AL.", kPayer, ids); }));
     if (on("AL.", "N3")) emit(CTL21310A(c_, "AL.", kPayerAddress, ids));
     if (on("AL.", "N4")) emit(CTL21310B(c_, "AL.", kPayerAddress, ids));
 
@@ -345,7 +375,7 @@ void Assembler::claim(const ClaimRow& row, const std::string& billingOwner) {
     const bool referring = invoice.trim("QDB12E").size() == 8;
 
     const char* G = "AG.";
-    if (on(G, "CLM")) emit(CTL21314(c_, G, ids));
+    if (on(G, "CLM")) emit(checkedOr(G, 0, ids, [&] { return CTL21314(c_, G, ids); }));
     for (int kind : {8, 7, 1, 3}) if (on(G, "DTP")) emit(CTL21314A(c_, G, kind, ids));
     if (on(G, "CL1")) emit(CTL21309P(c_, G, ids));
     for (int kind : {4, 5}) if (on(G, "DTP")) emit(CTL21314A(c_, G, kind, ids));
@@ -797,6 +827,7 @@ void Assembler::otherCoverages(const ClaimRow& row, const ClaimIds& ids, RowRead
 // no place of service or facility code in CLM05-1, or no id (NM109) for the
 // billing provider, the subscriber or the payer.
 std::string Assembler::guideProblem(const ClaimRow& row) {
+    checkedCount_ = 0;
     ClaimIds ids = idsOf(&row, "");
     RowReader r(s_, &reader_);
     const bool hospital = c_.v5010Institutional() || letter(8) == 'B' ||
@@ -808,7 +839,10 @@ std::string Assembler::guideProblem(const ClaimRow& row) {
         return claim + "LX: " + std::to_string(lines) + " service lines, more than the " + std::to_string(limit) +
                " the guide allows in one claim";
     if (on("AG.", "CLM")) {
-        std::string clm05 = elementOf(claimSegmentUnpriced(c_, "AG.", ids), c_.seps, 5);
+        // Built whole (with the claim amount) for the walk to write.
+        std::string clm = CTL21314(c_, "AG.", ids);
+        std::string clm05 = elementOf(clm, c_.seps, 5);
+        keepChecked("AG.", 0, ids, clm);
         std::string facility = clm05.substr(0, clm05.find(c_.seps.sub));
         if (isBlank(facility))
             return claim + "CLM05-1: no " + std::string(hospital ? "facility type code" : "place of service");
@@ -828,6 +862,7 @@ std::string Assembler::guideProblem(const ClaimRow& row) {
             continue;
         }
         const std::string nm1 = CTL21310(c_, p.prefix, p.kind, ids);
+        if (p.kind != kBillingProvider) keepChecked(p.prefix, p.kind, ids, nm1);
         if (p.kind == kBillingProvider) {
             billingChecked_ = true;
             billingHasId_ = nm1.empty() || !isBlank(elementOf(nm1, c_.seps, 9));

@@ -233,21 +233,7 @@ std::string CTL21314H(std::string_view letter) { return CTL21303A(letter); }
 
 // ---- CLM
 
-namespace {
-std::string claimSegment(const Compile& c, std::string_view prefix, const ClaimIds& ids, bool priced);
-}  // namespace
-
 std::string CTL21314(const Compile& c, std::string_view prefix, const ClaimIds& ids) {
-    return claimSegment(c, prefix, ids, true);
-}
-
-std::string claimSegmentUnpriced(const Compile& c, std::string_view prefix, const ClaimIds& ids) {
-    return claimSegment(c, prefix, ids, false);
-}
-
-namespace {
-
-std::string claimSegment(const Compile& c, std::string_view prefix, const ClaimIds& ids, bool priced) {
     SegmentBuilder b(c, prefix, "CLM");
     if (!b.on()) return {};
     RowReader r(c.s, c.rows);
@@ -273,7 +259,7 @@ std::string claimSegment(const Compile& c, std::string_view prefix, const ClaimI
 
     std::string release = invoice.sub("QDB12Q", 1, 1);
     b.raw(1, account);
-    b.raw(2, priced ? amountText(claimAmount(c, r, ids.invoice)) : std::string("0"));
+    b.raw(2, amountText(claimAmount(c, r, ids.invoice)));
     b.raw(3, "");
     b.raw(4, "");
     putComposite(b, 5, {facility, qualifier, frequency});
@@ -295,8 +281,6 @@ std::string claimSegment(const Compile& c, std::string_view prefix, const ClaimI
     for (int n = 11; n <= 20; ++n) b.raw(n, "");
     return b.finish();
 }
-
-}  // namespace
 
 // ---- DTP
 

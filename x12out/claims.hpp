@@ -49,10 +49,6 @@ platform::Decimal lineCharge(const Compile& c, RowReader& r, std::string_view in
 platform::Decimal claimAmount(const Compile& c, RowReader& r, std::string_view invoice);
 
 std::string CTL21314(const Compile& c, std::string_view prefix, const ClaimIds& ids);          // CLM
-// The CLM segment as CTL21314 builds it but with "0" for the claim amount
-// (CLM02), which costs every line's filed charge: for checks that read its
-// other elements.
-std::string claimSegmentUnpriced(const Compile& c, std::string_view prefix, const ClaimIds& ids);
 // DTP kinds: 1 onset or latest visit, 2 service dates of line n, 3
 // admission, 4 discharge, 5 latest visit, 6 payment date (claim, or line n
 // when ids.line > 0), 7 statement span, 8 discharge hour.
