@@ -148,10 +148,12 @@ Tokens claimTokens(const Compile& c, RowReader& r, const Row& invoice) {
 // A configured value of a composite element: ":a;b" replaces parts, any
 // other configured text the whole element; else the parts as built.
 void putComposite(SegmentBuilder& b, int n, const std::vector<std::string>& parts) {
-    std::string v = b.configuredText(n);
-    if (b.configured(n) && !v.starts_with(':')) {
-        b.put(n, Pick{v, true});
-        return;
+    if (b.configured(n)) {
+        std::string v = b.configuredText(n);
+        if (!v.starts_with(':')) {
+            b.put(n, Pick{std::move(v), true});
+            return;
+        }
     }
     b.putStructural(n, b.composite(n, parts));
 }
@@ -1001,6 +1003,14 @@ std::string CTL21314J(const Compile& c, std::string_view prefix, const ClaimIds&
 
 namespace {
 
+// Line n of the claim at hand as the compile keeps it (nullptr for 0 or a
+// line past the last).
+const Row* lineAt(const Compile& c, RowReader& r, const ClaimIds& ids) {
+    const std::vector<Row>& lines = linesOf(c, r, ids.invoice);
+    if (ids.line < 1 || static_cast<size_t>(ids.line) > lines.size()) return nullptr;
+    return &lines[static_cast<size_t>(ids.line) - 1];
+}
+
 struct LineData {
     Row invoice;
     Row line;
@@ -1122,19 +1132,24 @@ std::string CTL21314L(const Compile& c, std::string_view prefix, const ClaimIds&
     SegmentBuilder b(c, prefix, "CAS");
     if (!b.on()) return {};
     RowReader r(c.s, c.rows);
-    LineData d = lineData(c, r, ids);
-    if (!d.line) return {};
-    // The last contract adjustment ("F") of line n: the entries keyed by the
-    // line's own key (diagnosis and line number), so that line 0201 never
-    // takes line 0101's adjustment.
-    std::string amount;
-    for (const Row& e : cashEntries(r, d.line.str("QDB14A")))
-        if (e.sub("QDB15F", 1, 1) == "F") amount = amountText(e.num("QDB15E"));
+    const Row* line = lineAt(c, r, ids);
+    if (!line) return {};
+    // An adjustment needs its group, reason code and amount.
     Pick group = b.pickRaw(1, "PR");
     Pick reason = b.pickRaw(2, "");
+    if (isBlank(group.text) || isBlank(reason.text)) return {};
+    // The last contract adjustment ("F") of line n: the entries keyed by the
+    // line's own key (diagnosis and line number), so that line 0201 never
+    // takes line 0101's adjustment. A configured amount needs none.
+    std::string amount;
+    if (!b.configured(3)) {
+        const std::string_view key = line->view("QDB14A");
+        if (!isBlank(key))
+            for (const Row& e : r.rows("qdb150", 1, key))
+                if (e.view("QDB15F").substr(0, 1) == "F") amount = amountText(e.num("QDB15E"));
+    }
     Pick value = b.pickRaw(3, amount);
-    // An adjustment needs its group, reason code and amount.
-    if (isBlank(group.text) || isBlank(reason.text) || isBlank(value.text)) return {};
+    if (isBlank(value.text)) return {};
     b.put(1, group);
     b.put(2, reason);
     b.put(3, value);

@@ -130,20 +130,23 @@ void SegmentBuilder::empty(int from, int to) {
     for (int n = from; n <= to; ++n) putStructural(n, "");
 }
 
-std::string SegmentBuilder::composite(int n, std::vector<std::string> parts) const {
+std::string SegmentBuilder::composite(int n, const std::vector<std::string>& given) const {
     if (answers_->compositeRows(n).empty()) {
         // Nothing configured: the parts escaped and joined in one pass.
         std::string out;
-        size_t size = parts.size();
-        for (const std::string& p : parts) size += p.size();
-        out.reserve(size);
-        for (size_t i = 0; i < parts.size(); ++i) {
-            if (i) out.push_back(c_.seps.sub);
-            for (char ch : parts[i]) out.push_back(c_.seps.isSeparator(ch) ? ' ' : ch);
+        size_t size = given.size();
+        for (const std::string& p : given) size += p.size();
+        out.resize(size == 0 ? 0 : size - 1);
+        char* at = out.data();
+        for (size_t i = 0; i < given.size(); ++i) {
+            if (i) *at++ = c_.seps.sub;
+            for (char ch : given[i]) *at++ = c_.seps.isSeparator(ch) ? ' ' : ch;
         }
         return out;
     }
-    for (auto& p : parts) p = escape(p);
+    std::vector<std::string> parts;
+    parts.reserve(given.size());
+    for (const std::string& p : given) parts.push_back(escape(p));
     parts = compositeParts(c_.elements, std::string(prefix_) + elementName(n), std::move(parts));
     std::string out;
     for (size_t i = 0; i < parts.size(); ++i) {

@@ -139,7 +139,7 @@ public:
 
     // A composite of data parts: each part escaped, joined by the
     // sub-element separator (configured ":a;b;c" parts replace defaults).
-    std::string composite(int n, std::vector<std::string> parts) const;
+    std::string composite(int n, const std::vector<std::string>& parts) const;
 
     // Escapes a data value: every separator character becomes a blank.
     std::string escape(std::string_view v) const;
