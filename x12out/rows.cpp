@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "database/openers.hpp"
 #include "database/schema.hpp"
@@ -224,7 +225,58 @@ struct RowReader::State {
     std::unordered_map<std::string, std::array<std::unique_ptr<Opened>, 8>, NameHash, std::equal_to<>> opened;
     bool remember = false;
     uint64_t generation = 1;   // counts the times the remembered rows went
-    std::unordered_map<Query, std::vector<Row>, QueryHash, QueryEq> cache;
+    // The remembered queries: open addressing over a table of a power of
+    // two slots, half full at most. A slot belongs to the generation that
+    // filled it; forget() starts a new generation, so the old slots count
+    // as free without a pass over them (their rows go when the slot is
+    // taken again). A slot is never emptied within its generation, and
+    // rows stay where their vector put them when the table grows, so a
+    // span handed out stays valid until forget().
+    struct Slot {
+        uint64_t generation = 0;
+        size_t hash = 0;
+        Query query;
+        std::vector<Row> rows;
+    };
+    std::vector<Slot> slots = std::vector<Slot>(4096);
+    size_t live = 0;
+    Slot* find(const QueryView& q, size_t hash) {
+        const size_t mask = slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots[i];
+            if (slot.generation != generation) return nullptr;
+            if (slot.hash == hash && QueryEq{}(slot.query, q)) return &slot;
+        }
+    }
+    Slot& insert(Query&& q, size_t hash, std::vector<Row>&& rows) {
+        if ((live + 1) * 2 > slots.size()) grow();
+        const size_t mask = slots.size() - 1;
+        size_t i = hash & mask;
+        while (slots[i].generation == generation) i = (i + 1) & mask;
+        Slot& slot = slots[i];
+        slot.generation = generation;
+        slot.hash = hash;
+        slot.query = std::move(q);
+        slot.rows = std::move(rows);
+        ++live;
+        return slot;
+    }
+    void grow() {
+        std::vector<Slot> old = std::exchange(slots, std::vector<Slot>(slots.size() * 2));
+        const size_t mask = slots.size() - 1;
+        for (Slot& slot : old) {
+            if (slot.generation != generation) continue;
+            size_t i = slot.hash & mask;
+            while (slots[i].generation == generation) i = (i + 1) & mask;
+            slots[i] = std::move(slot);
+        }
+    }
+    // A new generation; `release` also lets go of the old slots' rows.
+    void clear(bool release) {
+        ++generation;
+        live = 0;
+        if (release) slots = std::vector<Slot>(4096);
+    }
     // Tables asked for by short names (the base tables' "qdbnnn"), found
     // by the name's bytes packed in a word.
     struct RecentTable {
@@ -353,8 +405,9 @@ RowSpan RowReader::rows(std::string_view table, int order, std::string_view key,
         out = read(table, order, key, limit);
         return out;
     }
-    auto it = st.cache.find(QueryView{o, order, key, limit});
-    if (it != st.cache.end()) return it->second;
+    const QueryView query{o, order, key, limit};
+    const size_t hash = QueryHash{}(query);
+    if (State::Slot* slot = st.find(query, hash)) return slot->rows;
     // A table without records (many of the optional ones) is asked once
     // per generation, not sought for every query.
     if (o->emptyGeneration != st.generation) {
@@ -362,7 +415,7 @@ RowSpan RowReader::rows(std::string_view table, int order, std::string_view key,
         o->emptyGeneration = st.generation;
     }
     std::vector<Row> found = o->empty ? std::vector<Row>() : read(table, order, key, limit);
-    return st.cache.emplace(Query{o, order, std::string(key), limit}, std::move(found)).first->second;
+    return st.insert(Query{o, order, std::string(key), limit}, hash, std::move(found)).rows;
 }
 
 std::vector<Row> RowReader::all(std::string_view table, int order, std::string_view key, size_t limit) {
@@ -395,24 +448,20 @@ void RowReader::remember(bool on) {
     if (shared_) return shared_->remember(on);
     State& st = state();
     st.remember = on;
-    ++st.generation;
-    if (!on) st.cache.clear();
+    st.clear(!on);
 }
 
 void RowReader::forget() {
     if (shared_) return shared_->forget();
     if (state_) {
-        // clear() keeps the bucket array: a cache that once grew large would
-        // cost its whole size on every forget() after.
-        if (state_->cache.bucket_count() > 16384) state_->cache = {};
-        else state_->cache.clear();
-        ++state_->generation;
+        // A table that grew large for one claim of many lines is let go.
+        state_->clear(state_->slots.size() > 16384);
     }
 }
 
 size_t RowReader::remembered() const {
     if (shared_) return shared_->remembered();
-    return state_ ? state_->cache.size() : 0;
+    return state_ ? state_->live : 0;
 }
 
 std::string idAt(const Row& row, std::string_view field, size_t from) {
