@@ -45,7 +45,16 @@ struct ClaimRow {
     std::string provider;   // the invoice's QDB12D
 };
 
-std::vector<ClaimRow> claimRows(platform::Session& s, RowReader& r, const AssemblerCall& a) {
+// The patient and provider of a claim row, from its invoice.
+void fillFromInvoice(ClaimRow& row, RowReader& r) {
+    Row invoice = r.seek("qdb120", 1, row.invoice);
+    row.patient = trimmed(invoice.sub("QDB12C", 1, 8));
+    row.provider = invoice.trim("QDB12D");
+}
+
+// The claim rows of the call in key order; `filled` also reads each one's
+// invoice for its patient and provider (else fillFromInvoice() does).
+std::vector<ClaimRow> claimRows(platform::Session& s, RowReader& r, const AssemblerCall& a, bool filled) {
     std::vector<ClaimRow> rows;
     std::error_code ec;
     if (a.workCopy.empty() || !fs::exists(a.workCopy, ec)) return rows;
@@ -70,12 +79,11 @@ std::vector<ClaimRow> claimRows(platform::Session& s, RowReader& r, const Assemb
         rows.push_back(std::move(row));
     }
     work->close();
-    std::stable_sort(rows.begin(), rows.end(), [](const ClaimRow& x, const ClaimRow& y) { return x.key < y.key; });
-    for (ClaimRow& row : rows) {
-        Row invoice = r.seek("qdb120", 1, row.invoice);
-        row.patient = trimmed(invoice.sub("QDB12C", 1, 8));
-        row.provider = invoice.trim("QDB12D");
-    }
+    // The work copy usually holds its rows in key order already.
+    const auto byKey = [](const ClaimRow& x, const ClaimRow& y) { return x.key < y.key; };
+    if (!std::is_sorted(rows.begin(), rows.end(), byKey)) std::stable_sort(rows.begin(), rows.end(), byKey);
+    if (filled)
+        for (ClaimRow& row : rows) fillFromInvoice(row, r);
     return rows;
 }
 
@@ -915,6 +923,7 @@ bool Assembler::has(size_t i) {
 
 void Assembler::settleNext() {
     ClaimRow& row = rows_[settled_];
+    fillFromInvoice(row, reader_);
     const std::string why = guideProblem(row);
     if (why.empty()) {
         // Kept claims move up over the held-back ones; a claim the walk
@@ -970,12 +979,15 @@ void Assembler::progress() {
 AssemblerResult Assembler::run() {
     AssemblerResult res;
     res.controlNumber = control_;
-    // The claims' invoices are read here for their patients only: a batch
-    // remembered whole would hold every invoice of it at once.
+    // Claims checked as the walk comes to them have their invoices read
+    // then (once, for the check and the claim); else they are read here,
+    // for their patients only, without remembering them: a batch remembered
+    // whole would hold every invoice of it at once.
+    const bool lazy = c_.v5010() && body() == FamilyBody::Claims;
     reader_.remember(false);
-    rows_ = claimRows(s_, reader_, a_);
+    rows_ = claimRows(s_, reader_, a_, !lazy);
     reader_.remember(true);
-    if (c_.v5010() && body() == FamilyBody::Claims) {
+    if (lazy) {
         lazy_ = true;
         result_ = &res;
         deferring_ = true;
