@@ -24,6 +24,9 @@ struct ClaimRows {
         Row documentation;
         bool chargeKnown = false;
         platform::Decimal charge;
+        std::string chargeText;           // the charge as the segments write it
+        bool compositeBuilt = false;
+        std::vector<std::string> composite;   // "HC", code, modifiers
     };
     std::string invoiceId;
     bool invoiceRead = false;

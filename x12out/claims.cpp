@@ -1014,7 +1014,7 @@ const Row* lineAt(const Compile& c, RowReader& r, const ClaimIds& ids) {
 struct LineData {
     Row invoice;
     Row line;
-    std::vector<std::string> composite;   // "HC", code, modifiers
+    const std::vector<std::string>* composite = nullptr;   // "HC", code, modifiers
 };
 
 LineData lineData(const Compile& c, RowReader& r, const ClaimIds& ids) {
@@ -1022,9 +1022,23 @@ LineData lineData(const Compile& c, RowReader& r, const ClaimIds& ids) {
     d.line = lineOf(c, r, ids.invoice, ids.line);
     if (!d.line) return d;
     d.invoice = invoiceOf(c, r, ids.invoice);
-    d.composite = {"HC", d.line.trim("QDB14B")};
-    for (const std::string& m : modifiersOf(c, r, ids.invoice, ids.line)) d.composite.push_back(m);
+    ClaimRows::Line& known = c.claim.lineData[static_cast<size_t>(ids.line) - 1];
+    if (!known.compositeBuilt) {
+        known.composite = {"HC", d.line.trim("QDB14B")};
+        for (const std::string& m : modifiersOf(c, r, ids.invoice, ids.line)) known.composite.push_back(m);
+        known.compositeBuilt = true;
+    }
+    d.composite = &known.composite;
     return d;
+}
+
+// The charge of line n as the segments write it.
+std::string lineChargeText(const Compile& c, RowReader& r, const ClaimIds& ids) {
+    const Decimal charge = lineCharge(c, r, ids.invoice, ids.line);
+    if (ids.line < 1 || static_cast<size_t>(ids.line) > c.claim.lineData.size()) return amountText(charge);
+    ClaimRows::Line& known = c.claim.lineData[static_cast<size_t>(ids.line) - 1];
+    if (known.chargeText.empty()) known.chargeText = amountText(charge);
+    return known.chargeText;
 }
 
 // The 278 and the translator-only members keep the earlier service-line
@@ -1047,8 +1061,8 @@ std::string CTL21314F(const Compile& c, std::string_view prefix, const ClaimIds&
     RowReader r(c.s, c.rows);
     LineData d = lineData(c, r, ids);
     if (!d.line) return {};
-    putComposite(b, 1, d.composite);
-    b.raw(2, amountText(lineCharge(c, r, ids.invoice, ids.line)));
+    putComposite(b, 1, *d.composite);
+    b.raw(2, lineChargeText(c, r, ids));
     const bool earlier = earlierLineRules(c);
     b.raw(3, "UN");
     b.raw(4, earlier ? unitsText(d.line.num("QDB14I")) : unitsOf(d.line));
@@ -1074,8 +1088,8 @@ std::string CTL21314M(const Compile& c, std::string_view prefix, const ClaimIds&
     b.raw(1, services.sub("QDB57B", 1, 1) == "A" ? services.trim("QDB57C") : d.line.trim("QDB14M"));
     // 5010: a revenue-code-only line has no procedure composite.
     if (c.v5010() && d.line.trim("QDB14B").empty() && !b.configured(2)) b.putStructural(2, "");
-    else putComposite(b, 2, d.composite);
-    b.raw(3, amountText(lineCharge(c, r, ids.invoice, ids.line)));
+    else putComposite(b, 2, *d.composite);
+    b.raw(3, lineChargeText(c, r, ids));
     b.raw(4, !review && d.line.sub("QDB14O", 1, 1) == "B" ? "DA" : "UN");
     // The units as SV104 takes them: QDB14R when set (a line billed as one
     // unit of its whole charge keeps its units there), else QDB14I.
@@ -1106,7 +1120,7 @@ std::string CTL21314G(const Compile& c, std::string_view prefix, const ClaimIds&
     if (!d.line) return {};
     const bool bundled = d.invoice.sub("QDB12U", 1, 1) == "B";
     b.raw(1, bundled ? "10" : "01");
-    b.raw(2, bundled ? "0" : amountText(lineCharge(c, r, ids.invoice, ids.line)));
+    b.raw(2, bundled ? "0" : lineChargeText(c, r, ids));
     b.raw(3, "");
     b.raw(4, bundled ? "XFE" : "");
     for (int n = 5; n <= 9; ++n) b.raw(n, "");
@@ -1120,8 +1134,8 @@ std::string CTL21314K(const Compile& c, std::string_view prefix, const ClaimIds&
     LineData d = lineData(c, r, ids);
     if (!d.line) return {};
     b.raw(1, contractOf(c, r, c.owner()).trim("QDB02B"));
-    b.raw(2, amountText(lineCharge(c, r, ids.invoice, ids.line)));
-    putComposite(b, 3, d.composite);
+    b.raw(2, lineChargeText(c, r, ids));
+    putComposite(b, 3, *d.composite);
     b.raw(4, "");
     b.raw(5, unitsText(d.line.num("QDB14I")));
     b.raw(6, "");
