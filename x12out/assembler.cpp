@@ -161,9 +161,15 @@ private:
         uint64_t h = (reinterpret_cast<uintptr_t>(prefix) ^ (reinterpret_cast<uintptr_t>(id) * 0x9E3779B97F4A7C15ULL)) *
                      0xFF51AFD7ED558CCDULL;
         const size_t slot = static_cast<size_t>(h >> 54);   // 1024 slots
-        Switch& sw = switches_[slot];
-        if (sw.prefix != prefix || sw.id != id) sw = {prefix, id, c_.elements.on(std::string(prefix) + id)};
-        return sw.on;
+        const Switch& sw = switches_[slot];
+        if (sw.prefix == prefix && sw.id == id) return sw.on;
+        return learn(slot, prefix, id);
+    }
+    // The switch asked for the first time at this place (kept out of line:
+    // on() is asked some hundred times per claim).
+    [[gnu::noinline]] bool learn(size_t slot, const char* prefix, const char* id) {
+        switches_[slot] = {prefix, id, c_.elements.on(std::string(prefix) + id)};
+        return switches_[slot].on;
     }
     struct Switch {
         const char* prefix = nullptr;
