@@ -108,18 +108,9 @@ const ElementTable::SegmentAnswers& ElementTable::segment(std::string_view name)
     return segments_.emplace(std::string(name), std::move(a)).first->second;
 }
 
-const ElementTable::SegmentAnswers& ElementTable::segment(std::string_view prefix, std::string_view id) const {
-    uintptr_t h = reinterpret_cast<uintptr_t>(prefix.data()) * 0x9E3779B97F4A7C15ULL;
-    h ^= reinterpret_cast<uintptr_t>(id.data()) + 0x7F4A7C15ULL + (h << 6) + (h >> 2);
-    const size_t slot = static_cast<size_t>(h ^ (h >> 29)) % recentSegments_.size();
+const ElementTable::SegmentAnswers& ElementTable::segmentUncached(std::string_view prefix, std::string_view id,
+                                                                 size_t slot) const {
     RecentSegment& r = recentSegments_[slot];
-    // The same texts at the same places: still checked by content, since
-    // a place may hold another text by now.
-    if (r.answers && r.prefix == prefix.data() && r.prefixLen == prefix.size() && r.id == id.data() &&
-        r.idLen == id.size() && r.answers->name.size() == prefix.size() + id.size() &&
-        r.answers->name.compare(0, prefix.size(), prefix) == 0 &&
-        r.answers->name.compare(prefix.size(), id.size(), id) == 0)
-        return *r.answers;
     std::string name;
     name.reserve(prefix.size() + id.size());
     name.append(prefix).append(id);

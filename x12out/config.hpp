@@ -30,6 +30,7 @@
 // else a literal.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -101,9 +102,27 @@ public:
     const SegmentAnswers& segment(std::string_view name) const;
     // The same for a loop prefix and a segment id, remembered by where the
     // two texts are (builders pass the same literals again and again).
-    const SegmentAnswers& segment(std::string_view prefix, std::string_view id) const;
+    // The same texts at the same places are still checked by content (a
+    // place may hold another text by now), character by character: they
+    // are a few characters long.
+    const SegmentAnswers& segment(std::string_view prefix, std::string_view id) const {
+        uintptr_t h = reinterpret_cast<uintptr_t>(prefix.data()) * 0x9E3779B97F4A7C15ULL;
+        h ^= reinterpret_cast<uintptr_t>(id.data()) + 0x7F4A7C15ULL + (h << 6) + (h >> 2);
+        const size_t slot = static_cast<size_t>(h ^ (h >> 29)) % recentSegments_.size();
+        const RecentSegment& r = recentSegments_[slot];
+        if (r.answers && r.prefix == prefix.data() && r.prefixLen == prefix.size() && r.id == id.data() &&
+            r.idLen == id.size() && r.answers->name.size() == prefix.size() + id.size()) {
+            const char* name = r.answers->name.data();
+            bool same = true;
+            for (size_t i = 0; i < prefix.size(); ++i) same &= name[i] == prefix[i];
+            for (size_t i = 0; i < id.size(); ++i) same &= name[prefix.size() + i] == id[i];
+            if (same) return *r.answers;
+        }
+        return segmentUncached(prefix, id, slot);
+    }
 
 private:
+    const SegmentAnswers& segmentUncached(std::string_view prefix, std::string_view id, size_t slot) const;
     struct NameHash {
         using is_transparent = void;
         size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }

@@ -118,7 +118,23 @@ Row Row::borrowed(const RowLayout* layout, const char* bytes, size_t size) {
     return r;
 }
 
-std::string Row::trim(std::string_view field) const { return trimmed(view(field)); }
+std::string Row::trim(std::string_view field) const {
+    // Fields are blank-padded: the trailing blanks are passed over eight
+    // at a time.
+    const std::string_view v = view(field);
+    const char* b = v.data();
+    const char* e = b + v.size();
+    constexpr uint64_t kBlanks = 0x2020202020202020ULL;
+    while (e - b >= 8) {
+        uint64_t w;
+        std::memcpy(&w, e - 8, 8);
+        if (w != kBlanks) break;
+        e -= 8;
+    }
+    while (e > b && e[-1] == ' ') --e;
+    while (b < e && *b == ' ') ++b;
+    return std::string(b, static_cast<size_t>(e - b));
+}
 
 std::string Row::sub(std::string_view field, size_t from, size_t count) const {
     return substr1(view(field), from, count);
