@@ -239,7 +239,7 @@ std::string CTL21314(const Compile& c, std::string_view prefix, const ClaimIds& 
     SegmentBuilder b(c, prefix, "CLM");
     if (!b.on()) return {};
     RowReader r(c.s, c.rows);
-    Row invoice = invoiceOf(c, r, ids.invoice);
+    const Row& invoice = invoiceOf(c, r, ids.invoice);
     Row patient = r.seek("qdb040", 1, ids.patient);
     // The earlier form has no case row and no invoice account; its place
     // of service is the first line's.
@@ -290,7 +290,7 @@ std::string CTL21314A(const Compile& c, std::string_view prefix, int kind, const
     SegmentBuilder b(c, prefix, "DTP");
     if (!b.on()) return {};
     RowReader r(c.s, c.rows);
-    Row invoice = invoiceOf(c, r, ids.invoice);
+    const Row& invoice = invoiceOf(c, r, ids.invoice);
     const Row& diagnosis = diagnosisOf(c, r, ids.invoice, 0);
     std::string qualifier, format = "D8", date;
     switch (kind) {
@@ -402,7 +402,7 @@ std::string CTL21314C(const Compile& c, std::string_view prefix, int kind, const
     SegmentBuilder b(c, prefix, "AMT");
     if (!b.on()) return {};
     RowReader r(c.s, c.rows);
-    Row invoice = invoiceOf(c, r, ids.invoice);
+    const Row& invoice = invoiceOf(c, r, ids.invoice);
     std::string qualifier;
     Decimal amount;
     if (kind == 1) {
@@ -440,7 +440,7 @@ std::string CTL21314E(const Compile& c, std::string_view prefix, int kind, const
     SegmentBuilder probe(c, prefix, "REF");
     if (!probe.on()) return {};
     RowReader r(c.s, c.rows);
-    Row invoice = invoiceOf(c, r, ids.invoice);
+    const Row& invoice = invoiceOf(c, r, ids.invoice);
     std::string qualifier, value;
     bool write = true;
 
@@ -673,7 +673,7 @@ std::string CTL21322B(const Compile& c, std::string_view prefix, int kind, const
     if (!b.on()) return {};
     RowReader r(c.s, c.rows);
     if (!institutional(c, r)) return {};
-    Row invoice = invoiceOf(c, r, ids.invoice);
+    const Row& invoice = invoiceOf(c, r, ids.invoice);
     const std::string kase = invoice.trim("QDB12H");
     const std::string a = c.v5010() && icd10(c, r, invoice) ? "A" : "";
     std::vector<std::vector<std::string>> entries;
