@@ -132,8 +132,18 @@ public:
 
     void fixed(int n, std::string_view def);
     void raw(int n, std::string_view def);
-    void resolved(int n, std::string_view def, std::string_view key) { put(n, pickResolved(n, def, key)); }
-    void resolved(int n, std::string_view def) { put(n, pickResolved(n, def)); }
+    // As put(n, pickResolved(...)): nothing for an element that is off, the
+    // default as it stands when nothing is configured.
+    void resolved(int n, std::string_view def, std::string_view key) {
+        const ElementTable::Answer& a = answer(n);
+        if (!a.on) return;
+        if (!a.configured) append(def, false);
+        else {
+            const Pick p = pickResolved(n, def, key);
+            append(p.text, p.configured);
+        }
+    }
+    void resolved(int n, std::string_view def) { resolved(n, def, def); }
     // Empty elements from..to (each switchable).
     void empty(int from, int to);
 
