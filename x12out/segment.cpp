@@ -81,6 +81,7 @@ void SegmentBuilder::append(std::string_view text, bool configured) {
     const Separators& seps = c_.seps;
     room();
     text_.push_back(seps.element);
+    if (text.empty()) return;   // an empty element: its separator alone
     const size_t start = text_.size();
     text_.append(text);
     bool data = false;
