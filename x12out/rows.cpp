@@ -421,17 +421,17 @@ RowSpan RowReader::rows(std::string_view table, int order, std::string_view key,
         out = read(table, order, key, limit);
         return out;
     }
-    const QueryView query{o, order, key, limit};
-    const size_t hash = QueryHash{}(query);
-    if (State::Slot* slot = st.find(query, hash)) return slot->rows;
     // A table without records (many of the optional ones) is asked once
-    // per generation, not sought for every query.
+    // per generation; no query of it is sought or remembered.
     if (o->emptyGeneration != st.generation) {
         o->empty = o->table->recCount() == 0;
         o->emptyGeneration = st.generation;
     }
-    std::vector<Row> found = o->empty ? std::vector<Row>() : read(table, order, key, limit);
-    return st.insert(Query{o, order, std::string(key), limit}, hash, std::move(found)).rows;
+    if (o->empty) return {};
+    const QueryView query{o, order, key, limit};
+    const size_t hash = QueryHash{}(query);
+    if (State::Slot* slot = st.find(query, hash)) return slot->rows;
+    return st.insert(Query{o, order, std::string(key), limit}, hash, read(table, order, key, limit)).rows;
 }
 
 std::vector<Row> RowReader::all(std::string_view table, int order, std::string_view key, size_t limit) {

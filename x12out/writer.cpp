@@ -1,6 +1,7 @@
 #include "x12out/writer.hpp"
 
 #include <array>
+#include <cstring>
 #include <system_error>
 
 #include "platform/error.hpp"
@@ -181,10 +182,21 @@ bool SegmentOutput::add(std::string_view segment, Counting counting, bool raw) {
         char* out = first;
         const char element = seps_.element;
         const char terminator = seps_.segment;
-        for (char c : segment) {
-            if (c == terminator)
-                while (out > first && out[-1] == element) --out;
-            *out++ = clean_[static_cast<unsigned char>(c)];
+        const size_t n = segment.size();
+        if (segment.back() == terminator && std::memchr(segment.data(), terminator, n - 1) == nullptr) {
+            // One segment with its terminator at the end (as builders make
+            // them): the characters through the table, then the ending.
+            const unsigned char* in = reinterpret_cast<const unsigned char*>(segment.data());
+            for (size_t i = 0; i + 1 < n; ++i) out[i] = clean_[in[i]];
+            out += n - 1;
+            while (out > first && out[-1] == element) --out;
+            *out++ = clean_[static_cast<unsigned char>(terminator)];
+        } else {
+            for (char c : segment) {
+                if (c == terminator)
+                    while (out > first && out[-1] == element) --out;
+                *out++ = clean_[static_cast<unsigned char>(c)];
+            }
         }
         while (out > first && out[-1] == element) --out;
         text_.resize(static_cast<size_t>(out - text_.data()));
