@@ -29,7 +29,7 @@ SegmentBuilder::SegmentBuilder(const Compile& c, std::string_view prefix, std::s
     on_ = answers_->segment->on;
     // Room for the elements is made with the first of them: many builders
     // find nothing to write and return before.
-    if (on_) text_ = id_;
+    if (on_) text_.append(id_);
 }
 
 const ElementTable::Answer& SegmentBuilder::answer(int n) const { return answers_->element(n); }
