@@ -99,10 +99,13 @@ const Row& diagnosisOf(const Compile& c, RowReader& r, std::string_view id, int 
 }
 
 const std::string& relationOf(const Compile& c, RowReader& r, std::string_view subscriber, std::string_view patient) {
-    std::string key = std::string(subscriber) + "|" + std::string(patient);
     ClaimRows& k = c.claim;
-    auto it = k.relations.find(key);
-    if (it != k.relations.end()) return it->second;
+    // A claim knows a pair or two: looked for without making the key.
+    for (const auto& [known, letter] : k.relations)
+        if (known.size() == subscriber.size() + 1 + patient.size() && known[subscriber.size()] == '|' &&
+            std::string_view(known).starts_with(subscriber) && std::string_view(known).ends_with(patient))
+            return letter;
+    std::string key = std::string(subscriber) + "|" + std::string(patient);
     std::string letter;
     for (const Row& rel : r.rows("qdb050", 1, subscriber)) {   // no other query inside
         if (rel.trim("QDB05B") == patient) {

@@ -1,6 +1,7 @@
 #include "x12out/claims.hpp"
 
 #include <array>
+#include <cstring>
 
 #include "shell/dates.hpp"
 #include "x12out/claimrows.hpp"
@@ -89,7 +90,13 @@ std::string carrierQualifier(const Compile& c, RowReader& r, bool otherIsOneG) {
 
 Row contractOf(const Compile& c, RowReader& r, std::string_view owner) {
     if (isBlank(owner)) return {};
-    return r.seek("qdb020", 1, std::string(owner) + c.carrier);
+    // The key made on the stack: asked several times per claim.
+    char key[64];
+    const size_t n = owner.size() + c.carrier.size();
+    if (n > sizeof key) return r.seek("qdb020", 1, std::string(owner) + c.carrier);
+    std::memcpy(key, owner.data(), owner.size());
+    std::memcpy(key + owner.size(), c.carrier.data(), c.carrier.size());
+    return r.seek("qdb020", 1, std::string_view(key, n));
 }
 
 // The place of service of a line: the letter in character 3 of QDB14E as
@@ -193,11 +200,11 @@ Decimal filedCharge(const Compile& c, RowReader& r, std::string_view invoice, co
 }  // namespace
 
 Decimal lineCharge(const Compile& c, RowReader& r, std::string_view invoice, int n) {
-    Row line = lineOf(c, r, invoice, n);
-    if (!line) return Decimal(0, 2);
+    const std::vector<Row>& lines = linesOf(c, r, invoice);
+    if (n < 1 || static_cast<size_t>(n) > lines.size()) return Decimal(0, 2);
     ClaimRows::Line& known = c.claim.lineData[static_cast<size_t>(n) - 1];
     if (!known.chargeKnown) {
-        known.charge = filedCharge(c, r, invoice, line);
+        known.charge = filedCharge(c, r, invoice, lines[static_cast<size_t>(n) - 1]);
         known.chargeKnown = true;
     }
     return known.charge;
@@ -208,15 +215,18 @@ namespace {
 // The line's billed amount in the batch, else its fee.
 Decimal filedCharge(const Compile& c, RowReader& r, std::string_view invoice, const Row& line) {
     const std::string part = line.sub("QDB14A", 11, 4);
-    std::string key = std::string(invoice);
-    key.resize(10, ' ');
-    std::string carrier = c.carrier;
-    carrier.resize(8, ' ');
-    std::string batch = c.batch;
-    batch.resize(12, ' ');
     if (!isBlank(c.batch)) {
-        for (const Row& filed : r.rows("qdb230", 1, key + carrier + batch))
-            if (filed.str("QDB23B") == part) return filed.num("QDB23F").rescaled(2);
+        // Invoice (10), carrier (8) and batch (12), each cut or padded.
+        char key[30];
+        std::memset(key, ' ', sizeof key);
+        const auto put = [&](size_t at, std::string_view v, size_t width) {
+            std::memcpy(key + at, v.data(), std::min(v.size(), width));
+        };
+        put(0, invoice, 10);
+        put(10, c.carrier, 8);
+        put(18, c.batch, 12);
+        for (const Row& filed : r.rows("qdb230", 1, std::string_view(key, sizeof key)))
+            if (filed.view("QDB23B") == part) return filed.num("QDB23F").rescaled(2);
     }
     return line.num("QDB14G").rescaled(2);
 }
