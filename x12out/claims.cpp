@@ -31,6 +31,14 @@ std::string d8(const Date& d) {
     return out;
 }
 
+// SUBSTR() as a view: `count` characters from `from` (1-based; 0 counts
+// as 1), "" beyond the end.
+std::string_view substr1View(std::string_view s, size_t from, size_t count) {
+    if (from == 0) from = 1;
+    if (from > s.size()) return {};
+    return s.substr(from - 1, count);
+}
+
 std::string withoutDots(std::string_view code) {
     std::string out;
     for (char ch : code)
@@ -626,18 +634,27 @@ std::string CTL21314I(const Compile& c, std::string_view prefix, int kind, const
     SegmentBuilder b(c, prefix, "NTE");
     if (!b.on()) return {};
     RowReader r(c.s, c.rows);
-    std::string owner = ids.invoice;
-    owner.resize(10, ' ');
+    // The note rows' key: the invoice (10), the line's part and two blanks
+    // (or six blanks for the claim), "E"; made on the stack.
+    char key[24];
+    size_t n = std::min<size_t>(ids.invoice.size(), 10);
+    std::memcpy(key, ids.invoice.data(), n);
+    while (n < 10) key[n++] = ' ';
     if (kind == 1) {
-        owner += std::string(6, ' ');
+        for (int i = 0; i < 6; ++i) key[n++] = ' ';
     } else if (kind == 2) {
-        Row line = lineOf(c, r, ids.invoice, ids.line);
-        if (!line) return {};
-        owner += line.sub("QDB14A", 11, 4) + "  ";
+        const std::vector<Row>& lines = linesOf(c, r, ids.invoice);
+        if (ids.line < 1 || static_cast<size_t>(ids.line) > lines.size()) return {};
+        const std::string_view part = substr1View(lines[static_cast<size_t>(ids.line) - 1].view("QDB14A"), 11, 4);
+        std::memcpy(key + n, part.data(), part.size());
+        n += part.size();
+        key[n++] = ' ';
+        key[n++] = ' ';
     } else {
         return {};
     }
-    owner += "E";
+    key[n++] = 'E';
+    const std::string_view owner(key, n);
     std::string text;
     for (const Row& l : r.rows("qdb360", 1, owner)) {
         if (text.size() >= 80) break;
