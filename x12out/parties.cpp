@@ -24,6 +24,25 @@ struct Party {
 
 using platform::isBlank;
 
+// A date as CCYYMMDD, as shell::dateDigits writes it, without its
+// formatting calls for the usual years.
+std::string ccyymmdd(const platform::Date& d) {
+    if (d.empty()) return {};
+    const int y = d.year(), m = d.month(), day = d.day();
+    if (y < 0 || y > 9999 || m < 0 || m > 99 || day < 0 || day > 99)
+        return shell::dateDigits(d, shell::DateForm::CCYYMMDD);
+    std::string out(8, '0');
+    out[0] = static_cast<char>('0' + y / 1000);
+    out[1] = static_cast<char>('0' + y / 100 % 10);
+    out[2] = static_cast<char>('0' + y / 10 % 10);
+    out[3] = static_cast<char>('0' + y % 10);
+    out[4] = static_cast<char>('0' + m / 10);
+    out[5] = static_cast<char>('0' + m % 10);
+    out[6] = static_cast<char>('0' + day / 10);
+    out[7] = static_cast<char>('0' + day % 10);
+    return out;
+}
+
 std::string joined(std::initializer_list<std::string> parts) {
     std::string out;
     for (const std::string& p : parts) {
@@ -678,7 +697,7 @@ std::string CTL21310G(const Compile& c, std::string_view prefix, int kind, const
     if (born.empty()) return {};
     std::string g = person.sub("QDB04N", 1, 1);
     Pick format = b.pickRaw(1, "D8");
-    Pick date = b.pickRaw(2, shell::dateDigits(born, shell::DateForm::CCYYMMDD));
+    Pick date = b.pickRaw(2, ccyymmdd(born));
     if (isBlank(format.text) || isBlank(date.text)) format.text.clear(), date.text.clear();
     b.put(1, format);
     b.put(2, date);
