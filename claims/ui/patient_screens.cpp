@@ -199,6 +199,8 @@ void PersonList::setCurrent(size_t index) {
 }
 
 bool PersonList::seek(std::string_view key, bool soft) {
+    // The row found and the rows before it in one read of the index.
+    Table::Reading reading(t_);
     if (!t_.seek(key, soft) || t_.eof()) return false;
     startAt(t_.recno());
     return true;
@@ -239,6 +241,7 @@ void PersonList::startAt(uint32_t recno) {
 bool PersonList::fill(size_t upto) {
     if (recnos_.size() > upto) return true;
     if (complete_) return false;
+    Table::Reading reading(t_);
     if (recnos_.empty()) {
         if (start_) t_.go(start_);
         else t_.goTop();
