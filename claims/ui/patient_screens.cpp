@@ -220,22 +220,21 @@ std::string PersonList::currentId() {
 }
 
 void PersonList::startAt(uint32_t recno) {
+    // Up to kBefore persons before the one found, kept as they are passed
+    // on the way back; the rows after it are read as they are shown.
+    const bool foundShown = !t_.deleted();
     recnos_.clear();
     complete_ = false;
-    // Up to kBefore persons before the one found; the rows after it are
-    // read as they are shown.
     t_.go(recno);
-    uint32_t first = recno;
-    int back = 0;
-    while (back < kBefore) {
+    while (recnos_.size() < static_cast<size_t>(kBefore)) {
         t_.skip(-1);
         if (t_.bof()) break;
-        if (t_.deleted()) continue;
-        ++back;
-        first = t_.recno();
+        if (!t_.deleted()) recnos_.push_back(t_.recno());
     }
-    start_ = first;
-    current_ = static_cast<size_t>(back);
+    current_ = recnos_.size();
+    std::reverse(recnos_.begin(), recnos_.end());
+    if (foundShown) recnos_.push_back(recno);
+    start_ = recnos_.empty() ? recno : recnos_.front();
 }
 
 bool PersonList::fill(size_t upto) {
