@@ -25,6 +25,7 @@ namespace {
 constexpr size_t kMaxCachedPages = 65536;  // 64 MB of pages per index
 constexpr size_t kMaxSharedPages = 65536;  // 64 MB a shared open keeps while no other user changes the index
 constexpr uint64_t kRemapStep = 1u << 20;   // a shared open maps its file again when it grew by this much
+constexpr uint64_t kMapAfterReads = 64;     // pages a shared open reads before it maps the file
 
 }  // namespace
 
@@ -448,13 +449,16 @@ NtxIndex::Page& NtxIndex::page(uint32_t off) {
         damaged("page offset " + std::to_string(off) + " out of range");
     Page* pg = newPage();
     pg->slot = static_cast<uint32_t>(slot);
-    // A shared open copies the page from its mapping of the file, without a
-    // system call (we hold the index lock: nobody writes the page
-    // meanwhile). Only bytes below the file's end as seen since the last
-    // change of another user are read there: a rebuild may have cut the
-    // file since it was mapped. Pages past the mapping are read.
+    // A shared open that has read a good many pages (a list sought here and
+    // there; not a short open that adds a row) copies them from a mapping
+    // of the file, without a system call (we hold the index lock: nobody
+    // writes the page meanwhile). Only bytes below the file's end as seen
+    // since the last change of another user are read there: a rebuild may
+    // have cut the file since it was mapped. Pages past the mapping are read.
     const uint64_t end = off + static_cast<uint64_t>(kPageSize);
-    if (shared_ && end > fileMapLen_ && (fileMapLen_ == 0 || fileEnd_ >= fileMapLen_ + kRemapStep)) mapFile();
+    if (shared_ && end > fileMapLen_ && ++pagesRead_ >= kMapAfterReads &&
+        (fileMapLen_ == 0 || fileEnd_ >= fileMapLen_ + kRemapStep))
+        mapFile();
     if (end <= fileMapLen_ && end <= fileEnd_)
         std::memcpy(pg->b, fileMap_ + off, kPageSize);
     else

@@ -250,7 +250,7 @@ TEST_F(SharingTest, ReaderFollowsAnIndexGrownPastItsMappingAndRebuiltShorter) {
         const unsigned h = static_cast<unsigned>(i) * 2654435761u;
         return std::string(1, static_cast<char>('A' + h % 26)) + std::to_string(h % 99991) + "-" + std::to_string(i);
     };
-    const int before = 300, added = 6000;
+    const int before = 600, added = 6000;   // the reader's first look-ups read enough pages to map the file
     {
         auto t = openTable(*s, "grow", OpenMode{false, false});
         for (int i = 0; i < before; ++i) {
