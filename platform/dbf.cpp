@@ -1452,10 +1452,11 @@ bool Table::seek(std::string_view key, bool soft, bool last) {
 Table::Reading::Reading(Table& t) : t_(t) {
     Impl& m = *t.impl_;
     m.flush();
+    if (m.order > 0) {
+        m.idx[static_cast<size_t>(m.order) - 1].ntx->beginRead();   // may throw: nothing to undo yet
+        slot_ = m.order - 1;
+    }
     ++m.readings;
-    if (m.order == 0) return;
-    slot_ = m.order - 1;
-    m.idx[static_cast<size_t>(slot_)].ntx->beginRead();
 }
 
 Table::Reading::~Reading() {
