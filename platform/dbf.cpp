@@ -398,6 +398,7 @@ void Table::Impl::flush() {
         dirty = isNew = false;
         return;
     }
+    if (readings > 0) throw DbError(name, "record written while the table is being read");
     std::string& newKey = keyNew;
     std::string& oldKey = keyOld;
     if (dirty || (isNew && !shared)) {
@@ -1448,6 +1449,22 @@ bool Table::seek(std::string_view key, bool soft, bool last) {
     return false;
 }
 
+Table::Reading::Reading(Table& t) : t_(t) {
+    Impl& m = *t.impl_;
+    m.flush();
+    if (m.order > 0) {
+        m.idx[static_cast<size_t>(m.order) - 1].ntx->beginRead();   // may throw: nothing to undo yet
+        slot_ = m.order - 1;
+    }
+    ++m.readings;
+}
+
+Table::Reading::~Reading() {
+    Impl& m = *t_.impl_;
+    --m.readings;
+    if (slot_ >= 0 && static_cast<size_t>(slot_) < m.idx.size()) m.idx[static_cast<size_t>(slot_)].ntx->end();
+}
+
 bool Table::eof() const { return impl_->eof; }
 bool Table::bof() const { return impl_->bof; }
 bool Table::found() const { return impl_->found; }
@@ -1604,6 +1621,7 @@ void Table::put(std::string_view f, const Value& v) {
 bool Table::append() {
     Impl& m = *impl_;
     m.requireWritable();
+    if (m.readings > 0) throw DbError(m.name, "record appended while the table is being read");
     if (!m.shared) {
         m.flush();
         ++m.count;

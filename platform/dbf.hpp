@@ -91,6 +91,24 @@ public:
     // with `key`. A miss leaves EOF, unless `soft`, which stops at the next
     // larger key. `last` finds the last matching key.
     bool seek(std::string_view key, bool soft = false, bool last = false);
+    // While a Reading of the table lives, the seeks and steps in its
+    // controlling order share one read of that index: a shared open takes
+    // the index lock, when a page must come from the file, once for all of
+    // them (not once for each), and they see the index as it stood then.
+    // Nothing is written to the table meanwhile: a record left changed or
+    // an append throws DbError. For look-ups that belong together (a list
+    // placed round a row found).
+    class Reading {
+    public:
+        explicit Reading(Table& t);
+        ~Reading();
+        Reading(const Reading&) = delete;
+        Reading& operator=(const Reading&) = delete;
+
+    private:
+        Table& t_;
+        int slot_ = -1;  // the index read (0-based), -1: record order
+    };
     bool eof() const;
     bool bof() const;
     bool found() const;

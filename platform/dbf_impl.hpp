@@ -94,6 +94,7 @@ struct Table::Impl {
     std::string keyNew, keyOld;   // flush(): the keys of the record written
     int order = 0;
     bool idxPos = false;
+    int readings = 0;   // Table::Reading objects alive: no writes meanwhile
 
     // Shared opens: the header's first bytes, mapped (writable unless the
     // open is read-only), so that the count is read and written without a

@@ -370,6 +370,22 @@ TEST(PersonListPaging, SeekStartsAFewRowsBeforeTheOneFound) {
     EXPECT_EQ(list.current(), 2u);
     list.setOrder(1);
     EXPECT_EQ(list.currentId(), "P0000001");
+
+    // Rows marked deleted are passed over, before the one found and as the
+    // one found (the session shows them here; the list never does).
+    platform::Table& t = db.get("qdb040", 2);
+    ASSERT_TRUE(t.seek(seekValue(2, "NAME115")));
+    ASSERT_TRUE(t.rlock());
+    t.del();
+    t.unlock();
+    list.setOrder(2);
+    ASSERT_TRUE(list.seek(seekValue(2, "NAME120"), false));
+    EXPECT_EQ(list.current(), 8u);
+    EXPECT_EQ(list.row(0)[0].substr(0, 7), "NAME111");
+    EXPECT_EQ(list.row(4)[0].substr(0, 7), "NAME116");
+    ASSERT_TRUE(list.seek(seekValue(2, "NAME115"), false));
+    EXPECT_EQ(list.row(list.current())[0].substr(0, 7), "NAME116");
+    EXPECT_EQ(list.row(list.current() - 1)[0].substr(0, 7), "NAME114");
 }
 
 }  // namespace

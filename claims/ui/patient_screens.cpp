@@ -199,6 +199,8 @@ void PersonList::setCurrent(size_t index) {
 }
 
 bool PersonList::seek(std::string_view key, bool soft) {
+    // The row found and the rows before it in one read of the index.
+    Table::Reading reading(t_);
     if (!t_.seek(key, soft) || t_.eof()) return false;
     startAt(t_.recno());
     return true;
@@ -218,27 +220,27 @@ std::string PersonList::currentId() {
 }
 
 void PersonList::startAt(uint32_t recno) {
+    // Up to kBefore persons before the one found, kept as they are passed
+    // on the way back; the rows after it are read as they are shown.
+    const bool foundShown = !t_.deleted();
     recnos_.clear();
     complete_ = false;
-    // Up to kBefore persons before the one found; the rows after it are
-    // read as they are shown.
     t_.go(recno);
-    uint32_t first = recno;
-    int back = 0;
-    while (back < kBefore) {
+    while (recnos_.size() < static_cast<size_t>(kBefore)) {
         t_.skip(-1);
         if (t_.bof()) break;
-        if (t_.deleted()) continue;
-        ++back;
-        first = t_.recno();
+        if (!t_.deleted()) recnos_.push_back(t_.recno());
     }
-    start_ = first;
-    current_ = static_cast<size_t>(back);
+    current_ = recnos_.size();
+    std::reverse(recnos_.begin(), recnos_.end());
+    if (foundShown) recnos_.push_back(recno);
+    start_ = recnos_.empty() ? recno : recnos_.front();
 }
 
 bool PersonList::fill(size_t upto) {
     if (recnos_.size() > upto) return true;
     if (complete_) return false;
+    Table::Reading reading(t_);
     if (recnos_.empty()) {
         if (start_) t_.go(start_);
         else t_.goTop();

@@ -241,6 +241,90 @@ TEST_F(SharingTest, ReaderWithCachedPagesFollowsAnotherProcessWriting) {
     EXPECT_GT(rounds, 1);
 }
 
+// A reader copies the pages it has not cached from its mapping of the index
+// file: another user grows the file well past what the reader mapped, then
+// rebuilds it into a shorter file; every look-up keeps finding every row.
+TEST_F(SharingTest, ReaderFollowsAnIndexGrownPastItsMappingAndRebuiltShorter) {
+    createTable(*s, "grow", {{"K", 'C', 120, 0}});
+    auto key = [](int i) {
+        const unsigned h = static_cast<unsigned>(i) * 2654435761u;
+        return std::string(1, static_cast<char>('A' + h % 26)) + std::to_string(h % 99991) + "-" + std::to_string(i);
+    };
+    const int before = 600, added = 6000;   // the reader's first look-ups read enough pages to map the file
+    {
+        auto t = openTable(*s, "grow", OpenMode{false, false});
+        for (int i = 0; i < before; ++i) {
+            ASSERT_TRUE(t->append());
+            t->put("K", std::string_view(key(i)));
+        }
+        t->createIndex("grow1", "K");
+    }
+    auto reader = openTable(*s, "grow", OpenMode{true, false});
+    reader->addIndex("grow1");
+    auto expectAll = [&](int rows) {
+        for (int i = 0; i < rows; i += 3) ASSERT_TRUE(reader->seek(key(i))) << key(i);
+        std::string prev;
+        int n = 0;
+        for (reader->goTop(); !reader->eof(); reader->skip(), ++n) {
+            ASSERT_LT(prev, reader->trim("K"));
+            prev = reader->trim("K");
+        }
+        EXPECT_EQ(n, rows);
+    };
+    expectAll(before);
+    const auto mapped = fs::file_size(file("grow1.ntx"));
+
+    auto writer = openTable(*s, "grow", OpenMode{true, false});
+    writer->addIndex("grow1");
+    for (int i = before; i < before + added; ++i) {
+        ASSERT_TRUE(writer->append());
+        writer->put("K", std::string_view(key(i)));
+    }
+    writer->unlock();
+    const auto grown = fs::file_size(file("grow1.ntx"));
+    ASSERT_GT(grown, mapped + (1u << 20));
+    expectAll(before + added);
+
+    writer->reindex();
+    ASSERT_LT(fs::file_size(file("grow1.ntx")), grown);
+    expectAll(before + added);
+}
+
+// While a Reading lives the table is not written: a changed record left or
+// an append throws and nothing reaches the file; after it, they work.
+TEST_F(SharingTest, AReadingRefusesWrites) {
+    createTable(*s, "rd", {{"K", 'C', 8, 0}});
+    {
+        auto t = openTable(*s, "rd", OpenMode{false, false});
+        for (const char* k : {"ANN", "BOB", "CAL"}) {
+            ASSERT_TRUE(t->append());
+            t->put("K", k);
+        }
+        t->createIndex("rd1", "K");
+    }
+    auto t = openTable(*s, "rd", OpenMode{true, false});
+    t->addIndex("rd1");
+    ASSERT_TRUE(t->seek("BOB"));
+    ASSERT_TRUE(t->rlock());
+    t->put("K", "BEN");
+    {
+        Table::Reading reading(*t);   // writes BEN first
+        ASSERT_TRUE(t->seek("BEN"));
+        ASSERT_TRUE(t->rlock());
+        t->put("K", "BOB");
+        EXPECT_THROW(t->skip(), DbError);
+        EXPECT_THROW(t->append(), DbError);
+    }
+    auto other = openTable(*s, "rd", OpenMode{true, true});
+    other->addIndex("rd1");
+    EXPECT_TRUE(other->seek("BEN"));
+    EXPECT_FALSE(other->seek("BOB"));
+    t->skip();   // the change held back is written now
+    t->unlock();
+    EXPECT_TRUE(other->seek("BOB"));
+    EXPECT_FALSE(other->seek("BEN"));
+}
+
 }  // namespace
 }  // namespace zq::platform
 
