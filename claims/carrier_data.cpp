@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "claims/tables.hpp"
+#include "database/ids.hpp"
 #include "database/schema.hpp"
 #include "platform/dbf.hpp"
 #include "platform/error.hpp"
@@ -326,8 +327,9 @@ ExchangeResult importCarriers(platform::Session& s, const CarrierImport& in) {
         const database::TableDef& def = database::table("qdb100");
         int at[7];
         for (int i = 0; i < 7; ++i) at[i] = t.fieldIndex(kFields[i]);
+        database::NewIds ids(s, t, def);
         for (const CarrierRecord& r : rows) {
-            const std::string id = db.appendId(t, def);
+            const std::string id = ids.append();
             if (id.empty()) {
                 res.message = "qdb100 is in use by another user: " + std::to_string(res.count) + " of " +
                               std::to_string(total) + " carriers were added.";
