@@ -1,6 +1,7 @@
 #include "claims/carrier_data.hpp"
 
 #include <pugixml.hpp>
+#include <algorithm>
 #include <unistd.h>
 
 #include "claims/tables.hpp"
@@ -145,6 +146,7 @@ std::vector<CarrierRecord> readBlocked(std::string_view bytes, const BlockedLayo
         if (layout.start[i] < 1 || layout.length[i] < 0)
             throw Error("Starting positions begin at 1 and lengths are not negative.");
     std::vector<CarrierRecord> rows;
+    rows.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     size_t pos = 0;
     while (pos < bytes.size()) {
         size_t end = bytes.find('\n', pos);
@@ -178,6 +180,11 @@ std::vector<CarrierRecord> readDelimited(std::string_view bytes, std::string_vie
         text += c;
     }
     std::vector<CarrierRecord> rows;
+    size_t records = 1;
+    for (size_t at = text.find(recordDelimiter); at != std::string::npos;
+         at = text.find(recordDelimiter, at + recordDelimiter.size()))
+        ++records;
+    rows.reserve(records);
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find(recordDelimiter, pos);
@@ -248,6 +255,7 @@ std::vector<CarrierRecord> readCarrierDbf(platform::Session& s, const fs::path& 
         throw Error("The DBF file does not hold the fields PAYORID, NAME, ADDRESS1, ADDRESS2, CITY, STATE, ZIP "
                     "in this order.");
     std::vector<CarrierRecord> rows;
+    rows.reserve(t->recCount());
     for (t->goTop(); !t->eof(); t->skip()) {
         if (t->deleted()) continue;
         CarrierRecord r;
