@@ -219,6 +219,11 @@ std::vector<CarrierRecord> readXml(std::string_view bytes) {
         throw Error("The XML file is not well formed (" + std::string(res.description()) + " at byte " +
                     std::to_string(res.offset) + ").");
     std::vector<CarrierRecord> rows;
+    // At most one row per "<CARRIERSET" in the text.
+    size_t sets = 0;
+    for (size_t at = bytes.find('<'); at != std::string_view::npos; at = bytes.find('<', at + 1))
+        if (sameName(bytes.substr(at + 1, 10), "CARRIERSET")) ++sets;
+    rows.reserve(sets);
     struct Walker : pugi::xml_tree_walker {
         std::vector<CarrierRecord>* rows;
         bool for_each(pugi::xml_node& node) override {
