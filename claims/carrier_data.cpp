@@ -1,9 +1,11 @@
 #include "claims/carrier_data.hpp"
 
 #include <pugixml.hpp>
+#include <algorithm>
 #include <unistd.h>
 
 #include "claims/tables.hpp"
+#include "database/ids.hpp"
 #include "database/schema.hpp"
 #include "platform/dbf.hpp"
 #include "platform/error.hpp"
@@ -144,6 +146,7 @@ std::vector<CarrierRecord> readBlocked(std::string_view bytes, const BlockedLayo
         if (layout.start[i] < 1 || layout.length[i] < 0)
             throw Error("Starting positions begin at 1 and lengths are not negative.");
     std::vector<CarrierRecord> rows;
+    rows.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     size_t pos = 0;
     while (pos < bytes.size()) {
         size_t end = bytes.find('\n', pos);
@@ -177,6 +180,11 @@ std::vector<CarrierRecord> readDelimited(std::string_view bytes, std::string_vie
         text += c;
     }
     std::vector<CarrierRecord> rows;
+    size_t records = 1;
+    for (size_t at = text.find(recordDelimiter); at != std::string::npos;
+         at = text.find(recordDelimiter, at + recordDelimiter.size()))
+        ++records;
+    rows.reserve(records);
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find(recordDelimiter, pos);
@@ -211,6 +219,11 @@ std::vector<CarrierRecord> readXml(std::string_view bytes) {
         throw Error("The XML file is not well formed (" + std::string(res.description()) + " at byte " +
                     std::to_string(res.offset) + ").");
     std::vector<CarrierRecord> rows;
+    // At most one row per "<CARRIERSET" in the text.
+    size_t sets = 0;
+    for (size_t at = bytes.find('<'); at != std::string_view::npos; at = bytes.find('<', at + 1))
+        if (sameName(bytes.substr(at + 1, 10), "CARRIERSET")) ++sets;
+    rows.reserve(sets);
     struct Walker : pugi::xml_tree_walker {
         std::vector<CarrierRecord>* rows;
         bool for_each(pugi::xml_node& node) override {
@@ -247,6 +260,7 @@ std::vector<CarrierRecord> readCarrierDbf(platform::Session& s, const fs::path& 
         throw Error("The DBF file does not hold the fields PAYORID, NAME, ADDRESS1, ADDRESS2, CITY, STATE, ZIP "
                     "in this order.");
     std::vector<CarrierRecord> rows;
+    rows.reserve(t->recCount());
     for (t->goTop(); !t->eof(); t->skip()) {
         if (t->deleted()) continue;
         CarrierRecord r;
@@ -326,8 +340,9 @@ ExchangeResult importCarriers(platform::Session& s, const CarrierImport& in) {
         const database::TableDef& def = database::table("qdb100");
         int at[7];
         for (int i = 0; i < 7; ++i) at[i] = t.fieldIndex(kFields[i]);
+        database::NewIds ids(s, t, def);
         for (const CarrierRecord& r : rows) {
-            const std::string id = db.appendId(t, def);
+            const std::string id = ids.append();
             if (id.empty()) {
                 res.message = "qdb100 is in use by another user: " + std::to_string(res.count) + " of " +
                               std::to_string(total) + " carriers were added.";

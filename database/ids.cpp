@@ -1,5 +1,6 @@
 #include "database/ids.hpp"
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <unistd.h>
 #include "platform/error.hpp"
@@ -134,6 +135,28 @@ std::string appendNewId(platform::Session& s, platform::Table& t, const TableDef
 std::string appendNewId(platform::Session& s, platform::Table& t, const TableDef& def) {
     if (!def.hasId()) throw platform::Error(std::string(def.name) + " has no record id");
     return appendNewId(s, t, def, def.idPrefix, def.idDigits);
+}
+
+std::string NewIds::append() {
+    if (!def_.hasId()) throw platform::Error(std::string(def_.name) + " has no record id");
+    if (t_.isShared()) counting_ = false;
+    if (!counting_) {
+        std::string id = appendNewId(s_, t_, def_);
+        if (id.empty() || t_.isShared()) return id;
+        last_ = std::stoull(id.substr(std::strlen(def_.idPrefix)));
+        counting_ = true;
+        return id;
+    }
+    uint64_t limit = 1;
+    for (int i = 0; i < def_.idDigits; ++i) limit *= 10;
+    if (last_ + 1 >= limit)
+        throw platform::Error(std::string(def_.name) + ": no free id after " +
+                              formatId(def_.idPrefix, last_, def_.idDigits));
+    if (!t_.append()) return {};
+    const std::string id = formatId(def_.idPrefix, last_ + 1, def_.idDigits);
+    t_.put(def_.fields[0].name, id);
+    ++last_;
+    return id;
 }
 
 }  // namespace zq::database

@@ -29,6 +29,27 @@ std::string appendNewId(platform::Session& s, platform::Table& t, const TableDef
 // The same with the table's own prefix and width from the schema.
 std::string appendNewId(platform::Session& s, platform::Table& t, const TableDef& def);
 
+// The ids of many new rows of one table, one run (an import) adding them in
+// turn. While the table is held exclusively nobody else can add a row, so
+// the highest id is looked up once (appendNewId, under the file lock) and
+// the ids after it are counted on from there: each row costs an append, not
+// a look-up in the id index. A table open shared takes every id through
+// appendNewId. The run adds no other rows with ids to the table meanwhile.
+class NewIds {
+public:
+    NewIds(platform::Session& s, platform::Table& t, const TableDef& def) : s_(s), t_(t), def_(def) {}
+    // As appendNewId with the table's own prefix and width: the new row is
+    // current and holds the id; empty when refused.
+    std::string append();
+
+private:
+    platform::Session& s_;
+    platform::Table& t_;
+    const TableDef& def_;
+    uint64_t last_ = 0;   // the id handed out last, while the table stays exclusive
+    bool counting_ = false;
+};
+
 // prefix + number zero-padded to `digits` ("P0", 123, 6 -> "P0000123").
 std::string formatId(std::string_view prefix, uint64_t number, int digits);
 

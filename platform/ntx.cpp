@@ -620,31 +620,52 @@ void NtxIndex::insert(const char* key, uint32_t recno) {
         if (seekPrefix(key, h_.keySize, false) && std::memcmp(curKey_.data(), key, h_.keySize) == 0) return;
     }
     std::vector<Step>& path = steps_;
+    // A key past every other one (ids handed out in order, the blank keys of
+    // new rows) belongs at the end of every page down the right edge: that
+    // path is followed and the new key compared with the last one only, so
+    // appending costs no search that grows with the index.
     path.clear();
-    uint32_t off = h_.root;
-    for (int depth = 0;; ++depth) {
-        if (depth > 64) damaged("page chain loops");
+    bool lastKey = false;
+    for (uint32_t off = h_.root;;) {
+        if (path.size() > 64) damaged("page chain loops");
         Page& p = page(off);
-        int lo = 0, hi = count(p);
-        while (lo < hi) {
-            int mid = (lo + hi) / 2;
-            if (cmpEntry(p, mid, key, recno) < 0)
-                lo = mid + 1;
-            else
-                hi = mid;
+        const int n = count(p);
+        path.push_back({off, n});
+        const uint32_t c = child(p, n);
+        if (c == 0) {
+            lastKey = n > 0 && cmpEntry(p, n - 1, key, recno) < 0;
+            break;
         }
-        path.push_back({off, lo});
-        uint32_t c = child(p, lo);
-        if (c == 0) break;
         off = c;
     }
+    if (!lastKey) {
+        path.clear();
+        uint32_t off = h_.root;
+        for (int depth = 0;; ++depth) {
+            if (depth > 64) damaged("page chain loops");
+            Page& p = page(off);
+            int lo = 0, hi = count(p);
+            while (lo < hi) {
+                int mid = (lo + hi) / 2;
+                if (cmpEntry(p, mid, key, recno) < 0)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            path.push_back({off, lo});
+            uint32_t c = child(p, lo);
+            if (c == 0) break;
+            off = c;
+        }
+        // (an empty index: the new key is the last one too)
+        lastKey = true;
+        for (const Step& st : path) lastKey = lastKey && st.idx == count(page(st.page));
+    }
     ++epoch_;
-    // A key past every other one (ids handed out in order) fills pages
-    // whole: a full page on that edge splits leaving the old keys where
-    // they are and only the new one on the new page. Halving them would
-    // leave every page of a table filled in key order half empty.
-    bool lastKey = true;
-    for (const Step& st : path) lastKey = lastKey && st.idx == count(page(st.page));
+    // A key past every other one fills pages whole: a full page on that
+    // edge splits leaving the old keys where they are and only the new one
+    // on the new page. Halving them would leave every page of a table
+    // filled in key order half empty.
     const size_t size = h_.itemSize;
     // the item going into the page (child, record, key), as pages hold it
     uint8_t newItem[8 + kMaxKeySize];

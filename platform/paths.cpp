@@ -174,10 +174,17 @@ void writeFileAtomic(const fs::path& target, std::string_view bytes, std::option
 std::string readFile(const fs::path& file) {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw Error(file.string() + ": cannot open: " + errnoText());
-    std::string out;
-    char buf[65536];
+    // Read straight into a text of the file's size (one byte more, to see
+    // its end without growing); one that grows meanwhile, or a pipe, makes
+    // the text grow.
+    struct stat st {};
+    size_t size = 65536;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) size = static_cast<size_t>(st.st_size) + 1;
+    std::string out(size, '\0');
+    size_t got = 0;
     for (;;) {
-        ssize_t r = ::read(fd, buf, sizeof buf);
+        if (got == out.size()) out.resize(out.size() * 2);
+        ssize_t r = ::read(fd, out.data() + got, out.size() - got);
         if (r < 0) {
             if (errno == EINTR) continue;
             std::string msg = file.string() + ": read failed: " + errnoText();
@@ -185,9 +192,10 @@ std::string readFile(const fs::path& file) {
             throw Error(msg);
         }
         if (r == 0) break;
-        out.append(buf, static_cast<size_t>(r));
+        got += static_cast<size_t>(r);
     }
     ::close(fd);
+    out.resize(got);
     return out;
 }
 

@@ -60,6 +60,54 @@ TEST_F(Ids, ExhaustedCounterIsAnError) {
     EXPECT_EQ(t.recCount(), rows);
 }
 
+// A run of ids on a table held exclusively: looked up once, then counted
+// on; the rows reach the id index with their values; the counter's end is
+// still an error that adds nothing.
+TEST_F(Ids, RunOfIdsOnATableHeldExclusively) {
+    platform::WorkAreas areas(d.s());
+    areas.select(1);
+    ASSERT_TRUE(openTable(areas, table("qdb040"), 2, platform::OpenMode{false, false}));
+    platform::Table& t = areas.current();
+    add(t, "P0000041");
+    add(t, "P0000042", true);
+    add(t, "PX999999");
+    NewIds ids(d.s(), t, table("qdb040"));
+    for (const char* want : {"P0000043", "P0000044", "P0000045"}) {
+        EXPECT_EQ(ids.append(), want);
+        EXPECT_EQ(t.trim("QDB04A"), want);
+        t.put("QDB04D", std::string("NAME ") + want);
+    }
+    t.commit();
+    t.setOrder(0);
+    std::vector<std::string> seen;
+    for (t.goTop(); !t.eof(); t.skip()) seen.push_back(t.trim("QDB04A") + "/" + t.trim("QDB04D"));
+    EXPECT_EQ(seen, (std::vector<std::string>{"P0000041/", "P0000042/", "PX999999/", "P0000043/NAME P0000043",
+                                               "P0000044/NAME P0000044", "P0000045/NAME P0000045"}));
+    for (int n = 1; n <= t.indexCount(); ++n) EXPECT_TRUE(t.checkIndex(n).agrees()) << n;
+
+    add(t, "P0999998");
+    NewIds last(d.s(), t, table("qdb040"));
+    EXPECT_EQ(last.append(), "P0999999");
+    const uint32_t rows = t.recCount();
+    EXPECT_THROW(last.append(), platform::Error);
+    EXPECT_EQ(t.recCount(), rows);
+}
+
+// Shared, every id is looked up: another user's ids in between are passed.
+TEST_F(Ids, RunOfIdsOnASharedTableSeesOtherUsers) {
+    platform::WorkAreas mine(d.s()), other(d.s());
+    mine.select(1);
+    other.select(1);
+    ASSERT_TRUE(openTable(mine, table("qdb040"), 1));
+    ASSERT_TRUE(openTable(other, table("qdb040"), 1));
+    NewIds ids(d.s(), mine.current(), table("qdb040"));
+    EXPECT_EQ(ids.append(), "P0000001");
+    mine.current().unlock();
+    EXPECT_EQ(appendNewId(d.s(), other.current(), table("qdb040")), "P0000002");
+    other.current().unlock();
+    EXPECT_EQ(ids.append(), "P0000003");
+}
+
 TEST_F(Ids, TwoProcessesNeverGetTheSameId) {
     d.s().areas().closeAll();
     const std::filesystem::path dir = d.dir.path();
