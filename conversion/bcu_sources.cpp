@@ -118,14 +118,16 @@ void ImportedRecords::writeTable(platform::Session& s, const std::vector<int>& m
     {
         auto t = platform::openTable(s, scratch.string(), platform::OpenMode{false, false});
         const int nf = static_cast<int>(layout.size());
+        std::vector<int> at;  // the columns' field numbers, found once
+        for (const platform::FieldDef& d : layout) at.push_back(t->fieldIndex(d.name));
         for (long r = 1; r <= count(); ++r) {
             const uint32_t first = recFirst_[static_cast<size_t>(r) - 1];
             const uint32_t last = recFirst_[static_cast<size_t>(r)];
             t->append();
             for (int i = 0; i < nf && first + static_cast<uint32_t>(i) < last; ++i) {
                 const uint32_t k = first + static_cast<uint32_t>(i);
-                t->put(layout[static_cast<size_t>(i)].name,
-                       std::string_view(arena_).substr(starts_[k], starts_[k + 1] - starts_[k]));
+                t->putAt(at[static_cast<size_t>(i)],
+                         std::string_view(arena_).substr(starts_[k], starts_[k + 1] - starts_[k]));
             }
         }
         t->close();
