@@ -204,7 +204,16 @@ bool loadDelimited(ImportedRecords& into, const std::filesystem::path& file, con
             } else if (b < 32 && c != o.fieldDelimiter) {
                 log.alert(controlCharLines(b, i, shown));
             } else {
-                field += c;
+                // the quoted bytes up to the next quote or control byte at once
+                size_t j = i + 1;
+                while (j < n) {
+                    const auto d = static_cast<unsigned char>(bytes[j]);
+                    if (d == '"' || d == '\r' || d == '\n' || (d < 32 && static_cast<char>(d) != o.fieldDelimiter))
+                        break;
+                    ++j;
+                }
+                field.append(bytes, i, j - i);
+                i = j - 1;
             }
             continue;
         }
@@ -237,7 +246,17 @@ bool loadDelimited(ImportedRecords& into, const std::filesystem::path& file, con
             log.alert(controlCharLines(b, i, shown));
             continue;
         }
-        field += c;
+        // the plain bytes up to the next delimiter or control byte at once (a
+        // quote inside a field is plain)
+        size_t j = i + 1;
+        while (j < n) {
+            const auto d = static_cast<unsigned char>(bytes[j]);
+            const char e = static_cast<char>(d);
+            if (d < 32 || e == o.fieldDelimiter || (!lineMode && e == o.recordDelimiter)) break;
+            ++j;
+        }
+        field.append(bytes, i, j - i);
+        i = j - 1;
     }
     // what is left at the end of the file is a last field
     if (lineMode) {
