@@ -87,15 +87,17 @@ void ImportedRecords::addField(std::string_view value) {
 }
 
 int ImportedRecords::read(long n, std::vector<std::string>& values) {
-    values.assign(static_cast<size_t>(fields_) + 1, std::string());
+    // the strings of the previous record are emptied, their room kept
+    values.resize(static_cast<size_t>(fields_) + 1);
+    for (std::string& v : values) v.clear();
     if (n < 1 || n > count()) return 0;
     const uint32_t first = recFirst_[static_cast<size_t>(n) - 1];
     const uint32_t last = recFirst_[static_cast<size_t>(n)];
     const int have = static_cast<int>(last - first);
     for (int i = 1; i <= have && i <= fields_; ++i) {
         const uint32_t k = first + static_cast<uint32_t>(i) - 1;
-        values[static_cast<size_t>(i)] =
-            trimmed(std::string_view(arena_).substr(starts_[k], starts_[k + 1] - starts_[k]));
+        values[static_cast<size_t>(i)].assign(
+            platform::trimBlanks(std::string_view(arena_).substr(starts_[k], starts_[k + 1] - starts_[k])));
     }
     return have;
 }
@@ -152,7 +154,10 @@ bool loadDelimited(ImportedRecords& into, const std::filesystem::path& file, con
     std::string field;
     bool inQuotes = false;
     bool quoted = false;          // the current field began with a quote
-    std::vector<std::string> line;  // line mode: the fields of the current line
+    // line mode: the fields of the current line, the first `inLine` of
+    // `line` (kept from line to line, so that their room is reused)
+    std::vector<std::string> line;
+    size_t inLine = 0;
     bool lineHasDelimiter = false;
 
     auto parsed = [&](std::string v, int number) {
@@ -160,28 +165,31 @@ bool loadDelimited(ImportedRecords& into, const std::filesystem::path& file, con
         const int pos = static_cast<size_t>(number) < o.parsePositions.size() ? o.parsePositions[static_cast<size_t>(number)] : 0;
         return recordParse(v, o.parseDelimiter, pos);
     };
-    auto store = [&](std::string v) {
+    auto store = [&](std::string_view v) {
         if (fieldNo == 1) into.beginRecord();
-        into.addField(parsed(std::move(v), fieldNo));
+        if (o.recordParse) into.addField(parsed(std::string(v), fieldNo));
+        else into.addField(v);
         ++fieldNo;
         if (o.recordFieldCount > 0 && fieldNo > o.recordFieldCount) fieldNo = 1;
     };
     auto endField = [&](bool byDelimiter) {
         if (lineMode) {
-            line.push_back(std::move(field));
+            if (inLine < line.size()) line[inLine].assign(field);
+            else line.push_back(field);
+            ++inLine;
             lineHasDelimiter = lineHasDelimiter || byDelimiter;
         } else if (!field.empty() || byDelimiter || quoted) {
-            store(std::move(field));
+            store(field);
         }
         field.clear();
         quoted = false;
     };
     auto endLine = [&] {
         // a blank line holds no record
-        const bool blank = !lineHasDelimiter && line.size() == 1 && trimmed(line[0]).empty() && !quoted;
+        const bool blank = !lineHasDelimiter && inLine == 1 && trimmed(line[0]).empty() && !quoted;
         if (!blank)
-            for (auto& v : line) store(std::move(v));
-        line.clear();
+            for (size_t k = 0; k < inLine; ++k) store(line[k]);
+        inLine = 0;
         lineHasDelimiter = false;
         fieldNo = 1;
     };
@@ -260,7 +268,7 @@ bool loadDelimited(ImportedRecords& into, const std::filesystem::path& file, con
     }
     // what is left at the end of the file is a last field
     if (lineMode) {
-        if (!field.empty() || quoted || !line.empty()) {
+        if (!field.empty() || quoted || inLine > 0) {
             endField(false);
             endLine();
         }
