@@ -141,7 +141,7 @@ std::string Date::dtos() const {
     int y, m, d;
     fromJulian(day_, y, m, d);
     if (y < 0 || y > 9999 || m < 0 || m > 99 || d < 0 || d > 99) {
-        char buf[40];
+        char buf[16];
         std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
         return buf;
     }
