@@ -28,6 +28,12 @@ Tables::~Tables() {
 }
 
 platform::Table& Tables::get(std::string_view name, int order) {
+    Asked& a = asked_[(reinterpret_cast<uintptr_t>(name.data()) * 0x9E3779B97F4A7C15ull >> 40) % asked_.size()];
+    if (a.at == name.data() && a.name && *a.name == name) {
+        platform::Table& t = *a.table;
+        if (t.order() != order) t.setOrder(order);
+        return t;
+    }
     auto it = open_.find(name);
     if (it == open_.end()) {
         const database::TableDef& def = database::table(name);
@@ -39,6 +45,7 @@ platform::Table& Tables::get(std::string_view name, int order) {
         if (!database::openForRun(s_, *areas_, def, bulk_, share)) throw TableBusy(def.file());
         it = open_.emplace(std::string(name), &areas_->current()).first;
     }
+    a = {name.data(), &it->first, it->second};
     platform::Table& t = *it->second;
     if (t.order() != order) t.setOrder(order);
     return t;
@@ -80,6 +87,7 @@ void Tables::commit() {
 }
 
 void Tables::closeAll() {
+    asked_.fill({});
     open_.clear();
     if (areas_) areas_->closeAll();
 }

@@ -15,6 +15,7 @@
 // Rows marked deleted are passed over by every scan here, whether or not the
 // session hides them.
 #pragma once
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -84,6 +85,14 @@ private:
     bool bulk_;
     std::unique_ptr<platform::WorkAreas> areas_;
     std::map<std::string, platform::Table*, std::less<>> open_;
+    // The tables last asked for by the text at a given place (a literal
+    // name asked for claim after claim): answered without the map.
+    struct Asked {
+        const char* at = nullptr;
+        const std::string* name = nullptr;  // the key in open_
+        platform::Table* table = nullptr;
+    };
+    std::array<Asked, 32> asked_{};
 };
 
 // The rows whose value of `field` begins with `prefix`, from the seek of

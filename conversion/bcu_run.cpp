@@ -301,6 +301,10 @@ BcuResult runDefinition(platform::Session& s, const BcuArgs& args, std::string_v
     result.batchId = post.createBatch(args.altBatchId);
     const long count = src->count();
     std::vector<std::string> values;
+    // The character rows of the value table, picked out once for all records.
+    ValueTable characterRows;
+    for (const TableRow& r : cfg.table)
+        if (r.kind == "CHARACTER") characterRows.push_back(r);
     Claim claim;
     long nextCommit = 1000;
     for (long n = cfg.skip + 1; n <= count; ++n) {
@@ -329,7 +333,7 @@ BcuResult runDefinition(platform::Session& s, const BcuArgs& args, std::string_v
             const BcuField& f = cfg.fields[i];
             std::string v = values[static_cast<size_t>(f.sequence)];
             if (f.start > 0 && f.length > 0) v = substr1(v, static_cast<size_t>(f.start), static_cast<size_t>(f.length));
-            v = translateCharacters(std::move(v), cfg.table);
+            if (!characterRows.empty()) v = translateCharacters(std::move(v), characterRows);
             if (cfg.debugOn()) {
                 log("BCU:" + std::to_string(i + 1) + " Field:" + std::to_string(f.sequence) + " " + f.name +
                     " DBF->" + f.sourceName);

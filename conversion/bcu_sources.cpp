@@ -87,15 +87,17 @@ void ImportedRecords::addField(std::string_view value) {
 }
 
 int ImportedRecords::read(long n, std::vector<std::string>& values) {
-    values.assign(static_cast<size_t>(fields_) + 1, std::string());
+    // the strings of the previous record are emptied, their room kept
+    values.resize(static_cast<size_t>(fields_) + 1);
+    for (std::string& v : values) v.clear();
     if (n < 1 || n > count()) return 0;
     const uint32_t first = recFirst_[static_cast<size_t>(n) - 1];
     const uint32_t last = recFirst_[static_cast<size_t>(n)];
     const int have = static_cast<int>(last - first);
     for (int i = 1; i <= have && i <= fields_; ++i) {
         const uint32_t k = first + static_cast<uint32_t>(i) - 1;
-        values[static_cast<size_t>(i)] =
-            trimmed(std::string_view(arena_).substr(starts_[k], starts_[k + 1] - starts_[k]));
+        values[static_cast<size_t>(i)].assign(
+            platform::trimBlanks(std::string_view(arena_).substr(starts_[k], starts_[k + 1] - starts_[k])));
     }
     return have;
 }
@@ -118,14 +120,16 @@ void ImportedRecords::writeTable(platform::Session& s, const std::vector<int>& m
     {
         auto t = platform::openTable(s, scratch.string(), platform::OpenMode{false, false});
         const int nf = static_cast<int>(layout.size());
+        std::vector<int> at;  // the columns' field numbers, found once
+        for (const platform::FieldDef& d : layout) at.push_back(t->fieldIndex(d.name));
         for (long r = 1; r <= count(); ++r) {
             const uint32_t first = recFirst_[static_cast<size_t>(r) - 1];
             const uint32_t last = recFirst_[static_cast<size_t>(r)];
             t->append();
             for (int i = 0; i < nf && first + static_cast<uint32_t>(i) < last; ++i) {
                 const uint32_t k = first + static_cast<uint32_t>(i);
-                t->put(layout[static_cast<size_t>(i)].name,
-                       std::string_view(arena_).substr(starts_[k], starts_[k + 1] - starts_[k]));
+                t->putAt(at[static_cast<size_t>(i)],
+                         std::string_view(arena_).substr(starts_[k], starts_[k + 1] - starts_[k]));
             }
         }
         t->close();
@@ -150,7 +154,10 @@ bool loadDelimited(ImportedRecords& into, const std::filesystem::path& file, con
     std::string field;
     bool inQuotes = false;
     bool quoted = false;          // the current field began with a quote
-    std::vector<std::string> line;  // line mode: the fields of the current line
+    // line mode: the fields of the current line, the first `inLine` of
+    // `line` (kept from line to line, so that their room is reused)
+    std::vector<std::string> line;
+    size_t inLine = 0;
     bool lineHasDelimiter = false;
 
     auto parsed = [&](std::string v, int number) {
@@ -158,28 +165,31 @@ bool loadDelimited(ImportedRecords& into, const std::filesystem::path& file, con
         const int pos = static_cast<size_t>(number) < o.parsePositions.size() ? o.parsePositions[static_cast<size_t>(number)] : 0;
         return recordParse(v, o.parseDelimiter, pos);
     };
-    auto store = [&](std::string v) {
+    auto store = [&](std::string_view v) {
         if (fieldNo == 1) into.beginRecord();
-        into.addField(parsed(std::move(v), fieldNo));
+        if (o.recordParse) into.addField(parsed(std::string(v), fieldNo));
+        else into.addField(v);
         ++fieldNo;
         if (o.recordFieldCount > 0 && fieldNo > o.recordFieldCount) fieldNo = 1;
     };
     auto endField = [&](bool byDelimiter) {
         if (lineMode) {
-            line.push_back(std::move(field));
+            if (inLine < line.size()) line[inLine].assign(field);
+            else line.push_back(field);
+            ++inLine;
             lineHasDelimiter = lineHasDelimiter || byDelimiter;
         } else if (!field.empty() || byDelimiter || quoted) {
-            store(std::move(field));
+            store(field);
         }
         field.clear();
         quoted = false;
     };
     auto endLine = [&] {
         // a blank line holds no record
-        const bool blank = !lineHasDelimiter && line.size() == 1 && trimmed(line[0]).empty() && !quoted;
+        const bool blank = !lineHasDelimiter && inLine == 1 && trimmed(line[0]).empty() && !quoted;
         if (!blank)
-            for (auto& v : line) store(std::move(v));
-        line.clear();
+            for (size_t k = 0; k < inLine; ++k) store(line[k]);
+        inLine = 0;
         lineHasDelimiter = false;
         fieldNo = 1;
     };
@@ -202,7 +212,16 @@ bool loadDelimited(ImportedRecords& into, const std::filesystem::path& file, con
             } else if (b < 32 && c != o.fieldDelimiter) {
                 log.alert(controlCharLines(b, i, shown));
             } else {
-                field += c;
+                // the quoted bytes up to the next quote or control byte at once
+                size_t j = i + 1;
+                while (j < n) {
+                    const auto d = static_cast<unsigned char>(bytes[j]);
+                    if (d == '"' || d == '\r' || d == '\n' || (d < 32 && static_cast<char>(d) != o.fieldDelimiter))
+                        break;
+                    ++j;
+                }
+                field.append(bytes, i, j - i);
+                i = j - 1;
             }
             continue;
         }
@@ -235,11 +254,21 @@ bool loadDelimited(ImportedRecords& into, const std::filesystem::path& file, con
             log.alert(controlCharLines(b, i, shown));
             continue;
         }
-        field += c;
+        // the plain bytes up to the next delimiter or control byte at once (a
+        // quote inside a field is plain)
+        size_t j = i + 1;
+        while (j < n) {
+            const auto d = static_cast<unsigned char>(bytes[j]);
+            const char e = static_cast<char>(d);
+            if (d < 32 || e == o.fieldDelimiter || (!lineMode && e == o.recordDelimiter)) break;
+            ++j;
+        }
+        field.append(bytes, i, j - i);
+        i = j - 1;
     }
     // what is left at the end of the file is a last field
     if (lineMode) {
-        if (!field.empty() || quoted || !line.empty()) {
+        if (!field.empty() || quoted || inLine > 0) {
             endField(false);
             endLine();
         }

@@ -72,25 +72,32 @@ Decimal Posting::amountOf(std::string_view text) const {
 
 std::vector<std::string> Posting::validate(const Claim& c) const {
     std::vector<std::string> out;
-    auto date = [&](std::string_view name, std::string_view text) {
+    // A value's name: `name`, numbered when `n` is above 0 (made only for a
+    // problem: most claims have none).
+    auto named = [](std::string_view name, int n) {
+        return n > 0 ? std::string(name) + std::to_string(n) : std::string(name);
+    };
+    auto date = [&](std::string_view name, std::string_view text, int n = 0) {
         if (blankDate(text)) return;
         if (shell::dateFromText(s_, trimmed(text)).empty())
-            out.push_back(std::string(name) + " = " + trimmed(text) + ": not a valid date");
+            out.push_back(named(name, n) + " = " + trimmed(text) + ": not a valid date");
     };
     // An amount that must fit a numeric field of `w` characters, 2 decimals.
-    auto amount = [&](std::string_view name, std::string_view text, int w, const Decimal& factor) {
+    // (A blank amount reads as 0.00, which fits every width used here.)
+    auto amount = [&](std::string_view name, std::string_view text, int w, const Decimal& factor, int n = 0) {
+        if (text.find_first_not_of(' ') == std::string_view::npos) return;
         Decimal d;
         if (!detail::parseAmount(text, d)) {
-            out.push_back(std::string(name) + " = " + trimmed(text) + ": not an amount");
+            out.push_back(named(name, n) + " = " + trimmed(text) + ": not an amount");
             return;
         }
         bool fits = true;
         d.mul(factor, 2).str(w, 2, &fits);
-        if (!fits) out.push_back(std::string(name) + " = " + trimmed(text) + ": too large");
+        if (!fits) out.push_back(named(name, n) + " = " + trimmed(text) + ": too large");
     };
-    auto code = [&](std::string_view name, std::string_view text, size_t w) {
+    auto code = [&](std::string_view name, std::string_view text, size_t w, int n = 0) {
         if (text.size() > w)
-            out.push_back(std::string(name) + " = " + std::string(text) + ": longer than the " +
+            out.push_back(named(name, n) + " = " + std::string(text) + ": longer than the " +
                           std::to_string(w) + " characters the code field holds");
     };
     const Decimal one(1, 0);
@@ -98,8 +105,8 @@ std::vector<std::string> Posting::validate(const Claim& c) const {
                 V::STATEMENTTO, V::DATELASTSEEN, V::DIAGNOSISDATE, V::HOSPITALFROMDATE, V::HOSPITALTODATE})
         date(valueName(v), c[v]);
     for (int i = 0; i < kCodeSlots; ++i) {
-        date("OCCURRENCEDATE" + std::to_string(i + 1), c.occurrenceDate[static_cast<size_t>(i)]);
-        amount("VALUEAMOUNT" + std::to_string(i + 1), c.valueAmount[static_cast<size_t>(i)], 9, one);
+        date("OCCURRENCEDATE", c.occurrenceDate[static_cast<size_t>(i)], i + 1);
+        amount("VALUEAMOUNT", c.valueAmount[static_cast<size_t>(i)], 9, one, i + 1);
     }
     for (V v : {V::COBPAYERPAIDAMT, V::COBAPPROVEREDAMT, V::COBALLOWEDDAMT, V::COBPATRESPONSIBILITY})
         amount(valueName(v), c[v], 9, one);
@@ -113,18 +120,19 @@ std::vector<std::string> Posting::validate(const Claim& c) const {
     if (rules_.member == Member::X12 && (c.lines.empty() || c.lines.front()[L::PROCODE].empty()))
         out.push_back("no service line with a procedure code (HCPCS/CPT): an invoice needs one; "
                       "revenue-code-only lines have no place in the invoice tables");
-    for (size_t i = 0; i < std::size(c.otherDx); ++i) code("OTHERDX" + std::to_string(i + 1), c.otherDx[i], dxWidth);
+    for (size_t i = 0; i < std::size(c.otherDx); ++i) code("OTHERDX", c.otherDx[i], dxWidth, static_cast<int>(i) + 1);
     for (size_t i = 0; i < c.lines.size(); ++i) {
         const ClaimLine& l = c.lines[i];
         if (l.empty()) continue;
-        const std::string n = std::to_string(i + 1);
-        date("PRODOSF" + n, l[L::PRODOSF]);
-        date("PRODOST" + n, l[L::PRODOST]);
-        code("PROCODE" + n, l[L::PROCODE], 5);
-        amount("PROAMT" + n, l[L::PROAMT], 9, rules_.amountMultiplier);
-        amount("APPROVEDAMOUNT" + n, l[L::APPROVEDAMOUNT], 9, one);
+        const int k = static_cast<int>(i) + 1;
+        const std::string n = std::to_string(k);
+        date("PRODOSF", l[L::PRODOSF], k);
+        date("PRODOST", l[L::PRODOST], k);
+        code("PROCODE", l[L::PROCODE], 5, k);
+        amount("PROAMT", l[L::PROAMT], 9, rules_.amountMultiplier, k);
+        amount("APPROVEDAMOUNT", l[L::APPROVEDAMOUNT], 9, one, k);
         for (L a : {L::PROALLOWEDAMT, L::PROPAIDAMT, L::PROADJUSTEDAMT})
-            amount(std::string(lineValueName(a)) + n, l[a], 9, rules_.amountMultiplier);
+            amount(lineValueName(a), l[a], 9, rules_.amountMultiplier, k);
         // Units are whole numbers of up to three digits ("1", "001", "1.00").
         // A claim whose units are not (an X12 "1.5", a text) is refused
         // whole rather than filed with units the line does not have.

@@ -202,6 +202,12 @@ void RunTables::remember(platform::Table& t) {
 }
 
 platform::Table& RunTables::get(std::string_view name, int order) {
+    Asked& a = asked_[(reinterpret_cast<uintptr_t>(name.data()) * 0x9E3779B97F4A7C15ull >> 40) % asked_.size()];
+    if (a.at == name.data() && a.name && *a.name == name) {
+        platform::Table& t = *a.table;
+        if (t.order() != order) t.setOrder(order);
+        return t;
+    }
     auto it = open_.find(name);
     if (it == open_.end()) {
         const database::TableDef& def = database::table(name);
@@ -214,6 +220,7 @@ platform::Table& RunTables::get(std::string_view name, int order) {
         it = open_.emplace(std::string(name), &areas_->current()).first;
         if (!it->second->isShared()) committed_[it->second] = it->second->recCount();
     }
+    a = {name.data(), &it->first, it->second};
     platform::Table& t = *it->second;
     if (t.order() != order) t.setOrder(order);
     return t;
@@ -347,6 +354,7 @@ void RunTables::closeAll() {
     }
     claimRows_.clear();
     lastId_.clear();
+    asked_.fill({});
     open_.clear();
     if (areas_) areas_->closeAll();
 }

@@ -33,6 +33,7 @@
 // empty but for its id and that nobody holds locked. A rerun of the same
 // import then posts the whole claim again.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -119,6 +120,14 @@ private:
     bool bulk_;
     std::unique_ptr<platform::WorkAreas> areas_;
     std::map<std::string, platform::Table*, std::less<>> open_;
+    // The tables last asked for by the text at a given place (a literal
+    // name asked for claim after claim): answered without the map.
+    struct Asked {
+        const char* at = nullptr;
+        const std::string* name = nullptr;  // the key in open_
+        platform::Table* table = nullptr;
+    };
+    std::array<Asked, 32> asked_{};
     std::map<std::string, uint64_t, std::less<>> lastId_;   // table + prefix -> last id handed out
     std::vector<std::pair<platform::Table*, uint32_t>> claimRows_;
     // The claim journal: which rows of shared tables the claim being posted

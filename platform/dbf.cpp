@@ -133,7 +133,10 @@ int Table::Impl::findName(std::string_view n) const {
     // The same text at the same place as before: the answer then.
     NameMemo* memo = nullptr;
     if (n.size() <= sizeof(NameMemo::bytes)) {
-        memo = &nameMemo[(reinterpret_cast<uintptr_t>(n.data()) >> 3 ^ n.size() * 7) % nameMemo.size()];
+        // literals lie a few bytes apart: the address is mixed before its
+        // top bits pick the slot
+        const uint64_t h = (reinterpret_cast<uintptr_t>(n.data()) + n.size()) * 0x9E3779B97F4A7C15ull;
+        memo = &nameMemo[static_cast<size_t>(h >> 40) % nameMemo.size()];
         if (memo->at == n.data() && memo->len == n.size() && std::memcmp(memo->bytes, n.data(), n.size()) == 0)
             return memo->field;
     }

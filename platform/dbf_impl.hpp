@@ -67,7 +67,7 @@ struct Table::Impl {
         int field = -1;
         char bytes[12] = {};
     };
-    mutable std::array<NameMemo, 64> nameMemo{};
+    mutable std::array<NameMemo, 128> nameMemo{};
     uint32_t headerLen = 0;
     uint32_t recLen = 0;
     uint32_t count = 0;

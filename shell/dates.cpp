@@ -10,12 +10,16 @@ namespace zq::shell {
 namespace {
 
 std::string twoDigits(int n) {
+    if (n >= 0 && n <= 99) return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02d", n);
     return buf;
 }
 
 std::string fourDigits(int n) {
+    if (n >= 0 && n <= 9999)
+        return {static_cast<char>('0' + n / 1000), static_cast<char>('0' + n / 100 % 10),
+                static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
     char buf[16];
     std::snprintf(buf, sizeof buf, "%04d", n);
     return buf;

@@ -44,6 +44,11 @@ TEST_F(Loader, ControlBytesAreReportedAndDropped) {
     EXPECT_EQ(load("a\x07" "b,c\n"), (Rows{{"ab", "c"}}));
     EXPECT_TRUE(testing::contains(messages, "Cfile <ERROR> FC-Fread Control Character # 7"));
     EXPECT_TRUE(testing::contains(messages, "Position : 1"));
+    EXPECT_EQ(load("\"a\x07" "b c\",d\x01" "e\n"), (Rows{{"ab c", "de"}})) << "inside and after quotes";
+    DelimitedOptions tabs;
+    tabs.fieldDelimiter = '\t';
+    EXPECT_EQ(load("\"a\tb\"\tc d\t\"x\r\ny\"\n", tabs), (Rows{{"a\tb", "c d", "x y"}}))
+        << "a quoted tab delimiter is text, a quoted line end a blank";
 }
 
 TEST_F(Loader, OtherDelimitersAndFieldCount) {

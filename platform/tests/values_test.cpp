@@ -30,6 +30,8 @@ TEST(DateTest, FormsAndArithmetic) {
     EXPECT_EQ(Date::fromYMD(2024, 3, 1) - d, 2);
     EXPECT_EQ(Date::fromYMD(2026, 12, 17).dayOfWeek(), 5);  // a Thursday
     EXPECT_EQ(Date::fromDTOS("20261217"), Date::fromYMD(2026, 12, 17));
+    for (const char* text : {"00010101", "09990909", "10001010", "99991231"})
+        EXPECT_EQ(Date::fromDTOS(text).dtos(), text) << "every digit in its place";
     EXPECT_TRUE(Date::fromDTOS("2026121").empty());
     Date e;
     EXPECT_EQ(e.dtoc(false), "  /  /  ");
