@@ -24,8 +24,6 @@ namespace {
 
 constexpr size_t kMaxCachedPages = 65536;  // 64 MB of pages per index
 constexpr size_t kMaxSharedPages = 65536;  // 64 MB a shared open keeps while no other user changes the index
-constexpr uint64_t kRemapStep = 1u << 20;   // a shared open maps its file again when it grew by this much
-constexpr uint64_t kMapAfterReads = 64;     // pages a shared open reads before it maps the file
 
 }  // namespace
 
@@ -105,7 +103,6 @@ NtxIndex::~NtxIndex() {
         } catch (...) {
         }
         if (headerMap_) ::munmap(const_cast<uint8_t*>(headerMap_), kPageSize);
-        unmapFile();
         ::close(fd_);
     }
 }
@@ -449,20 +446,7 @@ NtxIndex::Page& NtxIndex::page(uint32_t off) {
         damaged("page offset " + std::to_string(off) + " out of range");
     Page* pg = newPage();
     pg->slot = static_cast<uint32_t>(slot);
-    // A shared open that has read a good many pages (a list sought here and
-    // there; not a short open that adds a row) copies them from a mapping
-    // of the file, without a system call (we hold the index lock: nobody
-    // writes the page meanwhile). Only bytes below the file's end as seen
-    // since the last change of another user are read there: a rebuild may
-    // have cut the file since it was mapped. Pages past the mapping are read.
-    const uint64_t end = off + static_cast<uint64_t>(kPageSize);
-    if (shared_ && end > fileMapLen_ && ++pagesRead_ >= kMapAfterReads &&
-        (fileMapLen_ == 0 || fileEnd_ >= fileMapLen_ + kRemapStep))
-        mapFile();
-    if (end <= fileMapLen_ && end <= fileEnd_)
-        std::memcpy(pg->b, fileMap_ + off, kPageSize);
-    else
-        preadAll(fd_, pg->b, kPageSize, off, path_);
+    preadAll(fd_, pg->b, kPageSize, off, path_);
     int n = get16(pg->b);
     if (n > h_.maxItems) damaged("page at " + std::to_string(off) + " holds " + std::to_string(n) + " keys, more than " + std::to_string(h_.maxItems));
     const int lo = 2 + 2 * (h_.maxItems + 1);
@@ -483,23 +467,6 @@ NtxIndex::Page& NtxIndex::page(uint32_t off) {
     cache_.set(slot, pg);
     ++cachedPages_;
     return *pg;
-}
-
-// Maps the whole file as it stands now (a writer may have grown it).
-void NtxIndex::mapFile() {
-    unmapFile();
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || st.st_size < kPageSize) return;
-    void* m = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_SHARED, fd_, 0);
-    if (m == MAP_FAILED) return;
-    fileMap_ = static_cast<const uint8_t*>(m);
-    fileMapLen_ = static_cast<size_t>(st.st_size);
-}
-
-void NtxIndex::unmapFile() {
-    if (fileMap_) ::munmap(const_cast<uint8_t*>(fileMap_), fileMapLen_);
-    fileMap_ = nullptr;
-    fileMapLen_ = 0;
 }
 
 // Pages live in slabs of 64, handed out in turn and all given back when the

@@ -179,8 +179,6 @@ private:
     void writeHeaderWith(std::string_view following);
     void dropCache();
     Page& page(uint32_t off);
-    void mapFile();
-    void unmapFile();
     uint32_t allocPage();
     void markDirty(Page& p);
     Page* newPage();
@@ -220,11 +218,6 @@ private:
     bool writing_ = false;
     bool lockHeld_ = false;
     const uint8_t* headerMap_ = nullptr;  // the header page, mapped (shared opens)
-    // The whole file as it stood when mapped (shared opens that read many
-    // pages): pages not cached are copied from it under the lock, not read.
-    const uint8_t* fileMap_ = nullptr;
-    size_t fileMapLen_ = 0;
-    uint64_t pagesRead_ = 0;   // pages read past the mapping
     std::string savedKey_;   // the cursor's key while a move may start again
     bool headerDirty_ = false;
     NtxHeader h_;

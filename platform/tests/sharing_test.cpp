@@ -241,16 +241,16 @@ TEST_F(SharingTest, ReaderWithCachedPagesFollowsAnotherProcessWriting) {
     EXPECT_GT(rounds, 1);
 }
 
-// A reader copies the pages it has not cached from its mapping of the index
-// file: another user grows the file well past what the reader mapped, then
-// rebuilds it into a shorter file; every look-up keeps finding every row.
-TEST_F(SharingTest, ReaderFollowsAnIndexGrownPastItsMappingAndRebuiltShorter) {
+// A reader that has cached many pages: another user grows the index file
+// well past what the reader read, then rebuilds it into a shorter file;
+// every look-up keeps finding every row.
+TEST_F(SharingTest, ReaderFollowsAnIndexGrownAndRebuiltShorter) {
     createTable(*s, "grow", {{"K", 'C', 120, 0}});
     auto key = [](int i) {
         const unsigned h = static_cast<unsigned>(i) * 2654435761u;
         return std::string(1, static_cast<char>('A' + h % 26)) + std::to_string(h % 99991) + "-" + std::to_string(i);
     };
-    const int before = 600, added = 6000;   // the reader's first look-ups read enough pages to map the file
+    const int before = 600, added = 6000;   // the reader's first look-ups cache a good many pages
     {
         auto t = openTable(*s, "grow", OpenMode{false, false});
         for (int i = 0; i < before; ++i) {
@@ -272,7 +272,7 @@ TEST_F(SharingTest, ReaderFollowsAnIndexGrownPastItsMappingAndRebuiltShorter) {
         EXPECT_EQ(n, rows);
     };
     expectAll(before);
-    const auto mapped = fs::file_size(file("grow1.ntx"));
+    const auto first = fs::file_size(file("grow1.ntx"));
 
     auto writer = openTable(*s, "grow", OpenMode{true, false});
     writer->addIndex("grow1");
@@ -282,7 +282,7 @@ TEST_F(SharingTest, ReaderFollowsAnIndexGrownPastItsMappingAndRebuiltShorter) {
     }
     writer->unlock();
     const auto grown = fs::file_size(file("grow1.ntx"));
-    ASSERT_GT(grown, mapped + (1u << 20));
+    ASSERT_GT(grown, first + (1u << 20));
     expectAll(before + added);
 
     writer->reindex();
