@@ -606,24 +606,7 @@ void NtxIndex::insert(const char* key, uint32_t recno) {
         off = c;
     }
     if (!lastKey) {
-        path.clear();
-        uint32_t off = h_.root;
-        for (int depth = 0;; ++depth) {
-            if (depth > 64) damaged("page chain loops");
-            Page& p = page(off);
-            int lo = 0, hi = count(p);
-            while (lo < hi) {
-                int mid = (lo + hi) / 2;
-                if (cmpEntry(p, mid, key, recno) < 0)
-                    lo = mid + 1;
-                else
-                    hi = mid;
-            }
-            path.push_back({off, lo});
-            uint32_t c = child(p, lo);
-            if (c == 0) break;
-            off = c;
-        }
+        descend(key, recno, path);
         // (an empty index: the new key is the last one too)
         lastKey = true;
         for (const Step& st : path) lastKey = lastKey && st.idx == count(page(st.page));
@@ -927,8 +910,10 @@ bool NtxIndex::prevAt() {
     return settleBackward();
 }
 
-bool NtxIndex::seekEntryAt(const char* key, uint32_t recno) {
-    stack_.clear();
+// The path from the root to the leaf place of (key, recno): each page and
+// the index of the first entry not before it.
+void NtxIndex::descend(const char* key, uint32_t recno, std::vector<Step>& path) {
+    path.clear();
     uint32_t off = h_.root;
     for (int depth = 0;; ++depth) {
         if (depth > 64) damaged("page chain loops");
@@ -941,11 +926,15 @@ bool NtxIndex::seekEntryAt(const char* key, uint32_t recno) {
             else
                 hi = mid;
         }
-        stack_.push_back({off, lo});
+        path.push_back({off, lo});
         uint32_t c = child(p, lo);
         if (c == 0) break;
         off = c;
     }
+}
+
+bool NtxIndex::seekEntryAt(const char* key, uint32_t recno) {
+    descend(key, recno, stack_);
     return settleForward();
 }
 

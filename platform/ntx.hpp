@@ -171,6 +171,7 @@ private:
     bool nextAt();
     bool prevAt();
     bool seekEntryAt(const char* key, uint32_t recno);
+    void descend(const char* key, uint32_t recno, std::vector<Step>& path);
     bool seekPrefixAt(const char* prefix, size_t len, bool last);
     [[noreturn]] void damaged(const std::string& what) const;
     void readHeader();

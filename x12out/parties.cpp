@@ -24,24 +24,9 @@ struct Party {
 
 using platform::isBlank;
 
-// A date as CCYYMMDD, as shell::dateDigits writes it, without its
-// formatting calls for the usual years.
-std::string ccyymmdd(const platform::Date& d) {
-    if (d.empty()) return {};
-    const int y = d.year(), m = d.month(), day = d.day();
-    if (y < 0 || y > 9999 || m < 0 || m > 99 || day < 0 || day > 99)
-        return shell::dateDigits(d, shell::DateForm::CCYYMMDD);
-    std::string out(8, '0');
-    out[0] = static_cast<char>('0' + y / 1000);
-    out[1] = static_cast<char>('0' + y / 100 % 10);
-    out[2] = static_cast<char>('0' + y / 10 % 10);
-    out[3] = static_cast<char>('0' + y % 10);
-    out[4] = static_cast<char>('0' + m / 10);
-    out[5] = static_cast<char>('0' + m % 10);
-    out[6] = static_cast<char>('0' + day / 10);
-    out[7] = static_cast<char>('0' + day % 10);
-    return out;
-}
+// A date as CCYYMMDD (blank for no date), without the formatting calls of
+// shell::dateDigits: the same digits.
+std::string ccyymmdd(const platform::Date& d) { return d.empty() ? std::string() : d.dtos(); }
 
 std::string joined(std::initializer_list<std::string> parts) {
     std::string out;
