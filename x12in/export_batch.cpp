@@ -1,5 +1,7 @@
 #include "x12in/export_batch.hpp"
 
+#include <utility>
+
 #include "platform/session.hpp"
 #include "platform/text.hpp"
 #include "x12in/exportengine.hpp"
@@ -16,6 +18,23 @@ char exportTarget(std::string_view type) {
     if (t == "835") return 'E';
     if (t == "ACU") return 'F';
     return '\0';
+}
+
+ExportJob exportJob(SetView& sv, char target, std::string_view setType, std::vector<std::string> names,
+                    std::vector<ExportField> defaults, bool header, const std::filesystem::path& dataDir) {
+    ExportJob job{.target = target,
+                  .setType = std::string(setType),
+                  .a = sv.segments,
+                  .index = sv.index,
+                  .kind = indexKind(sv.segments, sv.index),
+                  .names = std::move(names),
+                  .defaults = std::move(defaults),
+                  .header = header,
+                  .params = sv.params,
+                  .dataDir = dataDir,
+                  .session = &sv.s};
+    if (setType == "837") job.udf = CTL39404V(sv.s);
+    return job;
 }
 
 std::string exportBatch(SetView& sv, std::string_view setType, std::string_view claimType) {
@@ -46,19 +65,7 @@ std::string exportBatch(SetView& sv, std::string_view setType, std::string_view 
     const std::vector<ExportField> defaults = CTL39404C(setType, claimType, false, &mapLog);
     const std::vector<std::string> names = CTL39404J(dataDir, setType, claimType, mapOption, defaults, mapLog);
     appendMapLog(dataDir, mapLog);
-    ExportJob job{.target = target,
-                  .setType = std::string(setType),
-                  .a = sv.segments,
-                  .index = sv.index,
-                  .kind = indexKind(sv.segments, sv.index),
-                  .names = names,
-                  .defaults = defaults,
-                  .header = header,
-                  .params = sv.params,
-                  .dataDir = dataDir,
-                  .session = &sv.s};
-    if (setType == "837") job.udf = CTL39404V(sv.s);
-    const ExportOutcome r = CTL39404G(job);
+    const ExportOutcome r = CTL39404G(exportJob(sv, target, setType, names, defaults, header, dataDir));
     if (!r.written) sv.s.messages().alert({r.message});
     return text + r.batchText;
 }

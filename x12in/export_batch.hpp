@@ -8,15 +8,23 @@
 // that started the run (ViewerCall::posting). The file and ODBC targets are
 // not available in this version and say so; another type does nothing.
 #pragma once
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "x12in/exportengine.hpp"
 #include "x12in/viewer.hpp"
 
 namespace zq::x12in {
 
 // The target letter of an export type ('\0' for none).
 char exportTarget(std::string_view type);
+
+// The export of the view's selection to `target` with the chosen names
+// (an 837 also takes the user-defined fields of zq.ini).
+ExportJob exportJob(SetView& sv, char target, std::string_view setType, std::vector<std::string> names,
+                    std::vector<ExportField> defaults, bool header, const std::filesystem::path& dataDir);
 
 // The batch text: " Export Type : " + claim type and " Export To : " +
 // export type (each ending in "<BR>"), then what the target returned.

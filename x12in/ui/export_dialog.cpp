@@ -405,18 +405,7 @@ std::string CTLD39404(SetView& sv, int form, char target, std::string_view setTy
         });
         toggle.setId("Header");
         dlg.button(400, 10, "Begin", [&] {
-            ExportJob job{.target = target,
-                          .setType = std::string(setType),
-                          .a = sv.segments,
-                          .index = sv.index,
-                          .kind = indexKind(sv.segments, sv.index),
-                          .names = names,
-                          .defaults = defaults,
-                          .header = header,
-                          .params = sv.params,
-                          .dataDir = dir,
-                          .session = &sv.s};
-            if (setType == "837") job.udf = CTL39404V(sv.s);
+            ExportJob job = exportJob(sv, target, setType, names, defaults, header, dir);
             job.mode = sv.mode;
             if (target == 'D') {
                 job.odbcTarget = odbcTargetDialog(kit);
