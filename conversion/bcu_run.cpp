@@ -306,6 +306,7 @@ BcuResult runDefinition(platform::Session& s, const BcuArgs& args, std::string_v
     for (const TableRow& r : cfg.table)
         if (r.kind == "CHARACTER") characterRows.push_back(r);
     Claim claim;
+    std::string v;   // a value taken apart or translated
     long nextCommit = 1000;
     for (long n = cfg.skip + 1; n <= count; ++n) {
         if (cfg.breakAt > 0 && n > cfg.breakAt) break;
@@ -331,9 +332,16 @@ BcuResult runDefinition(platform::Session& s, const BcuArgs& args, std::string_v
         claim.clear();
         for (size_t i = 0; i < nf; ++i) {
             const BcuField& f = cfg.fields[i];
-            std::string v = values[static_cast<size_t>(f.sequence)];
-            if (f.start > 0 && f.length > 0) v = substr1(v, static_cast<size_t>(f.start), static_cast<size_t>(f.length));
-            if (!characterRows.empty()) v = translateCharacters(std::move(v), characterRows);
+            // the source value itself unless a part of it is taken or its
+            // characters are translated
+            const std::string* value = &values[static_cast<size_t>(f.sequence)];
+            if ((f.start > 0 && f.length > 0) || !characterRows.empty() || cfg.debugOn()) {
+                v = *value;
+                if (f.start > 0 && f.length > 0)
+                    v = substr1(v, static_cast<size_t>(f.start), static_cast<size_t>(f.length));
+                if (!characterRows.empty()) v = translateCharacters(std::move(v), characterRows);
+                value = &v;
+            }
             if (cfg.debugOn()) {
                 log("BCU:" + std::to_string(i + 1) + " Field:" + std::to_string(f.sequence) + " " + f.name +
                     " DBF->" + f.sourceName);
@@ -344,7 +352,7 @@ BcuResult runDefinition(platform::Session& s, const BcuArgs& args, std::string_v
                     log("WARNING** the data length of " + std::to_string(v.size()) +
                         " is larger than the set length of " + std::to_string(f.setLength));
             }
-            storeBcuValue(claim, targets[i], v, cfg.table, institution);
+            storeBcuValue(claim, targets[i], *value, cfg.table, institution);
         }
         post.setSource(src->origin(n));
         switch (post.postClaim(claim, n)) {

@@ -128,6 +128,8 @@ void ImportedRecords::writeTable(platform::Session& s, const std::vector<int>& m
             t->append();
             for (int i = 0; i < nf && first + static_cast<uint32_t>(i) < last; ++i) {
                 const uint32_t k = first + static_cast<uint32_t>(i);
+                // the new row is blank: an empty value leaves it so
+                if (starts_[k + 1] == starts_[k]) continue;
                 t->putAt(at[static_cast<size_t>(i)],
                          std::string_view(arena_).substr(starts_[k], starts_[k + 1] - starts_[k]));
             }
@@ -154,11 +156,8 @@ bool loadDelimited(ImportedRecords& into, const std::filesystem::path& file, con
     std::string field;
     bool inQuotes = false;
     bool quoted = false;          // the current field began with a quote
-    // line mode: the fields of the current line, the first `inLine` of
-    // `line` (kept from line to line, so that their room is reused)
-    std::vector<std::string> line;
+    // line mode: the fields of the current line stored so far
     size_t inLine = 0;
-    bool lineHasDelimiter = false;
 
     auto parsed = [&](std::string v, int number) {
         if (!o.recordParse) return v;
@@ -174,10 +173,10 @@ bool loadDelimited(ImportedRecords& into, const std::filesystem::path& file, con
     };
     auto endField = [&](bool byDelimiter) {
         if (lineMode) {
-            if (inLine < line.size()) line[inLine].assign(field);
-            else line.push_back(field);
+            // A line of one field that is blank holds no record: only a
+            // field ended by the line end, with none before it, can be one.
+            if (byDelimiter || inLine > 0 || !platform::trimBlanks(field).empty()) store(field);
             ++inLine;
-            lineHasDelimiter = lineHasDelimiter || byDelimiter;
         } else if (!field.empty() || byDelimiter || quoted) {
             store(field);
         }
@@ -185,12 +184,7 @@ bool loadDelimited(ImportedRecords& into, const std::filesystem::path& file, con
         quoted = false;
     };
     auto endLine = [&] {
-        // a blank line holds no record
-        const bool blank = !lineHasDelimiter && inLine == 1 && trimmed(line[0]).empty() && !quoted;
-        if (!blank)
-            for (size_t k = 0; k < inLine; ++k) store(line[k]);
         inLine = 0;
-        lineHasDelimiter = false;
         fieldNo = 1;
     };
 

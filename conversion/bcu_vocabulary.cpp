@@ -286,14 +286,30 @@ constexpr int kVocabularySize = static_cast<int>(std::size(kVocabulary));
 
 using platform::allDigits;
 
-// "MM/DD/CCYY" from month, day and year texts.
-std::string dateText(std::string_view mm, std::string_view dd, std::string_view yyyy) {
-    return std::string(mm) + "/" + std::string(dd) + "/" + std::string(yyyy);
+// substr1() without a copy: `count` characters from 1-based `from`.
+std::string_view part1(std::string_view s, size_t from, size_t count) {
+    if (from == 0) from = 1;
+    if (from > s.size()) return {};
+    return s.substr(from - 1, count);
 }
 
-std::string date8(std::string_view v) {
-    if (v.empty()) return {};
-    return dateText(substr1(v, 5, 2), substr1(v, 7, 2), substr1(v, 1, 4));
+// "MM/DD/CCYY" from month, day and year texts, into `out`.
+void dateText(std::string& out, std::string_view mm, std::string_view dd, std::string_view yyyy) {
+    out.clear();
+    out.append(mm);
+    out += '/';
+    out.append(dd);
+    out += '/';
+    out.append(yyyy);
+}
+
+// CCYYMMDD as "MM/DD/CCYY" into `out` (empty stays empty).
+void date8(std::string& out, std::string_view v) {
+    if (v.empty()) {
+        out.clear();
+        return;
+    }
+    dateText(out, part1(v, 5, 2), part1(v, 7, 2), part1(v, 1, 4));
 }
 
 // "LAST, FIRST M" or "LAST FIRST M".
@@ -442,25 +458,28 @@ void storeBcuValue(Claim& claim, const BcuTarget& t, const std::string& value, c
         case Xf::Plain:
         case Xf::Amount:
         case Xf::Ignore: out = value; break;
-        case Xf::Date8: out = date8(value); break;
+        case Xf::Date8: date8(out, value); break;
         case Xf::DateYmd:
-            out = value.empty() ? "" : dateText(substr1(value, 6, 2), substr1(value, 9, 2), substr1(value, 1, 4));
+            if (value.empty()) out.clear();
+            else dateText(out, part1(value, 6, 2), part1(value, 9, 2), part1(value, 1, 4));
             break;
         case Xf::DateMdy:
-            out = value.empty() ? "" : dateText(substr1(value, 1, 2), substr1(value, 4, 2), substr1(value, 7, 4));
+            if (value.empty()) out.clear();
+            else dateText(out, part1(value, 1, 2), part1(value, 4, 2), part1(value, 7, 4));
             break;
         case Xf::DateMdcy:
-            out = value.empty() ? "" : dateText(substr1(value, 1, 2), substr1(value, 3, 2), substr1(value, 5, 4));
+            if (value.empty()) out.clear();
+            else dateText(out, part1(value, 1, 2), part1(value, 3, 2), part1(value, 5, 4));
             break;
         case Xf::DateString:
-            out = value.empty() ? ""
-                                : dateText(substr1(value, static_cast<size_t>(t.a), 2),
-                                           substr1(value, static_cast<size_t>(t.b), 2),
-                                           substr1(value, static_cast<size_t>(t.c), 4));
+            if (value.empty()) out.clear();
+            else
+                dateText(out, part1(value, static_cast<size_t>(t.a), 2), part1(value, static_cast<size_t>(t.b), 2),
+                         part1(value, static_cast<size_t>(t.c), 4));
             break;
         case Xf::Statement:
-            claim[V::STATEMENTFROM] = date8(substr1(value, 1, 8));
-            claim[V::STATEMENTTO] = date8(substr1(value, 10, 8));
+            date8(claim[V::STATEMENTFROM], part1(value, 1, 8));
+            date8(claim[V::STATEMENTTO], part1(value, 10, 8));
             break;
         case Xf::PhoneDashed: out = substr1(value, 1, 3) + substr1(value, 5, 3) + substr1(value, 9, 4); break;
         case Xf::PhoneString:

@@ -112,7 +112,7 @@ std::vector<std::string> Posting::validate(const Claim& c) const {
         amount(valueName(v), c[v], 9, one);
     // Diagnosis codes: as wide as the invoice diagnosis and case fields
     // (7, an ICD-10-CM code without its dot).
-    const size_t dxWidth = static_cast<size_t>(database::table("qdb130").field("QDB13B")->len);
+    static const size_t dxWidth = static_cast<size_t>(detail::schemaTable<"qdb130">().field("QDB13B")->len);
     for (V v : {V::DX1, V::DX2, V::DX3, V::DX4, V::PRINCIPLEDX, V::ADMITDX}) code(valueName(v), c[v], dxWidth);
     // An X12 837 claim makes its invoice from the lines up to the first
     // without a procedure code: with none (revenue-code-only institutional
@@ -172,7 +172,7 @@ std::string Posting::createBatch(std::string_view altBatchId) {
     batch_ = claims::CTL18227(s_, db_.get("qdb200"), h);
     if (batch_.empty()) {
         batch_ = "?";
-        throw LockRefused(database::table("qdb200").file());
+        throw LockRefused(detail::schemaTable<"qdb200">().file());
     }
     db_.beginClaim();
     return batch_;
@@ -197,6 +197,12 @@ std::string Posting::where() const {
 }
 
 PostOutcome Posting::postClaim(Claim& c, long record) {
+    // The claim's rows are dated by one reading of the clock.
+    struct InClaim {
+        Posting& p;
+        explicit InClaim(Posting& x) : p(x) { p.inClaim_ = true, p.todayKnown_ = false; }
+        ~InClaim() { p.inClaim_ = p.todayKnown_ = false; }
+    } inClaim(*this);
     record_ = record;
     ids_ = ClaimIds{};
     primaryKnown_ = false;
@@ -340,12 +346,29 @@ void Posting::forget() {
     modifierRows_.clear();
 }
 
-bool Posting::remembered(std::string_view table, const std::string& key) const {
-    return known_.count(std::string(table) + "|" + key) > 0;
+bool Posting::remembered(std::string_view table, std::string_view key) const {
+    if (known_.empty()) return false;
+    knownKey_.assign(table);
+    knownKey_ += '|';
+    knownKey_ += key;
+    return known_.find(knownKey_) != known_.end();
 }
 
-void Posting::remember(std::string_view table, const std::string& key) {
-    if (db_.exclusive(table)) known_.insert(std::string(table) + "|" + key);
+void Posting::remember(std::string_view table, std::string_view key) {
+    if (!db_.exclusive(table)) return;
+    knownKey_.assign(table);
+    knownKey_ += '|';
+    knownKey_ += key;
+    known_.insert(knownKey_);
+}
+
+Date Posting::today() {
+    if (!inClaim_) return Date::today();
+    if (!todayKnown_) {
+        today_ = Date::today();
+        todayKnown_ = true;
+    }
+    return today_;
 }
 
 }  // namespace zq::conversion

@@ -229,6 +229,12 @@ private:
     void addCodeWhenMissing(std::string_view table, std::string_view field, std::string_view code,
                             const std::vector<std::pair<const char*, std::string>>& more = {});
     platform::Date dateOf(std::string_view text) const;
+    // Today's date for the rows of the claim being posted: the clock is read
+    // once per claim (outside postClaim, at every call).
+    platform::Date today();
+    bool inClaim_ = false;
+    bool todayKnown_ = false;
+    platform::Date today_;
     platform::Decimal amountOf(std::string_view text) const;
     platform::Decimal lineAmount(const ClaimLine& l, L column) const;
     int64_t lineUnits(const ClaimLine& l) const;
@@ -266,9 +272,10 @@ private:
 
     // Look-ups remembered for the run. Only tables this run holds
     // exclusively are remembered: nobody else can change them meanwhile.
-    bool remembered(std::string_view table, const std::string& key) const;
-    void remember(std::string_view table, const std::string& key);
-    std::set<std::string> known_;                      // "table|key" of rows on file
+    bool remembered(std::string_view table, std::string_view key) const;
+    void remember(std::string_view table, std::string_view key);
+    std::set<std::string, std::less<>> known_;         // "table|key" of rows on file
+    mutable std::string knownKey_;                     // room for the key looked up
     std::map<std::string, std::string> carriers_;      // carrier look-up -> id
     std::map<std::string, std::string> formats_;       // format code per carrier and owner
     std::map<std::string, std::pair<std::string, int64_t>> modifierRows_;

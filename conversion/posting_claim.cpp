@@ -119,7 +119,7 @@ std::optional<std::string> Posting::findPerson(const Claim& c, bool insured) {
 std::string Posting::addPerson(const Claim& c, bool insured, const std::string& status) {
     auto v = [&](V pat, V ins) -> const std::string& { return c[insured ? ins : pat]; };
     Table& t = db_.get("qdb040", 1);
-    const std::string id = db_.appendId(t, database::table("qdb040"));
+    const std::string id = db_.appendId(t, detail::schemaTable<"qdb040">());
     t.put("QDB04B", v(V::PATFNAME, V::INSFNAME));
     t.put("QDB04C", v(V::PATMI, V::INSMI));
     t.put("QDB04D", v(V::PATLNAME, V::INSLNAME));
@@ -183,7 +183,7 @@ std::string Posting::addCoverage(const Claim& c, std::string_view person, std::s
         coverage = cov.trim("QDB06A");
     if (coverage.empty()) {
         cov.setOrder(1);
-        coverage = db_.appendId(cov, database::table("qdb060"));
+        coverage = db_.appendId(cov, detail::schemaTable<"qdb060">());
         cov.put("QDB06B", person);
         cov.put("QDB06C", carrier);
         cov.put("QDB06D", c[V::INSID]);
@@ -316,7 +316,7 @@ std::string Posting::preauthorization(std::string_view patient, std::string_view
                 [&](Table& x) { return x.trim("QDB43F") == number && x.trim("QDB43K") == referral; }))
         return t.trim("QDB43A");
     t.setOrder(1);
-    const std::string id = db_.appendId(t, database::table("qdb430"));
+    const std::string id = db_.appendId(t, detail::schemaTable<"qdb430">());
     t.put("QDB43B", patient);
     t.put("QDB43C", coverage);
     t.put("QDB43D", "A");
@@ -417,7 +417,7 @@ std::string Posting::referringSource(const RefSlot& r, RefKind kind) {
     }
     if (add) {
         t.setOrder(1);
-        id = db_.appendId(t, database::table("qdb320"));
+        id = db_.appendId(t, detail::schemaTable<"qdb320">());
         t.put("QDB32B", r.last);
         t.put("QDB32C", r.first);
         if (m == Member::Nested) {
@@ -465,7 +465,7 @@ void Posting::caseStep(const Claim& c) {
     if (!make) return;
 
     Table& t = db_.get("qdb390", 1);
-    const std::string id = db_.appendId(t, database::table("qdb390"));
+    const std::string id = db_.appendId(t, detail::schemaTable<"qdb390">());
     ids_.caseId = id;
     t.put("QDB39B", ids_.institution);
     t.put("QDB39C", ids_.provider);
@@ -530,18 +530,18 @@ void Posting::caseStep(const Claim& c) {
 
 void Posting::addCodeWhenMissing(std::string_view table, std::string_view field, std::string_view code,
                                  const std::vector<std::pair<const char*, std::string>>& more) {
-    if (trimmed(code).empty() || remembered(table, std::string(code))) return;
+    if (trimmed(code).empty() || remembered(table, code)) return;
     Table& t = db_.get(table, 1);
     if (!findBy(t, field, code)) {
         db_.append(t);
         t.put(field, code);
         for (const auto& [f, v] : more) t.put(f, v);
     }
-    remember(table, std::string(code));
+    remember(table, code);
 }
 
 void Posting::addProcedure(std::string_view code, const Decimal& amount) {
-    if (remembered("qdb090", std::string(code))) return;
+    if (remembered("qdb090", code)) return;
     Table& t = db_.get("qdb090", 1);
     if (!findBy(t, "QDB09A", code)) {
         db_.append(t);
@@ -551,7 +551,7 @@ void Posting::addProcedure(std::string_view code, const Decimal& amount) {
         t.put("QDB09E", "A");
         t.put("QDB09F", int64_t{1});
     }
-    remember("qdb090", std::string(code));
+    remember("qdb090", code);
 }
 
 void Posting::addNote(std::string_view owner, std::string_view text, bool onlyWhenMissing) {
@@ -620,10 +620,10 @@ void Posting::invoiceStep(Claim& c) {
 
     const std::string status(1, m == Member::X12 ? rules_.invoiceStatus : 'C');
     Table& h = db_.get("qdb110", 1);
-    const std::string id = db_.appendId(h, database::table("qdb110"));
+    const std::string id = db_.appendId(h, detail::schemaTable<"qdb110">());
     ids_.invoice = id;
     h.put("QDB11B", status);
-    h.put("QDB11C", Date::today());
+    h.put("QDB11C", today());
     diagnoses(c);
     // The lines first: the header takes their balance (the invoice is new,
     // so its balance is the sum of what is posted now).
@@ -637,7 +637,7 @@ void Posting::invoiceStep(Claim& c) {
     d.put("QDB12D", ids_.provider);  // "?" when no provider was found
     d.put("QDB12E", ids_.referring);
     d.put("QDB12F", balance_.rescaled(2));
-    d.put("QDB12G", Date::today());
+    d.put("QDB12G", today());
     d.put("QDB12H", ids_.caseId);
     d.put("QDB12J", ids_.preauth);
     if (m == Member::Basic || m == Member::Frame) d.put("QDB12R", padded("", 8) + ids_.rendering);
@@ -766,7 +766,7 @@ void Posting::linesStep(Claim& c) {
             r.put("QDB57A", ids_.invoice);
             r.put("QDB57B", "A");
             r.put("QDB57C", l[L::REVCODE]);
-            r.put("QDB57F", Date::today());
+            r.put("QDB57F", today());
         }
         // Rendering provider of the line.
         std::string rendering;
@@ -873,7 +873,7 @@ void Posting::linesStep(Claim& c) {
             bl.put("QDB23A", ids_.invoice + padded(ids_.carrier, 8) + padded(batch_, 12));
             bl.put("QDB23B", key.substr(10, 4));
             bl.put("QDB23C", "A");
-            bl.put("QDB23D", Date::today());
+            bl.put("QDB23D", today());
             bl.put("QDB23E", "RB0000000000" + ids_.patient);
             bl.put("QDB23F", lineAmount(l, L::PROALLOWEDAMT));
             bl.put("QDB23G", lineAmount(l, L::PROPAIDAMT));
@@ -883,7 +883,7 @@ void Posting::linesStep(Claim& c) {
                 db_.append(p);
                 p.put("QDB15A", key);
                 p.put("QDB15B", padded(ids_.carrier, 8) + padded(batch_, 12));
-                p.put("QDB15C", Date::today());
+                p.put("QDB15C", today());
                 p.put("QDB15E", lineAmount(l, L::PROADJUSTEDAMT));
                 p.put("QDB15F", "F");
             }

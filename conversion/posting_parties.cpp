@@ -65,7 +65,7 @@ std::string Posting::institutionStep(const Claim& c) {
         if (findBy(t, "QDB26B", name)) {
             id = t.trim("QDB26A");
         } else {
-            id = db_.appendId(t, database::table("qdb260"), "I0", 6);
+            id = db_.appendId(t, detail::schemaTable<"qdb260">(), "I0", 6);
             t.put("QDB26B", name);
             t.put("QDB26C", c[V::INSTITUTIONADDR1]);
             t.put("QDB26D", c[V::INSTITUTIONADDR2]);
@@ -175,7 +175,7 @@ std::string Posting::providerStep(const Claim& c) {
 
     if (add) {
         t.setOrder(1);
-        id = db_.appendId(t, database::table("qdb010"));
+        id = db_.appendId(t, detail::schemaTable<"qdb010">());
         t.put("QDB01B", last);
         t.put("QDB01S", first);
         t.put("QDB01T", mi);
@@ -231,7 +231,7 @@ std::string Posting::clearingServiceStep(const Claim& c) {
         if (findBy(t, "QDB50B", c[V::CLEARINGSERVICENAME])) return t.trim("QDB50A");
     }
     t.setOrder(1);
-    const std::string id = db_.appendId(t, database::table("qdb500"));
+    const std::string id = db_.appendId(t, detail::schemaTable<"qdb500">());
     t.put("QDB50B", c[V::CLEARINGSERVICENAME]);
     t.put("QDB50C", c[V::CLEARINGSERVICEADDRESSLINE1]);
     t.put("QDB50D", c[V::CLEARINGSERVICEADDRESSLINE2]);
@@ -294,7 +294,7 @@ std::string Posting::carrierStep(const Claim& c) {
     const bool added = id == "?" && rules_.carrierMode != CarrierMode::Error;
     if (added) {
         t.setOrder(1);
-        id = db_.appendId(t, database::table("qdb100"));
+        id = db_.appendId(t, detail::schemaTable<"qdb100">());
         t.put("QDB10B", c[V::CARRIERNAME]);
         t.put("QDB10C", c[V::CARRIERADDR1]);
         t.put("QDB10D", c[V::CARRIERADDR2]);
@@ -402,7 +402,7 @@ std::string Posting::carrierStep(const Claim& c) {
                 db_.append(b);
                 b.put("QDB21A", key);
                 b.put("QDB21B", "A");
-                b.put("QDB21C", Date::today());
+                b.put("QDB21C", today());
             }
             remember("qdb210", key);
         }
