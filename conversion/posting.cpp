@@ -3,6 +3,8 @@
 // and posting_claim.cpp (patient, coverage, invoice, lines, balance).
 #include "conversion/posting.hpp"
 
+#include <atomic>
+
 #include "claims/batch.hpp"
 #include "claims/format.hpp"
 #include "conversion/posting_util.hpp"
@@ -18,9 +20,15 @@ using detail::findBy;
 using detail::padded;
 using platform::Date;
 using platform::Decimal;
+using platform::Table;
+
+namespace {
+// Each run's tables get a number of their own (see Posting::put).
+std::atomic<uint64_t> runSerial{0};
+}  // namespace
 
 Posting::Posting(platform::Session& s, ConversionLog& log, PostingRules rules, PostingRun run)
-    : s_(s), log_(log), rules_(std::move(rules)), run_(std::move(run)), db_(s, run_.bulk) {
+    : serial_(++runSerial), s_(s), log_(log), rules_(std::move(rules)), run_(std::move(run)), db_(s, run_.bulk) {
     ids_.institution = run_.institutionId;
     ids_.provider = run_.providerId;
     ids_.clearingService = rules_.clearingService;
@@ -35,7 +43,10 @@ Posting::~Posting() {
     }
 }
 
-void Posting::close() { db_.closeAll(); }
+void Posting::close() {
+    serial_ = ++runSerial;   // the field positions found so far are for tables now closed
+    db_.closeAll();
+}
 
 // ---------------------------------------------------------------- values
 
@@ -186,7 +197,7 @@ void Posting::writeAltBatchId(std::string_view id) {
         log_("** Alternate Batch ID not written: the batch is locked by another user");
         return;
     }
-    t.put("QDB20L", trimmed(id));
+    put<"QDB20L">(t, trimmed(id));
     t.commit();
 }
 
@@ -271,8 +282,8 @@ PostOutcome Posting::postClaim(Claim& c, long record) {
                     platform::Table& t = db_.get("qdb680");
                     if (!findBy(t, "QDB68A", c[V::USERDEFINEDKEY])) {
                         db_.append(t);
-                        t.put("QDB68A", c[V::USERDEFINEDKEY]);
-                        t.put("QDB68B", c[V::USERDEFINEDDATA]);
+                        put<"QDB68A">(t, c[V::USERDEFINEDKEY]);
+                        put<"QDB68B">(t, c[V::USERDEFINEDDATA]);
                     }
                 }
                 break;

@@ -38,6 +38,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "conversion/claim.hpp"
@@ -71,6 +72,15 @@ enum class ClearingMode { Set, Id, Add, Name, AddX12 };
 // is found.
 enum class PersonMatch { Add, AltId, Id, Name, Ssn };
 enum class RefSourceMode { Add, Name, AltId, Npi, Id };
+
+// A field or table name as a template argument (put<"QDB04B">(t, v)).
+template <size_t K>
+struct FieldText {
+    char text[K];
+    constexpr FieldText(const char (&s)[K]) {
+        for (size_t i = 0; i < K; ++i) text[i] = s[i];
+    }
+};
 
 struct PostingRules {
     Member member = Member::Basic;
@@ -238,6 +248,31 @@ private:
     platform::Decimal amountOf(std::string_view text) const;
     platform::Decimal lineAmount(const ClaimLine& l, L column) const;
     int64_t lineUnits(const ClaimLine& l) const;
+
+    // Writes field F of the current row of `t`. The field's position is
+    // looked up once per table of the run (a run's tables stay open until
+    // close()), not by its name at every row.
+    template <FieldText F, class T>
+    void put(platform::Table& t, const T& v) {
+        static_assert(!std::is_same_v<T, bool>, "no logical fields are written here");
+        struct Slot {
+            const platform::Table* table = nullptr;
+            uint64_t serial = 0;
+            int index = -1;
+        };
+        static thread_local Slot slot;
+        if (slot.table != &t || slot.serial != serial_) slot = {&t, serial_, t.fieldIndex(F.text)};
+        if (slot.index < 0) {
+            t.put(F.text, v);   // the table's own error
+        } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+            t.putAt(slot.index, std::string_view(v));
+        } else if constexpr (std::is_integral_v<T>) {
+            t.putAt(slot.index, platform::Decimal::fromInt(static_cast<int64_t>(v)));
+        } else {
+            t.putAt(slot.index, v);
+        }
+    }
+    uint64_t serial_ = 0;   // this run's tables (see put)
 
     platform::Session& s_;
     ConversionLog& log_;

@@ -120,21 +120,21 @@ std::string Posting::addPerson(const Claim& c, bool insured, const std::string& 
     auto v = [&](V pat, V ins) -> const std::string& { return c[insured ? ins : pat]; };
     Table& t = db_.get("qdb040", 1);
     const std::string id = db_.appendId(t, detail::schemaTable<"qdb040">());
-    t.put("QDB04B", v(V::PATFNAME, V::INSFNAME));
-    t.put("QDB04C", v(V::PATMI, V::INSMI));
-    t.put("QDB04D", v(V::PATLNAME, V::INSLNAME));
-    t.put("QDB04E", v(V::PATADDR1, V::INSADDR1));
-    t.put("QDB04F", v(V::PATADDR2, V::INSADDR2));
-    t.put("QDB04G", v(V::PATCITY, V::INSCITY));
-    t.put("QDB04H", v(V::PATST, V::INSST));
-    t.put("QDB04I", v(V::PATZIP, V::INSZIP));
-    t.put("QDB04K", v(V::PATPHONE, V::INSPHONE));
-    t.put("QDB04L", v(V::PATSSN, V::INSSSN));
-    t.put("QDB04M", dateOf(v(V::PATDOB, V::INSDOB)));
-    t.put("QDB04N", std::string(1, c.letter(insured ? V::INSSEX : V::PATSEX)));
-    t.put("QDB04O", status);
-    t.put("QDB04Q", v(V::PATALTID, V::INSALTID));
-    if (!insured) t.put("QDB04S", c[V::MEDICALRECORDNUMBER]);
+    put<"QDB04B">(t, v(V::PATFNAME, V::INSFNAME));
+    put<"QDB04C">(t, v(V::PATMI, V::INSMI));
+    put<"QDB04D">(t, v(V::PATLNAME, V::INSLNAME));
+    put<"QDB04E">(t, v(V::PATADDR1, V::INSADDR1));
+    put<"QDB04F">(t, v(V::PATADDR2, V::INSADDR2));
+    put<"QDB04G">(t, v(V::PATCITY, V::INSCITY));
+    put<"QDB04H">(t, v(V::PATST, V::INSST));
+    put<"QDB04I">(t, v(V::PATZIP, V::INSZIP));
+    put<"QDB04K">(t, v(V::PATPHONE, V::INSPHONE));
+    put<"QDB04L">(t, v(V::PATSSN, V::INSSSN));
+    put<"QDB04M">(t, dateOf(v(V::PATDOB, V::INSDOB)));
+    put<"QDB04N">(t, std::string(1, c.letter(insured ? V::INSSEX : V::PATSEX)));
+    put<"QDB04O">(t, status);
+    put<"QDB04Q">(t, v(V::PATALTID, V::INSALTID));
+    if (!insured) put<"QDB04S">(t, c[V::MEDICALRECORDNUMBER]);
     newPersons_.insert(id);
     return id;
 }
@@ -184,21 +184,21 @@ std::string Posting::addCoverage(const Claim& c, std::string_view person, std::s
     if (coverage.empty()) {
         cov.setOrder(1);
         coverage = db_.appendId(cov, detail::schemaTable<"qdb060">());
-        cov.put("QDB06B", person);
-        cov.put("QDB06C", carrier);
-        cov.put("QDB06D", c[V::INSID]);
-        cov.put("QDB06E", c[V::INSGRP]);
-        cov.put("QDB06F", c[V::PLANNAME]);
-        cov.put("QDB06H", "A");
+        put<"QDB06B">(cov, person);
+        put<"QDB06C">(cov, carrier);
+        put<"QDB06D">(cov, c[V::INSID]);
+        put<"QDB06E">(cov, c[V::INSGRP]);
+        put<"QDB06F">(cov, c[V::PLANNAME]);
+        put<"QDB06H">(cov, "A");
     }
     Table& en = db_.get("qdb070", 1);
     const std::string enrolled = std::string(patient) + order;
     if (isNew(patient) || !findBy(en, "QDB07A", coverage, [&](Table& x) { return x.trim("QDB07B") == enrolled; })) {
         db_.append(en);
-        en.put("QDB07A", coverage);
-        en.put("QDB07B", enrolled);
-        en.put("QDB07C", "B");
-        if (rules_.member == Member::Basic) en.put("QDB07D", c[V::MEDICALRECORDNUMBER]);
+        put<"QDB07A">(en, coverage);
+        put<"QDB07B">(en, enrolled);
+        put<"QDB07C">(en, "B");
+        if (rules_.member == Member::Basic) put<"QDB07D">(en, c[V::MEDICALRECORDNUMBER]);
     }
     // A returning patient may come with another carrier (or policy) than
     // before: this claim's coverage becomes the active one of its order.
@@ -210,11 +210,11 @@ std::string Posting::addCoverage(const Claim& c, std::string_view person, std::s
         if (isNew(patient) ||
             !findRow(e, key, [&](Table& x) { return x.str("QDB42A") + x.str("QDB42C") + x.str("QDB42B") == key; })) {
             db_.append(e);
-            e.put("QDB42A", owner);
-            e.put("QDB42B", coverage);
-            e.put("QDB42C", patient);
-            e.put("QDB42D", std::string(1, c.letter(V::SIGNATURE)));
-            e.put("QDB42E", std::string(1, c.letter(V::BENEFIT)));
+            put<"QDB42A">(e, owner);
+            put<"QDB42B">(e, coverage);
+            put<"QDB42C">(e, patient);
+            put<"QDB42D">(e, std::string(1, c.letter(V::SIGNATURE)));
+            put<"QDB42E">(e, std::string(1, c.letter(V::BENEFIT)));
         }
     }
     primaryKnown_ = false;
@@ -233,9 +233,9 @@ void Posting::guarantorAndCoverage(const Claim& c, char relation, bool secondary
     if (isNew(guarantor) || isNew(patient) ||
         !findBy(rel, "QDB05A", guarantor, [&](Table& x) { return x.trim("QDB05B") == patient; })) {
         db_.append(rel);
-        rel.put("QDB05A", guarantor);
-        rel.put("QDB05B", patient);
-        rel.put("QDB05C", std::string(1, relation));
+        put<"QDB05A">(rel, guarantor);
+        put<"QDB05B">(rel, patient);
+        put<"QDB05C">(rel, std::string(1, relation));
     }
     if (!secondary) ids_.insured = guarantor;
     if (ids_.carrier == "?") return;
@@ -317,12 +317,12 @@ std::string Posting::preauthorization(std::string_view patient, std::string_view
         return t.trim("QDB43A");
     t.setOrder(1);
     const std::string id = db_.appendId(t, detail::schemaTable<"qdb430">());
-    t.put("QDB43B", patient);
-    t.put("QDB43C", coverage);
-    t.put("QDB43D", "A");
-    t.put("QDB43E", std::string(1, kind));
-    t.put("QDB43F", number);
-    if (!referral.empty()) t.put("QDB43K", referral);
+    put<"QDB43B">(t, patient);
+    put<"QDB43C">(t, coverage);
+    put<"QDB43D">(t, "A");
+    put<"QDB43E">(t, std::string(1, kind));
+    put<"QDB43F">(t, number);
+    if (!referral.empty()) put<"QDB43K">(t, referral);
     return id;
 }
 
@@ -418,22 +418,22 @@ std::string Posting::referringSource(const RefSlot& r, RefKind kind) {
     if (add) {
         t.setOrder(1);
         id = db_.appendId(t, detail::schemaTable<"qdb320">());
-        t.put("QDB32B", r.last);
-        t.put("QDB32C", r.first);
+        put<"QDB32B">(t, r.last);
+        put<"QDB32C">(t, r.first);
         if (m == Member::Nested) {
-            t.put("QDB32M", r.mi);
+            put<"QDB32M">(t, r.mi);
             const char* f[] = {"QDB32D", "QDB32E", "QDB32F", "QDB32G", "QDB32H"};
             for (size_t i = 0; i < 5; ++i) t.put(f[i], r.address[i]);
         }
         if (kind == RefKind::Referring) {
-            t.put("QDB32O", r.altId);
-            t.put("QDB32P", r.npi);
+            put<"QDB32O">(t, r.altId);
+            put<"QDB32P">(t, r.npi);
         } else {
-            t.put("QDB32N", r.ssn);
-            t.put("QDB32P", r.npi);
-            t.put("QDB32Q", r.taxId);
-            t.put("QDB32R", r.taxonomy);
-            if (!r.altId.empty()) t.put("QDB32O", r.altId);
+            put<"QDB32N">(t, r.ssn);
+            put<"QDB32P">(t, r.npi);
+            put<"QDB32Q">(t, r.taxId);
+            put<"QDB32R">(t, r.taxonomy);
+            if (!r.altId.empty()) put<"QDB32O">(t, r.altId);
         }
     }
     if (!id.empty() && ids_.carrier != "?") {
@@ -467,44 +467,44 @@ void Posting::caseStep(const Claim& c) {
     Table& t = db_.get("qdb390", 1);
     const std::string id = db_.appendId(t, detail::schemaTable<"qdb390">());
     ids_.caseId = id;
-    t.put("QDB39B", ids_.institution);
-    t.put("QDB39C", ids_.provider);
-    t.put("QDB39D", ids_.patient);
-    t.put("QDB39F", "A");
-    t.put("QDB39J", c[V::CLAIMFREQUENCYCODE]);
+    put<"QDB39B">(t, ids_.institution);
+    put<"QDB39C">(t, ids_.provider);
+    put<"QDB39D">(t, ids_.patient);
+    put<"QDB39F">(t, "A");
+    put<"QDB39J">(t, c[V::CLAIMFREQUENCYCODE]);
     if (m == Member::Basic) {
-        t.put("QDB39G", c[V::FACILITYCODEVALUE]);
-        t.put("QDB39H", c[V::PRINCIPLEDX]);
+        put<"QDB39G">(t, c[V::FACILITYCODEVALUE]);
+        put<"QDB39H">(t, c[V::PRINCIPLEDX]);
     }
     if (m == Member::X12) {
-        t.put("QDB39E", dateOf(c[V::ADMITTINGDATE]));
-        t.put("QDB39I", dateOf(c[V::DISCHARGEDATE]));
+        put<"QDB39E">(t, dateOf(c[V::ADMITTINGDATE]));
+        put<"QDB39I">(t, dateOf(c[V::DISCHARGEDATE]));
     }
     const bool withCodes = hospital || m != Member::Basic;
     if (hospital) {
-        t.put("QDB39E", dateOf(c[V::ADMITTINGDATE]));
+        put<"QDB39E">(t, dateOf(c[V::ADMITTINGDATE]));
         const char* cond[] = {"QDB39K", "QDB39L", "QDB39M", "QDB39N", "QDB39O", "QDB39P", "QDB39Q"};
         for (size_t i = 0; i < 7; ++i) t.put(cond[i], c.conditionCode[i]);
-        t.put("QDB39R", c[V::ADMISSIONTYPE]);
-        t.put("QDB39S", c[V::ADMISSIONSOURCE]);
-        t.put("QDB39T", c[V::DISCHARGEHOUR]);
-        t.put("QDB39U", dateOf(c[V::STATEMENTFROM]));
-        t.put("QDB39V", dateOf(c[V::STATEMENTTO]));
+        put<"QDB39R">(t, c[V::ADMISSIONTYPE]);
+        put<"QDB39S">(t, c[V::ADMISSIONSOURCE]);
+        put<"QDB39T">(t, c[V::DISCHARGEHOUR]);
+        put<"QDB39U">(t, dateOf(c[V::STATEMENTFROM]));
+        put<"QDB39V">(t, dateOf(c[V::STATEMENTTO]));
     }
     if (!withCodes) return;
     Table& dx = db_.get("qdb510", 1);
     db_.append(dx);
-    dx.put("QDB51A", id);
+    put<"QDB51A">(dx, id);
     if (hospital) {
-        dx.put("QDB51B", c[V::PRINCIPLEDX]);
-        dx.put("QDB51C", c[V::ADMITDX]);
+        put<"QDB51B">(dx, c[V::PRINCIPLEDX]);
+        put<"QDB51C">(dx, c[V::ADMITDX]);
         const char* other[] = {"QDB51D", "QDB51E", "QDB51F", "QDB51G", "QDB51H", "QDB51I", "QDB51J", "QDB51K"};
         for (size_t i = 0; i < 8; ++i) dx.put(other[i], c.otherDx[i]);
     }
-    dx.put("QDB51X", "AAAAAAAA");
+    put<"QDB51X">(dx, "AAAAAAAA");
     Table& occ = db_.get("qdb590", 1);
     db_.append(occ);
-    occ.put("QDB59A", id);
+    put<"QDB59A">(occ, id);
     if (!hospital) return;
     for (int i = 0; i < 8; ++i) {
         const char code[] = {'Q', 'D', 'B', '5', '9', static_cast<char>('B' + 2 * i), 0};
@@ -514,7 +514,7 @@ void Posting::caseStep(const Claim& c) {
     }
     Table& val = db_.get("qdb690", 1);
     db_.append(val);
-    val.put("QDB69A", id);
+    put<"QDB69A">(val, id);
     for (int i = 0; i < 12; ++i) {
         const char code[] = {'Q', 'D', 'B', '6', '9', static_cast<char>('B' + 2 * i), 0};
         const char amt[] = {'Q', 'D', 'B', '6', '9', static_cast<char>('C' + 2 * i), 0};
@@ -545,11 +545,11 @@ void Posting::addProcedure(std::string_view code, const Decimal& amount) {
     Table& t = db_.get("qdb090", 1);
     if (!findBy(t, "QDB09A", code)) {
         db_.append(t);
-        t.put("QDB09A", code);
-        t.put("QDB09C", amount);
-        t.put("QDB09D", "A");
-        t.put("QDB09E", "A");
-        t.put("QDB09F", int64_t{1});
+        put<"QDB09A">(t, code);
+        put<"QDB09C">(t, amount);
+        put<"QDB09D">(t, "A");
+        put<"QDB09E">(t, "A");
+        put<"QDB09F">(t, int64_t{1});
     }
     remember("qdb090", code);
 }
@@ -560,10 +560,10 @@ void Posting::addNote(std::string_view owner, std::string_view text, bool onlyWh
     const std::string key = padded(owner, 16) + "E";
     if (onlyWhenMissing && findPrefix(t, "QDB36A", key)) return;
     db_.append(t);
-    t.put("QDB36A", key + "   1");
-    t.put("QDB36B", text);
+    put<"QDB36A">(t, key + "   1");
+    put<"QDB36B">(t, text);
     db_.append(t);
-    t.put("QDB36A", key + "9999");
+    put<"QDB36A">(t, key + "9999");
 }
 
 // ---------------------------------------------------------------- invoice
@@ -622,8 +622,8 @@ void Posting::invoiceStep(Claim& c) {
     Table& h = db_.get("qdb110", 1);
     const std::string id = db_.appendId(h, detail::schemaTable<"qdb110">());
     ids_.invoice = id;
-    h.put("QDB11B", status);
-    h.put("QDB11C", today());
+    put<"QDB11B">(h, status);
+    put<"QDB11C">(h, today());
     diagnoses(c);
     // The lines first: the header takes their balance (the invoice is new,
     // so its balance is the sum of what is posted now).
@@ -631,49 +631,49 @@ void Posting::invoiceStep(Claim& c) {
 
     Table& d = db_.get("qdb120", 1);
     db_.append(d);
-    d.put("QDB12A", id);
-    d.put("QDB12B", int64_t{0});
-    d.put("QDB12C", ids_.patient + status);
-    d.put("QDB12D", ids_.provider);  // "?" when no provider was found
-    d.put("QDB12E", ids_.referring);
-    d.put("QDB12F", balance_.rescaled(2));
-    d.put("QDB12G", today());
-    d.put("QDB12H", ids_.caseId);
-    d.put("QDB12J", ids_.preauth);
-    if (m == Member::Basic || m == Member::Frame) d.put("QDB12R", padded("", 8) + ids_.rendering);
-    if (m == Member::Basic) d.put("QDB12V", c[V::CLAIMALTID]);
-    if (m == Member::X12) d.put("QDB12L", c[V::CLAIMLOCALUSE]);
-    if (m == Member::X12 || m == Member::Nested) d.put("QDB12T", ids_.facilityCode);
+    put<"QDB12A">(d, id);
+    put<"QDB12B">(d, int64_t{0});
+    put<"QDB12C">(d, ids_.patient + status);
+    put<"QDB12D">(d, ids_.provider);  // "?" when no provider was found
+    put<"QDB12E">(d, ids_.referring);
+    put<"QDB12F">(d, balance_.rescaled(2));
+    put<"QDB12G">(d, today());
+    put<"QDB12H">(d, ids_.caseId);
+    put<"QDB12J">(d, ids_.preauth);
+    if (m == Member::Basic || m == Member::Frame) put<"QDB12R">(d, padded("", 8) + ids_.rendering);
+    if (m == Member::Basic) put<"QDB12V">(d, c[V::CLAIMALTID]);
+    if (m == Member::X12) put<"QDB12L">(d, c[V::CLAIMLOCALUSE]);
+    if (m == Member::X12 || m == Member::Nested) put<"QDB12T">(d, ids_.facilityCode);
     if (m == Member::Nested) {
-        d.put("QDB12Q", std::string(1, c.letter(V::ASSIGNMENT)));
-        d.put("QDB12R", others);
-        d.put("QDB12W", c[V::FACILITYCODEQUALIFIER]);
-        d.put("QDB12S", c[V::CLIA]);
+        put<"QDB12Q">(d, std::string(1, c.letter(V::ASSIGNMENT)));
+        put<"QDB12R">(d, others);
+        put<"QDB12W">(d, c[V::FACILITYCODEQUALIFIER]);
+        put<"QDB12S">(d, c[V::CLIA]);
     }
 
     if (m == Member::Basic) {
         Table& r = db_.get("qdb570", 1);
         db_.append(r);
-        r.put("QDB57A", id);
-        r.put("QDB57G", c[V::REQCAT]);
-        r.put("QDB57H", c[V::CERTTYPE]);
-        r.put("QDB57I", c[V::SOURCETYPE]);
-        r.put("QDB57J", c[V::LOSERVE]);
-        r.put("QDB57K", c[V::FACCODEQUAL]);
-        r.put("QDB57L", c[V::TRACENUM]);
-        r.put("QDB57M", c[V::TRACECO]);
-        r.put("QDB57N", amountOf(c[V::COBPAYERPAIDAMT]));
-        r.put("QDB57O", amountOf(c[V::COBAPPROVEREDAMT]));
-        r.put("QDB57P", amountOf(c[V::COBALLOWEDDAMT]));
-        r.put("QDB57Q", amountOf(c[V::COBPATRESPONSIBILITY]));
-        r.put("QDB57R", c[V::PROPERYCASUALTYCLAIMNUMBER]);
+        put<"QDB57A">(r, id);
+        put<"QDB57G">(r, c[V::REQCAT]);
+        put<"QDB57H">(r, c[V::CERTTYPE]);
+        put<"QDB57I">(r, c[V::SOURCETYPE]);
+        put<"QDB57J">(r, c[V::LOSERVE]);
+        put<"QDB57K">(r, c[V::FACCODEQUAL]);
+        put<"QDB57L">(r, c[V::TRACENUM]);
+        put<"QDB57M">(r, c[V::TRACECO]);
+        put<"QDB57N">(r, amountOf(c[V::COBPAYERPAIDAMT]));
+        put<"QDB57O">(r, amountOf(c[V::COBAPPROVEREDAMT]));
+        put<"QDB57P">(r, amountOf(c[V::COBALLOWEDDAMT]));
+        put<"QDB57Q">(r, amountOf(c[V::COBPATRESPONSIBILITY]));
+        put<"QDB57R">(r, c[V::PROPERYCASUALTYCLAIMNUMBER]);
     }
     addNote(id, c[V::XDOC], m == Member::X12);
 
     Table& b = db_.get("qdb220", 1);
     db_.append(b);
-    b.put("QDB22A", padded(ids_.carrier, 8) + padded(batch_, 12) + padded(id, 10));
-    b.put("QDB22G", ids_.preauth);
+    put<"QDB22A">(b, padded(ids_.carrier, 8) + padded(batch_, 12) + padded(id, 10));
+    put<"QDB22G">(b, ids_.preauth);
 }
 
 void Posting::diagnoses(const Claim& c) {
@@ -688,8 +688,8 @@ void Posting::diagnoses(const Claim& c) {
         }
         addCodeWhenMissing("qdb080", "QDB08A", code);
         db_.append(t);
-        t.put("QDB13A", ids_.invoice + two(i + 1));
-        t.put("QDB13B", code);
+        put<"QDB13A">(t, ids_.invoice + two(i + 1));
+        put<"QDB13B">(t, code);
         // QDB13E is the one-character related-to letter (code table 0016,
         // "A" Not Sure). The X12 member writes "A". The other members write
         // the provider id there as they always did; the field keeps only its
@@ -700,17 +700,17 @@ void Posting::diagnoses(const Claim& c) {
         // no choice for it until the user picks one.
         // A definition that names the claims' related-to letter
         // (DEFAULTRELATEDTO=) gives it to every diagnosis row.
-        t.put("QDB13E", !rules_.relatedTo.empty() ? rules_.relatedTo
+        put<"QDB13E">(t, !rules_.relatedTo.empty() ? rules_.relatedTo
                         : m == Member::X12         ? std::string("A")
                                                    : ids_.provider);
-        t.put("QDB13G", "C");
+        put<"QDB13G">(t, "C");
         if (i == 0 && m != Member::X12) {
-            t.put("QDB13C", dateOf(c[V::DIAGNOSISDATE]));
-            t.put("QDB13D", dateOf(c[V::DATELASTSEEN]));
+            put<"QDB13C">(t, dateOf(c[V::DIAGNOSISDATE]));
+            put<"QDB13D">(t, dateOf(c[V::DATELASTSEEN]));
             const std::string& admit = c[V::ADMITTINGDATE].empty() ? c[V::HOSPITALFROMDATE] : c[V::ADMITTINGDATE];
             const std::string& out = c[V::DISCHARGEDATE].empty() ? c[V::HOSPITALTODATE] : c[V::DISCHARGEDATE];
-            t.put("QDB13L", dateOf(admit));
-            t.put("QDB13M", dateOf(out));
+            put<"QDB13L">(t, dateOf(admit));
+            put<"QDB13M">(t, dateOf(out));
         }
     }
 }
@@ -763,10 +763,10 @@ void Posting::linesStep(Claim& c) {
             addCodeWhenMissing("qdb560", "QDB56A", l[L::REVCODE]);
             Table& r = db_.get("qdb570", 1);
             db_.append(r);
-            r.put("QDB57A", ids_.invoice);
-            r.put("QDB57B", "A");
-            r.put("QDB57C", l[L::REVCODE]);
-            r.put("QDB57F", today());
+            put<"QDB57A">(r, ids_.invoice);
+            put<"QDB57B">(r, "A");
+            put<"QDB57C">(r, l[L::REVCODE]);
+            put<"QDB57F">(r, today());
         }
         // Rendering provider of the line.
         std::string rendering;
@@ -795,24 +795,24 @@ void Posting::linesStep(Claim& c) {
         const std::string& to = l[L::PRODOST].empty() ? from : l[L::PRODOST];
 
         db_.append(t);
-        t.put("QDB14A", key);
-        t.put("QDB14B", l[L::PROCODE]);
-        t.put("QDB14C", dateOf(from));
-        t.put("QDB14D", dateOf(to));
-        t.put("QDB14E", pos);
-        t.put("QDB14F", tos);
-        t.put("QDB14G", amount);
-        t.put("QDB14I", units);
-        t.put("QDB14J", l[L::DXFLAGS].empty() ? flags : l[L::DXFLAGS].substr(0, 4));
+        put<"QDB14A">(t, key);
+        put<"QDB14B">(t, l[L::PROCODE]);
+        put<"QDB14C">(t, dateOf(from));
+        put<"QDB14D">(t, dateOf(to));
+        put<"QDB14E">(t, pos);
+        put<"QDB14F">(t, tos);
+        put<"QDB14G">(t, amount);
+        put<"QDB14I">(t, units);
+        put<"QDB14J">(t, l[L::DXFLAGS].empty() ? flags : l[L::DXFLAGS].substr(0, 4));
         if (m == Member::Basic) {
-            t.put("QDB14K", rendering.empty() ? std::string() : padded("", 8) + rendering);
-            t.put("QDB14L", l[L::SERVICELINEALTID]);
-            t.put("QDB14M", l[L::REVCODE]);
-            t.put("QDB14O", l[L::PROUNITSTYPE]);
-            t.put("QDB14P", amountOf(l[L::APPROVEDAMOUNT]));
-            t.put("QDB14Q", l[L::NDCCODE]);
+            put<"QDB14K">(t, rendering.empty() ? std::string() : padded("", 8) + rendering);
+            put<"QDB14L">(t, l[L::SERVICELINEALTID]);
+            put<"QDB14M">(t, l[L::REVCODE]);
+            put<"QDB14O">(t, l[L::PROUNITSTYPE]);
+            put<"QDB14P">(t, amountOf(l[L::APPROVEDAMOUNT]));
+            put<"QDB14Q">(t, l[L::NDCCODE]);
             if (!l[L::PREAUTHLINE].empty() && ids_.coverage.size() == 10)
-                t.put("QDB14N", preauthorization(ids_.patient, ids_.coverage, l[L::PREAUTHLINE], 'A'));
+                put<"QDB14N">(t, preauthorization(ids_.patient, ids_.coverage, l[L::PREAUTHLINE], 'A'));
         }
         if (m == Member::Nested) {
             // The line's other provider (a referring source found or added
@@ -836,12 +836,12 @@ void Posting::linesStep(Claim& c) {
                     other.replace(static_cast<size_t>(8 * (type - 'A')), std::min<size_t>(id.size(), 8), id.substr(0, 8));
                 }
             }
-            t.put("QDB14K", other);
+            put<"QDB14K">(t, other);
         }
         if (m == Member::X12) {
-            t.put("QDB14R", Decimal(reportedUnits, 0));
-            t.put("QDB14L", l[L::LINECONTROL]);
-            t.put("QDB14S", l[L::LINEPOS]);
+            put<"QDB14R">(t, Decimal(reportedUnits, 0));
+            put<"QDB14L">(t, l[L::LINECONTROL]);
+            put<"QDB14S">(t, l[L::LINEPOS]);
         }
         addNote(key, l[L::XDOCLINE], false);
         if (!l[L::DMEID].empty()) {
@@ -853,14 +853,14 @@ void Posting::linesStep(Claim& c) {
             placeAt(sup, 103, l[L::DMEFC]);
             Table& s = db_.get("qdb330", 1);
             db_.append(s);
-            s.put("QDB33A", key);
-            s.put("QDB33B", sup);
+            put<"QDB33A">(s, key);
+            put<"QDB33B">(s, sup);
         } else if (!l[L::SUPPLEMENT].empty() && (l[L::SUPPLEMENT][0] == '0' || l[L::SUPPLEMENT][0] == '1')) {
             Table& s = db_.get("qdb330", 1);
             db_.append(s);
-            s.put("QDB33A", key);
-            s.put("QDB33B", l[L::SUPPLEMENT]);
-            if (!l[L::SUPPLEMENTTEXT].empty()) s.put("QDB33D", l[L::SUPPLEMENTTEXT]);
+            put<"QDB33A">(s, key);
+            put<"QDB33B">(s, l[L::SUPPLEMENT]);
+            if (!l[L::SUPPLEMENTTEXT].empty()) put<"QDB33D">(s, l[L::SUPPLEMENTTEXT]);
         }
         modifierUnits_ = 0;
         modifiers(l, key);
@@ -870,22 +870,22 @@ void Posting::linesStep(Claim& c) {
         if (m == Member::Nested) {
             Table& bl = db_.get("qdb230", 1);
             db_.append(bl);
-            bl.put("QDB23A", ids_.invoice + padded(ids_.carrier, 8) + padded(batch_, 12));
-            bl.put("QDB23B", key.substr(10, 4));
-            bl.put("QDB23C", "A");
-            bl.put("QDB23D", today());
-            bl.put("QDB23E", "RB0000000000" + ids_.patient);
-            bl.put("QDB23F", lineAmount(l, L::PROALLOWEDAMT));
-            bl.put("QDB23G", lineAmount(l, L::PROPAIDAMT));
-            bl.put("QDB23H", lineAmount(l, L::PROADJUSTEDAMT));
+            put<"QDB23A">(bl, ids_.invoice + padded(ids_.carrier, 8) + padded(batch_, 12));
+            put<"QDB23B">(bl, key.substr(10, 4));
+            put<"QDB23C">(bl, "A");
+            put<"QDB23D">(bl, today());
+            put<"QDB23E">(bl, "RB0000000000" + ids_.patient);
+            put<"QDB23F">(bl, lineAmount(l, L::PROALLOWEDAMT));
+            put<"QDB23G">(bl, lineAmount(l, L::PROPAIDAMT));
+            put<"QDB23H">(bl, lineAmount(l, L::PROADJUSTEDAMT));
             if (!l[L::PROADJUSTEDAMT].empty()) {
                 Table& p = db_.get("qdb150", 1);
                 db_.append(p);
-                p.put("QDB15A", key);
-                p.put("QDB15B", padded(ids_.carrier, 8) + padded(batch_, 12));
-                p.put("QDB15C", today());
-                p.put("QDB15E", lineAmount(l, L::PROADJUSTEDAMT));
-                p.put("QDB15F", "F");
+                put<"QDB15A">(p, key);
+                put<"QDB15B">(p, padded(ids_.carrier, 8) + padded(batch_, 12));
+                put<"QDB15C">(p, today());
+                put<"QDB15E">(p, lineAmount(l, L::PROADJUSTEDAMT));
+                put<"QDB15F">(p, "F");
             }
         }
     }
@@ -939,7 +939,7 @@ void Posting::activateEnrollments() {
                              " not updated: locked by another user");
                 continue;
             }
-            en.put("QDB07C", std::string(1, status));
+            put<"QDB07C">(en, std::string(1, status));
             en.commit();
             log_("** Coverage " + coverage + " of " + a.patient + (status == 'C' ? " Not Active" : " Active"));
         }
@@ -983,16 +983,16 @@ void Posting::modifiers(const ClaimLine& line, std::string_view lineKey) {
         if (key.empty()) {
             key = padded(code + "A", 11);
             db_.append(t);
-            t.put("QDB17A", key);
-            t.put("QDB17C", int64_t{0});
+            put<"QDB17A">(t, key);
+            put<"QDB17C">(t, int64_t{0});
         }
         if (db_.exclusive("qdb170")) modifierRows_[cacheKey] = {key, units};
         modifierUnits_ += units;
         Table& m = db_.get("qdb160", 1);
         db_.append(m);
-        m.put("QDB16A", std::string(lineKey) + " " + std::to_string(i + 1));
-        m.put("QDB16B", key);
-        m.put("QDB16C", units);
+        put<"QDB16A">(m, std::string(lineKey) + " " + std::to_string(i + 1));
+        put<"QDB16B">(m, key);
+        put<"QDB16C">(m, units);
     }
 }
 
@@ -1027,7 +1027,7 @@ void Posting::recomputeBalance(std::string_view invoice) {
             mods.go(r);
             Decimal u(0, 0);
             if (findBy(codes, "QDB17A", mods.str("QDB16B"))) u = codes.num("QDB17C");
-            if (mods.num("QDB16C") != u && db_.lock(mods)) mods.put("QDB16C", u);
+            if (mods.num("QDB16C") != u && db_.lock(mods)) put<"QDB16C">(mods, u);
             row.units += scaled(u);
         }
         total += row.units.mul(row.amount, 2);
@@ -1045,7 +1045,7 @@ void Posting::recomputeBalance(std::string_view invoice) {
         log_("** Invoice " + std::string(invoice) + " balance not written: locked by another user");
         return;
     }
-    inv.put("QDB12F", total.rescaled(2));
+    put<"QDB12F">(inv, total.rescaled(2));
 }
 
 // ---------------------------------------------------------------- facility, payments
@@ -1079,14 +1079,14 @@ std::string Posting::facilityStep(std::string_view defaultCode, std::string_view
     const int next = highest > 0 ? highest + 1 : (run_.institutionId != "?" ? 2 : 1);
     const std::string number = two(next);
     db_.append(t);
-    t.put("QDB18A", padded(provider, 8) + number);
+    put<"QDB18A">(t, padded(provider, 8) + number);
     for (size_t i = 0; i < 6; ++i) t.put(fields[i], address[i]);
-    t.put("QDB18J", std::string(1, letter));
-    t.put("QDB18M", further[0]);
-    t.put("QDB18N", further[1]);
-    t.put("QDB18P", further[2]);
-    t.put("QDB18R", further[3]);
-    if (ids_.institution.size() == 8) t.put("QDB18K", ids_.institution);
+    put<"QDB18J">(t, std::string(1, letter));
+    put<"QDB18M">(t, further[0]);
+    put<"QDB18N">(t, further[1]);
+    put<"QDB18P">(t, further[2]);
+    put<"QDB18R">(t, further[3]);
+    if (ids_.institution.size() == 8) put<"QDB18K">(t, ids_.institution);
     log_("** Facility Added for Provider ID : " + std::string(provider) + number);
     log_("** Facility : " + address[0]);
     return number + letter;
@@ -1100,12 +1100,12 @@ void Posting::addPayment(std::string_view invoice, const Decimal& amount, char k
         return false;
     });
     db_.append(t);
-    t.put("QDB15A", std::string(invoice) + "00" + two(rows + 1));
-    if (!ids.empty()) t.put("QDB15B", ids);
-    t.put("QDB15C", Date::today());
-    t.put("QDB15D", padded("", 24));
-    t.put("QDB15E", amount);
-    t.put("QDB15F", std::string(1, kind));
+    put<"QDB15A">(t, std::string(invoice) + "00" + two(rows + 1));
+    if (!ids.empty()) put<"QDB15B">(t, ids);
+    put<"QDB15C">(t, Date::today());
+    put<"QDB15D">(t, padded("", 24));
+    put<"QDB15E">(t, amount);
+    put<"QDB15F">(t, std::string(1, kind));
 }
 
 }  // namespace zq::conversion

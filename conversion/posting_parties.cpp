@@ -39,7 +39,7 @@ void Posting::addContract(std::string_view owner, std::string_view carrier,
     Table& t = db_.get("qdb020");
     if (!findBy(t, "QDB02A", key)) {
         db_.append(t);
-        t.put("QDB02A", key);
+        put<"QDB02A">(t, key);
         for (const auto& [f, v] : fields) t.put(f, v);
     }
     remember("qdb020", key);
@@ -66,17 +66,17 @@ std::string Posting::institutionStep(const Claim& c) {
             id = t.trim("QDB26A");
         } else {
             id = db_.appendId(t, detail::schemaTable<"qdb260">(), "I0", 6);
-            t.put("QDB26B", name);
-            t.put("QDB26C", c[V::INSTITUTIONADDR1]);
-            t.put("QDB26D", c[V::INSTITUTIONADDR2]);
-            t.put("QDB26E", c[V::INSTITUTIONCITY]);
-            t.put("QDB26F", c[V::INSTITUTIONSTATE]);
-            t.put("QDB26G", c[V::INSTITUTIONZIP]);
-            t.put("QDB26H", c[V::INSTITUTIONPHONE]);
+            put<"QDB26B">(t, name);
+            put<"QDB26C">(t, c[V::INSTITUTIONADDR1]);
+            put<"QDB26D">(t, c[V::INSTITUTIONADDR2]);
+            put<"QDB26E">(t, c[V::INSTITUTIONCITY]);
+            put<"QDB26F">(t, c[V::INSTITUTIONSTATE]);
+            put<"QDB26G">(t, c[V::INSTITUTIONZIP]);
+            put<"QDB26H">(t, c[V::INSTITUTIONPHONE]);
             if (rules_.member == Member::Basic)
-                t.put("QDB26K", rules_.institutionMode == InstitutionMode::AddHospital ? "A" : "B");
-            t.put("QDB26L", c[V::INSTITUTIONTAXID]);
-            t.put("QDB26O", c[V::INSTITUTIONNPI]);
+                put<"QDB26K">(t, rules_.institutionMode == InstitutionMode::AddHospital ? "A" : "B");
+            put<"QDB26L">(t, c[V::INSTITUTIONTAXID]);
+            put<"QDB26O">(t, c[V::INSTITUTIONNPI]);
         }
     }
     // The X12 837 claim stays under the run's institution in every mode.
@@ -176,32 +176,32 @@ std::string Posting::providerStep(const Claim& c) {
     if (add) {
         t.setOrder(1);
         id = db_.appendId(t, detail::schemaTable<"qdb010">());
-        t.put("QDB01B", last);
-        t.put("QDB01S", first);
-        t.put("QDB01T", mi);
-        t.put("QDB01I", c[V::PROVPHONE]);
-        t.put("QDB01J", c[V::PROVSSN]);
-        t.put("QDB01K", c[V::PROVTAXID]);
-        t.put("QDB01Q", c[V::PROVIDERTAXONOMYCODE]);
-        t.put("QDB01R", c[V::PROVCRED]);
-        t.put("QDB01U", c[V::PROVALTID]);
-        t.put("QDB01V", c[V::PROVNPI]);
+        put<"QDB01B">(t, last);
+        put<"QDB01S">(t, first);
+        put<"QDB01T">(t, mi);
+        put<"QDB01I">(t, c[V::PROVPHONE]);
+        put<"QDB01J">(t, c[V::PROVSSN]);
+        put<"QDB01K">(t, c[V::PROVTAXID]);
+        put<"QDB01Q">(t, c[V::PROVIDERTAXONOMYCODE]);
+        put<"QDB01R">(t, c[V::PROVCRED]);
+        put<"QDB01U">(t, c[V::PROVALTID]);
+        put<"QDB01V">(t, c[V::PROVNPI]);
         Table& f = db_.get("qdb180", 1);
         db_.append(f);
-        f.put("QDB18A", id + "01");
-        f.put("QDB18J", "A");
-        f.put("QDB18K", ids_.institution == "?" ? std::string() : ids_.institution);
+        put<"QDB18A">(f, id + "01");
+        put<"QDB18J">(f, "A");
+        put<"QDB18K">(f, ids_.institution == "?" ? std::string() : ids_.institution);
         if (m == Member::Basic) {
-            f.put("QDB18B", c[V::FACNAME]);
-            f.put("QDB18C", c[V::FACADDR1]);
-            f.put("QDB18D", c[V::FACADDR2]);
-            f.put("QDB18E", c[V::FACCITY]);
-            f.put("QDB18F", c[V::FACST]);
-            f.put("QDB18G", c[V::FACZIP]);
-            f.put("QDB18N", c[V::PROVPOS].empty() ? c[V::FACPOS] : c[V::PROVPOS]);
-            f.put("QDB18P", c[V::FACTYPE]);
-            f.put("QDB18Q", c[V::FACALTID]);
-            f.put("QDB18R", c[V::FACNPI]);
+            put<"QDB18B">(f, c[V::FACNAME]);
+            put<"QDB18C">(f, c[V::FACADDR1]);
+            put<"QDB18D">(f, c[V::FACADDR2]);
+            put<"QDB18E">(f, c[V::FACCITY]);
+            put<"QDB18F">(f, c[V::FACST]);
+            put<"QDB18G">(f, c[V::FACZIP]);
+            put<"QDB18N">(f, c[V::PROVPOS].empty() ? c[V::FACPOS] : c[V::PROVPOS]);
+            put<"QDB18P">(f, c[V::FACTYPE]);
+            put<"QDB18Q">(f, c[V::FACALTID]);
+            put<"QDB18R">(f, c[V::FACNPI]);
         }
         if (m == Member::X12 && !c[V::PROVID].empty() && ids_.carrier != "?") {
             auto [d, i] = detail::contractModeLetters(rules_.carrierMode, true);
@@ -232,22 +232,22 @@ std::string Posting::clearingServiceStep(const Claim& c) {
     }
     t.setOrder(1);
     const std::string id = db_.appendId(t, detail::schemaTable<"qdb500">());
-    t.put("QDB50B", c[V::CLEARINGSERVICENAME]);
-    t.put("QDB50C", c[V::CLEARINGSERVICEADDRESSLINE1]);
-    t.put("QDB50D", c[V::CLEARINGSERVICEADDRESSLINE2]);
-    t.put("QDB50E", c[V::CLEARINGSERVICECITY]);
-    t.put("QDB50F", c[V::CLEARINGSERVICESTATE]);
-    t.put("QDB50G", c[V::CLEARINGSERVICEZIP]);
-    t.put("QDB50J", "B");
-    t.put("QDB50K", "C");
-    t.put("QDB50L", "E");
-    t.put("QDB50N", "A");
-    t.put("QDB50O", "A");
+    put<"QDB50B">(t, c[V::CLEARINGSERVICENAME]);
+    put<"QDB50C">(t, c[V::CLEARINGSERVICEADDRESSLINE1]);
+    put<"QDB50D">(t, c[V::CLEARINGSERVICEADDRESSLINE2]);
+    put<"QDB50E">(t, c[V::CLEARINGSERVICECITY]);
+    put<"QDB50F">(t, c[V::CLEARINGSERVICESTATE]);
+    put<"QDB50G">(t, c[V::CLEARINGSERVICEZIP]);
+    put<"QDB50J">(t, "B");
+    put<"QDB50K">(t, "C");
+    put<"QDB50L">(t, "E");
+    put<"QDB50N">(t, "A");
+    put<"QDB50O">(t, "A");
     if (rules_.clearingMode == ClearingMode::AddX12) {
         Table& x = db_.get("qdb660");
         db_.append(x);
-        x.put("QDB66A", id + "I0000000AB");
-        x.put("QDB66B", "I");
+        put<"QDB66A">(x, id + "I0000000AB");
+        put<"QDB66B">(x, "I");
         addContract(id, "I0000000",
                     {{"QDB02C", "A"}, {"QDB02D", "I"}, {"QDB02F", "A"}, {"QDB02G", "A"}, {"QDB02H", "A"},
                      {"QDB02I", "F"}});
@@ -295,20 +295,20 @@ std::string Posting::carrierStep(const Claim& c) {
     if (added) {
         t.setOrder(1);
         id = db_.appendId(t, detail::schemaTable<"qdb100">());
-        t.put("QDB10B", c[V::CARRIERNAME]);
-        t.put("QDB10C", c[V::CARRIERADDR1]);
-        t.put("QDB10D", c[V::CARRIERADDR2]);
-        t.put("QDB10E", c[V::CARRIERCITY]);
-        t.put("QDB10F", c[V::CARRIERST]);
-        t.put("QDB10G", c[V::CARRIERZIP]);
-        t.put("QDB10H", m == Member::X12 ? c[V::PAYORID] : c[V::CARRIERID]);
-        t.put("QDB10J", m == Member::X12 ? "B" : "D");
-        t.put("QDB10K", "C");
-        t.put("QDB10L", m == Member::X12 ? "D" : "F");
-        t.put("QDB10N", m == Member::X12 ? std::string("A") : std::string(1, c.letter(V::CARRIERTYPE)));
-        t.put("QDB10O", "A");
-        t.put("QDB10S", c[V::CARRIERALTID]);
-        if (ids_.clearingService != "?") t.put("QDB10Q", ids_.clearingService);
+        put<"QDB10B">(t, c[V::CARRIERNAME]);
+        put<"QDB10C">(t, c[V::CARRIERADDR1]);
+        put<"QDB10D">(t, c[V::CARRIERADDR2]);
+        put<"QDB10E">(t, c[V::CARRIERCITY]);
+        put<"QDB10F">(t, c[V::CARRIERST]);
+        put<"QDB10G">(t, c[V::CARRIERZIP]);
+        put<"QDB10H">(t, m == Member::X12 ? c[V::PAYORID] : c[V::CARRIERID]);
+        put<"QDB10J">(t, m == Member::X12 ? "B" : "D");
+        put<"QDB10K">(t, "C");
+        put<"QDB10L">(t, m == Member::X12 ? "D" : "F");
+        put<"QDB10N">(t, m == Member::X12 ? std::string("A") : std::string(1, c.letter(V::CARRIERTYPE)));
+        put<"QDB10O">(t, "A");
+        put<"QDB10S">(t, c[V::CARRIERALTID]);
+        if (ids_.clearingService != "?") put<"QDB10Q">(t, ids_.clearingService);
         if (m == Member::Nested) log_("** CARRIERMODE=" + std::string(carrierModeWord(rules_.carrierMode)));
         log_("** Carrier Added to Database ID : " + id);
         log_("** Carrier Name : " + c[V::CARRIERNAME]);
@@ -371,8 +371,8 @@ std::string Posting::carrierStep(const Claim& c) {
             const std::string key = padded(owner, 8) + padded(id, 8) + "AE";
             if (!findBy(x, "QDB66A", key)) {
                 db_.append(x);
-                x.put("QDB66A", key);
-                x.put("QDB66B", "I");
+                put<"QDB66A">(x, key);
+                put<"QDB66B">(x, "I");
             }
         }
     } else if (added) {
@@ -400,9 +400,9 @@ std::string Posting::carrierStep(const Claim& c) {
             Table& b = db_.get("qdb210");
             if (!findBy(b, "QDB21A", key)) {
                 db_.append(b);
-                b.put("QDB21A", key);
-                b.put("QDB21B", "A");
-                b.put("QDB21C", today());
+                put<"QDB21A">(b, key);
+                put<"QDB21B">(b, "A");
+                put<"QDB21C">(b, today());
             }
             remember("qdb210", key);
         }

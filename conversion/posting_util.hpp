@@ -16,17 +16,8 @@ namespace zq::conversion::detail {
 
 using platform::padded;
 
-// A table name written as a template argument (schemaTable<"qdb040">()).
-template <size_t K>
-struct TableName {
-    char text[K];
-    constexpr TableName(const char (&s)[K]) {
-        for (size_t i = 0; i < K; ++i) text[i] = s[i];
-    }
-};
-
 // The schema row of a table, looked up once (the schema is fixed data).
-template <TableName N>
+template <FieldText N>
 const database::TableDef& schemaTable() {
     static const database::TableDef& def = database::table(N.text);
     return def;
