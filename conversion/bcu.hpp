@@ -117,7 +117,7 @@ std::string_view bcuTargetName(const BcuTarget& t);
 // Stores one value (already cut and translated) into the claim with the
 // name's transformation. `institution` decides the "00"/"01" prefix of
 // place-of-service codes.
-void storeBcuValue(Claim& claim, const BcuTarget& t, const std::string& value, const ValueTable& table,
+void storeBcuValue(Claim& claim, const BcuTarget& t, std::string_view value, const ValueTable& table,
                    bool institution);
 // The CHARACTER rows of the value table applied to a value (upper-cased
 // when there are any).

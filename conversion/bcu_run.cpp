@@ -301,6 +301,7 @@ BcuResult runDefinition(platform::Session& s, const BcuArgs& args, std::string_v
     result.batchId = post.createBatch(args.altBatchId);
     const long count = src->count();
     std::vector<std::string> values;
+    std::vector<std::string_view> view;   // the values of the record
     // The character rows of the value table, picked out once for all records.
     ValueTable characterRows;
     for (const TableRow& r : cfg.table)
@@ -312,7 +313,13 @@ BcuResult runDefinition(platform::Session& s, const BcuArgs& args, std::string_v
         if (cfg.breakAt > 0 && n > cfg.breakAt) break;
         log("--------------------------------");
         log("Record : " + std::to_string(n));
-        const int have = src->read(n, values);
+        int have = 0;
+        if (imported) {
+            have = imported->view(n, view);
+        } else {
+            have = src->read(n, values);
+            view.assign(values.begin(), values.end());
+        }
         const std::string where = src->origin(n) + " Record : " + std::to_string(n);
         if (have < 0) {
             log(where + "  deleted in the source; skipped.");
@@ -329,18 +336,18 @@ BcuResult runDefinition(platform::Session& s, const BcuArgs& args, std::string_v
             ++result.claimsRejected;
             continue;
         }
-        claim.clear();
+        claim.clearValues();
         for (size_t i = 0; i < nf; ++i) {
             const BcuField& f = cfg.fields[i];
             // the source value itself unless a part of it is taken or its
             // characters are translated
-            const std::string* value = &values[static_cast<size_t>(f.sequence)];
+            std::string_view value = view[static_cast<size_t>(f.sequence)];
             if ((f.start > 0 && f.length > 0) || !characterRows.empty() || cfg.debugOn()) {
-                v = *value;
+                v = value;
                 if (f.start > 0 && f.length > 0)
                     v = substr1(v, static_cast<size_t>(f.start), static_cast<size_t>(f.length));
                 if (!characterRows.empty()) v = translateCharacters(std::move(v), characterRows);
-                value = &v;
+                value = v;
             }
             if (cfg.debugOn()) {
                 log("BCU:" + std::to_string(i + 1) + " Field:" + std::to_string(f.sequence) + " " + f.name +
@@ -352,7 +359,7 @@ BcuResult runDefinition(platform::Session& s, const BcuArgs& args, std::string_v
                     log("WARNING** the data length of " + std::to_string(v.size()) +
                         " is larger than the set length of " + std::to_string(f.setLength));
             }
-            storeBcuValue(claim, targets[i], *value, cfg.table, institution);
+            storeBcuValue(claim, targets[i], value, cfg.table, institution);
         }
         post.setSource(src->origin(n));
         switch (post.postClaim(claim, n)) {

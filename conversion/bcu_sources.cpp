@@ -102,6 +102,20 @@ int ImportedRecords::read(long n, std::vector<std::string>& values) {
     return have;
 }
 
+int ImportedRecords::view(long n, std::vector<std::string_view>& values) const {
+    values.assign(static_cast<size_t>(fields_) + 1, std::string_view());
+    if (n < 1 || n > count()) return 0;
+    const uint32_t first = recFirst_[static_cast<size_t>(n) - 1];
+    const uint32_t last = recFirst_[static_cast<size_t>(n)];
+    const int have = static_cast<int>(last - first);
+    for (int i = 1; i <= have && i <= fields_; ++i) {
+        const uint32_t k = first + static_cast<uint32_t>(i) - 1;
+        values[static_cast<size_t>(i)] =
+            platform::trimBlanks(std::string_view(arena_).substr(starts_[k], starts_[k + 1] - starts_[k]));
+    }
+    return have;
+}
+
 std::string ImportedRecords::origin(long n) const {
     if (n < 1 || n > count() || files_.empty()) return {};
     return files_[recFile_[static_cast<size_t>(n) - 1]];

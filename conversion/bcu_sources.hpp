@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversion/bcu.hpp"
@@ -39,6 +40,9 @@ public:
     std::string fieldName(int i) const override;
     long count() const override { return static_cast<long>(recFirst_.size()) - 1; }
     int read(long n, std::vector<std::string>& values) override;
+    // read() without copies: views of the values (trimmed) in values[1..],
+    // valid while the records live.
+    int view(long n, std::vector<std::string_view>& values) const;
     std::string origin(long n) const override;
 
     // ---- building

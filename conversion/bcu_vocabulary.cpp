@@ -430,7 +430,7 @@ std::string recordParse(std::string_view value, char delimiter, int position) {
     return static_cast<size_t>(position) <= pieces.size() ? pieces[static_cast<size_t>(position) - 1] : std::string();
 }
 
-void storeBcuValue(Claim& claim, const BcuTarget& t, const std::string& value, const ValueTable& table,
+void storeBcuValue(Claim& claim, const BcuTarget& t, std::string_view value, const ValueTable& table,
                    bool institution) {
     if (t.entry < 0) return;
     const Entry& e = kVocabulary[t.entry];

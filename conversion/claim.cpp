@@ -44,4 +44,12 @@ void Claim::clear() {
         for (auto& s : *a) s.clear();
 }
 
+void Claim::clearValues() {
+    for (auto& s : v) s.clear();
+    for (auto& l : lines)
+        for (auto& s : l.v) s.clear();
+    for (auto* a : {&otherDx, &conditionCode, &occurrenceCode, &occurrenceDate, &valueCode, &valueAmount})
+        for (auto& s : *a) s.clear();
+}
+
 }  // namespace zq::conversion

@@ -144,6 +144,10 @@ struct Claim {
     // A coded letter with its default: the first character, 'A' when empty.
     char letter(V n) const;
     void clear();
+    // clear() that keeps the lines, emptied: a source whose claims name the
+    // same line positions fills them again without building them anew.
+    // Empty lines are skipped wherever lines are read.
+    void clearValues();
 };
 
 }  // namespace zq::conversion

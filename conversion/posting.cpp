@@ -72,7 +72,14 @@ bool blankDate(std::string_view t) {
 
 Date Posting::dateOf(std::string_view text) const {
     if (blankDate(text)) return {};
-    return shell::dateFromText(s_, trimmed(text));
+    for (size_t i = 0; i < datesKnown_; ++i)
+        if (dates_[i].first == text) return dates_[i].second;
+    const Date d = shell::dateFromText(s_, platform::trimBlanks(text));
+    if (datesKnown_ < dates_.size()) {
+        dates_[datesKnown_].first.assign(text);
+        dates_[datesKnown_++].second = d;
+    }
+    return d;
 }
 
 Decimal Posting::amountOf(std::string_view text) const {
@@ -90,7 +97,7 @@ std::vector<std::string> Posting::validate(const Claim& c) const {
     };
     auto date = [&](std::string_view name, std::string_view text, int n = 0) {
         if (blankDate(text)) return;
-        if (shell::dateFromText(s_, trimmed(text)).empty())
+        if (dateOf(text).empty())
             out.push_back(named(name, n) + " = " + trimmed(text) + ": not a valid date");
     };
     // An amount that must fit a numeric field of `w` characters, 2 decimals.
@@ -215,6 +222,7 @@ PostOutcome Posting::postClaim(Claim& c, long record) {
         ~InClaim() { p.inClaim_ = p.todayKnown_ = false; }
     } inClaim(*this);
     record_ = record;
+    datesKnown_ = 0;
     ids_ = ClaimIds{};
     primaryKnown_ = false;
     patientLooked_ = false;

@@ -239,6 +239,10 @@ private:
     void addCodeWhenMissing(std::string_view table, std::string_view field, std::string_view code,
                             const std::vector<std::pair<const char*, std::string>>& more = {});
     platform::Date dateOf(std::string_view text) const;
+    // The dates read so far (a claim names the same few dates again and
+    // again: birth dates, dates of service).
+    mutable std::array<std::pair<std::string, platform::Date>, 8> dates_;
+    mutable size_t datesKnown_ = 0;
     // Today's date for the rows of the claim being posted: the clock is read
     // once per claim (outside postClaim, at every call).
     platform::Date today();

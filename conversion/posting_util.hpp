@@ -68,16 +68,19 @@ inline std::string idDigits(int n, int digits) {
 
 // An amount text: blanks, a leading "$" and thousands commas allowed.
 inline bool parseAmount(std::string_view text, platform::Decimal& out) {
-    std::string t = trimmed(text);
-    if (!t.empty() && t[0] == '$') t.erase(0, 1);
+    std::string_view t = platform::trimBlanks(text);
+    if (!t.empty() && t[0] == '$') t.remove_prefix(1);
     std::string clean;
-    for (char c : t)
-        if (c != ',') clean += c;
-    if (clean.empty()) {
+    if (t.find(',') != std::string_view::npos) {
+        for (char c : t)
+            if (c != ',') clean += c;
+        t = clean;
+    }
+    if (t.empty()) {
         out = platform::Decimal(0, 2);
         return true;
     }
-    return platform::Decimal::parse(clean, out);
+    return platform::Decimal::parse(t, out);
 }
 
 // QDB02D / QDB02I of a new contract by the carrier mode: test/production
