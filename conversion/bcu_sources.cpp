@@ -1,5 +1,6 @@
 #include "conversion/bcu_sources.hpp"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -162,6 +163,7 @@ bool loadDelimited(ImportedRecords& into, const std::filesystem::path& file, con
     std::string bytes;
     if (!readBytes(file, shown, bytes, log)) return false;
     into.beginFile(shown);
+    into.reserve(bytes.size());
 
     // A line break ends the record while the record delimiter is itself a
     // line-end byte; with another record delimiter it only ends a field.
@@ -202,6 +204,16 @@ bool loadDelimited(ImportedRecords& into, const std::filesystem::path& file, con
         fieldNo = 1;
     };
 
+    // The bytes that end a run of plain bytes: control bytes, the field
+    // delimiter and (outside line mode) the record delimiter; inside quotes
+    // control bytes other than the field delimiter, and the quote.
+    std::array<bool, 256> stopPlain{}, stopQuoted{};
+    for (int b = 0; b < 32; ++b) stopPlain[static_cast<size_t>(b)] = stopQuoted[static_cast<size_t>(b)] = true;
+    stopPlain[static_cast<unsigned char>(o.fieldDelimiter)] = true;
+    if (!lineMode) stopPlain[static_cast<unsigned char>(o.recordDelimiter)] = true;
+    if (static_cast<unsigned char>(o.fieldDelimiter) < 32) stopQuoted[static_cast<unsigned char>(o.fieldDelimiter)] = false;
+    stopQuoted['"'] = stopQuoted['\r'] = stopQuoted['\n'] = true;
+
     const size_t n = bytes.size();
     for (size_t i = 0; i < n; ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
@@ -222,12 +234,7 @@ bool loadDelimited(ImportedRecords& into, const std::filesystem::path& file, con
             } else {
                 // the quoted bytes up to the next quote or control byte at once
                 size_t j = i + 1;
-                while (j < n) {
-                    const auto d = static_cast<unsigned char>(bytes[j]);
-                    if (d == '"' || d == '\r' || d == '\n' || (d < 32 && static_cast<char>(d) != o.fieldDelimiter))
-                        break;
-                    ++j;
-                }
+                while (j < n && !stopQuoted[static_cast<unsigned char>(bytes[j])]) ++j;
                 field.append(bytes, i, j - i);
                 i = j - 1;
             }
@@ -265,12 +272,7 @@ bool loadDelimited(ImportedRecords& into, const std::filesystem::path& file, con
         // the plain bytes up to the next delimiter or control byte at once (a
         // quote inside a field is plain)
         size_t j = i + 1;
-        while (j < n) {
-            const auto d = static_cast<unsigned char>(bytes[j]);
-            const char e = static_cast<char>(d);
-            if (d < 32 || e == o.fieldDelimiter || (!lineMode && e == o.recordDelimiter)) break;
-            ++j;
-        }
+        while (j < n && !stopPlain[static_cast<unsigned char>(bytes[j])]) ++j;
         field.append(bytes, i, j - i);
         i = j - 1;
     }

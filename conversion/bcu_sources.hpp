@@ -2,6 +2,7 @@
 // delimited or XML file (kept in bcudata.dbf), or a table of an ODBC data
 // source. Internal to the conversion.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -48,6 +49,11 @@ public:
     // ---- building
     ImportedRecords() { recFirst_.push_back(0); starts_.push_back(0); }
     void beginFile(const std::string& name) { files_.push_back(name); }
+    // Room for `bytes` more bytes of values.
+    void reserve(size_t bytes) {
+        const size_t need = arena_.size() + bytes;
+        if (need > arena_.capacity()) arena_.reserve(std::max(need, 2 * arena_.capacity()));
+    }
     void beginRecord();
     void addField(std::string_view value);   // to the record begun last
     // The widest value of field i (1-based) in any record.

@@ -220,6 +220,9 @@ private:
     std::string findDuplicateInvoice(const Claim& c, std::string_view patient);
     std::string addPerson(const Claim& c, bool insured, const std::string& status);
     std::string insuredPerson(const Claim& c);
+    // Whether addContract() of this owner and carrier would add nothing
+    // (no owner or carrier, or its row remembered as on file).
+    bool contractKnown(std::string_view owner, std::string_view carrier) const;
     void addContract(std::string_view owner, std::string_view carrier,
                      const std::vector<std::pair<const char*, std::string>>& fields);
     std::string addCoverage(const Claim& c, std::string_view person, std::string_view patient,

@@ -9,6 +9,7 @@ namespace zq::conversion {
 using detail::findBy;
 using detail::findPrefix;
 using detail::padded;
+using platform::trimBlanks;
 using platform::Date;
 using platform::Table;
 
@@ -30,6 +31,11 @@ std::vector<std::string> words(std::string_view s) {
 }
 
 }  // namespace
+
+bool Posting::contractKnown(std::string_view owner, std::string_view carrier) const {
+    if (owner == "?" || carrier == "?" || trimBlanks(owner).empty() || trimBlanks(carrier).empty()) return true;
+    return remembered("qdb020", padded(owner, 8) + padded(carrier, 8));
+}
 
 void Posting::addContract(std::string_view owner, std::string_view carrier,
                           const std::vector<std::pair<const char*, std::string>>& fields) {
@@ -343,6 +349,7 @@ std::string Posting::carrierStep(const Claim& c) {
         else if (tp == "PROD" || tp == "PRODUCTION") testProd = "I";
         const std::string assign = c.letter(V::CARRIERASSIGN) == 'B' ? "B" : "A";
         auto contract = [&](std::string_view ownerId, const std::string& number, const std::string& qualifier) {
+            if (contractKnown(ownerId, id)) return;   // on file already: no row to fill
             addContract(ownerId, id,
                         {{"QDB02B", number},
                          {"QDB02C", assign},
