@@ -114,8 +114,9 @@ static RunTotals processCarrierBatch(platform::Session& s, const Processing& p, 
     if (!given(r.batch) || !given(r.carrier)) return out;
     Tables db(s, p.bulk);
 
-    // The control totals.
-    const BatchTotals counted = batchTotals(db, r.carrier, r.batch);
+    // The control totals, when the user entered any.
+    const BatchTotals counted =
+        r.enteredCount || r.enteredAmount ? batchTotals(db, r.carrier, r.batch) : BatchTotals{};
     if (r.enteredCount && *r.enteredCount != counted.count &&
         !s.messages().yesNo(" WARNING: Claim Count.", "Claim Count is out of Balance. Proceed?", false))
         return out;

@@ -13,6 +13,7 @@
 // reasons (QDB11D, code table CTLDT0001) and extended reasons (QDB11E,
 // CTLDT0002) are letters; "A" is none.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -20,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "claims/tables.hpp"
 #include "platform/values.hpp"
 
 namespace zq::platform { class Table; }
@@ -165,8 +167,31 @@ private:
     bool on(int check) const;
     std::string contractId(std::string_view owner, std::string_view carrier);
 
+    // Today's date, worked out again only when the clock has moved on.
+    platform::Date today();
+
+    // The fields a run reads and writes claim after claim, by position.
+    struct Columns {
+        Field a12{"QDB12A"}, c12{"QDB12C"}, d12{"QDB12D"}, e12{"QDB12E"}, f12{"QDB12F"};
+        Field a11{"QDB11A"}, b11{"QDB11B"}, c11{"QDB11C"}, d11{"QDB11D"}, e11{"QDB11E"};
+        Field a05{"QDB05A"}, b05{"QDB05B"}, c05{"QDB05C"};
+        Field a07{"QDB07A"}, b07{"QDB07B"}, c07{"QDB07C"};
+        Field a06{"QDB06A"}, b06{"QDB06B"}, c06{"QDB06C"};
+        Field a14{"QDB14A"}, g14{"QDB14G"}, i14{"QDB14I"};
+        Field a16{"QDB16A"}, c16{"QDB16C"}, a33{"QDB33A"}, c33{"QDB33C"};
+        Field a22{"QDB22A"}, b22{"QDB22B"}, c22{"QDB22C"}, d22{"QDB22D"}, e22{"QDB22E"}, f22{"QDB22F"};
+        Field a23{"QDB23A"}, b23{"QDB23B"}, c23{"QDB23C"}, d23{"QDB23D"}, e23{"QDB23E"}, f23{"QDB23F"};
+    };
+
     Tables& db_;
     Processing p_;
+    Columns col_;
+    std::int64_t todayAt_ = -1;
+    platform::Date today_;
+    // The invoice whose lines hasLines() found last, and the record of its
+    // first line (where qdb140 was left).
+    std::string linesOf_;
+    std::uint32_t firstLine_ = 0;
     char unitsLetter_ = 'A';
     int modifiersOnFile_ = -1;     // qdb160 / qdb330 hold rows at all (-1: not looked yet)
     int supplementsOnFile_ = -1;

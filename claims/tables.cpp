@@ -92,9 +92,20 @@ void Tables::closeAll() {
     if (areas_) areas_->closeAll();
 }
 
+void Field::resolve(const platform::Table& t) {
+    const int i = t.fieldIndex(name_);
+    if (i < 0) throw platform::DbError(t.alias(), std::string("no field ") + name_);
+    table_ = &t;
+    index_ = i;
+}
+
 void scanPrefix(platform::Table& t, std::string_view field, std::string_view prefix,
                 const std::function<bool(platform::Table&)>& each) {
-    const int fi = t.fieldIndex(field);
+    scanPrefix(t, t.fieldIndex(field), prefix, each);
+}
+
+void scanPrefix(platform::Table& t, int fi, std::string_view prefix,
+                const std::function<bool(platform::Table&)>& each) {
     if (fi < 0 || prefix.empty() || !t.seek(prefix)) return;
     for (; !t.eof(); t.skip()) {
         if (t.raw(fi).substr(0, prefix.size()) != prefix) break;
@@ -104,21 +115,28 @@ void scanPrefix(platform::Table& t, std::string_view field, std::string_view pre
 }
 
 bool findPrefix(platform::Table& t, std::string_view field, std::string_view prefix) {
-    bool found = false;
-    scanPrefix(t, field, prefix, [&](platform::Table&) {
-        found = true;
-        return false;
-    });
-    return found;
+    return findPrefix(t, t.fieldIndex(field), prefix);
+}
+
+bool findPrefix(platform::Table& t, int fi, std::string_view prefix) {
+    if (fi < 0 || prefix.empty() || !t.seek(prefix)) return false;
+    for (; !t.eof(); t.skip()) {
+        if (t.raw(fi).substr(0, prefix.size()) != prefix) return false;
+        if (!t.deleted()) return true;
+    }
+    return false;
 }
 
 bool findExact(platform::Table& t, std::string_view field, std::string_view value) {
-    const int fi = t.fieldIndex(field);
+    return findExact(t, t.fieldIndex(field), value);
+}
+
+bool findExact(platform::Table& t, int fi, std::string_view value) {
     if (fi < 0) return false;
     const std::string key = padded(value, t.fields()[static_cast<size_t>(fi)].len);
     // Already on that row (the previous look-up found it): no seek.
     if (!t.eof() && !t.bof() && t.raw(fi) == key && !t.deleted()) return true;
-    return findPrefix(t, field, key);
+    return findPrefix(t, fi, key);
 }
 
 }  // namespace zq::claims

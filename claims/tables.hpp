@@ -95,15 +95,38 @@ private:
     std::array<Asked, 32> asked_{};
 };
 
+// A field looked up by name once and then by position: the position is
+// taken again only when asked of another table object. Throws DbError when
+// the table has no such field.
+class Field {
+public:
+    constexpr explicit Field(const char* name) : name_(name) {}
+    int in(const platform::Table& t) {
+        if (&t != table_) resolve(t);
+        return index_;
+    }
+    const char* name() const { return name_; }
+
+private:
+    void resolve(const platform::Table& t);
+    const char* name_;
+    const platform::Table* table_ = nullptr;
+    int index_ = -1;
+};
+
 // The rows whose value of `field` begins with `prefix`, from the seek of
 // `prefix` in the controlling order (whose key must begin with that field).
 // `each` returns false to stop. Rows marked deleted are passed over.
 void scanPrefix(platform::Table& t, std::string_view field, std::string_view prefix,
                 const std::function<bool(platform::Table&)>& each);
+void scanPrefix(platform::Table& t, int field, std::string_view prefix,
+                const std::function<bool(platform::Table&)>& each);
 // The first live row whose `field` begins with `prefix`; the table is left on
 // it. False when none.
 bool findPrefix(platform::Table& t, std::string_view field, std::string_view prefix);
+bool findPrefix(platform::Table& t, int field, std::string_view prefix);
 // The live row whose `field` equals `value` (padded to the field's width).
 bool findExact(platform::Table& t, std::string_view field, std::string_view value);
+bool findExact(platform::Table& t, int field, std::string_view value);
 
 }  // namespace zq::claims
