@@ -180,8 +180,16 @@ BatchTotals batchTotals(Tables& db, std::string_view carrier, std::string_view b
     });
     Table& inv = db.get("qdb120");
     const int ia = Field("QDB12A").in(inv), balance = Field("QDB12F").in(inv);
+    bool on = false;  // on the invoice before (the batch's invoices rise)
     for (const std::string& i : invoices) {
-        if (!findExact(inv, ia, i)) continue;
+        // The row after the one before is the usual one: no seek then.
+        bool next = false;
+        if (on && inv.raw(ia) < std::string_view(i)) {
+            inv.skip();
+            next = !inv.eof() && inv.raw(ia) == i && !inv.deleted();
+        }
+        on = next || findExact(inv, ia, i);
+        if (!on) continue;
         ++r.count;
         r.amount += inv.num(balance);
     }

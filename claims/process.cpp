@@ -75,7 +75,7 @@ std::optional<ClaimFiler::Enrolled> ClaimFiler::enrolledAt(std::string_view pati
 bool ClaimFiler::hasLines(std::string_view invoice) {
     Table& lines = db_.get("qdb140");
     linesOf_ = padded(invoice, 10);
-    if (findPrefix(lines, col_.a14.in(lines), linesOf_)) {
+    if (lineWalk_.find(lines, col_.a14.in(lines), linesOf_)) {
         firstLine_ = lines.recno();
         return true;
     }
@@ -254,20 +254,40 @@ char ClaimFiler::formatLetter(std::string_view carrier) {
 
 // ---------------------------------------------------------------- lines
 
-Decimal ClaimFiler::lineAmount(Table& line) {
+Decimal ClaimFiler::lineAmount(Table& line) { return lineAmount(line, nullptr); }
+
+std::vector<ClaimFiler::Modifier> ClaimFiler::modifiersOf(std::string_view invoice) {
+    std::vector<Modifier> out;
+    Table& mods = db_.get("qdb160");
+    if (modifiersOnFile_ < 0) modifiersOnFile_ = mods.recCount() > 0;
+    if (!modifiersOnFile_) return out;
+    const int ma = col_.a16.in(mods), mc = col_.c16.in(mods);
+    modifierWalk_.scan(mods, ma, invoice, [&](Table& m) {
+        out.push_back({std::string(m.raw(ma)), m.num(mc)});
+        return true;
+    });
+    return out;
+}
+
+Decimal ClaimFiler::lineAmount(Table& line, const std::vector<Modifier>* invoiceModifiers) {
     const Decimal tenth(1, 1);
     auto scaled = [&](const Decimal& u) { return unitsLetter_ == 'B' ? u.mul(tenth, u.scale() + 1) : u; };
     Decimal units = unitsLetter_ == 'C' ? Decimal(1, 0) : scaled(line.num(col_.i14.in(line)));
     const std::string key(line.raw(col_.a14.in(line)));
     // Tables without any row are not searched line by line.
-    Table& mods = db_.get("qdb160");
-    if (modifiersOnFile_ < 0) modifiersOnFile_ = mods.recCount() > 0;
-    if (modifiersOnFile_) {
-        const int mc = col_.c16.in(mods);
-        scanPrefix(mods, col_.a16.in(mods), key, [&](Table& m) {
-            units += scaled(m.num(mc));
-            return true;
-        });
+    if (invoiceModifiers) {
+        for (const Modifier& m : *invoiceModifiers)
+            if (std::string_view(m.key).substr(0, key.size()) == key) units += scaled(m.units);
+    } else {
+        Table& mods = db_.get("qdb160");
+        if (modifiersOnFile_ < 0) modifiersOnFile_ = mods.recCount() > 0;
+        if (modifiersOnFile_) {
+            const int mc = col_.c16.in(mods);
+            scanPrefix(mods, col_.a16.in(mods), key, [&](Table& m) {
+                units += scaled(m.num(mc));
+                return true;
+            });
+        }
     }
     Table& sup = db_.get("qdb330");
     if (supplementsOnFile_ < 0) supplementsOnFile_ = sup.recCount() > 0;
@@ -318,7 +338,7 @@ bool ClaimFiler::suspend(std::string_view batch, std::string_view carrier, std::
 
 bool ClaimFiler::file(std::string_view batch, std::string_view carrier, std::string_view invoice,
                       std::string_view patient, std::string_view insured, std::string_view coverage, char letter,
-                      char statusLetter) {
+                      char statusLetter, std::uint32_t claimRow) {
     const Date today = this->today();
     const std::string inv = padded(invoice, 10);
     std::string tail = padded(carrier, 8);
@@ -352,16 +372,19 @@ bool ClaimFiler::file(std::string_view batch, std::string_view carrier, std::str
     };
     std::vector<Line> ls;
     const int la = col_.a14.in(lines);
+    // The modifiers of all the invoice's lines in one look-up.
+    const std::vector<Modifier> modifiers = modifiersOf(inv);
     auto take = [&](Table& l) {
-        ls.push_back({std::string(l.raw(la).substr(10, 4)), lineAmount(l)});
+        ls.push_back({std::string(l.raw(la).substr(10, 4)), lineAmount(l, &modifiers)});
         return true;
     };
     if (!lines.isShared() && linesOf_ == inv && !lines.eof() && lines.recno() == firstLine_ &&
         lines.raw(la).substr(0, inv.size()) == inv && !lines.deleted()) {
         for (; !lines.eof() && lines.raw(la).substr(0, inv.size()) == inv; lines.skip())
             if (!lines.deleted()) take(lines);
+        lineWalk_.stopped(lines, inv);
     } else {
-        scanPrefix(lines, la, inv, take);
+        lineWalk_.scan(lines, la, inv, take);
     }
     linesOf_.clear();
 
@@ -387,9 +410,15 @@ bool ClaimFiler::file(std::string_view batch, std::string_view carrier, std::str
     key = tail;
     key += inv;
     const int ra = col_.a22.in(rows);
-    const bool found = findPrefix(rows, ra, key);
+    bool found = false;
+    if (claimRow && !rows.isShared()) {
+        // The row the caller has in hand, when it is still the claim's.
+        rows.go(claimRow);
+        found = !rows.eof() && !rows.deleted() && rows.raw(ra).substr(0, key.size()) == key;
+    }
+    if (!found) found = findPrefix(rows, ra, key);
     if (!(found ? db_.lock(rows) : db_.append(rows))) return refused("The batch-claim row");
-    const uint32_t claimRow = rows.recno();
+    claimRow = rows.recno();
     if (!setInvoiceStatus(invoice, patient, statusLetter, reason::None, 'A')) {
         rows.go(claimRow);
         if (!found) rows.del();

@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "claims/tables.hpp"
 #include "platform/values.hpp"
@@ -152,10 +153,11 @@ public:
     // one batch-line row per invoice line, the batch-claim row completed
     // with the format letter (added when missing) and the batch-carrier row
     // added when missing. Returns false when the invoice is locked by another
-    // user (nothing is written then).
+    // user (nothing is written then). `claimRow`: the record of the claim's
+    // batch-claim row when the caller has it in hand (0: it is sought).
     bool file(std::string_view batch, std::string_view carrier, std::string_view invoice,
               std::string_view patient, std::string_view insured, std::string_view coverage, char letter,
-              char statusLetter);
+              char statusLetter, std::uint32_t claimRow = 0);
 
 private:
     struct Person {
@@ -164,6 +166,14 @@ private:
         bool found = false;
     };
     const Person& person(std::string_view id);
+    // A qdb160 row: the line key it belongs to (and its number) and its units.
+    struct Modifier {
+        std::string key;
+        platform::Decimal units;
+    };
+    // The modifiers of every line of an invoice, in key order.
+    std::vector<Modifier> modifiersOf(std::string_view invoice);
+    platform::Decimal lineAmount(platform::Table& line, const std::vector<Modifier>* invoiceModifiers);
     bool on(int check) const;
     std::string contractId(std::string_view owner, std::string_view carrier);
 
@@ -192,6 +202,8 @@ private:
     // first line (where qdb140 was left).
     std::string linesOf_;
     std::uint32_t firstLine_ = 0;
+    // The lines and modifiers of the claims of a batch, read in invoice order.
+    PrefixWalk lineWalk_, modifierWalk_;
     char unitsLetter_ = 'A';
     int modifiersOnFile_ = -1;     // qdb160 / qdb330 hold rows at all (-1: not looked yet)
     int supplementsOnFile_ = -1;

@@ -139,4 +139,50 @@ bool findExact(platform::Table& t, int fi, std::string_view value) {
     return findPrefix(t, fi, key);
 }
 
+int PrefixWalk::start(platform::Table& t, int fi, std::string_view prefix) const {
+    if (&t != table_ || t.isShared() || t.order() != order_ || prefix.size() != prefix_.size() || prefix <= prefix_)
+        return -1;
+    if (recno_ == 0) return t.eof() ? 0 : -1;
+    if (t.eof() || t.bof() || t.recno() != recno_) return -1;
+    const std::string_view at = t.raw(fi).substr(0, prefix.size());
+    if (at == prefix) return 1;
+    return prefix < at ? 0 : -1;
+}
+
+void PrefixWalk::stopped(platform::Table& t, std::string_view prefix) {
+    table_ = &t;
+    prefix_ = prefix;
+    recno_ = t.eof() ? 0 : t.recno();
+    order_ = t.order();
+}
+
+bool PrefixWalk::find(platform::Table& t, int fi, std::string_view prefix) {
+    if (fi < 0 || prefix.empty()) return false;
+    const int from = start(t, fi, prefix);
+    if (from == 0) {
+        prefix_ = prefix;  // still on the row past it: the walk goes on from there
+        return false;
+    }
+    table_ = nullptr;
+    // A soft seek stops on the first row at or past the prefix.
+    if (from < 0) t.seek(prefix, true);
+    for (; !t.eof(); t.skip()) {
+        if (t.raw(fi).substr(0, prefix.size()) != prefix) break;
+        if (!t.deleted()) return true;
+    }
+    stopped(t, prefix);
+    return false;
+}
+
+void PrefixWalk::scan(platform::Table& t, int fi, std::string_view prefix,
+                      const std::function<bool(platform::Table&)>& each) {
+    if (!find(t, fi, prefix)) return;
+    for (; !t.eof(); t.skip()) {
+        if (t.raw(fi).substr(0, prefix.size()) != prefix) break;
+        if (t.deleted()) continue;
+        if (!each(t)) return;
+    }
+    stopped(t, prefix);
+}
+
 }  // namespace zq::claims

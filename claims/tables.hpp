@@ -114,6 +114,32 @@ private:
     int index_ = -1;
 };
 
+// Look-ups by prefix made in rising order of prefix (one per claim of a
+// batch, the claims in invoice order) in a table held by this run alone:
+// each scan ends on the first row past its prefix, and the next look-up
+// starts from that row instead of seeking when the table has not moved
+// since. A prefix before that row has no rows. Shared tables are sought
+// every time, so that another user's rows are seen.
+class PrefixWalk {
+public:
+    // As scanPrefix() and findPrefix() below; find() leaves the table on the
+    // first live row of the prefix.
+    void scan(platform::Table& t, int field, std::string_view prefix,
+              const std::function<bool(platform::Table&)>& each);
+    bool find(platform::Table& t, int field, std::string_view prefix);
+    // The caller's own scan of `prefix` ended on the row the table is on.
+    void stopped(platform::Table& t, std::string_view prefix);
+
+private:
+    // Where a look-up of `prefix` starts: 1 on the row (no seek), 0 no rows
+    // at all, -1 seek.
+    int start(platform::Table& t, int field, std::string_view prefix) const;
+    const platform::Table* table_ = nullptr;
+    std::string prefix_;      // the last prefix scanned to its end
+    uint32_t recno_ = 0;      // the row the scan ended on (0: the end)
+    int order_ = 0;
+};
+
 // The rows whose value of `field` begins with `prefix`, from the seek of
 // `prefix` in the controlling order (whose key must begin with that field).
 // `each` returns false to stop. Rows marked deleted are passed over.
