@@ -172,15 +172,26 @@ std::vector<BatchLine> batchLines(platform::Session& s, std::string_view invoice
 BatchTotals batchTotals(Tables& db, std::string_view carrier, std::string_view batch) {
     BatchTotals r;
     std::vector<std::string> invoices;
-    scanPrefix(db.get("qdb220"), "QDB22A", padded(carrier, 8) + padded(batch, 12), [&](Table& t) {
-        invoices.push_back(t.str("QDB22A").substr(20, 10));
+    Table& rows = db.get("qdb220");
+    const int ra = Field("QDB22A").in(rows);
+    scanPrefix(rows, ra, padded(carrier, 8) + padded(batch, 12), [&](Table& t) {
+        invoices.emplace_back(t.raw(ra).substr(20, 10));
         return true;
     });
     Table& inv = db.get("qdb120");
+    const int ia = Field("QDB12A").in(inv), balance = Field("QDB12F").in(inv);
+    bool on = false;  // on the invoice before (the batch's invoices rise)
     for (const std::string& i : invoices) {
-        if (!findExact(inv, "QDB12A", i)) continue;
+        // The row after the one before is the usual one: no seek then.
+        bool next = false;
+        if (on && inv.raw(ia) < std::string_view(i)) {
+            inv.skip();
+            next = !inv.eof() && inv.raw(ia) == i && !inv.deleted();
+        }
+        on = next || findExact(inv, ia, i);
+        if (!on) continue;
         ++r.count;
-        r.amount += inv.num("QDB12F");
+        r.amount += inv.num(balance);
     }
     r.amount = r.amount.rescaled(2);
     return r;

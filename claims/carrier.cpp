@@ -114,8 +114,9 @@ static RunTotals processCarrierBatch(platform::Session& s, const Processing& p, 
     if (!given(r.batch) || !given(r.carrier)) return out;
     Tables db(s, p.bulk);
 
-    // The control totals.
-    const BatchTotals counted = batchTotals(db, r.carrier, r.batch);
+    // The control totals, when the user entered any.
+    const BatchTotals counted =
+        r.enteredCount || r.enteredAmount ? batchTotals(db, r.carrier, r.batch) : BatchTotals{};
     if (r.enteredCount && *r.enteredCount != counted.count &&
         !s.messages().yesNo(" WARNING: Claim Count.", "Claim Count is out of Balance. Proceed?", false))
         return out;
@@ -142,7 +143,7 @@ static RunTotals processCarrierBatch(platform::Session& s, const Processing& p, 
 
     const char letter = f.formatLetter(r.carrier);
     const std::string car = padded(r.carrier, 8);
-    auto process = [&](std::string_view carrier, std::string_view invoice, bool knownCarrier) {
+    auto process = [&](std::string_view carrier, std::string_view invoice, bool knownCarrier, uint32_t claimRow) {
         const std::optional<InvoiceFacts> inv = f.invoice(invoice);
         if (!inv || inv->patient.empty()) {
             // No invoice (or no patient on it): the claim leaves the batch.
@@ -174,7 +175,8 @@ static RunTotals processCarrierBatch(platform::Session& s, const Processing& p, 
         }
         if (v.suspended())
             return f.suspend(r.batch, carrier, invoice, inv->patient, v.reason, v.extended) ? 'B' : '-';
-        return f.file(r.batch, carrier, invoice, inv->patient, payer.insured, payer.coverage, letter, filedStatus)
+        return f.file(r.batch, carrier, invoice, inv->patient, payer.insured, payer.coverage, letter, filedStatus,
+                      claimRow)
                    ? 'D'
                    : '-';
     };
@@ -202,7 +204,7 @@ static RunTotals processCarrierBatch(platform::Session& s, const Processing& p, 
             ++out.skipped;
             continue;
         }
-        count(process(car, key.substr(20, 10), true));
+        count(process(car, key.substr(20, 10), true, e.recno));
     }
     // Claims posted into this batch without a carrier never go out: they are
     // suspended so that they show in suspend.log.
@@ -211,7 +213,7 @@ static RunTotals processCarrierBatch(platform::Session& s, const Processing& p, 
         orphans.push_back(t.str("QDB22A").substr(20, 10));
         return true;
     });
-    for (const std::string& invoice : orphans) count(process(padded("?", 8), invoice, false));
+    for (const std::string& invoice : orphans) count(process(padded("?", 8), invoice, false, 0));
 
     p.say("Processing Complete");
     CTL18221(db, r.batch, out.filed, 1);

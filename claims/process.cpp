@@ -1,6 +1,7 @@
 #include "claims/process.hpp"
 
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 #include "claims/batch.hpp"
@@ -13,6 +14,8 @@ namespace zq::claims {
 using platform::Date;
 using platform::Decimal;
 using platform::Table;
+using platform::isBlank;
+using platform::rtrimmed;
 
 std::string Processing::owner() const { return given(institution) ? trimmed(institution) : trimmed(provider); }
 
@@ -20,21 +23,30 @@ ClaimFiler::ClaimFiler(Tables& db, const Processing& p) : db_(db), p_(p) {
     if (p_.isysini.size() >= 13) unitsLetter_ = p_.isysini[12];
 }
 
+Date ClaimFiler::today() {
+    const std::int64_t now = std::time(nullptr);
+    if (now != todayAt_) {
+        today_ = Date::today();
+        todayAt_ = now;
+    }
+    return today_;
+}
+
 std::optional<InvoiceFacts> ClaimFiler::invoice(std::string_view invoice) {
     Table& t = db_.get("qdb120");
-    if (!findExact(t, "QDB12A", invoice)) return std::nullopt;
+    if (!findExact(t, col_.a12.in(t), invoice)) return std::nullopt;
     InvoiceFacts f;
-    f.patient = trimmed(t.str("QDB12C").substr(0, 8));
-    f.provider = t.trim("QDB12D");
-    f.referring = t.trim("QDB12E");
-    f.balance = t.num("QDB12F");
+    f.patient = trimmed(t.raw(col_.c12.in(t)).substr(0, 8));
+    f.provider = rtrimmed(t.raw(col_.d12.in(t)));
+    f.referring = rtrimmed(t.raw(col_.e12.in(t)));
+    f.balance = t.num(col_.f12.in(t));
     return f;
 }
 
 std::string ClaimFiler::patientOf(std::string_view invoice) {
     Table& t = db_.get("qdb120");
-    if (!findExact(t, "QDB12A", invoice)) return {};
-    return trimmed(t.raw(t.fieldIndex("QDB12C")).substr(0, 8));
+    if (!findExact(t, col_.a12.in(t), invoice)) return {};
+    return trimmed(t.raw(col_.c12.in(t)).substr(0, 8));
 }
 
 std::optional<ClaimFiler::Enrolled> ClaimFiler::enrolledAt(std::string_view patient, char order,
@@ -61,7 +73,14 @@ std::optional<ClaimFiler::Enrolled> ClaimFiler::enrolledAt(std::string_view pati
 }
 
 bool ClaimFiler::hasLines(std::string_view invoice) {
-    return findPrefix(db_.get("qdb140"), "QDB14A", padded(invoice, 10));
+    Table& lines = db_.get("qdb140");
+    linesOf_ = padded(invoice, 10);
+    if (lineWalk_.find(lines, col_.a14.in(lines), linesOf_)) {
+        firstLine_ = lines.recno();
+        return true;
+    }
+    linesOf_.clear();
+    return false;
 }
 
 // ---------------------------------------------------------------- payer
@@ -73,10 +92,12 @@ Payer ClaimFiler::payer(std::string_view patient, char order) {
         std::string birth, id;
     };
     std::vector<Guarantor> gs;
-    scanPrefix(db_.get("qdb050", 2), "QDB05B", padded(patient, 8), [&](Table& t) {
-        const std::string rel = t.str("QDB05C");
+    Table& relations = db_.get("qdb050", 2);
+    const int rc = col_.c05.in(relations), ra = col_.a05.in(relations);
+    scanPrefix(relations, col_.b05.in(relations), padded(patient, 8), [&](Table& t) {
+        const std::string_view rel = t.raw(rc);
         const char letter = rel.empty() ? ' ' : rel[0];
-        if (letter > 'A' && letter <= 'Z') gs.push_back({letter, {}, t.trim("QDB05A")});
+        if (letter > 'A' && letter <= 'Z') gs.push_back({letter, {}, rtrimmed(t.raw(ra))});
         return true;
     });
     if (gs.empty()) {
@@ -99,16 +120,20 @@ Payer ClaimFiler::payer(std::string_view patient, char order) {
         bool coverageFound = false;
     };
     std::vector<Enrollment> es;
-    scanPrefix(db_.get("qdb070", 2), "QDB07B", padded(patient, 8) + order, [&](Table& t) {
-        if (t.str("QDB07C") == "B") es.push_back({t.trim("QDB07A"), {}, {}, false});
+    Table& enrollments = db_.get("qdb070", 2);
+    const int ec = col_.c07.in(enrollments), ea = col_.a07.in(enrollments);
+    std::string key = padded(patient, 8);
+    key += order;
+    scanPrefix(enrollments, col_.b07.in(enrollments), key, [&](Table& t) {
+        if (t.raw(ec) == "B") es.push_back({rtrimmed(t.raw(ea)), {}, {}, false});
         return true;
     });
     Table& cov = db_.get("qdb060");
     for (Enrollment& e : es) {
-        if (!findExact(cov, "QDB06A", e.coverage)) continue;
+        if (!findExact(cov, col_.a06.in(cov), e.coverage)) continue;
         e.coverageFound = true;
-        e.insured = cov.trim("QDB06B");
-        e.carrier = cov.trim("QDB06C");
+        e.insured = rtrimmed(cov.raw(col_.b06.in(cov)));
+        e.carrier = rtrimmed(cov.raw(col_.c06.in(cov)));
     }
     for (const Guarantor& g : gs) {
         for (const Enrollment& e : es) {
@@ -229,23 +254,45 @@ char ClaimFiler::formatLetter(std::string_view carrier) {
 
 // ---------------------------------------------------------------- lines
 
-Decimal ClaimFiler::lineAmount(Table& line) {
-    const Decimal tenth(1, 1);
-    auto scaled = [&](const Decimal& u) { return unitsLetter_ == 'B' ? u.mul(tenth, u.scale() + 1) : u; };
-    Decimal units = unitsLetter_ == 'C' ? Decimal(1, 0) : scaled(line.num("QDB14I"));
-    const std::string key = line.str("QDB14A");
-    // Tables without any row are not searched line by line.
+Decimal ClaimFiler::lineAmount(Table& line) { return lineAmount(line, nullptr); }
+
+std::vector<ClaimFiler::Modifier> ClaimFiler::modifiersOf(std::string_view invoice) {
+    std::vector<Modifier> out;
     Table& mods = db_.get("qdb160");
     if (modifiersOnFile_ < 0) modifiersOnFile_ = mods.recCount() > 0;
-    if (modifiersOnFile_)
-        scanPrefix(mods, "QDB16A", key, [&](Table& m) {
-            units += scaled(m.num("QDB16C"));
-            return true;
-        });
+    if (!modifiersOnFile_) return out;
+    const int ma = col_.a16.in(mods), mc = col_.c16.in(mods);
+    modifierWalk_.scan(mods, ma, invoice, [&](Table& m) {
+        out.push_back({std::string(m.raw(ma)), m.num(mc)});
+        return true;
+    });
+    return out;
+}
+
+Decimal ClaimFiler::lineAmount(Table& line, const std::vector<Modifier>* invoiceModifiers) {
+    const Decimal tenth(1, 1);
+    auto scaled = [&](const Decimal& u) { return unitsLetter_ == 'B' ? u.mul(tenth, u.scale() + 1) : u; };
+    Decimal units = unitsLetter_ == 'C' ? Decimal(1, 0) : scaled(line.num(col_.i14.in(line)));
+    const std::string key(line.raw(col_.a14.in(line)));
+    // Tables without any row are not searched line by line.
+    if (invoiceModifiers) {
+        for (const Modifier& m : *invoiceModifiers)
+            if (std::string_view(m.key).substr(0, key.size()) == key) units += scaled(m.units);
+    } else {
+        Table& mods = db_.get("qdb160");
+        if (modifiersOnFile_ < 0) modifiersOnFile_ = mods.recCount() > 0;
+        if (modifiersOnFile_) {
+            const int mc = col_.c16.in(mods);
+            scanPrefix(mods, col_.a16.in(mods), key, [&](Table& m) {
+                units += scaled(m.num(mc));
+                return true;
+            });
+        }
+    }
     Table& sup = db_.get("qdb330");
     if (supplementsOnFile_ < 0) supplementsOnFile_ = sup.recCount() > 0;
-    if (supplementsOnFile_ && findExact(sup, "QDB33A", key)) units += sup.num("QDB33C");
-    return units.mul(line.num("QDB14G"), 2);
+    if (supplementsOnFile_ && findExact(sup, col_.a33.in(sup), key)) units += sup.num(col_.c33.in(sup));
+    return units.mul(line.num(col_.g14.in(line)), 2);
 }
 
 // ---------------------------------------------------------------- status, suspend, file
@@ -254,16 +301,20 @@ bool ClaimFiler::setInvoiceStatus(std::string_view invoice, std::string_view pat
                                   char extended) {
     Table& head = db_.get("qdb110");
     Table& detail = db_.get("qdb120");
-    const bool haveHead = findExact(head, "QDB11A", invoice);
-    const bool haveDetail = findExact(detail, "QDB12A", invoice);
+    const bool haveHead = findExact(head, col_.a11.in(head), invoice);
+    const bool haveDetail = findExact(detail, col_.a12.in(detail), invoice);
     if ((haveHead && !db_.lock(head)) || (haveDetail && !db_.lock(detail))) return false;
     if (haveHead) {
-        head.put("QDB11B", std::string(1, letter));
-        head.put("QDB11C", Date::today());
-        if (reason) head.put("QDB11D", std::string(1, reason));
-        if (extended) head.put("QDB11E", std::string(1, extended));
+        head.putAt(col_.b11.in(head), std::string_view(&letter, 1));
+        head.putAt(col_.c11.in(head), today());
+        if (reason) head.putAt(col_.d11.in(head), std::string_view(&reason, 1));
+        if (extended) head.putAt(col_.e11.in(head), std::string_view(&extended, 1));
     }
-    if (haveDetail) detail.put("QDB12C", padded(patient, 8) + letter);
+    if (haveDetail) {
+        std::string status = padded(patient, 8);
+        status += letter;
+        detail.putAt(col_.c12.in(detail), status);
+    }
     return true;
 }
 
@@ -272,7 +323,7 @@ bool ClaimFiler::suspend(std::string_view batch, std::string_view carrier, std::
     if (!setInvoiceStatus(invoice, patient, 'B', reason, extended)) return false;
     Table& rows = db_.get("qdb220");
     std::vector<uint32_t> recs;
-    scanPrefix(rows, "QDB22A", padded(carrier, 8) + padded(batch, 12) + padded(invoice, 10), [&](Table& t) {
+    scanPrefix(rows, col_.a22.in(rows), padded(carrier, 8) + padded(batch, 12) + padded(invoice, 10), [&](Table& t) {
         recs.push_back(t.recno());
         return true;
     });
@@ -287,10 +338,11 @@ bool ClaimFiler::suspend(std::string_view batch, std::string_view carrier, std::
 
 bool ClaimFiler::file(std::string_view batch, std::string_view carrier, std::string_view invoice,
                       std::string_view patient, std::string_view insured, std::string_view coverage, char letter,
-                      char statusLetter) {
-    const Date today = Date::today();
+                      char statusLetter, std::uint32_t claimRow) {
+    const Date today = this->today();
     const std::string inv = padded(invoice, 10);
-    const std::string tail = padded(carrier, 8) + padded(batch, 12);
+    std::string tail = padded(carrier, 8);
+    tail += padded(batch, 12);
 
     // The claim's rows first, then its status: a claim whose rows or status
     // are refused takes back the rows it got and stays as it was for a
@@ -311,33 +363,62 @@ bool ClaimFiler::file(std::string_view batch, std::string_view carrier, std::str
         return false;
     };
 
-    // One batch-line row per line of the invoice.
+    // One batch-line row per line of the invoice. The lines hasLines() just
+    // found in a table held by this run alone are read from where it left
+    // them.
     struct Line {
         std::string suffix;
         Decimal amount;
     };
     std::vector<Line> ls;
-    scanPrefix(lines, "QDB14A", inv, [&](Table& l) {
-        ls.push_back({l.str("QDB14A").substr(10, 4), lineAmount(l)});
+    const int la = col_.a14.in(lines);
+    // The modifiers of all the invoice's lines in one look-up.
+    const std::vector<Modifier> modifiers = modifiersOf(inv);
+    auto take = [&](Table& l) {
+        ls.push_back({std::string(l.raw(la).substr(10, 4)), lineAmount(l, &modifiers)});
         return true;
-    });
-    const std::string remit = "RB0000000000" + padded(patient, 8);
+    };
+    if (!lines.isShared() && linesOf_ == inv && !lines.eof() && lines.recno() == firstLine_ &&
+        lines.raw(la).substr(0, inv.size()) == inv && !lines.deleted()) {
+        for (; !lines.eof() && lines.raw(la).substr(0, inv.size()) == inv; lines.skip())
+            if (!lines.deleted()) take(lines);
+        lineWalk_.stopped(lines, inv);
+    } else {
+        lineWalk_.scan(lines, la, inv, take);
+    }
+    linesOf_.clear();
+
+    std::string key = inv;
+    key += tail;
+    std::string remit = "RB0000000000";
+    remit += padded(patient, 8);
+    const int oa = col_.a23.in(out), ob = col_.b23.in(out), oc = col_.c23.in(out), od = col_.d23.in(out),
+              oe = col_.e23.in(out), of = col_.f23.in(out);
     for (const Line& l : ls) {
         if (!db_.append(out)) return refused("The batch-line table");
         added.push_back(out.recno());
-        out.put("QDB23A", inv + tail);
-        out.put("QDB23B", l.suffix);
-        out.put("QDB23C", "A");
-        out.put("QDB23D", today);
-        out.put("QDB23E", remit);
-        out.put("QDB23F", l.amount);
+        out.putAt(oa, key);
+        out.putAt(ob, l.suffix);
+        out.putAt(oc, std::string_view("A"));
+        out.putAt(od, today);
+        out.putAt(oe, remit);
+        out.putAt(of, l.amount);
         db_.done(out);
     }
 
     // The batch-claim row, its key completed with the format letter.
-    const bool found = findPrefix(rows, "QDB22A", tail + inv);
+    key = tail;
+    key += inv;
+    const int ra = col_.a22.in(rows);
+    bool found = false;
+    if (claimRow && !rows.isShared()) {
+        // The row the caller has in hand, when it is still the claim's.
+        rows.go(claimRow);
+        found = !rows.eof() && !rows.deleted() && rows.raw(ra).substr(0, key.size()) == key;
+    }
+    if (!found) found = findPrefix(rows, ra, key);
     if (!(found ? db_.lock(rows) : db_.append(rows))) return refused("The batch-claim row");
-    const uint32_t claimRow = rows.recno();
+    claimRow = rows.recno();
     if (!setInvoiceStatus(invoice, patient, statusLetter, reason::None, 'A')) {
         rows.go(claimRow);
         if (!found) rows.del();
@@ -345,15 +426,19 @@ bool ClaimFiler::file(std::string_view batch, std::string_view carrier, std::str
         return refused("The invoice");
     }
     rows.go(claimRow);
-    rows.put("QDB22A", tail + inv + letter);
-    rows.put("QDB22B", insured);
-    rows.put("QDB22C", "A");
-    rows.put("QDB22D", today);
-    rows.put("QDB22E", coverage);
-    if (!found || rows.trim("QDB22F").empty()) rows.put("QDB22F", patient);
+    key += letter;
+    rows.putAt(ra, key);
+    rows.putAt(col_.b22.in(rows), insured);
+    rows.putAt(col_.c22.in(rows), std::string_view("A"));
+    rows.putAt(col_.d22.in(rows), today);
+    rows.putAt(col_.e22.in(rows), coverage);
+    const int rf = col_.f22.in(rows);
+    if (!found || isBlank(rows.raw(rf))) rows.putAt(rf, patient);
     db_.done(rows);
 
-    const std::string bc = padded(batch, 12) + padded(carrier, 8) + letter;
+    std::string bc = padded(batch, 12);
+    bc += padded(carrier, 8);
+    bc += letter;
     if (!batchCarriers_.contains(bc) && addBatchCarrier(db_, batch, carrier, letter)) batchCarriers_.insert(bc);
     return true;
 }

@@ -13,13 +13,16 @@
 // reasons (QDB11D, code table CTLDT0001) and extended reasons (QDB11E,
 // CTLDT0002) are letters; "A" is none.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "claims/tables.hpp"
 #include "platform/values.hpp"
 
 namespace zq::platform { class Table; }
@@ -150,10 +153,11 @@ public:
     // one batch-line row per invoice line, the batch-claim row completed
     // with the format letter (added when missing) and the batch-carrier row
     // added when missing. Returns false when the invoice is locked by another
-    // user (nothing is written then).
+    // user (nothing is written then). `claimRow`: the record of the claim's
+    // batch-claim row when the caller has it in hand (0: it is sought).
     bool file(std::string_view batch, std::string_view carrier, std::string_view invoice,
               std::string_view patient, std::string_view insured, std::string_view coverage, char letter,
-              char statusLetter);
+              char statusLetter, std::uint32_t claimRow = 0);
 
 private:
     struct Person {
@@ -162,11 +166,44 @@ private:
         bool found = false;
     };
     const Person& person(std::string_view id);
+    // A qdb160 row: the line key it belongs to (and its number) and its units.
+    struct Modifier {
+        std::string key;
+        platform::Decimal units;
+    };
+    // The modifiers of every line of an invoice, in key order.
+    std::vector<Modifier> modifiersOf(std::string_view invoice);
+    platform::Decimal lineAmount(platform::Table& line, const std::vector<Modifier>* invoiceModifiers);
     bool on(int check) const;
     std::string contractId(std::string_view owner, std::string_view carrier);
 
+    // Today's date, worked out again only when the clock has moved on.
+    platform::Date today();
+
+    // The fields a run reads and writes claim after claim, by position.
+    struct Columns {
+        Field a12{"QDB12A"}, c12{"QDB12C"}, d12{"QDB12D"}, e12{"QDB12E"}, f12{"QDB12F"};
+        Field a11{"QDB11A"}, b11{"QDB11B"}, c11{"QDB11C"}, d11{"QDB11D"}, e11{"QDB11E"};
+        Field a05{"QDB05A"}, b05{"QDB05B"}, c05{"QDB05C"};
+        Field a07{"QDB07A"}, b07{"QDB07B"}, c07{"QDB07C"};
+        Field a06{"QDB06A"}, b06{"QDB06B"}, c06{"QDB06C"};
+        Field a14{"QDB14A"}, g14{"QDB14G"}, i14{"QDB14I"};
+        Field a16{"QDB16A"}, c16{"QDB16C"}, a33{"QDB33A"}, c33{"QDB33C"};
+        Field a22{"QDB22A"}, b22{"QDB22B"}, c22{"QDB22C"}, d22{"QDB22D"}, e22{"QDB22E"}, f22{"QDB22F"};
+        Field a23{"QDB23A"}, b23{"QDB23B"}, c23{"QDB23C"}, d23{"QDB23D"}, e23{"QDB23E"}, f23{"QDB23F"};
+    };
+
     Tables& db_;
     Processing p_;
+    Columns col_;
+    std::int64_t todayAt_ = -1;
+    platform::Date today_;
+    // The invoice whose lines hasLines() found last, and the record of its
+    // first line (where qdb140 was left).
+    std::string linesOf_;
+    std::uint32_t firstLine_ = 0;
+    // The lines and modifiers of the claims of a batch, read in invoice order.
+    PrefixWalk lineWalk_, modifierWalk_;
     char unitsLetter_ = 'A';
     int modifiersOnFile_ = -1;     // qdb160 / qdb330 hold rows at all (-1: not looked yet)
     int supplementsOnFile_ = -1;

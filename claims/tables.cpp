@@ -92,9 +92,20 @@ void Tables::closeAll() {
     if (areas_) areas_->closeAll();
 }
 
+void Field::resolve(const platform::Table& t) {
+    const int i = t.fieldIndex(name_);
+    if (i < 0) throw platform::DbError(t.alias(), std::string("no field ") + name_);
+    table_ = &t;
+    index_ = i;
+}
+
 void scanPrefix(platform::Table& t, std::string_view field, std::string_view prefix,
                 const std::function<bool(platform::Table&)>& each) {
-    const int fi = t.fieldIndex(field);
+    scanPrefix(t, t.fieldIndex(field), prefix, each);
+}
+
+void scanPrefix(platform::Table& t, int fi, std::string_view prefix,
+                const std::function<bool(platform::Table&)>& each) {
     if (fi < 0 || prefix.empty() || !t.seek(prefix)) return;
     for (; !t.eof(); t.skip()) {
         if (t.raw(fi).substr(0, prefix.size()) != prefix) break;
@@ -104,21 +115,74 @@ void scanPrefix(platform::Table& t, std::string_view field, std::string_view pre
 }
 
 bool findPrefix(platform::Table& t, std::string_view field, std::string_view prefix) {
-    bool found = false;
-    scanPrefix(t, field, prefix, [&](platform::Table&) {
-        found = true;
-        return false;
-    });
-    return found;
+    return findPrefix(t, t.fieldIndex(field), prefix);
+}
+
+bool findPrefix(platform::Table& t, int fi, std::string_view prefix) {
+    if (fi < 0 || prefix.empty() || !t.seek(prefix)) return false;
+    for (; !t.eof(); t.skip()) {
+        if (t.raw(fi).substr(0, prefix.size()) != prefix) return false;
+        if (!t.deleted()) return true;
+    }
+    return false;
 }
 
 bool findExact(platform::Table& t, std::string_view field, std::string_view value) {
-    const int fi = t.fieldIndex(field);
+    return findExact(t, t.fieldIndex(field), value);
+}
+
+bool findExact(platform::Table& t, int fi, std::string_view value) {
     if (fi < 0) return false;
     const std::string key = padded(value, t.fields()[static_cast<size_t>(fi)].len);
     // Already on that row (the previous look-up found it): no seek.
     if (!t.eof() && !t.bof() && t.raw(fi) == key && !t.deleted()) return true;
-    return findPrefix(t, field, key);
+    return findPrefix(t, fi, key);
+}
+
+int PrefixWalk::start(platform::Table& t, int fi, std::string_view prefix) const {
+    if (&t != table_ || t.isShared() || t.order() != order_ || prefix.size() != prefix_.size() || prefix <= prefix_)
+        return -1;
+    if (recno_ == 0) return t.eof() ? 0 : -1;
+    if (t.eof() || t.bof() || t.recno() != recno_) return -1;
+    const std::string_view at = t.raw(fi).substr(0, prefix.size());
+    if (at == prefix) return 1;
+    return prefix < at ? 0 : -1;
+}
+
+void PrefixWalk::stopped(platform::Table& t, std::string_view prefix) {
+    table_ = &t;
+    prefix_ = prefix;
+    recno_ = t.eof() ? 0 : t.recno();
+    order_ = t.order();
+}
+
+bool PrefixWalk::find(platform::Table& t, int fi, std::string_view prefix) {
+    if (fi < 0 || prefix.empty()) return false;
+    const int from = start(t, fi, prefix);
+    if (from == 0) {
+        prefix_ = prefix;  // still on the row past it: the walk goes on from there
+        return false;
+    }
+    table_ = nullptr;
+    // A soft seek stops on the first row at or past the prefix.
+    if (from < 0) t.seek(prefix, true);
+    for (; !t.eof(); t.skip()) {
+        if (t.raw(fi).substr(0, prefix.size()) != prefix) break;
+        if (!t.deleted()) return true;
+    }
+    stopped(t, prefix);
+    return false;
+}
+
+void PrefixWalk::scan(platform::Table& t, int fi, std::string_view prefix,
+                      const std::function<bool(platform::Table&)>& each) {
+    if (!find(t, fi, prefix)) return;
+    for (; !t.eof(); t.skip()) {
+        if (t.raw(fi).substr(0, prefix.size()) != prefix) break;
+        if (t.deleted()) continue;
+        if (!each(t)) return;
+    }
+    stopped(t, prefix);
 }
 
 }  // namespace zq::claims

@@ -95,15 +95,64 @@ private:
     std::array<Asked, 32> asked_{};
 };
 
+// A field looked up by name once and then by position: the position is
+// taken again only when asked of another table object. Throws DbError when
+// the table has no such field.
+class Field {
+public:
+    constexpr explicit Field(const char* name) : name_(name) {}
+    int in(const platform::Table& t) {
+        if (&t != table_) resolve(t);
+        return index_;
+    }
+    const char* name() const { return name_; }
+
+private:
+    void resolve(const platform::Table& t);
+    const char* name_;
+    const platform::Table* table_ = nullptr;
+    int index_ = -1;
+};
+
+// Look-ups by prefix made in rising order of prefix (one per claim of a
+// batch, the claims in invoice order) in a table held by this run alone:
+// each scan ends on the first row past its prefix, and the next look-up
+// starts from that row instead of seeking when the table has not moved
+// since. A prefix before that row has no rows. Shared tables are sought
+// every time, so that another user's rows are seen.
+class PrefixWalk {
+public:
+    // As scanPrefix() and findPrefix() below; find() leaves the table on the
+    // first live row of the prefix.
+    void scan(platform::Table& t, int field, std::string_view prefix,
+              const std::function<bool(platform::Table&)>& each);
+    bool find(platform::Table& t, int field, std::string_view prefix);
+    // The caller's own scan of `prefix` ended on the row the table is on.
+    void stopped(platform::Table& t, std::string_view prefix);
+
+private:
+    // Where a look-up of `prefix` starts: 1 on the row (no seek), 0 no rows
+    // at all, -1 seek.
+    int start(platform::Table& t, int field, std::string_view prefix) const;
+    const platform::Table* table_ = nullptr;
+    std::string prefix_;      // the last prefix scanned to its end
+    uint32_t recno_ = 0;      // the row the scan ended on (0: the end)
+    int order_ = 0;
+};
+
 // The rows whose value of `field` begins with `prefix`, from the seek of
 // `prefix` in the controlling order (whose key must begin with that field).
 // `each` returns false to stop. Rows marked deleted are passed over.
 void scanPrefix(platform::Table& t, std::string_view field, std::string_view prefix,
                 const std::function<bool(platform::Table&)>& each);
+void scanPrefix(platform::Table& t, int field, std::string_view prefix,
+                const std::function<bool(platform::Table&)>& each);
 // The first live row whose `field` begins with `prefix`; the table is left on
 // it. False when none.
 bool findPrefix(platform::Table& t, std::string_view field, std::string_view prefix);
+bool findPrefix(platform::Table& t, int field, std::string_view prefix);
 // The live row whose `field` equals `value` (padded to the field's width).
 bool findExact(platform::Table& t, std::string_view field, std::string_view value);
+bool findExact(platform::Table& t, int field, std::string_view value);
 
 }  // namespace zq::claims

@@ -32,13 +32,18 @@ TempListResult TempList::build(std::string_view carrier, std::string_view batch,
         db = own.get();
     }
     std::vector<std::string> keys;
-    scanPrefix(db->get("qdb220"), "QDB22A", padded(carrier, 8) + padded(batch, 12), [&](platform::Table& t) {
-        keys.push_back(t.str("QDB22A"));
+    std::vector<uint32_t> recnos;
+    platform::Table& rows = db->get("qdb220");
+    const int ra = Field("QDB22A").in(rows);
+    scanPrefix(rows, ra, padded(carrier, 8) + padded(batch, 12), [&](platform::Table& t) {
+        keys.emplace_back(t.raw(ra));
+        recnos.push_back(t.recno());
         return true;
     });
     r.count = static_cast<long>(keys.size());
     if (mode == 1) {
         keys_ = std::move(keys);
+        recnos_ = std::move(recnos);
         built_ = true;
     }
     return r;
@@ -48,7 +53,7 @@ TempEntry TempList::read(long n) const {
     if (!given(owner_)) return {"002", {}};
     if (!built_) return {"001", {}};
     if (n < 1 || static_cast<size_t>(n) > keys_.size()) return {"005", {}};
-    return {"004", keys_[static_cast<size_t>(n) - 1]};
+    return {"004", keys_[static_cast<size_t>(n) - 1], recnos_[static_cast<size_t>(n) - 1]};
 }
 
 TempListResult TempList::erase() {
@@ -56,6 +61,7 @@ TempListResult TempList::erase() {
     if (!given(owner_)) r.error = 2;
     else if (!built_) r.error = 1;
     keys_.clear();
+    recnos_.clear();
     built_ = false;
     return r;
 }

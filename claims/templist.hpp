@@ -13,6 +13,7 @@
 //   for (long n = 1; n <= r.count; ++n) { TempEntry e = list.read(n); ... e.key }
 //   list.erase();
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,7 @@ struct TempListResult {
 struct TempEntry {
     std::string status;       // "001" no list yet, "002" no owner id, "004" found, "005" beyond the end
     std::string key;          // the batch-claim key when found
+    uint32_t recno = 0;       // its record in qdb220 when the list was taken
 };
 
 class TempList {
@@ -55,6 +57,7 @@ private:
     std::string owner_;
     bool built_ = false;
     std::vector<std::string> keys_;
+    std::vector<uint32_t> recnos_;
 };
 
 }  // namespace zq::claims
