@@ -108,9 +108,24 @@ public:
             }
         }
         o->row = row_;
-        o->key.assign(key);
         o->mark = t->orderMark();
+        // Rows mostly come in key order: from the row found for a lower key
+        // of the same length, one step lands where a seek would when the
+        // entry it reaches starts with the key (every entry between was
+        // passed over as a seek passes over it).
+        if (o->found && there && o->stepped && o->keyField >= 0 && key.size() == o->key.size() && key > o->key &&
+            key.size() <= t->fields()[static_cast<size_t>(o->keyField)].len) {
+            t->skip();
+            if (!t->eof() && t->raw(o->keyField).starts_with(key)) {
+                o->key.assign(key);
+                o->recno = t->recno();
+                o->entry.assign(t->raw(o->keyField));
+                return t;
+            }
+        }
+        o->key.assign(key);
         o->found = t->seek(key);
+        o->stepped = true;
         o->recno = t->recno();
         if (o->found && o->keyField >= 0) o->entry.assign(t->raw(o->keyField));
         return o->found ? t : nullptr;
@@ -128,6 +143,7 @@ public:
         const int k = this->field(*t, keyName), f = this->field(*t, field);
         const int a = k == o->keyField ? k : -1;  // the rows are kept when the index is made of it
         o->row = 0;  // the cursor moves: `at` seeks again
+        o->stepped = false;
         if (a >= 0 && o->runValid && o->runPrefix == prefix && t->orderMark() == o->runMark) {
             const size_t width = t->fields()[static_cast<size_t>(a)].len;
             bool intact = true;
@@ -176,6 +192,24 @@ public:
     }
     std::string str(const platform::Table& t, const char* name) { return t.str(field(t, name)); }
     std::string_view raw(const platform::Table& t, const char* name) { return t.raw(field(t, name)); }
+    // A date as the session writes it, and that text read back as a date
+    // (the lines of a claim mostly share their dates: the last is kept).
+    const std::string& dateText(const platform::Date& d) {
+        if (!haveDate_ || d != date_) {
+            dateText_ = shell::dateText(s_, d);
+            date_ = d;
+            haveDate_ = true;
+        }
+        return dateText_;
+    }
+    platform::Date dateFromText(const std::string& text) {
+        if (!haveText_ || text != text_) {
+            textDate_ = shell::dateFromText(s_, text);
+            text_ = text;
+            haveText_ = true;
+        }
+        return textDate_;
+    }
     // Starts the look-ups of the next output row.
     void newRow() { ++row_; }
     platform::Session& s() { return s_; }
@@ -190,6 +224,7 @@ private:
         bool found = false;
         uint32_t recno = 0;      // the record it found
         uint64_t mark = 0;       // the index's mark before that seek
+        bool stepped = false;    // the cursor stands where `at` put it, in index order
         std::string entry;       // the key field of the record found
         // the rows under a prefix (firstWith)
         bool runValid = false;
@@ -232,6 +267,9 @@ private:
     std::vector<std::unique_ptr<Opened>> opened_;
     std::vector<std::pair<const char*, Opened*>> seen_;
     std::array<FieldRef, 64> fieldMemo_{};
+    bool haveDate_ = false, haveText_ = false;
+    platform::Date date_, textDate_;
+    std::string dateText_, text_;
     uint64_t row_ = 1;
 };
 
@@ -289,7 +327,7 @@ std::string itemValue(Lookups& db, Item item, std::string_view lineKey, std::str
         case Item::ProcDosTo1: {
             platform::Table* p = procedure();
             if (!p) return {};
-            return shell::dateText(db.s(), p->date(db.field(*p, item == Item::ProcDosFrom1 ? "QDB14C" : "QDB14D")));
+            return db.dateText(p->date(db.field(*p, item == Item::ProcDosFrom1 ? "QDB14C" : "QDB14D")));
         }
         case Item::ProcPos1: return trimmedOf(procedure(), "QDB14E");
         case Item::ProcTos1: return trimmedOf(procedure(), "QDB14F");
@@ -331,13 +369,13 @@ bool inside(const fs::path& file, const fs::path& dir) {
     return *rel.begin() != "..";
 }
 
-void putValue(platform::Session& s, platform::Table& t, int at, const Column& c, const std::string& value) {
+void putValue(Lookups& db, platform::Table& t, int at, const Column& c, const std::string& value) {
     switch (c.def.type) {
         case 'N':
             t.putAt(at, val(value).rescaled(c.def.dec));
             break;
         case 'D':
-            t.putAt(at, shell::dateFromText(s, value));
+            t.putAt(at, db.dateFromText(value));
             break;
         case 'L':
             t.putAt(at, !value.empty() && std::string_view("TtYy").find(value[0]) != std::string_view::npos);
@@ -437,10 +475,31 @@ std::vector<std::string> batchLineKeys(platform::Session& s, std::string_view ba
             for (; !rows->eof() && rows->raw(claim).starts_with(prefix); rows->skip())
                 invoices.push_back(rows->str(claim).substr(20, 10));
         }
+        // The walk over an invoice's lines stops on the entry after them.
+        // The invoices come in key order: when that entry starts with the
+        // next invoice's key and nobody changed the index since the last
+        // seek, a seek would land there (its record is read again).
+        platform::Table* activity = db.table("qdb230");
+        uint64_t mark = 0;
+        std::string lastKey;
+        bool walked = false;
         for (const std::string& invoice : invoices) {
             const std::string lineKey = invoice + carrier + batch;
             db.newRow();
-            if (platform::Table* lines = db.at("qdb230", lineKey)) {
+            platform::Table* lines = nullptr;
+            if (walked && activity && lineKey > lastKey && !activity->eof() && activity->orderMark() == mark) {
+                activity->skip(0);
+                if (!activity->eof() && !activity->deleted() &&
+                    activity->raw(db.field(*activity, "QDB23A")).starts_with(lineKey))
+                    lines = activity;
+            }
+            if (!lines && activity) {
+                mark = activity->orderMark();
+                lines = db.at("qdb230", lineKey);
+            }
+            walked = lines != nullptr;
+            lastKey = lineKey;
+            if (lines) {
                 const int a = db.field(*lines, "QDB23A"), b = db.field(*lines, "QDB23B");
                 for (; !lines->eof() && lines->raw(a) == lineKey; lines->skip()) {
                     std::string& k = keys.emplace_back(lines->raw(a).substr(0, 18));
@@ -538,7 +597,7 @@ bool CTLD44300A(platform::Session& s, const fs::path& dataDir, std::string_view 
             const Column& c = columns[k];
             const std::string value = itemValue(db, c.item, keys[i], batchId);
             try {
-                putValue(s, *out, at[k], c, value);
+                putValue(db, *out, at[k], c, value);
             } catch (const platform::NumericOverflow&) {
                 s.messages().alert({"Database Output: " + value + " does not fit " + c.def.name +
                                     " (invoice " + keys[i].substr(0, 10) + "); left empty"});

@@ -105,7 +105,7 @@ TEST(DboTest, ExportsEveryLineOfTheBatch) {
 // Rows of one invoice keep what the row before found only while nobody
 // changed it: another user's changes between two rows show in the next one
 // (a replaced patient and provider name, a line moved into the invoice's
-// activity ahead of the line it had).
+// activity ahead of the line it had, the next invoice renamed).
 TEST(DboTest, ChangesBetweenRowsShowInTheNextRow) {
     DataDirectory d;
     d.addRow("qdb230", {{"QDB23A", "I000000001I0000005PB0000000008"}, {"QDB23B", "0102"}, {"QDB23F", "99"}});
@@ -130,12 +130,13 @@ TEST(DboTest, ChangesBetweenRowsShowInTheNextRow) {
         change("qdb040", "P0000002", "QDB04D", "SMITH");
         change("qdb010", "P0000001", "QDB01S", "MARK");
         change("qdb230", "I000000001I0000005PB0000000008", "QDB23A", "I000000001I0000005PB0000000007");
+        change("qdb120", "I000000002", "QDB12A", "I000000009");
     }));
     EXPECT_EQ(dump(d.file("OUT.DBF")),
               "field01 C(10);field02 N(12,2);field03 C(30)\n"
               "JONES|125.50|MARCUS\n"
               "SMITH|99.00|MARK\n"
-              "SMITH|10.00|Provider Error : P0000099\n"
+              "|10.00|Invoice Error : I000000002\n"
               "|5.00|Invoice Error : I000000003\n");
 }
 
