@@ -1468,6 +1468,19 @@ Table::Reading::~Reading() {
     if (slot_ >= 0 && static_cast<size_t>(slot_) < m.idx.size()) m.idx[static_cast<size_t>(slot_)].ntx->end();
 }
 
+uint64_t Table::orderMark() {
+    // Marks of shared opens are below 2^48 (32-bit count of changes, 16-bit
+    // counter); the others have the top bit set and are never repeated.
+    static std::atomic<uint64_t> fresh{0};
+    Impl& m = *impl_;
+    if (!m.shared || m.order == 0 || m.dirty) return (uint64_t{1} << 63) | fresh++;
+    NtxIndex& x = *m.idx[static_cast<size_t>(m.order) - 1].ntx;
+    x.beginRead();  // the header as it stands (may throw: nothing to undo)
+    const uint64_t mark = uint64_t{x.header().changes} << 16 | x.header().version;
+    x.end();
+    return mark;
+}
+
 bool Table::eof() const { return impl_->eof; }
 bool Table::bof() const { return impl_->bof; }
 bool Table::found() const { return impl_->found; }

@@ -109,6 +109,15 @@ public:
         Table& t_;
         int slot_ = -1;  // the index read (0-based), -1: record order
     };
+    // A mark of the controlling index as it stands now. In a shared open
+    // it is the index's update counters, read as a seek reads them: the same
+    // mark read later means no entry was added, removed or moved meanwhile
+    // (by another user or by this open), so a seek made then lands on the
+    // entries it landed on before. Records are not covered: a replaced or
+    // deleted record shows when it is read again. An exclusive open, a
+    // changed record not yet written, or no controlling index give a new
+    // mark at every call (nothing to compare).
+    uint64_t orderMark();
     bool eof() const;
     bool bof() const;
     bool found() const;

@@ -1,6 +1,7 @@
 #include "translator/dbo.hpp"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <set>
@@ -83,7 +84,10 @@ bool isAmount(Item i) { return i == Item::ProcAmt1 || i == Item::AllowedAmt || i
 // table. Within one output row (between two newRow() calls) a look-up of
 // the key the table was last positioned on is answered from that position:
 // the columns of a row ask for the same invoice, line and patient rows many
-// times.
+// times. A later row asking for the same key (the lines of one invoice,
+// the provider and carrier of every row) keeps the record found while the
+// table's index is unchanged (Table::orderMark), reads that record again
+// and checks that it is still there at its key; else it seeks again.
 class Lookups {
 public:
     explicit Lookups(platform::Session& s) : s_(s), areas_(s) {}
@@ -94,13 +98,83 @@ public:
         Opened* o = open(table);
         if (!o || key.empty()) return nullptr;
         platform::Table* t = o->table;
-        if (o->row == row_ && o->key == key && (!o->found || (!t->eof() && t->recno() == o->recno)))
-            return o->found ? t : nullptr;
+        const bool there = !t->eof() && t->recno() == o->recno;
+        if (o->row == row_ && o->key == key && (!o->found || there)) return o->found ? t : nullptr;
+        if (o->found && there && o->keyField >= 0 && o->key == key && t->orderMark() == o->mark) {
+            t->skip(0);  // the record as it stands now
+            if (!t->eof() && !t->deleted() && t->raw(o->keyField) == o->entry) {
+                o->row = row_;
+                return t;
+            }
+        }
         o->row = row_;
+        o->mark = t->orderMark();
+        // Rows mostly come in key order: from the row found for a lower key
+        // of the same length, one step lands where a seek would when the
+        // entry it reaches starts with the key (every entry between was
+        // passed over as a seek passes over it).
+        if (o->found && there && o->stepped && o->keyField >= 0 && key.size() == o->key.size() && key > o->key &&
+            key.size() <= t->fields()[static_cast<size_t>(o->keyField)].len) {
+            t->skip();
+            if (!t->eof() && t->raw(o->keyField).starts_with(key)) {
+                o->key.assign(key);
+                o->recno = t->recno();
+                o->entry.assign(t->raw(o->keyField));
+                return t;
+            }
+        }
         o->key.assign(key);
         o->found = t->seek(key);
+        o->stepped = true;
         o->recno = t->recno();
+        if (o->found && o->keyField >= 0) o->entry.assign(t->raw(o->keyField));
         return o->found ? t : nullptr;
+    }
+    // The first row under `prefix` (in index order) whose `field` holds
+    // `value`, or nullptr. The rows under the prefix are kept for the next
+    // call with the same prefix as `at` keeps its row: while the index is
+    // unchanged each is read again and checked at its key.
+    // (`keyName`: the field the prefix is compared with.)
+    platform::Table* firstWith(std::string_view table, std::string_view prefix, const char* keyName,
+                               const char* field, std::string_view value) {
+        Opened* o = open(table);
+        if (!o || prefix.empty()) return nullptr;
+        platform::Table* t = o->table;
+        const int k = this->field(*t, keyName), f = this->field(*t, field);
+        const int a = k == o->keyField ? k : -1;  // the rows are kept when the index is made of it
+        o->row = 0;  // the cursor moves: `at` seeks again
+        o->stepped = false;
+        if (a >= 0 && o->runValid && o->runPrefix == prefix && t->orderMark() == o->runMark) {
+            const size_t width = t->fields()[static_cast<size_t>(a)].len;
+            bool intact = true;
+            for (size_t i = 0; i < o->run.size() && intact; ++i) {
+                t->go(o->run[i]);
+                intact = !t->eof() && !t->deleted() &&
+                         t->raw(a) == std::string_view(o->runKeys).substr(i * width, width);
+                if (intact && t->raw(f) == value) return t;
+            }
+            if (intact) return nullptr;
+        }
+        o->runValid = false;
+        o->runPrefix.assign(prefix);
+        o->runMark = t->orderMark();
+        o->run.clear();
+        o->runKeys.clear();
+        uint32_t hit = 0;
+        if (t->seek(prefix))
+            for (; !t->eof() && t->raw(k).starts_with(prefix); t->skip()) {
+                if (a < 0) {
+                    if (t->raw(f) == value) return t;
+                    continue;
+                }
+                o->run.push_back(t->recno());
+                o->runKeys.append(t->raw(a));
+                if (!hit && t->raw(f) == value) hit = t->recno();
+            }
+        o->runValid = a >= 0;
+        if (!hit) return nullptr;
+        t->go(hit);
+        return t;
     }
     platform::Table* table(std::string_view table) {
         Opened* o = open(table);
@@ -108,15 +182,34 @@ public:
     }
     // The position of a field of an open table (names given as literals).
     int field(const platform::Table& t, const char* name) {
-        for (const FieldRef& f : fields_)
-            if (f.table == &t && f.name == name) return f.index;
+        FieldRef& slot = fieldMemo_[(reinterpret_cast<uintptr_t>(name) >> 2 ^ reinterpret_cast<uintptr_t>(&t) >> 6) %
+                                    fieldMemo_.size()];
+        if (slot.table == &t && slot.name == name) return slot.index;
         const int i = t.fieldIndex(name);
         if (i < 0) throw platform::DbError(t.alias(), std::string("no field ") + name);
-        fields_.push_back({&t, name, i});
+        slot = {&t, name, i};
         return i;
     }
     std::string str(const platform::Table& t, const char* name) { return t.str(field(t, name)); }
     std::string_view raw(const platform::Table& t, const char* name) { return t.raw(field(t, name)); }
+    // A date as the session writes it, and that text read back as a date
+    // (the lines of a claim mostly share their dates: the last is kept).
+    const std::string& dateText(const platform::Date& d) {
+        if (!haveDate_ || d != date_) {
+            dateText_ = shell::dateText(s_, d);
+            date_ = d;
+            haveDate_ = true;
+        }
+        return dateText_;
+    }
+    platform::Date dateFromText(const std::string& text) {
+        if (!haveText_ || text != text_) {
+            textDate_ = shell::dateFromText(s_, text);
+            text_ = text;
+            haveText_ = true;
+        }
+        return textDate_;
+    }
     // Starts the look-ups of the next output row.
     void newRow() { ++row_; }
     platform::Session& s() { return s_; }
@@ -125,33 +218,58 @@ private:
     struct Opened {
         std::string name;
         platform::Table* table = nullptr;
+        int keyField = -1;       // the character field the controlling index is made of; -1: another key
         uint64_t row = 0;        // the output row of the last look-up
         std::string key;         // its key
         bool found = false;
         uint32_t recno = 0;      // the record it found
+        uint64_t mark = 0;       // the index's mark before that seek
+        bool stepped = false;    // the cursor stands where `at` put it, in index order
+        std::string entry;       // the key field of the record found
+        // the rows under a prefix (firstWith)
+        bool runValid = false;
+        std::string runPrefix;
+        uint64_t runMark = 0;
+        std::vector<uint32_t> run;
+        std::string runKeys;     // their key fields, one after another
     };
     struct FieldRef {
-        const platform::Table* table;
-        const char* name;
-        int index;
+        const platform::Table* table = nullptr;
+        const char* name = nullptr;
+        int index = -1;
     };
     Opened* open(std::string_view table) {
+        // names are literals: the text's own address finds its table at once
+        for (const auto& [at, o] : seen_)
+            if (at == table.data()) return o->table ? o : nullptr;
         for (auto& o : opened_)
-            if (o->name == table) return o->table ? o.get() : nullptr;
+            if (o->name == table) {
+                seen_.emplace_back(table.data(), o.get());
+                return o->table ? o.get() : nullptr;
+            }
         auto o = std::make_unique<Opened>();
         o->name.assign(table);
         const int n = static_cast<int>(opened_.size()) + 1;
         areas_.select(n);
         database::openTable(areas_, database::table(table), 1);
         o->table = areas_.area(n);
+        if (o->table && o->table->order() > 0) {
+            const int i = o->table->fieldIndex(trimmed(o->table->indexKeyExpr(o->table->order())));
+            if (i >= 0 && o->table->fields()[static_cast<size_t>(i)].type == 'C') o->keyField = i;
+        }
         opened_.push_back(std::move(o));
+        seen_.emplace_back(table.data(), opened_.back().get());
         return opened_.back()->table ? opened_.back().get() : nullptr;
     }
 
     platform::Session& s_;
     platform::WorkAreas areas_;
     std::vector<std::unique_ptr<Opened>> opened_;
-    std::vector<FieldRef> fields_;
+    std::vector<std::pair<const char*, Opened*>> seen_;
+    std::array<FieldRef, 64> fieldMemo_{};
+    bool haveDate_ = false, haveText_ = false;
+    platform::Date date_, textDate_;
+    std::string dateText_, text_;
     uint64_t row_ = 1;
 };
 
@@ -209,19 +327,15 @@ std::string itemValue(Lookups& db, Item item, std::string_view lineKey, std::str
         case Item::ProcDosTo1: {
             platform::Table* p = procedure();
             if (!p) return {};
-            return shell::dateText(db.s(), p->date(db.field(*p, item == Item::ProcDosFrom1 ? "QDB14C" : "QDB14D")));
+            return db.dateText(p->date(db.field(*p, item == Item::ProcDosFrom1 ? "QDB14C" : "QDB14D")));
         }
         case Item::ProcPos1: return trimmedOf(procedure(), "QDB14E");
         case Item::ProcTos1: return trimmedOf(procedure(), "QDB14F");
         case Item::Proc1: return trimmedOf(procedure(), "QDB14B");
         case Item::ProcAmt1: {
             const std::string prefix = std::string(invoice) + std::string(carrier) + std::string(batchId);
-            platform::Table* t = db.at("qdb230", prefix);
-            if (!t) return {};
-            const int a = db.field(*t, "QDB23A"), b = db.field(*t, "QDB23B"), f = db.field(*t, "QDB23F");
-            for (; !t->eof() && t->raw(a).starts_with(prefix); t->skip())
-                if (t->raw(b) == line) return t->num(f).rescaled(2).str();
-            return {};
+            platform::Table* t = db.firstWith("qdb230", prefix, "QDB23A", "QDB23B", line);
+            return t ? t->num(db.field(*t, "QDB23F")).rescaled(2).str() : std::string();
         }
         case Item::CarrierName: return trimmedOf(db.at("qdb100", carrier), "QDB10B");
         case Item::InsFName:
@@ -255,13 +369,13 @@ bool inside(const fs::path& file, const fs::path& dir) {
     return *rel.begin() != "..";
 }
 
-void putValue(platform::Session& s, platform::Table& t, int at, const Column& c, const std::string& value) {
+void putValue(Lookups& db, platform::Table& t, int at, const Column& c, const std::string& value) {
     switch (c.def.type) {
         case 'N':
             t.putAt(at, val(value).rescaled(c.def.dec));
             break;
         case 'D':
-            t.putAt(at, shell::dateFromText(s, value));
+            t.putAt(at, db.dateFromText(value));
             break;
         case 'L':
             t.putAt(at, !value.empty() && std::string_view("TtYy").find(value[0]) != std::string_view::npos);
@@ -361,13 +475,36 @@ std::vector<std::string> batchLineKeys(platform::Session& s, std::string_view ba
             for (; !rows->eof() && rows->raw(claim).starts_with(prefix); rows->skip())
                 invoices.push_back(rows->str(claim).substr(20, 10));
         }
+        // The walk over an invoice's lines stops on the entry after them.
+        // The invoices come in key order: when that entry starts with the
+        // next invoice's key and nobody changed the index since the last
+        // seek, a seek would land there (its record is read again).
+        platform::Table* activity = db.table("qdb230");
+        uint64_t mark = 0;
+        std::string lastKey;
+        bool walked = false;
         for (const std::string& invoice : invoices) {
             const std::string lineKey = invoice + carrier + batch;
             db.newRow();
-            if (platform::Table* lines = db.at("qdb230", lineKey)) {
+            platform::Table* lines = nullptr;
+            if (walked && activity && lineKey > lastKey && !activity->eof() && activity->orderMark() == mark) {
+                activity->skip(0);
+                if (!activity->eof() && !activity->deleted() &&
+                    activity->raw(db.field(*activity, "QDB23A")).starts_with(lineKey))
+                    lines = activity;
+            }
+            if (!lines && activity) {
+                mark = activity->orderMark();
+                lines = db.at("qdb230", lineKey);
+            }
+            walked = lines != nullptr;
+            lastKey = lineKey;
+            if (lines) {
                 const int a = db.field(*lines, "QDB23A"), b = db.field(*lines, "QDB23B");
-                for (; !lines->eof() && lines->str(a) == lineKey; lines->skip())
-                    keys.push_back(lines->str(a).substr(0, 18) + lines->str(b));
+                for (; !lines->eof() && lines->raw(a) == lineKey; lines->skip()) {
+                    std::string& k = keys.emplace_back(lines->raw(a).substr(0, 18));
+                    k.append(lines->raw(b));
+                }
             }
         }
     }
@@ -460,7 +597,7 @@ bool CTLD44300A(platform::Session& s, const fs::path& dataDir, std::string_view 
             const Column& c = columns[k];
             const std::string value = itemValue(db, c.item, keys[i], batchId);
             try {
-                putValue(s, *out, at[k], c, value);
+                putValue(db, *out, at[k], c, value);
             } catch (const platform::NumericOverflow&) {
                 s.messages().alert({"Database Output: " + value + " does not fit " + c.def.name +
                                     " (invoice " + keys[i].substr(0, 10) + "); left empty"});

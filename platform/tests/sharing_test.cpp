@@ -325,6 +325,62 @@ TEST_F(SharingTest, AReadingRefusesWrites) {
     EXPECT_FALSE(other->seek("BEN"));
 }
 
+// The order mark stays while nobody changes the index, and moves with an
+// append or a key change made by another process or by this open; an
+// exclusive open or a record changed and not yet written never repeats one.
+TEST_F(SharingTest, OrderMarkMovesWithEveryIndexChange) {
+    createTable(*s, "mk", {{"K", 'C', 8, 0}, {"V", 'N', 5, 0}});
+    {
+        auto t = openTable(*s, "mk", OpenMode{false, false});
+        for (const char* k : {"ANN", "BOB"}) {
+            ASSERT_TRUE(t->append());
+            t->put("K", k);
+        }
+        t->createIndex("mk1", "K");
+        EXPECT_NE(t->orderMark(), t->orderMark());
+    }
+    auto t = openTable(*s, "mk", OpenMode{true, false});
+    EXPECT_NE(t->orderMark(), t->orderMark());  // no controlling index
+    t->addIndex("mk1");
+    uint64_t mark = t->orderMark();
+    ASSERT_TRUE(t->seek("BOB"));
+    EXPECT_EQ(t->orderMark(), mark);
+
+    struct Change {
+        const char* what;
+        std::function<void(Table&)> body;
+    };
+    const Change changes[] = {
+        {"append", [](Table& u) { u.append(); u.put("K", "CAL"); }},
+        {"key change", [](Table& u) { u.seek("ANN"); u.rlock(); u.put("K", "ABE"); }},
+    };
+    for (const Change& c : changes) {
+        const int rc = inOtherProcess([&](Session& o) {
+            auto u = openTable(o, "mk", OpenMode{true, false});
+            u->addIndex("mk1");
+            c.body(*u);
+            u->commit();
+            u->unlock();
+            return 0;
+        });
+        ASSERT_EQ(rc, 0) << c.what;
+        const uint64_t now = t->orderMark();
+        EXPECT_NE(now, mark) << c.what;
+        EXPECT_EQ(t->orderMark(), now) << c.what;
+        mark = now;
+    }
+    EXPECT_TRUE(t->seek("ABE"));
+    EXPECT_TRUE(t->seek("CAL"));
+
+    // this open's own change: a mark while it is held, another once written
+    ASSERT_TRUE(t->seek("BOB") && t->rlock());
+    t->put("K", "BEA");
+    EXPECT_NE(t->orderMark(), t->orderMark());
+    t->commit();
+    t->unlock();
+    EXPECT_NE(t->orderMark(), mark);
+}
+
 }  // namespace
 }  // namespace zq::platform
 

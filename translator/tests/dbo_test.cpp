@@ -1,6 +1,7 @@
 // The database output export, read back with an independent DBF reader.
 #include <gtest/gtest.h>
 
+#include "database/openers.hpp"
 #include "shell/keyfile.hpp"
 #include "translator/dbo.hpp"
 #include "translator/dispatcher.hpp"
@@ -99,6 +100,44 @@ TEST(DboTest, ExportsEveryLineOfTheBatch) {
               "MARCUS|JONES|I000000001|To Primary Insurance|401.9||||1234567.89|ACME HEALTH|||\n"
               "Provider Error : P0000099|JONES|I000000002|Primary Reconciled|||||10.00|ACME HEALTH|||\n"
               "Invoice Error : I000000003||I000000003||||||5.00|ACME HEALTH|||\n");
+}
+
+// Rows of one invoice keep what the row before found only while nobody
+// changed it: another user's changes between two rows show in the next one
+// (a replaced patient and provider name, a line moved into the invoice's
+// activity ahead of the line it had, the next invoice renamed).
+TEST(DboTest, ChangesBetweenRowsShowInTheNextRow) {
+    DataDirectory d;
+    d.addRow("qdb230", {{"QDB23A", "I000000001I0000005PB0000000008"}, {"QDB23B", "0102"}, {"QDB23F", "99"}});
+    batch(d);
+    d.write("zq.dbo",
+            "[CONFIG]\r\nDATAFILE=out.dbf\r\n[FIELDS]\r\n=01,PATLNAME,C,10\r\n=02,PROCAMT1,N,12\r\n"
+            "=03,PROVNAME,C,30\r\n");
+    auto change = [&](const char* table, const char* key, const char* field, const char* value) {
+        platform::WorkAreas areas(d.s());
+        ASSERT_TRUE(database::openTable(areas, database::table(table), 1, platform::OpenMode{true, false}));
+        platform::Table* t = &areas.current();
+        ASSERT_TRUE(t->seek(key)) << table;
+        ASSERT_TRUE(t->rlock());
+        t->put(field, value);
+        t->commit();
+        t->unlock();
+    };
+    bool changed = false;
+    ASSERT_TRUE(CTLD44300A(d.s(), d.path(), "PB0000000007", [&](int) {
+        if (changed) return;
+        changed = true;
+        change("qdb040", "P0000002", "QDB04D", "SMITH");
+        change("qdb010", "P0000001", "QDB01S", "MARK");
+        change("qdb230", "I000000001I0000005PB0000000008", "QDB23A", "I000000001I0000005PB0000000007");
+        change("qdb120", "I000000002", "QDB12A", "I000000009");
+    }));
+    EXPECT_EQ(dump(d.file("OUT.DBF")),
+              "field01 C(10);field02 N(12,2);field03 C(30)\n"
+              "JONES|125.50|MARCUS\n"
+              "SMITH|99.00|MARK\n"
+              "|10.00|Invoice Error : I000000002\n"
+              "|5.00|Invoice Error : I000000003\n");
 }
 
 TEST(DboTest, DefinitionReaders) {
