@@ -323,7 +323,13 @@ RowReader::Opened* RowReader::open(std::string_view table, int order) {
     if (table.empty() || table.size() > 8) return openByName(table, order);
     State& st = state();
     uint64_t packed = 0;
-    std::memcpy(&packed, table.data(), table.size());
+    if (table.size() == 6) {
+        // The base tables' names ("qdbnnn"): copied in fixed pieces.
+        std::memcpy(&packed, table.data(), 4);
+        std::memcpy(reinterpret_cast<char*>(&packed) + 4, table.data() + 4, 2);
+    } else {
+        std::memcpy(&packed, table.data(), table.size());
+    }
     uint64_t mixed = packed ^ static_cast<uint64_t>(order);
     mixed ^= mixed >> 33;
     mixed *= 0xff51afd7ed558ccdULL;
