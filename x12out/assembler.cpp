@@ -160,10 +160,14 @@ private:
     bool on(const char* prefix, const char* id) {
         uint64_t h = (reinterpret_cast<uintptr_t>(prefix) ^ (reinterpret_cast<uintptr_t>(id) * 0x9E3779B97F4A7C15ULL)) *
                      0xFF51AFD7ED558CCDULL;
-        const size_t slot = static_cast<size_t>(h >> 54);   // 1024 slots
-        const Switch& sw = switches_[slot];
-        if (sw.prefix == prefix && sw.id == id) return sw.on;
-        return learn(slot, prefix, id);
+        // 1024 slots, open addressing: a place keeps its slot once it has
+        // one (the places are a few hundred at most).
+        for (size_t slot = static_cast<size_t>(h >> 54), tries = 0; tries < 8; ++tries, slot = (slot + 1) % 1024) {
+            const Switch& sw = switches_[slot];
+            if (sw.prefix == prefix && sw.id == id) return sw.on;
+            if (!sw.prefix) return learn(slot, prefix, id);
+        }
+        return c_.elements.on(std::string(prefix) + id);
     }
     // The switch asked for the first time at this place (kept out of line:
     // on() is asked some hundred times per claim).
