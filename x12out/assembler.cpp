@@ -160,20 +160,25 @@ private:
     bool on(const char* prefix, const char* id) {
         uint64_t h = (reinterpret_cast<uintptr_t>(prefix) ^ (reinterpret_cast<uintptr_t>(id) * 0x9E3779B97F4A7C15ULL)) *
                      0xFF51AFD7ED558CCDULL;
-        // 1024 slots, open addressing: a place keeps its slot once it has
-        // one (the places are a few hundred at most).
-        for (size_t slot = static_cast<size_t>(h >> 54), tries = 0; tries < 8; ++tries, slot = (slot + 1) % 1024) {
-            const Switch& sw = switches_[slot];
+        const size_t slot = static_cast<size_t>(h >> 54);   // 1024 slots
+        const Switch& sw = switches_[slot];
+        if (sw.prefix == prefix && sw.id == id) return sw.on;
+        return learn(slot, prefix, id);
+    }
+    // A place whose slot is taken by another, or asked for the first time
+    // (kept out of line: on() is asked some hundred times per claim). Open
+    // addressing: a place keeps the slot it first finds free (the places
+    // are a few hundred at most).
+    [[gnu::noinline]] bool learn(size_t slot, const char* prefix, const char* id) {
+        for (size_t tries = 0; tries < 16; ++tries, slot = (slot + 1) % switches_.size()) {
+            Switch& sw = switches_[slot];
             if (sw.prefix == prefix && sw.id == id) return sw.on;
-            if (!sw.prefix) return learn(slot, prefix, id);
+            if (!sw.prefix) {
+                sw = {prefix, id, c_.elements.on(std::string(prefix) + id)};
+                return sw.on;
+            }
         }
         return c_.elements.on(std::string(prefix) + id);
-    }
-    // The switch asked for the first time at this place (kept out of line:
-    // on() is asked some hundred times per claim).
-    [[gnu::noinline]] bool learn(size_t slot, const char* prefix, const char* id) {
-        switches_[slot] = {prefix, id, c_.elements.on(std::string(prefix) + id)};
-        return switches_[slot].on;
     }
     struct Switch {
         const char* prefix = nullptr;
