@@ -165,11 +165,20 @@ private:
         if (sw.prefix == prefix && sw.id == id) return sw.on;
         return learn(slot, prefix, id);
     }
-    // The switch asked for the first time at this place (kept out of line:
-    // on() is asked some hundred times per claim).
+    // A place whose slot is taken by another, or asked for the first time
+    // (kept out of line: on() is asked some hundred times per claim). Open
+    // addressing: a place keeps the slot it first finds free (the places
+    // are a few hundred at most).
     [[gnu::noinline]] bool learn(size_t slot, const char* prefix, const char* id) {
-        switches_[slot] = {prefix, id, c_.elements.on(std::string(prefix) + id)};
-        return switches_[slot].on;
+        for (size_t tries = 0; tries < 16; ++tries, slot = (slot + 1) % switches_.size()) {
+            Switch& sw = switches_[slot];
+            if (sw.prefix == prefix && sw.id == id) return sw.on;
+            if (!sw.prefix) {
+                sw = {prefix, id, c_.elements.on(std::string(prefix) + id)};
+                return sw.on;
+            }
+        }
+        return c_.elements.on(std::string(prefix) + id);
     }
     struct Switch {
         const char* prefix = nullptr;

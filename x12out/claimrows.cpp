@@ -56,10 +56,10 @@ const std::vector<std::string>& modifiersOf(const Compile& c, RowReader& r, std:
     if (n < 1 || static_cast<size_t>(n) > lines.size()) return kNone;
     ClaimRows::Line& l = c.claim.lineData[static_cast<size_t>(n) - 1];
     if (!l.modifiersRead) {
-        for (const Row& m : r.rows("qdb160", 1, lines[static_cast<size_t>(n) - 1].str("QDB14A"), 4)) {
+        eachUnderInvoice(r, "qdb160", "QDB16A", lines[static_cast<size_t>(n) - 1].view("QDB14A"), 4, [&](const Row& m) {
             std::string code = trimmed(m.sub("QDB16B", 1, 2));
             if (!code.empty()) l.modifiers.push_back(code);
-        }
+        });
         l.modifiersRead = true;
     }
     return l.modifiers;

@@ -656,14 +656,17 @@ std::string CTL21314I(const Compile& c, std::string_view prefix, int kind, const
     key[n++] = 'E';
     const std::string_view owner(key, n);
     std::string text;
-    for (const Row& l : r.rows("qdb360", 1, owner)) {
-        if (text.size() >= 80) break;
-        if (l.sub("QDB36A", 18, 4) == "9999") break;
+    bool done = false;
+    eachUnderInvoice(r, "qdb360", "QDB36A", owner, static_cast<size_t>(-1), [&](const Row& l) {
+        if (done || text.size() >= 80 || l.sub("QDB36A", 18, 4) == "9999") {
+            done = true;
+            return;
+        }
         std::string part = l.trim("QDB36B");
-        if (part.empty()) continue;
+        if (part.empty()) return;
         if (!text.empty()) text.push_back(' ');
         text += part;
-    }
+    });
     text = text.substr(0, 80);
     if (text.empty() && !b.configured(1) && !b.configured(2)) return {};
     Pick q = b.pickRaw(1, "ADD");

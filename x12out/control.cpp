@@ -172,29 +172,35 @@ fs::path CTL21300G(platform::Session& s, std::string_view batch, std::string_vie
     // they are few against the table; once they are many (a large batch),
     // reading the whole table in record order is cheaper, and is done
     // instead: never more than about twice the cheaper way.
+    // A row found: its key, record number and fields' stored bytes, one
+    // after the other (their widths are the table's).
     struct Found {
         std::string key;
         uint32_t recno;
-        std::vector<std::string> fields;
+        std::string bytes;
     };
     std::vector<Found> rows;
+    std::vector<size_t> widths;
     RowReader r(s);
     platform::Table* t = r.position("qdb220", 1, prefix);
+    int keyField = -1;
     auto take = [&](platform::Table& table) {
-        const std::string key = table.str("QDB22A");
+        const std::string_view key = table.raw(keyField);
         // A claim gathered into the batch but not filed (no format letter
         // yet) is not compiled.
         if (key.size() < 31 || key[30] == ' ') return;
-        Found f{key, table.recno(), {}};
-        for (size_t i = 0; i < table.fields().size(); ++i) f.fields.emplace_back(table.raw(static_cast<int>(i)));
+        Found f{std::string(key), table.recno(), {}};
+        for (size_t i = 0; i < widths.size(); ++i) f.bytes += table.raw(static_cast<int>(i));
         rows.push_back(std::move(f));
     };
     if (t) {
+        keyField = t->fieldIndex("QDB22A");
+        for (const platform::FieldDef& f : t->fields()) widths.push_back(static_cast<size_t>(f.len));
         const uint32_t total = t->recCount();
         bool whole = false;
         size_t read = 0;
         for (bool more = true; more; more = r.next(*t)) {
-            if (!t->str("QDB22A").starts_with(prefix)) break;
+            if (!t->raw(keyField).starts_with(prefix)) break;
             take(*t);
             if (++read * 40 >= total) {
                 whole = true;
@@ -205,16 +211,25 @@ fs::path CTL21300G(platform::Session& s, std::string_view batch, std::string_vie
             rows.clear();
             t->setOrder(0);
             for (t->goTop(); !t->eof(); t->skip(1))
-                if (!t->deleted() && t->str("QDB22A").starts_with(prefix)) take(*t);
-            std::sort(rows.begin(), rows.end(), [](const Found& a, const Found& b) {
-                return a.key != b.key ? a.key < b.key : a.recno < b.recno;
-            });
+                if (!t->deleted() && t->raw(keyField).starts_with(prefix)) take(*t);
+            // Record order is usually key order already.
+            const auto before = [](const Found& a, const Found& b) {
+                const int k = a.key.compare(b.key);
+                return k != 0 ? k < 0 : a.recno < b.recno;
+            };
+            if (!std::is_sorted(rows.begin(), rows.end(), before)) std::sort(rows.begin(), rows.end(), before);
         }
     }
     const auto& fields = def.layout();
+    std::vector<int> at;
+    for (size_t i = 0; i < fields.size() && i < widths.size(); ++i) at.push_back(work->fieldIndex(fields[i].name));
     for (const Found& f : rows) {
         if (!work->append()) break;
-        for (size_t i = 0; i < fields.size() && i < f.fields.size(); ++i) work->put(fields[i].name, f.fields[i]);
+        size_t offset = 0;
+        for (size_t i = 0; i < at.size(); ++i) {
+            work->putAt(at[i], std::string_view(f.bytes).substr(offset, widths[i]));
+            offset += widths[i];
+        }
     }
     work->close();
     return workCopy;

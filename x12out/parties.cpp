@@ -171,7 +171,7 @@ bool patientIsSubscriber(platform::Session& s, std::string_view subscriber, std:
 // ---- NM1
 
 std::string CTL21310(const Compile& c, std::string_view prefix, int kind, const ClaimIds& ids) {
-    if (!c.elements.on(std::string(prefix) + "NM1")) return {};
+    if (!c.elements.segment(prefix, "NM1").segment->on) return {};
     RowReader r(c.s, c.rows);
     Tokens t{};
     Party p;
@@ -487,7 +487,7 @@ std::string CTL21310B(const Compile& c, std::string_view prefix, int kind, const
 // ---- PER
 
 std::string CTL21310C(const Compile& c, std::string_view prefix, int kind, const ClaimIds& ids) {
-    if (!c.elements.on(std::string(prefix) + "PER")) return {};
+    if (!c.elements.segment(prefix, "PER").segment->on) return {};
     RowReader r(c.s, c.rows);
     std::string name, phone;
     if (kind == kSubmitter) {
@@ -522,7 +522,7 @@ std::string CTL21310C(const Compile& c, std::string_view prefix, int kind, const
 // ---- PRV
 
 std::string CTL21310D(const Compile& c, std::string_view prefix, int kind, const ClaimIds& ids) {
-    if (!c.elements.on(std::string(prefix) + "PRV")) return {};
+    if (!c.elements.segment(prefix, "PRV").segment->on) return {};
     RowReader r(c.s, c.rows);
     std::string code, qualifier, taxonomy;
     const Row& invoice = invoiceOf(c, r, ids.invoice);
@@ -707,7 +707,7 @@ std::string CTL21310H(const Compile& c, std::string_view prefix, int id, int par
 }
 
 int CTL21310I(const Compile& c, int mode, std::string_view prefix, int counter, const ClaimIds& ids) {
-    if (!c.elements.on(std::string(prefix) + "HL")) return counter;
+    if (!c.elements.segment(prefix, "HL").segment->on) return counter;
     RowReader r(c.s, c.rows);
     if (mode == 3 && relationOf(c, r, ids.subscriber, ids.patient) == "B") return counter;
     return counter + 1;

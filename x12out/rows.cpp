@@ -219,7 +219,16 @@ struct QueryHash {
     size_t operator()(const QueryView& q) const {
         size_t h = static_cast<size_t>(keyHash(q.key));
         h ^= std::hash<const void*>{}(q.table) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-        return h ^ (static_cast<size_t>(q.order) * 131 + q.limit);
+        uint64_t m = h ^ (static_cast<size_t>(q.order) * 131 + q.limit);
+        // Every bit stirred into the low ones, which pick the slot: keys
+        // that differ in their last characters only (ids in sequence)
+        // would otherwise crowd together.
+        m ^= m >> 33;
+        m *= 0xFF51AFD7ED558CCDULL;
+        m ^= m >> 33;
+        m *= 0xC4CEB9FE1A85EC53ULL;
+        m ^= m >> 33;
+        return static_cast<size_t>(m);
     }
     size_t operator()(const Query& q) const { return (*this)(viewOf(q)); }
 };
@@ -323,7 +332,13 @@ RowReader::Opened* RowReader::open(std::string_view table, int order) {
     if (table.empty() || table.size() > 8) return openByName(table, order);
     State& st = state();
     uint64_t packed = 0;
-    std::memcpy(&packed, table.data(), table.size());
+    if (table.size() == 6) {
+        // The base tables' names ("qdbnnn"): copied in fixed pieces.
+        std::memcpy(&packed, table.data(), 4);
+        std::memcpy(reinterpret_cast<char*>(&packed) + 4, table.data() + 4, 2);
+    } else {
+        std::memcpy(&packed, table.data(), table.size());
+    }
     uint64_t mixed = packed ^ static_cast<uint64_t>(order);
     mixed ^= mixed >> 33;
     mixed *= 0xff51afd7ed558ccdULL;
