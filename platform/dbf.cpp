@@ -161,10 +161,7 @@ int Table::Impl::findName(std::string_view n) const {
     return found;
 }
 
-void Table::Impl::checkIndex(int i) const {
-    if (i < 0 || static_cast<size_t>(i) >= fields.size())
-        throw DbError(name, "no field number " + std::to_string(i + 1));
-}
+void Table::Impl::noField(int i) const { throw DbError(name, "no field number " + std::to_string(i + 1)); }
 
 int Table::Impl::field(std::string_view n) const {
     const int f = findName(n);
@@ -207,8 +204,9 @@ void Table::Impl::refreshCount() {
 // read with pread until the file has grown enough to be worth a new map.
 // (Truncation, the one hazard of a mapping, needs an exclusive open, which
 // our "in use" lock keeps out; our own pack and zap unmap first.)
-constexpr size_t kMapWindow = 16u << 20;
+constexpr size_t kMapWindow = 4u << 20;
 constexpr size_t kMapKeep = 4u << 20;  // a table this small keeps its pages
+constexpr size_t kMapStride = 64u << 10;  // a read this far past the last one still walks forward
 
 void Table::Impl::unmap() {
     if (map) ::munmap(const_cast<char*>(map), mapLen);
@@ -243,13 +241,17 @@ void Table::Impl::readRecord(uint32_t r, char* dst) {
     }
     if (at + recLen <= mapLen) {
         std::memcpy(dst, map + at, recLen);
-        // Shared opens of all but small tables (the long unattended runs)
-        // let the pages they read in order go after every few MB: they
+        // Opens of all but small tables (the long unattended runs)
+        // let the pages they walked through go after every few MB: they
         // stay in the page cache and come back from it when read again, so
-        // such a run does not hold every page it ever read. Look-ups here
-        // and there (a list sought by name) keep theirs: letting them go
-        // would make every later look-up fault its page in again.
-        if (shared && mapLen > kMapKeep && r == lastMapped + 1 && (mapRead += recLen) >= kMapWindow) {
+        // such a run does not hold every page it ever read. A walk is a
+        // read at or a little past the last one (records in order, or in
+        // an index's order that mostly follows them). Look-ups here and
+        // there (a list sought by name) keep theirs: letting them go would
+        // make every later look-up fault its page in again.
+        if (mapLen > kMapKeep && r > lastMapped &&
+            static_cast<size_t>(r - lastMapped) * recLen <= kMapStride &&
+            (mapRead += static_cast<size_t>(r - lastMapped) * recLen) >= kMapWindow) {
             ::madvise(const_cast<char*>(map), mapLen, MADV_DONTNEED);
             mapRead = 0;
         }
@@ -411,6 +413,7 @@ void Table::Impl::flush() {
         if (!shared && isNew) headerDirty = true;
     }
     for (auto& s : idx) {
+        if (!isNew && sameKeyBytes(s, rec.data(), orig.data())) continue;
         makeKey(s, rec.data(), newKey);
         if (!isNew) {
             makeKey(s, orig.data(), oldKey);
@@ -444,6 +447,13 @@ void Table::Impl::keyFromValue(IndexSlot& s, const Value& v, std::string& out) c
     default: out.clear();
     }
     out.resize(static_cast<size_t>(s.keyLen), ' ');
+}
+
+bool Table::Impl::sameKeyBytes(const IndexSlot& s, const char* a, const char* b) {
+    if (!s.fast) return false;
+    for (const KeyPart& p : s.parts)
+        if (std::memcmp(a + p.off, b + p.off, static_cast<size_t>(p.len)) != 0) return false;
+    return true;
 }
 
 void Table::Impl::makeKey(IndexSlot& s, const char* record, std::string& out) {

@@ -137,7 +137,10 @@ struct Table::Impl {
     void closeFiles();
 
     int field(std::string_view n) const;       // throws DbError when missing
-    void checkIndex(int i) const;              // throws DbError when out of range
+    void checkIndex(int i) const {             // throws DbError when out of range
+        if (i < 0 || static_cast<size_t>(i) >= fields.size()) noField(i);
+    }
+    [[noreturn]] void noField(int i) const;
     const char* buf() const { return evalBuf ? evalBuf : rec.data(); }
     bool visible() const { return !(session->sw.deletedHidden && rec[0] == '*'); }
 
@@ -153,6 +156,9 @@ struct Table::Impl {
 
     // keys
     void makeKey(detail::IndexSlot& s, const char* record, std::string& out);
+    // The key of `s` is the same for both records (checked on the bytes it
+    // is copied from, when it is made of record bytes).
+    static bool sameKeyBytes(const detail::IndexSlot& s, const char* a, const char* b);
     void keyFromValue(detail::IndexSlot& s, const Value& v, std::string& out) const;
     void setupSlot(detail::IndexSlot& s, const std::string& exprText, const std::string& file, bool creating);
     void buildIndex(detail::IndexSlot& s, const fs::path& file, const std::string& exprText, bool unique);
