@@ -137,8 +137,11 @@ int Table::Impl::findName(std::string_view n) const {
         // top bits pick the slot
         const uint64_t h = (reinterpret_cast<uintptr_t>(n.data()) + n.size()) * 0x9E3779B97F4A7C15ull;
         memo = &nameMemo[static_cast<size_t>(h >> 40) % nameMemo.size()];
-        if (memo->at == n.data() && memo->len == n.size() && std::memcmp(memo->bytes, n.data(), n.size()) == 0)
-            return memo->field;
+        if (memo->at == n.data() && memo->len == n.size()) {
+            size_t i = 0;
+            while (i < n.size() && memo->bytes[i] == n[i]) ++i;
+            if (i == n.size()) return memo->field;
+        }
     }
     PackedName k;
     if (nameSlots.empty() || !packName(n, k)) return -1;
@@ -686,8 +689,26 @@ uint32_t Table::Impl::checkedRecno(IndexSlot& s, uint32_t r) {
 // with the key it was found at.
 bool Table::Impl::entryCurrent(IndexSlot& s) {
     if (!shared) return true;
+    const std::string& cur = s.ntx->curKey();
+    if (s.fast && cur.size() == static_cast<size_t>(s.keyLen)) {
+        // the key's bytes compared where the record holds them
+        const char* k = cur.data();
+        for (const KeyPart& p : s.parts) {
+            const char* r = rec.data() + p.off;
+            if (!p.upper) {
+                if (std::memcmp(r, k, static_cast<size_t>(p.len)) != 0) return false;
+            } else {
+                for (int i = 0; i < p.len; ++i) {
+                    const char c = r[i] >= 'a' && r[i] <= 'z' ? static_cast<char>(r[i] - 32) : r[i];
+                    if (c != k[i]) return false;
+                }
+            }
+            k += p.len;
+        }
+        return true;
+    }
     makeKey(s, rec.data(), keyNew);
-    return keyNew == s.ntx->curKey();
+    return keyNew == cur;
 }
 
 // ---------------------------------------------------------------- navigation steps
@@ -915,12 +936,10 @@ Value Table::Impl::value(int f, const char* record) const {
     }
 }
 
-void Table::Impl::beforePut() {
-    requireWritable();
+void Table::Impl::refusePut() const {
+    if (readOnly) throw DbError(name, "table is open read-only");
     if (eof) throw DbError(name, "no current record to write (end of file)");
-    if (shared && !fileLocked && lockedRec != recno)
-        throw DbError(name, "record " + std::to_string(recno) + " is written without a lock");
-    if (!dirty && !isNew) orig = rec;  // the stored image, for the old index keys
+    throw DbError(name, "record " + std::to_string(recno) + " is written without a lock");
 }
 
 void Table::Impl::putRaw(int f, std::string_view bytes) {

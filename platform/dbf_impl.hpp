@@ -175,7 +175,13 @@ struct Table::Impl {
     void putRaw(int f, std::string_view bytes);
     void putNum(int f, const Decimal& d);
     void putMemo(int f, std::string_view text);
-    void beforePut();
+    // A put may change the record (else refusePut throws); the record as
+    // stored is kept for the old index keys.
+    void beforePut() {
+        if (readOnly || eof || (shared && !fileLocked && lockedRec != recno)) refusePut();
+        if (!dirty && !isNew) orig = rec;
+    }
+    [[noreturn]] void refusePut() const;
     int openDbt(bool create) const;
 
     // record order / index steps
