@@ -137,11 +137,8 @@ int Table::Impl::findName(std::string_view n) const {
         // top bits pick the slot
         const uint64_t h = (reinterpret_cast<uintptr_t>(n.data()) + n.size()) * 0x9E3779B97F4A7C15ull;
         memo = &nameMemo[static_cast<size_t>(h >> 40) % nameMemo.size()];
-        if (memo->at == n.data() && memo->len == n.size()) {
-            size_t i = 0;
-            while (i < n.size() && memo->bytes[i] == n[i]) ++i;
-            if (i == n.size()) return memo->field;
-        }
+        if (memo->at == n.data() && memo->len == n.size() && std::memcmp(memo->bytes, n.data(), n.size()) == 0)
+            return memo->field;
     }
     PackedName k;
     if (nameSlots.empty() || !packName(n, k)) return -1;

@@ -53,7 +53,7 @@ TEST_F(NtxTest, KeysOrderAsUnsignedBytes) {
     });
     EXPECT_EQ(walk(*t, "K"), want);
     for (size_t i = 0; i < want.size(); i += 37) {
-        for (size_t len : {size_t{3}, size_t{8}, size_t{9}, size_t{13}}) {
+        for (size_t len : {size_t{3}, size_t{5}, size_t{8}, size_t{9}, size_t{13}}) {
             const std::string prefix = want[i].first.substr(0, len);
             ASSERT_TRUE(t->seek(prefix)) << i << " " << len;
             const auto first = std::find_if(want.begin(), want.end(), [&](const auto& w) { return w.first.compare(0, len, prefix) == 0; });
