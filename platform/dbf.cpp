@@ -101,6 +101,29 @@ bool packName(std::string_view n, Table::Impl::PackedName& k) {
     return true;
 }
 
+// Whether n (at most 12) bytes are equal, read as two overlapping words.
+inline bool sameShortBytes(const char* a, const char* b, size_t n) {
+    if (n >= 8) {
+        uint64_t x0, y0, x1, y1;
+        std::memcpy(&x0, a, 8);
+        std::memcpy(&y0, b, 8);
+        std::memcpy(&x1, a + n - 8, 8);
+        std::memcpy(&y1, b + n - 8, 8);
+        return x0 == y0 && x1 == y1;
+    }
+    if (n >= 4) {
+        uint32_t x0, y0, x1, y1;
+        std::memcpy(&x0, a, 4);
+        std::memcpy(&y0, b, 4);
+        std::memcpy(&x1, a + n - 4, 4);
+        std::memcpy(&y1, b + n - 4, 4);
+        return x0 == y0 && x1 == y1;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 size_t nameHash(const Table::Impl::PackedName& k) {
     uint64_t h = k.w[0] * 0x9E3779B97F4A7C15ull ^ k.w[1] * 0xC2B2AE3D27D4EB4Full ^ k.len;
     return static_cast<size_t>(h ^ (h >> 29) ^ (h >> 41));
@@ -137,7 +160,7 @@ int Table::Impl::findName(std::string_view n) const {
         // top bits pick the slot
         const uint64_t h = (reinterpret_cast<uintptr_t>(n.data()) + n.size()) * 0x9E3779B97F4A7C15ull;
         memo = &nameMemo[static_cast<size_t>(h >> 40) % nameMemo.size()];
-        if (memo->at == n.data() && memo->len == n.size() && std::memcmp(memo->bytes, n.data(), n.size()) == 0)
+        if (memo->at == n.data() && memo->len == n.size() && sameShortBytes(memo->bytes, n.data(), n.size()))
             return memo->field;
     }
     PackedName k;
