@@ -92,6 +92,8 @@ struct NtxHeader {
 class NtxIndex {
 public:
     ~NtxIndex();
+    NtxIndex(const NtxIndex&) = delete;
+    NtxIndex& operator=(const NtxIndex&) = delete;
     // Opens an existing file and checks its header; throws DbError.
     static std::unique_ptr<NtxIndex> open(const fs::path& file, bool shared, bool readOnly);
     // Writes a whole new index from entries sorted by (key, recno): `keys`
