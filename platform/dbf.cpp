@@ -186,9 +186,7 @@ int Table::Impl::findName(std::string_view n) const {
 
 void Table::Impl::noField(int i) const { throw DbError(name, "no field number " + std::to_string(i + 1)); }
 
-int Table::Impl::field(std::string_view n) const {
-    const int f = findName(n);
-    if (f >= 0) return f;
+void Table::Impl::noFieldNamed(std::string_view n) const {
     std::string u = upperAscii(n);
     while (!u.empty() && u.back() == ' ') u.pop_back();
     throw DbError(name, "no field " + u);

@@ -136,7 +136,12 @@ struct Table::Impl {
     ~Impl();
     void closeFiles();
 
-    int field(std::string_view n) const;       // throws DbError when missing
+    int field(std::string_view n) const {      // throws DbError when missing
+        const int f = findName(n);
+        if (f < 0) noFieldNamed(n);
+        return f;
+    }
+    [[noreturn]] void noFieldNamed(std::string_view n) const;
     void checkIndex(int i) const {             // throws DbError when out of range
         if (i < 0 || static_cast<size_t>(i) >= fields.size()) noField(i);
     }
