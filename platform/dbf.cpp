@@ -101,6 +101,29 @@ bool packName(std::string_view n, Table::Impl::PackedName& k) {
     return true;
 }
 
+// Whether n (at most 12) bytes are equal, read as two overlapping words.
+inline bool sameShortBytes(const char* a, const char* b, size_t n) {
+    if (n >= 8) {
+        uint64_t x0, y0, x1, y1;
+        std::memcpy(&x0, a, 8);
+        std::memcpy(&y0, b, 8);
+        std::memcpy(&x1, a + n - 8, 8);
+        std::memcpy(&y1, b + n - 8, 8);
+        return x0 == y0 && x1 == y1;
+    }
+    if (n >= 4) {
+        uint32_t x0, y0, x1, y1;
+        std::memcpy(&x0, a, 4);
+        std::memcpy(&y0, b, 4);
+        std::memcpy(&x1, a + n - 4, 4);
+        std::memcpy(&y1, b + n - 4, 4);
+        return x0 == y0 && x1 == y1;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 size_t nameHash(const Table::Impl::PackedName& k) {
     uint64_t h = k.w[0] * 0x9E3779B97F4A7C15ull ^ k.w[1] * 0xC2B2AE3D27D4EB4Full ^ k.len;
     return static_cast<size_t>(h ^ (h >> 29) ^ (h >> 41));
@@ -137,7 +160,7 @@ int Table::Impl::findName(std::string_view n) const {
         // top bits pick the slot
         const uint64_t h = (reinterpret_cast<uintptr_t>(n.data()) + n.size()) * 0x9E3779B97F4A7C15ull;
         memo = &nameMemo[static_cast<size_t>(h >> 40) % nameMemo.size()];
-        if (memo->at == n.data() && memo->len == n.size() && std::memcmp(memo->bytes, n.data(), n.size()) == 0)
+        if (memo->at == n.data() && memo->len == n.size() && sameShortBytes(memo->bytes, n.data(), n.size()))
             return memo->field;
     }
     PackedName k;
@@ -161,14 +184,9 @@ int Table::Impl::findName(std::string_view n) const {
     return found;
 }
 
-void Table::Impl::checkIndex(int i) const {
-    if (i < 0 || static_cast<size_t>(i) >= fields.size())
-        throw DbError(name, "no field number " + std::to_string(i + 1));
-}
+void Table::Impl::noField(int i) const { throw DbError(name, "no field number " + std::to_string(i + 1)); }
 
-int Table::Impl::field(std::string_view n) const {
-    const int f = findName(n);
-    if (f >= 0) return f;
+void Table::Impl::noFieldNamed(std::string_view n) const {
     std::string u = upperAscii(n);
     while (!u.empty() && u.back() == ' ') u.pop_back();
     throw DbError(name, "no field " + u);
@@ -207,8 +225,9 @@ void Table::Impl::refreshCount() {
 // read with pread until the file has grown enough to be worth a new map.
 // (Truncation, the one hazard of a mapping, needs an exclusive open, which
 // our "in use" lock keeps out; our own pack and zap unmap first.)
-constexpr size_t kMapWindow = 16u << 20;
+constexpr size_t kMapWindow = 4u << 20;
 constexpr size_t kMapKeep = 4u << 20;  // a table this small keeps its pages
+constexpr size_t kMapStride = 64u << 10;  // a read this far past the last one still walks forward
 
 void Table::Impl::unmap() {
     if (map) ::munmap(const_cast<char*>(map), mapLen);
@@ -243,13 +262,17 @@ void Table::Impl::readRecord(uint32_t r, char* dst) {
     }
     if (at + recLen <= mapLen) {
         std::memcpy(dst, map + at, recLen);
-        // Shared opens of all but small tables (the long unattended runs)
-        // let the pages they read in order go after every few MB: they
+        // Opens of all but small tables (the long unattended runs)
+        // let the pages they walked through go after every few MB: they
         // stay in the page cache and come back from it when read again, so
-        // such a run does not hold every page it ever read. Look-ups here
-        // and there (a list sought by name) keep theirs: letting them go
-        // would make every later look-up fault its page in again.
-        if (shared && mapLen > kMapKeep && r == lastMapped + 1 && (mapRead += recLen) >= kMapWindow) {
+        // such a run does not hold every page it ever read. A walk is a
+        // read at or a little past the last one (records in order, or in
+        // an index's order that mostly follows them). Look-ups here and
+        // there (a list sought by name) keep theirs: letting them go would
+        // make every later look-up fault its page in again.
+        if (mapLen > kMapKeep && r > lastMapped &&
+            static_cast<size_t>(r - lastMapped) * recLen <= kMapStride &&
+            (mapRead += static_cast<size_t>(r - lastMapped) * recLen) >= kMapWindow) {
             ::madvise(const_cast<char*>(map), mapLen, MADV_DONTNEED);
             mapRead = 0;
         }
@@ -411,6 +434,7 @@ void Table::Impl::flush() {
         if (!shared && isNew) headerDirty = true;
     }
     for (auto& s : idx) {
+        if (!isNew && sameKeyBytes(s, rec.data(), orig.data())) continue;
         makeKey(s, rec.data(), newKey);
         if (!isNew) {
             makeKey(s, orig.data(), oldKey);
@@ -444,6 +468,13 @@ void Table::Impl::keyFromValue(IndexSlot& s, const Value& v, std::string& out) c
     default: out.clear();
     }
     out.resize(static_cast<size_t>(s.keyLen), ' ');
+}
+
+bool Table::Impl::sameKeyBytes(const IndexSlot& s, const char* a, const char* b) {
+    if (!s.fast) return false;
+    for (const KeyPart& p : s.parts)
+        if (std::memcmp(a + p.off, b + p.off, static_cast<size_t>(p.len)) != 0) return false;
+    return true;
 }
 
 void Table::Impl::makeKey(IndexSlot& s, const char* record, std::string& out) {
@@ -676,8 +707,26 @@ uint32_t Table::Impl::checkedRecno(IndexSlot& s, uint32_t r) {
 // with the key it was found at.
 bool Table::Impl::entryCurrent(IndexSlot& s) {
     if (!shared) return true;
+    const std::string& cur = s.ntx->curKey();
+    if (s.fast && cur.size() == static_cast<size_t>(s.keyLen)) {
+        // the key's bytes compared where the record holds them
+        const char* k = cur.data();
+        for (const KeyPart& p : s.parts) {
+            const char* r = rec.data() + p.off;
+            if (!p.upper) {
+                if (std::memcmp(r, k, static_cast<size_t>(p.len)) != 0) return false;
+            } else {
+                for (int i = 0; i < p.len; ++i) {
+                    const char c = r[i] >= 'a' && r[i] <= 'z' ? static_cast<char>(r[i] - 32) : r[i];
+                    if (c != k[i]) return false;
+                }
+            }
+            k += p.len;
+        }
+        return true;
+    }
     makeKey(s, rec.data(), keyNew);
-    return keyNew == s.ntx->curKey();
+    return keyNew == cur;
 }
 
 // ---------------------------------------------------------------- navigation steps
@@ -905,12 +954,10 @@ Value Table::Impl::value(int f, const char* record) const {
     }
 }
 
-void Table::Impl::beforePut() {
-    requireWritable();
+void Table::Impl::refusePut() const {
+    if (readOnly) throw DbError(name, "table is open read-only");
     if (eof) throw DbError(name, "no current record to write (end of file)");
-    if (shared && !fileLocked && lockedRec != recno)
-        throw DbError(name, "record " + std::to_string(recno) + " is written without a lock");
-    if (!dirty && !isNew) orig = rec;  // the stored image, for the old index keys
+    throw DbError(name, "record " + std::to_string(recno) + " is written without a lock");
 }
 
 void Table::Impl::putRaw(int f, std::string_view bytes) {

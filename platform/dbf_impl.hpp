@@ -136,8 +136,16 @@ struct Table::Impl {
     ~Impl();
     void closeFiles();
 
-    int field(std::string_view n) const;       // throws DbError when missing
-    void checkIndex(int i) const;              // throws DbError when out of range
+    int field(std::string_view n) const {      // throws DbError when missing
+        const int f = findName(n);
+        if (f < 0) noFieldNamed(n);
+        return f;
+    }
+    [[noreturn]] void noFieldNamed(std::string_view n) const;
+    void checkIndex(int i) const {             // throws DbError when out of range
+        if (i < 0 || static_cast<size_t>(i) >= fields.size()) noField(i);
+    }
+    [[noreturn]] void noField(int i) const;
     const char* buf() const { return evalBuf ? evalBuf : rec.data(); }
     bool visible() const { return !(session->sw.deletedHidden && rec[0] == '*'); }
 
@@ -153,6 +161,9 @@ struct Table::Impl {
 
     // keys
     void makeKey(detail::IndexSlot& s, const char* record, std::string& out);
+    // The key of `s` is the same for both records (checked on the bytes it
+    // is copied from, when it is made of record bytes).
+    static bool sameKeyBytes(const detail::IndexSlot& s, const char* a, const char* b);
     void keyFromValue(detail::IndexSlot& s, const Value& v, std::string& out) const;
     void setupSlot(detail::IndexSlot& s, const std::string& exprText, const std::string& file, bool creating);
     void buildIndex(detail::IndexSlot& s, const fs::path& file, const std::string& exprText, bool unique);
@@ -169,7 +180,13 @@ struct Table::Impl {
     void putRaw(int f, std::string_view bytes);
     void putNum(int f, const Decimal& d);
     void putMemo(int f, std::string_view text);
-    void beforePut();
+    // A put may change the record (else refusePut throws); the record as
+    // stored is kept for the old index keys.
+    void beforePut() {
+        if (readOnly || eof || (shared && !fileLocked && lockedRec != recno)) refusePut();
+        if (!dirty && !isNew) orig = rec;
+    }
+    [[noreturn]] void refusePut() const;
     int openDbt(bool create) const;
 
     // record order / index steps

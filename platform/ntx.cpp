@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <cstring>
+#include <new>
 #include <thread>
 
 #include "platform/error.hpp"
@@ -24,6 +25,20 @@ namespace {
 
 constexpr size_t kMaxCachedPages = 65536;  // 64 MB of pages per index
 constexpr size_t kMaxSharedPages = 65536;  // 64 MB a shared open keeps while no other user changes the index
+
+// memcmp's order (bytes unsigned) eight bytes at a time: keys are short and
+// a look-up compares many of them.
+inline int keyCompare(const char* a, const char* b, size_t n) {
+    for (; n >= 8; a += 8, b += 8, n -= 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+    }
+    for (; n > 0; ++a, ++b, --n)
+        if (*a != *b) return static_cast<unsigned char>(*a) < static_cast<unsigned char>(*b) ? -1 : 1;
+    return 0;
+}
 
 }  // namespace
 
@@ -105,6 +120,7 @@ NtxIndex::~NtxIndex() {
         if (headerMap_) ::munmap(const_cast<uint8_t*>(headerMap_), kPageSize);
         ::close(fd_);
     }
+    freeSlabs();
 }
 
 void NtxIndex::damaged(const std::string& what) const {
@@ -247,7 +263,7 @@ void NtxIndex::writeHeaderWith(std::string_view following) {
 
 void NtxIndex::dropCache() {
     cache_.clear();
-    slabUsed_ = 0;  // the slabs stay for the pages read next
+    slabAt_ = slabPos_ = 0;  // the slabs stay for the pages read next
     cachedPages_ = 0;
     dirtyCount_ = 0;
     dirty_.clear();
@@ -282,9 +298,10 @@ void NtxIndex::beginRead() {
 // call), else read.
 bool NtxIndex::readHeaderWords(uint8_t* b) {
     if (headerMap_) {
-        const volatile uint8_t* m = headerMap_;
-        for (int i = 0; i < 12; ++i) b[i] = m[i];
-        for (int i = 0; i < 4; ++i) b[12 + i] = m[kChangesAt + i];
+        // aligned words, each read whole
+        const volatile uint32_t* m = reinterpret_cast<const volatile uint32_t*>(headerMap_);
+        const uint32_t w[4] = {m[0], m[1], m[2], m[kChangesAt / 4]};
+        std::memcpy(b, w, sizeof w);
         std::atomic_thread_fence(std::memory_order_acquire);
         return true;
     }
@@ -437,10 +454,8 @@ void NtxIndex::flush() {
 
 // ---------------------------------------------------------------- pages
 
-NtxIndex::Page& NtxIndex::page(uint32_t off) {
+NtxIndex::Page& NtxIndex::pageFromFile(uint32_t off) {
     const size_t slot = off / kPageSize;
-    if (off % kPageSize == 0)
-        if (Page* cached = cache_.get(slot)) return *cached;
     if (shared_ && lockDepth_ > 0 && !lockHeld_ && !lockForRead()) throw Restart{};
     if (off < kPageSize || off % kPageSize != 0 || off >= fileEnd_)
         damaged("page offset " + std::to_string(off) + " out of range");
@@ -469,15 +484,43 @@ NtxIndex::Page& NtxIndex::page(uint32_t off) {
     return *pg;
 }
 
-// Pages live in slabs of 64, handed out in turn and all given back when the
+// Pages are handed out from the slabs in turn and all given back when the
 // cache is dropped: no allocation of its own per page read.
 NtxIndex::Page* NtxIndex::newPage() {
-    constexpr size_t kSlab = 64;
-    if (slabUsed_ == slabs_.size() * kSlab) slabs_.push_back(std::make_unique<Page[]>(kSlab));
-    Page* p = &slabs_[slabUsed_ / kSlab][slabUsed_ % kSlab];
-    ++slabUsed_;
+    constexpr size_t kFirstSlab = 16;
+    constexpr size_t kSlab = 256;
+    while (slabAt_ < slabs_.size() && slabPos_ == slabs_[slabAt_].n) {
+        ++slabAt_;
+        slabPos_ = 0;
+    }
+    if (slabAt_ == slabs_.size()) {
+        Slab sl;
+        if (slabs_.empty()) {
+            sl.pages = new Page[kFirstSlab];
+            sl.n = kFirstSlab;
+        } else {
+            void* m = ::mmap(nullptr, kSlab * sizeof(Page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (m == MAP_FAILED) throw std::bad_alloc();
+            sl.pages = static_cast<Page*>(m);
+            sl.n = kSlab;
+            sl.mapped = true;
+        }
+        slabs_.push_back(sl);
+    }
+    Page* p = &slabs_[slabAt_].pages[slabPos_++];
     p->dirty = false;
     return p;
+}
+
+void NtxIndex::freeSlabs() {
+    for (Slab& sl : slabs_) {
+        if (sl.mapped)
+            ::munmap(sl.pages, sl.n * sizeof(Page));
+        else
+            delete[] sl.pages;
+    }
+    slabs_.clear();
+    slabAt_ = slabPos_ = 0;
 }
 
 uint32_t NtxIndex::allocPage() {
@@ -521,14 +564,10 @@ void NtxIndex::markDirty(Page& p) {
     dirty_.push_back(p.slot);
 }
 
-int NtxIndex::count(const Page& p) const { return get16(p.b); }
-const uint8_t* NtxIndex::item(const Page& p, int i) const { return p.b + get16(p.b + 2 + 2 * i); }
 uint8_t* NtxIndex::itemW(Page& p, int i) {
     markDirty(p);
     return p.b + get16(p.b + 2 + 2 * i);
 }
-uint32_t NtxIndex::child(const Page& p, int i) const { return get32(item(p, i)); }
-uint32_t NtxIndex::recnoAt(const Page& p, int i) const { return get32(item(p, i) + 4); }
 void NtxIndex::setChild(Page& p, int i, uint32_t c) { put32(itemW(p, i), c); }
 
 void NtxIndex::insertAt(Page& p, int i, uint32_t c, uint32_t recno, const char* key) {
@@ -573,7 +612,7 @@ void NtxIndex::encode(Page& p, const uint8_t* items, int n, uint32_t right) {
 }
 
 int NtxIndex::cmpEntry(const Page& p, int i, const char* key, uint32_t recno) const {
-    int c = std::memcmp(keyAt(p, i), key, h_.keySize);
+    int c = keyCompare(keyAt(p, i), key, h_.keySize);
     if (c != 0) return c;
     uint32_t r = recnoAt(p, i);
     return r < recno ? -1 : (r > recno ? 1 : 0);
@@ -603,6 +642,8 @@ void NtxIndex::insert(const char* key, uint32_t recno) {
             lastKey = n > 0 && cmpEntry(p, n - 1, key, recno) < 0;
             break;
         }
+        // before this page's last separator: not past every key below it
+        if (n > 0 && cmpEntry(p, n - 1, key, recno) > 0) break;
         off = c;
     }
     if (!lastKey) {
@@ -818,7 +859,9 @@ void NtxIndex::rebalance(std::vector<Step>& path) {
 bool NtxIndex::setCurrent() {
     const Step& s = stack_.back();
     const Page& p = page(s.page);
-    curKey_.assign(keyAt(p, s.idx), h_.keySize);
+    const size_t ks = h_.keySize;
+    if (curKey_.size() != ks) curKey_.resize(ks);
+    std::memcpy(curKey_.data(), keyAt(p, s.idx), ks);
     curRecno_ = recnoAt(p, s.idx);
     valid_ = true;
     cursorEpoch_ = epoch_;
@@ -948,7 +991,7 @@ bool NtxIndex::seekPrefixAt(const char* prefix, size_t len, bool last) {
         int lo = 0, hi = count(p);
         while (lo < hi) {
             int mid = (lo + hi) / 2;
-            int c = std::memcmp(keyAt(p, mid), prefix, len);
+            int c = keyCompare(keyAt(p, mid), prefix, len);
             if (c < 0 || (last && c == 0))
                 lo = mid + 1;
             else

@@ -92,6 +92,8 @@ struct NtxHeader {
 class NtxIndex {
 public:
     ~NtxIndex();
+    NtxIndex(const NtxIndex&) = delete;
+    NtxIndex& operator=(const NtxIndex&) = delete;
     // Opens an existing file and checks its header; throws DbError.
     static std::unique_ptr<NtxIndex> open(const fs::path& file, bool shared, bool readOnly);
     // Writes a whole new index from entries sorted by (key, recno): `keys`
@@ -179,18 +181,24 @@ private:
     // The header, then `following` (the pages from offset 1024 on).
     void writeHeaderWith(std::string_view following);
     void dropCache();
-    Page& page(uint32_t off);
+    // A cached page at once; else read from the file (pageFromFile).
+    Page& page(uint32_t off) {
+        if (off % kPageSize == 0)
+            if (Page* cached = cache_.get(off / kPageSize)) return *cached;
+        return pageFromFile(off);
+    }
+    Page& pageFromFile(uint32_t off);
     uint32_t allocPage();
     void markDirty(Page& p);
     Page* newPage();
     void freePage(uint32_t off);
 
     // page accessors
-    int count(const Page& p) const;
-    const uint8_t* item(const Page& p, int i) const;
+    int count(const Page& p) const { return get16(p.b); }
+    const uint8_t* item(const Page& p, int i) const { return p.b + get16(p.b + 2 + 2 * i); }
     uint8_t* itemW(Page& p, int i);
-    uint32_t child(const Page& p, int i) const;
-    uint32_t recnoAt(const Page& p, int i) const;
+    uint32_t child(const Page& p, int i) const { return get32(item(p, i)); }
+    uint32_t recnoAt(const Page& p, int i) const { return get32(item(p, i) + 4); }
     const char* keyAt(const Page& p, int i) const { return reinterpret_cast<const char*>(item(p, i)) + 8; }
     void setChild(Page& p, int i, uint32_t c);
     void insertAt(Page& p, int i, uint32_t child, uint32_t recno, const char* key);
@@ -253,8 +261,19 @@ private:
         std::vector<size_t> used_;  // the chunks made (they stay for the pages read next)
     };
     PageTable cache_;  // pages in slabs_
-    std::vector<std::unique_ptr<Page[]>> slabs_;
-    size_t slabUsed_ = 0;
+    // Pages live in slabs handed out in turn. The first is small and comes
+    // from the heap (most indexes need a few pages); later ones are mapped
+    // on their own, so that the memory of a large index's pages goes back
+    // to the system when the index is closed, not into the heap for good.
+    struct Slab {
+        Page* pages = nullptr;
+        size_t n = 0;
+        bool mapped = false;
+    };
+    std::vector<Slab> slabs_;
+    size_t slabAt_ = 0;   // the slab handing out pages
+    size_t slabPos_ = 0;  // pages of it handed out
+    void freeSlabs();
     size_t cachedPages_ = 0;
     size_t dirtyCount_ = 0;
     std::vector<uint32_t> dirty_;  // the slots of the dirty pages

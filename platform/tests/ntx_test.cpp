@@ -29,6 +29,39 @@ protected:
     }
 };
 
+// Keys order as unsigned bytes, whichever byte of the key differs (within
+// or past its first eight) and whether it lies above 0x7F; a seek of a
+// prefix finds the first key that has it.
+TEST_F(NtxTest, KeysOrderAsUnsignedBytes) {
+    createTable(*s, "hb", {{"K", 'C', 13, 0}});
+    auto t = openTable(*s, "hb", OpenMode{false, false});
+    const char alphabet[] = {' ', 'A', 'z', '\x7F', '\x80', '\xE9', '\xFF'};
+    std::mt19937 rng(11);
+    std::vector<std::pair<std::string, uint32_t>> want;
+    for (int i = 0; i < 600; ++i) {
+        std::string k(13, 'A');
+        // mostly keys sharing their first bytes, so that later bytes decide
+        for (size_t j = static_cast<size_t>(rng() % 13); j < 13; ++j) k[j] = alphabet[rng() % sizeof alphabet];
+        t->append();
+        t->put("K", std::string_view(k));
+        want.emplace_back(k, t->recno());
+    }
+    t->createIndex("hba", "K");
+    std::sort(want.begin(), want.end(), [](const auto& a, const auto& b) {
+        const int c = std::memcmp(a.first.data(), b.first.data(), a.first.size());
+        return c != 0 ? c < 0 : a.second < b.second;
+    });
+    EXPECT_EQ(walk(*t, "K"), want);
+    for (size_t i = 0; i < want.size(); i += 37) {
+        for (size_t len : {size_t{3}, size_t{5}, size_t{8}, size_t{9}, size_t{13}}) {
+            const std::string prefix = want[i].first.substr(0, len);
+            ASSERT_TRUE(t->seek(prefix)) << i << " " << len;
+            const auto first = std::find_if(want.begin(), want.end(), [&](const auto& w) { return w.first.compare(0, len, prefix) == 0; });
+            EXPECT_EQ(t->recno(), first->second) << i << " " << len;
+        }
+    }
+}
+
 // Random appends, key changes and deletions against a model, for a short
 // key (many keys a page) and a 280-character key (two keys a page: deep
 // trees, constant splits, borrows and merges).
