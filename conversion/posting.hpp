@@ -266,13 +266,23 @@ private:
             const platform::Table* table = nullptr;
             uint64_t serial = 0;
             int index = -1;
+            char type = ' ';
         };
         static thread_local Slot slot;
-        if (slot.table != &t || slot.serial != serial_) slot = {&t, serial_, t.fieldIndex(F.text)};
+        if (slot.table != &t || slot.serial != serial_) {
+            const int index = t.fieldIndex(F.text);
+            slot = {&t, serial_, index, index >= 0 ? t.fields()[static_cast<size_t>(index)].type : ' '};
+        }
         if (slot.index < 0) {
             t.put(F.text, v);   // the table's own error
         } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
-            t.putAt(slot.index, std::string_view(v));
+            const std::string_view text(v);
+            // No text over a blank character or date field (most of a new
+            // row) changes nothing.
+            if (text.empty() && (slot.type == 'C' || slot.type == 'D') &&
+                t.raw(slot.index).find_first_not_of(' ') == std::string_view::npos)
+                return;
+            t.putAt(slot.index, text);
         } else if constexpr (std::is_integral_v<T>) {
             t.putAt(slot.index, platform::Decimal::fromInt(static_cast<int64_t>(v)));
         } else {
@@ -319,7 +329,8 @@ private:
     std::set<std::string, std::less<>> known_;         // "table|key" of rows on file
     mutable std::string knownKey_;                     // room for the key looked up
     std::map<std::string, std::string> carriers_;      // carrier look-up -> id
-    std::map<std::string, std::string> formats_;       // format code per carrier and owner
+    std::map<std::string, std::string, std::less<>> formats_;   // format code per carrier and owner
+    std::string formatKey_;                            // room for the key looked up
     std::map<std::string, std::pair<std::string, int64_t>> modifierRows_;
     long record_ = 0;
     std::string source_;
