@@ -233,12 +233,11 @@ PostOutcome Posting::postClaim(Claim& c, long record) {
     ids_.institution = run_.institutionId;
     ids_.provider = run_.providerId;
     ids_.clearingService = rules_.clearingService;
-    const std::string where = this->where();
 
     std::vector<std::string> problems = validate(c);
     if (!problems.empty()) {
-        for (const auto& p : problems) log_.problem(where + "  " + p);
-        log_.problem(where + "  not posted.");
+        for (const auto& p : problems) log_.problem(where() + "  " + p);
+        log_.problem(where() + "  not posted.");
         return PostOutcome::Rejected;
     }
 
@@ -273,7 +272,7 @@ PostOutcome Posting::postClaim(Claim& c, long record) {
         if (const std::optional<std::string>& p = patientFound_) {
             std::string inv = findDuplicateInvoice(c, *p);
             if (!inv.empty()) {
-                log_.problem(where + "  Invoice " + inv + " of patient " + *p +
+                log_.problem(where() + "  Invoice " + inv + " of patient " + *p +
                              " holds this claim already; not posted again.");
                 return PostOutcome::Duplicate;
             }
@@ -326,12 +325,12 @@ PostOutcome Posting::postClaim(Claim& c, long record) {
         forget();
         stopped_ = e.opening();
         if (!stopped_) ++lockedOut_;
-        log_.problem(where + "  not posted: " + e.what() + "; " + std::to_string(n) + " rows taken back.");
+        log_.problem(where() + "  not posted: " + e.what() + "; " + std::to_string(n) + " rows taken back.");
         return PostOutcome::Rejected;
     } catch (const platform::NumericOverflow& e) {
         size_t n = db_.rollbackClaim();
         forget();
-        log_.problem(where + "  not posted: " + e.what() + "; " + std::to_string(n) + " rows taken back.");
+        log_.problem(where() + "  not posted: " + e.what() + "; " + std::to_string(n) + " rows taken back.");
         return PostOutcome::Rejected;
     } catch (...) {
         db_.rollbackClaim();
@@ -349,8 +348,13 @@ std::string CTL18205(RunTables& db, std::string_view start, std::string_view car
 }
 
 std::string Posting::formatCode(std::string_view start, std::string_view carrier) {
-    const std::string key = std::string(start) + "|" + std::string(carrier) + "|" + ids_.institution + "|" +
-                            ids_.provider + "|" + ids_.clearingService;
+    std::string& key = formatKey_;
+    key.assign(start);
+    for (std::string_view part : {carrier, std::string_view(ids_.institution), std::string_view(ids_.provider),
+                                  std::string_view(ids_.clearingService)}) {
+        key += '|';
+        key += part;
+    }
     auto it = formats_.find(key);
     if (it != formats_.end()) return it->second;
     std::string code = CTL18205(db_, start, carrier, ids_.institution, ids_.provider, ids_.clearingService);

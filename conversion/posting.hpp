@@ -39,6 +39,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 #include "conversion/claim.hpp"
@@ -266,13 +267,23 @@ private:
             const platform::Table* table = nullptr;
             uint64_t serial = 0;
             int index = -1;
+            char type = ' ';
         };
         static thread_local Slot slot;
-        if (slot.table != &t || slot.serial != serial_) slot = {&t, serial_, t.fieldIndex(F.text)};
+        if (slot.table != &t || slot.serial != serial_) {
+            const int index = t.fieldIndex(F.text);
+            slot = {&t, serial_, index, index >= 0 ? t.fields()[static_cast<size_t>(index)].type : ' '};
+        }
         if (slot.index < 0) {
             t.put(F.text, v);   // the table's own error
         } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
-            t.putAt(slot.index, std::string_view(v));
+            const std::string_view text(v);
+            // No text over a blank character or date field (most of a new
+            // row) changes nothing.
+            if (text.empty() && (slot.type == 'C' || slot.type == 'D') &&
+                t.raw(slot.index).find_first_not_of(' ') == std::string_view::npos)
+                return;
+            t.putAt(slot.index, text);
         } else if constexpr (std::is_integral_v<T>) {
             t.putAt(slot.index, platform::Decimal::fromInt(static_cast<int64_t>(v)));
         } else {
@@ -295,7 +306,7 @@ private:
     bool patientLooked_ = false;
     // Persons added by the current claim: no row on file can name them yet,
     // so their relation, coverage and enrollment rows need no look-up.
-    std::set<std::string> newPersons_;
+    std::set<std::string, std::less<>> newPersons_;
     // Coverages of the current claim to make the patient's active one in
     // their order (patient id, order letter, coverage id): set once the
     // claim's rows are all in.
@@ -305,7 +316,7 @@ private:
         std::string coverage;
     };
     std::vector<Activation> activations_;
-    bool isNew(std::string_view person) const { return newPersons_.count(std::string(person)) > 0; }
+    bool isNew(std::string_view person) const { return !newPersons_.empty() && newPersons_.find(person) != newPersons_.end(); }
     platform::Decimal balance_;    // of the invoice being posted
     int64_t modifierUnits_ = 0;    // of the line being posted
     bool stopped_ = false;
@@ -316,10 +327,15 @@ private:
     // exclusively are remembered: nobody else can change them meanwhile.
     bool remembered(std::string_view table, std::string_view key) const;
     void remember(std::string_view table, std::string_view key);
-    std::set<std::string, std::less<>> known_;         // "table|key" of rows on file
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_set<std::string, TextHash, std::equal_to<>> known_;   // "table|key" of rows on file
     mutable std::string knownKey_;                     // room for the key looked up
     std::map<std::string, std::string> carriers_;      // carrier look-up -> id
-    std::map<std::string, std::string> formats_;       // format code per carrier and owner
+    std::map<std::string, std::string, std::less<>> formats_;   // format code per carrier and owner
+    std::string formatKey_;                            // room for the key looked up
     std::map<std::string, std::pair<std::string, int64_t>> modifierRows_;
     long record_ = 0;
     std::string source_;

@@ -727,7 +727,6 @@ void Posting::linesStep(Claim& c) {
     const char unitsLetter = run_.sysini.size() >= 13 ? run_.sysini[12] : 'A';
     auto scaled = [&](const Decimal& u) { return unitsLetter == 'B' ? u.mul(Decimal(1, 1), 1) : u; };
     Table& t = db_.get("qdb140", 1);
-    const std::string where = this->where();
 
     for (size_t n = 0; n < c.lines.size(); ++n) {
         ClaimLine& l = c.lines[n];
@@ -741,7 +740,7 @@ void Posting::linesStep(Claim& c) {
         if (hasCode && masterFirst) addProcedure(l[L::PROCODE], lineAmount(l, L::PROAMT));
         if (!hasDx && !hospital) {
             if (hasCode)
-                log_.problem(where + "  Line " + std::to_string(n + 1) + " (" + l[L::PROCODE] +
+                log_.problem(where() + "  Line " + std::to_string(n + 1) + " (" + l[L::PROCODE] +
                              ") not posted: no diagnosis for its pointer " + std::to_string(pointer) + ".");
             continue;
         }
