@@ -94,7 +94,7 @@ Payer ClaimFiler::payer(std::string_view patient, char order) {
     std::vector<Guarantor> gs;
     Table& relations = db_.get("qdb050", 2);
     const int rc = col_.c05.in(relations), ra = col_.a05.in(relations);
-    scanPrefix(relations, col_.b05.in(relations), padded(patient, 8), [&](Table& t) {
+    relationWalk_.scan(relations, col_.b05.in(relations), padded(patient, 8), [&](Table& t) {
         const std::string_view rel = t.raw(rc);
         const char letter = rel.empty() ? ' ' : rel[0];
         if (letter > 'A' && letter <= 'Z') gs.push_back({letter, {}, rtrimmed(t.raw(ra))});
@@ -124,7 +124,7 @@ Payer ClaimFiler::payer(std::string_view patient, char order) {
     const int ec = col_.c07.in(enrollments), ea = col_.a07.in(enrollments);
     std::string key = padded(patient, 8);
     key += order;
-    scanPrefix(enrollments, col_.b07.in(enrollments), key, [&](Table& t) {
+    enrollmentWalk_.scan(enrollments, col_.b07.in(enrollments), key, [&](Table& t) {
         if (t.raw(ec) == "B") es.push_back({rtrimmed(t.raw(ea)), {}, {}, false});
         return true;
     });
@@ -289,9 +289,11 @@ Decimal ClaimFiler::lineAmount(Table& line, const std::vector<Modifier>* invoice
             });
         }
     }
-    Table& sup = db_.get("qdb330");
-    if (supplementsOnFile_ < 0) supplementsOnFile_ = sup.recCount() > 0;
-    if (supplementsOnFile_ && findExact(sup, col_.a33.in(sup), key)) units += sup.num(col_.c33.in(sup));
+    if (supplementsOnFile_ != 0) {
+        Table& sup = db_.get("qdb330");
+        if (supplementsOnFile_ < 0) supplementsOnFile_ = sup.recCount() > 0;
+        if (supplementsOnFile_ && findExact(sup, col_.a33.in(sup), key)) units += sup.num(col_.c33.in(sup));
+    }
     return units.mul(line.num(col_.g14.in(line)), 2);
 }
 
@@ -382,7 +384,7 @@ bool ClaimFiler::file(std::string_view batch, std::string_view carrier, std::str
         lines.raw(la).substr(0, inv.size()) == inv && !lines.deleted()) {
         for (; !lines.eof() && lines.raw(la).substr(0, inv.size()) == inv; lines.skip())
             if (!lines.deleted()) take(lines);
-        lineWalk_.stopped(lines, inv);
+        lineWalk_.stopped(lines, la, inv);
     } else {
         lineWalk_.scan(lines, la, inv, take);
     }

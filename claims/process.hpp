@@ -202,8 +202,10 @@ private:
     // first line (where qdb140 was left).
     std::string linesOf_;
     std::uint32_t firstLine_ = 0;
-    // The lines and modifiers of the claims of a batch, read in invoice order.
-    PrefixWalk lineWalk_, modifierWalk_;
+    // The lines and modifiers of the claims of a batch, read in invoice
+    // order, and the patients' relations and enrollments (patients are
+    // mostly numbered in the order of their invoices).
+    PrefixWalk lineWalk_, modifierWalk_, relationWalk_, enrollmentWalk_;
     char unitsLetter_ = 'A';
     int modifiersOnFile_ = -1;     // qdb160 / qdb330 hold rows at all (-1: not looked yet)
     int supplementsOnFile_ = -1;

@@ -145,15 +145,17 @@ int PrefixWalk::start(platform::Table& t, int fi, std::string_view prefix) const
     if (recno_ == 0) return t.eof() ? 0 : -1;
     if (t.eof() || t.bof() || t.recno() != recno_) return -1;
     const std::string_view at = t.raw(fi).substr(0, prefix.size());
+    if (at != at_) return -1;
     if (at == prefix) return 1;
     return prefix < at ? 0 : -1;
 }
 
-void PrefixWalk::stopped(platform::Table& t, std::string_view prefix) {
+void PrefixWalk::stopped(platform::Table& t, int fi, std::string_view prefix) {
     table_ = &t;
     prefix_ = prefix;
     recno_ = t.eof() ? 0 : t.recno();
     order_ = t.order();
+    if (recno_) at_ = t.raw(fi).substr(0, prefix.size());
 }
 
 bool PrefixWalk::find(platform::Table& t, int fi, std::string_view prefix) {
@@ -170,7 +172,7 @@ bool PrefixWalk::find(platform::Table& t, int fi, std::string_view prefix) {
         if (t.raw(fi).substr(0, prefix.size()) != prefix) break;
         if (!t.deleted()) return true;
     }
-    stopped(t, prefix);
+    stopped(t, fi, prefix);
     return false;
 }
 
@@ -182,7 +184,7 @@ void PrefixWalk::scan(platform::Table& t, int fi, std::string_view prefix,
         if (t.deleted()) continue;
         if (!each(t)) return;
     }
-    stopped(t, prefix);
+    stopped(t, fi, prefix);
 }
 
 }  // namespace zq::claims

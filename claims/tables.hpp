@@ -119,7 +119,8 @@ private:
 // each scan ends on the first row past its prefix, and the next look-up
 // starts from that row instead of seeking when the table has not moved
 // since. A prefix before that row has no rows. Shared tables are sought
-// every time, so that another user's rows are seen.
+// every time, so that another user's rows are seen; so is a table whose row
+// there has changed.
 class PrefixWalk {
 public:
     // As scanPrefix() and findPrefix() below; find() leaves the table on the
@@ -128,7 +129,7 @@ public:
               const std::function<bool(platform::Table&)>& each);
     bool find(platform::Table& t, int field, std::string_view prefix);
     // The caller's own scan of `prefix` ended on the row the table is on.
-    void stopped(platform::Table& t, std::string_view prefix);
+    void stopped(platform::Table& t, int field, std::string_view prefix);
 
 private:
     // Where a look-up of `prefix` starts: 1 on the row (no seek), 0 no rows
@@ -137,6 +138,7 @@ private:
     const platform::Table* table_ = nullptr;
     std::string prefix_;      // the last prefix scanned to its end
     uint32_t recno_ = 0;      // the row the scan ended on (0: the end)
+    std::string at_;          // that row's key as it was then
     int order_ = 0;
 };
 

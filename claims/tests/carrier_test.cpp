@@ -309,5 +309,76 @@ TEST(CarrierBatchTest, SecondaryBatch) {
               std::vector<std::string>{"I0000002" + batch + "I000000010B|C000000011"});
 }
 
+// A run over claims in invoice order, each claim's lines and modifiers
+// read where the claim before left off when the run holds the tables
+// alone: the same rows and amounts as a run that seeks every one of them,
+// with an invoice without lines between, removed lines and modifiers, and
+// modifiers on the last line of one invoice and the first of the next, and
+// a claim suspended before its lines are read.
+TEST(CarrierBatchTest, RunHoldingTheTablesFilesWhatASharedRunFiles) {
+    const std::string batch = "PB0000000007";
+    auto build = [&](DataDir& d) {
+        d.carrier(kCarrier, "ACME", "DCF");
+        d.addRow("qdb200", {{"QDB20A", batch}, {"QDB20C", "A"}, {"QDB20E", "F"}});
+        d.addRow("qdb210", {{"QDB21A", batch + kCarrier + "J"}, {"QDB21B", "A"}});
+        const struct {
+            const char* invoice;
+            std::vector<DataDir::Line> lines;
+            bool guarantor = true;
+        } claims[] = {
+            {"I000000010", {{"0101", "10.00", "1"}, {"0102", "5.00", "2"}}},
+            {"I000000011", {}},                                   // no lines: suspended
+            {"I000000012", {{"0101", "3.00", "1"}, {"0102", "8.00", "1"}}},
+            {"I000000013", {{"0101", "7.00", "1"}}},
+            {"I000000014", {{"0101", "2.00", "1"}}, false},       // no guarantor: suspended
+            {"I000000015", {{"0101", "1.00", "4"}}},
+        };
+        int n = 0;
+        for (const auto& c : claims) {
+            const std::string patient = "P00000" + std::to_string(20 + n);
+            d.person(patient);
+            if (c.guarantor) d.relation(patient, patient, 'B');
+            d.coverage("C0000000" + std::to_string(20 + n), patient, kCarrier, patient);
+            d.invoice(c.invoice, patient, "P0000001", 'C', c.lines, "10.00");
+            posted(d, batch, c.invoice);
+            ++n;
+        }
+        d.addRow("qdb160", {{"QDB16A", "I0000000100102 1"}, {"QDB16C", "1"}});
+        d.addRow("qdb160", {{"QDB16A", "I0000000120101 1"}, {"QDB16C", "2"}});
+        d.addRow("qdb160", {{"QDB16A", "I0000000130101 1"}, {"QDB16C", "5"}});   // removed below
+        d.addRow("qdb160", {{"QDB16A", "I0000000140101 1"}, {"QDB16C", "3"}});
+        d.addRow("qdb160", {{"QDB16A", "I0000000150101 1"}, {"QDB16C", "1"}});
+        Tables db(d.s(), false);
+        for (const auto& [table, key] : {std::pair<const char*, const char*>{"qdb140", "I0000000120102"},
+                                         {"qdb160", "I0000000130101 1"}}) {
+            platform::Table& t = db.get(table);
+            ASSERT_TRUE(findExact(t, t.fields()[0].name, key));
+            ASSERT_TRUE(db.lock(t));
+            t.del();
+            db.done(t);
+        }
+    };
+    std::vector<std::string> filed[2];
+    for (bool bulk : {false, true}) {
+        DataDir d;
+        build(d);
+        Processing p = d.processing();
+        p.bulk = bulk;
+        const RunTotals t = CTLD10501(d.s(), p, {.batch = batch, .carrier = kCarrier});
+        EXPECT_EQ(t.filed, 4) << bulk;
+        EXPECT_EQ(t.suspended, 2) << bulk;
+        EXPECT_EQ(t.claimCount, 4) << bulk;
+        EXPECT_EQ(t.amount.str(), "40.00") << bulk;
+        EXPECT_EQ(d.field("qdb110", "I000000011", "QDB11D"), "Q") << bulk;
+        EXPECT_EQ(d.field("qdb110", "I000000014", "QDB11D"), "B") << bulk;
+        filed[bulk] = d.rows("qdb230", {"QDB23A", "QDB23B", "QDB23F"});
+    }
+    const std::string tail = kCarrier + batch;
+    EXPECT_EQ(filed[0], (std::vector<std::string>{"I000000010" + tail + "|0101|10.00", "I000000010" + tail + "|0102|15.00",
+                                                  "I000000012" + tail + "|0101|9.00", "I000000013" + tail + "|0101|7.00",
+                                                  "I000000015" + tail + "|0101|5.00"}));
+    EXPECT_EQ(filed[1], filed[0]);
+}
+
 }  // namespace
 }  // namespace zq::claims
