@@ -92,10 +92,15 @@ bool isAmount(Item i) { return i == Item::ProcAmt1 || i == Item::AllowedAmt || i
 // line keys found them (in that order), with the index's mark before it.
 struct ActivityRuns {
     struct Run {
-        std::string prefix;
+        std::array<char, 18> head{};    // invoice and carrier: the key is they and the batch
         uint64_t mark = 0;
         uint32_t first = 0, count = 0;  // in `recnos`
+        bool is(std::string_view key, std::string_view batch) const {
+            return key.size() == head.size() + batch.size() && key.starts_with(std::string_view(head.data(), head.size())) &&
+                   key.ends_with(batch);
+        }
     };
+    std::string batch;
     std::vector<Run> runs;
     std::vector<uint32_t> recnos;
     size_t next = 0;  // the first run the export has not used yet
@@ -160,7 +165,7 @@ public:
         if (a >= 0 && runs_ && (!o->runValid || o->runPrefix != prefix)) {
             // the walk over the batch's line keys saw these rows already (the
             // export asks for them in that walk's order)
-            if (runs_->next < runs_->runs.size() && runs_->runs[runs_->next].prefix == prefix) {
+            if (runs_->next < runs_->runs.size() && runs_->runs[runs_->next].is(prefix, runs_->batch)) {
                 const ActivityRuns::Run& r = runs_->runs[runs_->next++];
                 o->runPrefix.assign(prefix);
                 o->runMark = r.mark;
@@ -533,8 +538,14 @@ std::vector<std::string> lineKeys(platform::Session& s, std::string_view batchId
             if (lines) {
                 const int a = db.field(*lines, "QDB23A"), b = db.field(*lines, "QDB23B");
                 // (a run is the rows under the key as a prefix when the key fills the field)
-                const bool keep = runs && lineKey.size() == lines->fields()[static_cast<size_t>(a)].len;
-                if (keep) runs->runs.push_back({lineKey, mark, static_cast<uint32_t>(runs->recnos.size()), 0});
+                const bool keep = runs && lineKey.size() == lines->fields()[static_cast<size_t>(a)].len &&
+                                  lineKey.size() == 18 + batch.size();
+                if (keep) {
+                    ActivityRuns::Run& r = runs->runs.emplace_back();
+                    std::copy_n(lineKey.begin(), r.head.size(), r.head.begin());
+                    r.mark = mark;
+                    r.first = static_cast<uint32_t>(runs->recnos.size());
+                }
                 for (; !lines->eof() && lines->raw(a) == lineKey; lines->skip()) {
                     std::string& k = keys.emplace_back(lines->raw(a).substr(0, 18));
                     k.append(lines->raw(b));
@@ -624,6 +635,7 @@ bool CTLD44300A(platform::Session& s, const fs::path& dataDir, std::string_view 
     platform::createTable(s, output.string(), layout);
 
     ActivityRuns runs;
+    runs.batch.assign(batchId);
     const std::vector<std::string> keys = lineKeys(s, batchId, &runs);
     if (keys.empty()) return true;
     Lookups db(s);
