@@ -88,6 +88,24 @@ bool isAmount(Item i) { return i == Item::ProcAmt1 || i == Item::AllowedAmt || i
 // the provider and carrier of every row) keeps the record found while the
 // table's index is unchanged (Table::orderMark), reads that record again
 // and checks that it is still there at its key; else it seeks again.
+// The activity rows of each invoice as the walk collecting the batch's
+// line keys found them (in that order), with the index's mark before it.
+struct ActivityRuns {
+    struct Run {
+        std::array<char, 18> head{};    // invoice and carrier: the key is they and the batch
+        uint64_t mark = 0;
+        uint32_t first = 0, count = 0;  // in `recnos`
+        bool is(std::string_view key, std::string_view batch) const {
+            return key.size() == head.size() + batch.size() && key.starts_with(std::string_view(head.data(), head.size())) &&
+                   key.ends_with(batch);
+        }
+    };
+    std::string batch;
+    std::vector<Run> runs;
+    std::vector<uint32_t> recnos;
+    size_t next = 0;  // the first run the export has not used yet
+};
+
 class Lookups {
 public:
     explicit Lookups(platform::Session& s) : s_(s), areas_(s) {}
@@ -144,6 +162,19 @@ public:
         const int a = k == o->keyField ? k : -1;  // the rows are kept when the index is made of it
         o->row = 0;  // the cursor moves: `at` seeks again
         o->stepped = false;
+        if (a >= 0 && runs_ && (!o->runValid || o->runPrefix != prefix)) {
+            // the walk over the batch's line keys saw these rows already (the
+            // export asks for them in that walk's order)
+            if (runs_->next < runs_->runs.size() && runs_->runs[runs_->next].is(prefix, runs_->batch)) {
+                const ActivityRuns::Run& r = runs_->runs[runs_->next++];
+                o->runPrefix.assign(prefix);
+                o->runMark = r.mark;
+                o->run.assign(runs_->recnos.begin() + r.first, runs_->recnos.begin() + r.first + r.count);
+                o->runKeys.clear();
+                for (uint32_t i = 0; i < r.count; ++i) o->runKeys.append(prefix);
+                o->runValid = true;
+            }
+        }
         if (a >= 0 && o->runValid && o->runPrefix == prefix && t->orderMark() == o->runMark) {
             const size_t width = t->fields()[static_cast<size_t>(a)].len;
             bool intact = true;
@@ -210,6 +241,8 @@ public:
         }
         return textDate_;
     }
+    // The activity rows the line keys' walk found (kept by the caller).
+    void useRuns(ActivityRuns* runs) { runs_ = runs; }
     // Starts the look-ups of the next output row.
     void newRow() { ++row_; }
     platform::Session& s() { return s_; }
@@ -267,6 +300,7 @@ private:
     std::vector<std::unique_ptr<Opened>> opened_;
     std::vector<std::pair<const char*, Opened*>> seen_;
     std::array<FieldRef, 64> fieldMemo_{};
+    ActivityRuns* runs_ = nullptr;
     bool haveDate_ = false, haveText_ = false;
     platform::Date date_, textDate_;
     std::string dateText_, text_;
@@ -456,7 +490,9 @@ std::string CTL44302D(platform::Session& s, std::string_view item, std::string_v
     return itemValue(db, itemOf(item), lineKey, batchId);
 }
 
-std::vector<std::string> batchLineKeys(platform::Session& s, std::string_view batchId) {
+namespace {
+
+std::vector<std::string> lineKeys(platform::Session& s, std::string_view batchId, ActivityRuns* runs) {
     std::vector<std::string> keys;
     const std::string batch(batchId);
     if (trimmed(batch).empty()) return keys;
@@ -501,14 +537,34 @@ std::vector<std::string> batchLineKeys(platform::Session& s, std::string_view ba
             lastKey = lineKey;
             if (lines) {
                 const int a = db.field(*lines, "QDB23A"), b = db.field(*lines, "QDB23B");
+                // (a run is the rows under the key as a prefix when the key fills the field)
+                const bool keep = runs && lineKey.size() == lines->fields()[static_cast<size_t>(a)].len &&
+                                  lineKey.size() == 18 + batch.size();
+                if (keep) {
+                    ActivityRuns::Run& r = runs->runs.emplace_back();
+                    std::copy_n(lineKey.begin(), r.head.size(), r.head.begin());
+                    r.mark = mark;
+                    r.first = static_cast<uint32_t>(runs->recnos.size());
+                }
                 for (; !lines->eof() && lines->raw(a) == lineKey; lines->skip()) {
                     std::string& k = keys.emplace_back(lines->raw(a).substr(0, 18));
                     k.append(lines->raw(b));
+                    if (keep) runs->recnos.push_back(lines->recno());
+                }
+                if (keep) {
+                    runs->runs.back().count = static_cast<uint32_t>(runs->recnos.size() - runs->runs.back().first);
+                    if (runs->runs.back().count == 0) runs->runs.pop_back();  // no row asks for it
                 }
             }
         }
     }
     return keys;
+}
+
+}  // namespace
+
+std::vector<std::string> batchLineKeys(platform::Session& s, std::string_view batchId) {
+    return lineKeys(s, batchId, nullptr);
 }
 
 int CTL443(size_t done, size_t total) {
@@ -578,9 +634,12 @@ bool CTLD44300A(platform::Session& s, const fs::path& dataDir, std::string_view 
     for (const Column& c : columns) layout.push_back(c.def);
     platform::createTable(s, output.string(), layout);
 
-    const std::vector<std::string> keys = batchLineKeys(s, batchId);
+    ActivityRuns runs;
+    runs.batch.assign(batchId);
+    const std::vector<std::string> keys = lineKeys(s, batchId, &runs);
     if (keys.empty()) return true;
     Lookups db(s);
+    db.useRuns(&runs);
     platform::OpenMode exclusive;
     exclusive.shared = false;
     std::unique_ptr<platform::Table> out = platform::openTable(s, output.string(), exclusive);
