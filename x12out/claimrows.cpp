@@ -23,6 +23,7 @@ void ClaimRows::reset(std::string_view id) {
     relations.clear();
     diagnosesRead = false;
     for (Row& d : diagnoses) d = Row();
+    addressKnown = false;
 }
 
 const Row& invoiceOf(const Compile& c, RowReader& r, std::string_view id) {

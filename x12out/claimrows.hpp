@@ -4,6 +4,7 @@
 // for one invoice at a time so that a claim's hundred-odd segments read
 // them once. A compile never writes these rows while it builds segments.
 #pragma once
+#include <array>
 #include <map>
 #include <string>
 #include <string_view>
@@ -37,6 +38,17 @@ struct ClaimRows {
     std::map<std::string, std::string, std::less<>> relations;   // subscriber + patient -> letter
     bool diagnosesRead = false;
     Row diagnoses[5];   // [0] the first row of the invoice, [1]-[4] rows "01"-"04"
+    // A party's address as the N3 builder found it, kept for the N4 that
+    // follows (the same party kind, line and ids).
+    struct Address {
+        bool applies = false;
+        std::string line1, line2, city, state, zip;
+    };
+    bool addressKnown = false;
+    int addressKind = 0;
+    int addressLine = 0;
+    std::array<std::string, 6> addressIds;
+    Address address;
     void reset(std::string_view invoice);
 };
 

@@ -390,10 +390,7 @@ std::string CTL21310(const Compile& c, std::string_view prefix, int kind, const 
 
 namespace {
 
-struct Address {
-    bool applies = false;
-    std::string line1, line2, city, state, zip;
-};
+using Address = ClaimRows::Address;
 
 Address addressOf(const Compile& c, RowReader& r, int kind, const ClaimIds& ids) {
     Address a;
@@ -455,13 +452,31 @@ Address addressOf(const Compile& c, RowReader& r, int kind, const ClaimIds& ids)
     return a;
 }
 
+// The address of addressOf(), kept between a party's N3 and N4.
+const Address& knownAddress(const Compile& c, RowReader& r, int kind, const ClaimIds& ids) {
+    invoiceOf(c, r, ids.invoice);   // the claim's rows are now this invoice's
+    ClaimRows& k = c.claim;
+    const std::array<const std::string*, 6> parts{&ids.invoice,  &ids.subscriber, &ids.patient,
+                                                  &ids.coverage, &ids.provider,   &ids.billingOwner};
+    bool same = k.addressKnown && k.addressKind == kind && k.addressLine == ids.line;
+    for (size_t i = 0; same && i < parts.size(); ++i) same = k.addressIds[i] == *parts[i];
+    if (!same) {
+        k.address = addressOf(c, r, kind, ids);
+        k.addressKnown = true;
+        k.addressKind = kind;
+        k.addressLine = ids.line;
+        for (size_t i = 0; i < parts.size(); ++i) k.addressIds[i] = *parts[i];
+    }
+    return k.address;
+}
+
 }  // namespace
 
 std::string CTL21310A(const Compile& c, std::string_view prefix, int kind, const ClaimIds& ids) {
     SegmentBuilder b(c, prefix, "N3");
     if (!b.on()) return {};
     RowReader r(c.s, c.rows);
-    Address a = addressOf(c, r, kind, ids);
+    const Address& a = knownAddress(c, r, kind, ids);
     bool forced = (kind == kSubmitter || kind == kReceiver) && (b.configured(1) || b.configured(2));
     if (!(a.applies && !a.line1.empty()) && !forced) return {};
     b.resolved(1, a.line1);
@@ -473,7 +488,7 @@ std::string CTL21310B(const Compile& c, std::string_view prefix, int kind, const
     SegmentBuilder b(c, prefix, "N4");
     if (!b.on()) return {};
     RowReader r(c.s, c.rows);
-    Address a = addressOf(c, r, kind, ids);
+    const Address& a = knownAddress(c, r, kind, ids);
     bool forced = (kind == kSubmitter || kind == kReceiver) &&
                   (b.configured(1) || b.configured(2) || b.configured(3));
     if (!(a.applies && !a.city.empty()) && !forced) return {};
