@@ -269,8 +269,10 @@ void Table::Impl::readRecord(uint32_t r, char* dst) {
         // read at or a little past the last one (records in order, or in
         // an index's order that mostly follows them). Look-ups here and
         // there (a list sought by name) keep theirs: letting them go would
-        // make every later look-up fault its page in again.
-        if (mapLen > kMapKeep && r > lastMapped &&
+        // make every later look-up fault its page in again. So do opens for
+        // reading alone that hold the table exclusively (scans of a table
+        // nobody writes meanwhile, which may well pass over it again).
+        if ((shared || !readOnly) && mapLen > kMapKeep && r > lastMapped &&
             static_cast<size_t>(r - lastMapped) * recLen <= kMapStride &&
             (mapRead += static_cast<size_t>(r - lastMapped) * recLen) >= kMapWindow) {
             ::madvise(const_cast<char*>(map), mapLen, MADV_DONTNEED);

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <functional>
 #include <cstring>
-#include <new>
 #include <thread>
 
 #include "platform/error.hpp"
@@ -120,7 +119,6 @@ NtxIndex::~NtxIndex() {
         if (headerMap_) ::munmap(const_cast<uint8_t*>(headerMap_), kPageSize);
         ::close(fd_);
     }
-    freeSlabs();
 }
 
 void NtxIndex::damaged(const std::string& what) const {
@@ -263,7 +261,7 @@ void NtxIndex::writeHeaderWith(std::string_view following) {
 
 void NtxIndex::dropCache() {
     cache_.clear();
-    slabAt_ = slabPos_ = 0;  // the slabs stay for the pages read next
+    slabUsed_ = 0;  // the slabs stay for the pages read next
     cachedPages_ = 0;
     dirtyCount_ = 0;
     dirty_.clear();
@@ -484,43 +482,15 @@ NtxIndex::Page& NtxIndex::pageFromFile(uint32_t off) {
     return *pg;
 }
 
-// Pages are handed out from the slabs in turn and all given back when the
+// Pages live in slabs of 64, handed out in turn and all given back when the
 // cache is dropped: no allocation of its own per page read.
 NtxIndex::Page* NtxIndex::newPage() {
-    constexpr size_t kFirstSlab = 16;
-    constexpr size_t kSlab = 256;
-    while (slabAt_ < slabs_.size() && slabPos_ == slabs_[slabAt_].n) {
-        ++slabAt_;
-        slabPos_ = 0;
-    }
-    if (slabAt_ == slabs_.size()) {
-        Slab sl;
-        if (slabs_.empty()) {
-            sl.pages = new Page[kFirstSlab];
-            sl.n = kFirstSlab;
-        } else {
-            void* m = ::mmap(nullptr, kSlab * sizeof(Page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (m == MAP_FAILED) throw std::bad_alloc();
-            sl.pages = static_cast<Page*>(m);
-            sl.n = kSlab;
-            sl.mapped = true;
-        }
-        slabs_.push_back(sl);
-    }
-    Page* p = &slabs_[slabAt_].pages[slabPos_++];
+    constexpr size_t kSlab = 64;
+    if (slabUsed_ == slabs_.size() * kSlab) slabs_.push_back(std::make_unique<Page[]>(kSlab));
+    Page* p = &slabs_[slabUsed_ / kSlab][slabUsed_ % kSlab];
+    ++slabUsed_;
     p->dirty = false;
     return p;
-}
-
-void NtxIndex::freeSlabs() {
-    for (Slab& sl : slabs_) {
-        if (sl.mapped)
-            ::munmap(sl.pages, sl.n * sizeof(Page));
-        else
-            delete[] sl.pages;
-    }
-    slabs_.clear();
-    slabAt_ = slabPos_ = 0;
 }
 
 uint32_t NtxIndex::allocPage() {

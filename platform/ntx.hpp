@@ -261,19 +261,8 @@ private:
         std::vector<size_t> used_;  // the chunks made (they stay for the pages read next)
     };
     PageTable cache_;  // pages in slabs_
-    // Pages live in slabs handed out in turn. The first is small and comes
-    // from the heap (most indexes need a few pages); later ones are mapped
-    // on their own, so that the memory of a large index's pages goes back
-    // to the system when the index is closed, not into the heap for good.
-    struct Slab {
-        Page* pages = nullptr;
-        size_t n = 0;
-        bool mapped = false;
-    };
-    std::vector<Slab> slabs_;
-    size_t slabAt_ = 0;   // the slab handing out pages
-    size_t slabPos_ = 0;  // pages of it handed out
-    void freeSlabs();
+    std::vector<std::unique_ptr<Page[]>> slabs_;
+    size_t slabUsed_ = 0;
     size_t cachedPages_ = 0;
     size_t dirtyCount_ = 0;
     std::vector<uint32_t> dirty_;  // the slots of the dirty pages

@@ -387,6 +387,32 @@ TEST_F(SharingTest, OrderMarkMovesWithEveryIndexChange) {
 namespace zq::platform {
 namespace {
 
+// A shared open checks each entry it reaches against the record read (the
+// record may have changed since the look-up): a key made of upper-cased and
+// cut fields must still match its own record, so every row shows, in order,
+// and a seek finds it.
+using SharedKeyTest = test::DataDirTest;
+TEST_F(SharedKeyTest, RowsOfAnUpperCasedSubstringKeyShowInASharedOpen) {
+    createTable(*s, "mix", {{"K", 'C', 10, 0}, {"L", 'C', 6, 0}});
+    auto t = openTable(*s, "mix", OpenMode{true, false});
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"smith", "xab1"}, {"Jones", "yab2"}, {"SMITH", "zaa3"}, {"brown", "qzz4"}, {"jONES", "rab1"}};
+    for (const auto& [k, l] : rows) {
+        ASSERT_TRUE(t->append());
+        t->put("K", std::string_view(k));
+        t->put("L", std::string_view(l));
+    }
+    t->unlock();
+    t->createIndex("mix1", "UPPER(K)+SUBSTR(L,2,3)");
+    std::vector<uint32_t> order;
+    for (t->goTop(); !t->eof(); t->skip()) order.push_back(t->recno());
+    EXPECT_EQ(order, (std::vector<uint32_t>{4, 5, 2, 3, 1}));
+    ASSERT_TRUE(t->seek("JONES     ab2"));
+    EXPECT_EQ(t->recno(), 2u);
+    ASSERT_TRUE(t->seek("SMITH"));
+    EXPECT_EQ(t->recno(), 3u);
+}
+
 // The index header's 16-bit counter comes round to the value a reader saw
 // after 65,536 changes; with the same root and free list the reader must
 // still see that the index changed.
