@@ -79,20 +79,11 @@ Item itemOf(std::string_view text) {
 
 bool isAmount(Item i) { return i == Item::ProcAmt1 || i == Item::AllowedAmt || i == Item::PaidAmt; }
 
-// The tables the item look-ups read, open in work areas of their own for
-// one export and closed when it ends. Field names are resolved once per
-// table. Within one output row (between two newRow() calls) a look-up of
-// the key the table was last positioned on is answered from that position:
-// the columns of a row ask for the same invoice, line and patient rows many
-// times. A later row asking for the same key (the lines of one invoice,
-// the provider and carrier of every row) keeps the record found while the
-// table's index is unchanged (Table::orderMark), reads that record again
-// and checks that it is still there at its key; else it seeks again.
 // The activity rows of each invoice as the walk collecting the batch's
 // line keys found them (in that order), with the index's mark before it.
 struct ActivityRuns {
     struct Run {
-        std::array<char, 18> head{};    // invoice and carrier: the key is they and the batch
+        std::array<char, 18> head{};    // invoice and carrier (the key: they and the batch)
         uint64_t mark = 0;
         uint32_t first = 0, count = 0;  // in `recnos`
         bool is(std::string_view key, std::string_view batch) const {
@@ -106,6 +97,15 @@ struct ActivityRuns {
     size_t next = 0;  // the first run the export has not used yet
 };
 
+// The tables the item look-ups read, open in work areas of their own for
+// one export and closed when it ends. Field names are resolved once per
+// table. Within one output row (between two newRow() calls) a look-up of
+// the key the table was last positioned on is answered from that position:
+// the columns of a row ask for the same invoice, line and patient rows many
+// times. A later row asking for the same key (the lines of one invoice,
+// the provider and carrier of every row) keeps the record found while the
+// table's index is unchanged (Table::orderMark), reads that record again
+// and checks that it is still there at its key; else it seeks again.
 class Lookups {
 public:
     explicit Lookups(platform::Session& s) : s_(s), areas_(s) {}
