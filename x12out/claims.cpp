@@ -308,13 +308,15 @@ std::string CTL21314A(const Compile& c, std::string_view prefix, int kind, const
     SegmentBuilder b(c, prefix, "DTP");
     if (!b.on()) return {};
     RowReader r(c.s, c.rows);
-    const Row& invoice = invoiceOf(c, r, ids.invoice);
-    const Row& diagnosis = diagnosisOf(c, r, ids.invoice, 0);
+    // The claim's rows are read only by the kinds that use them (several
+    // kinds apply to institutional claims only).
+    const auto invoice = [&]() -> const Row& { return invoiceOf(c, r, ids.invoice); };
+    const auto diagnosis = [&]() -> const Row& { return diagnosisOf(c, r, ids.invoice, 0); };
     std::string qualifier, format = "D8", date;
     switch (kind) {
     case 1:
-        qualifier = invoice.sub("QDB12K", 1, 1) == "B" ? "304" : "431";
-        date = d8(diagnosis.date("QDB13C"));
+        qualifier = invoice().sub("QDB12K", 1, 1) == "B" ? "304" : "431";
+        date = d8(diagnosis().date("QDB13C"));
         break;
     case 2: {
         Row line = lineOf(c, r, ids.invoice, ids.line);
@@ -334,19 +336,19 @@ std::string CTL21314A(const Compile& c, std::string_view prefix, int kind, const
         // which both 5010 guides take. A 5010 institutional claim without
         // one on the diagnosis takes its case's admission date.
         qualifier = "435";
-        date = d8(diagnosis.date("QDB13L"));
-        if (date.empty() && institutional5010(c, r)) date = d8(caseOf(r, invoice).date("QDB39E"));
+        date = d8(diagnosis().date("QDB13L"));
+        if (date.empty() && institutional5010(c, r)) date = d8(caseOf(r, invoice()).date("QDB39E"));
         break;
     case 4:
         // 5010 institutional: the discharge hour is DTP*096 in TM form
         // (kind 8) in the claim loop; the guide has no D8 discharge date.
         if (institutional5010(c, r)) return {};
         qualifier = "096";
-        date = d8(diagnosis.date("QDB13M"));
+        date = d8(diagnosis().date("QDB13M"));
         break;
     case 5:
         qualifier = "304";
-        date = d8(diagnosis.date("QDB13D"));
+        date = d8(diagnosis().date("QDB13D"));
         break;
     case 6: {
         // The date the insurance paid (the last payment by insurance on file
@@ -368,7 +370,7 @@ std::string CTL21314A(const Compile& c, std::string_view prefix, int kind, const
     }
     case 7: {
         if (!institutional(c, r)) return {};
-        Row kase = caseOf(r, invoice);
+        Row kase = caseOf(r, invoice());
         qualifier = "434";
         format = "RD8";
         Date from = kase.date("QDB39U"), to = kase.date("QDB39V");
@@ -379,7 +381,7 @@ std::string CTL21314A(const Compile& c, std::string_view prefix, int kind, const
         if (!institutional(c, r) && !institutional5010(c, r)) return {};
         qualifier = "096";
         format = "TM";
-        date = caseOf(r, invoice).trim("QDB39T");
+        date = caseOf(r, invoice()).trim("QDB39T");
         // 5010: an hour is HHMM, four digits; anything else is not sent.
         if (c.v5010() && !(date.size() == 4 && std::all_of(date.begin(), date.end(), [](char ch) {
                                 return ch >= '0' && ch <= '9';
