@@ -91,15 +91,9 @@ int ImportedRecords::read(long n, std::vector<std::string>& values) {
     // the strings of the previous record are emptied, their room kept
     values.resize(static_cast<size_t>(fields_) + 1);
     for (std::string& v : values) v.clear();
-    if (n < 1 || n > count()) return 0;
-    const uint32_t first = recFirst_[static_cast<size_t>(n) - 1];
-    const uint32_t last = recFirst_[static_cast<size_t>(n)];
-    const int have = static_cast<int>(last - first);
-    for (int i = 1; i <= have && i <= fields_; ++i) {
-        const uint32_t k = first + static_cast<uint32_t>(i) - 1;
-        values[static_cast<size_t>(i)].assign(
-            platform::trimBlanks(std::string_view(arena_).substr(starts_[k], starts_[k + 1] - starts_[k])));
-    }
+    std::vector<std::string_view> views;
+    const int have = view(n, views);
+    for (size_t i = 1; i < views.size() && i < values.size(); ++i) values[i].assign(views[i]);
     return have;
 }
 
