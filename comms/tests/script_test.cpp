@@ -195,10 +195,19 @@ public:
     }
 
 private:
-    bool readUntil(int fd, const std::string& marker) {
+    // Reads until `marker`. With a `prompt`, the far end says it is ready
+    // again and again until then: the script waits for that before it sends
+    // its next marker, so that a far program still closing the line cannot
+    // swallow the marker, however slow the machine.
+    bool readUntil(int fd, const std::string& marker, const std::string& prompt = "") {
         std::string got;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        auto nextPrompt = std::chrono::steady_clock::now();
         while (!stop_ && std::chrono::steady_clock::now() < until) {
+            if (!prompt.empty() && std::chrono::steady_clock::now() >= nextPrompt) {
+                (void)!::write(fd, prompt.data(), prompt.size());
+                nextPrompt = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+            }
             pollfd p {fd, POLLIN, 0};
             if (::poll(&p, 1, 50) <= 0) continue;
             char c;
@@ -220,23 +229,23 @@ private:
         } closer {fd};
         if (!readUntil(fd, "HELLO\r")) return;
         (void)!::write(fd, "WELCOME OK", 10);   // the wait text is the last byte
-        if (!readUntil(fd, "GO XMODEM\r")) return;
+        if (!readUntil(fd, "GO XMODEM\r", "READY\r")) return;
         exits.push_back(xfer::test::FarProgram(fd, dir_ / "there", {"/usr/bin/rx", "-b", "-c", "got.bin"}).wait(60));
-        if (!readUntil(fd, "GO ZMODEM\r")) return;
+        if (!readUntil(fd, "GO ZMODEM\r", "READY\r")) return;
         exits.push_back(xfer::test::FarProgram(fd, dir_ / "there", {"/usr/bin/sz", "-b", "one.txt", "two.txt"}).wait(60));
-        if (!readUntil(fd, "GO KERMIT\r")) return;
+        if (!readUntil(fd, "GO KERMIT\r", "READY\r")) return;
         exits.push_back(reap(kermit::test::ckermit(line_, "cd " + (dir_ / "there").string() + ", receive, exit",
                                                    dir_ / "kermit.out"),
                              60));
-        if (!readUntil(fd, "GO KSEND\r")) return;
+        if (!readUntil(fd, "GO KSEND\r", "READY\r")) return;
         exits.push_back(reap(kermit::test::ckermit(line_,
                                                    "cd " + (dir_ / "there").string() +
                                                        ", set delay 1, msend k1.txt k2.txt, exit",
                                                    dir_ / "kermit2.out"),
                              60));
-        if (!readUntil(fd, "GO PLAIN\r")) return;
+        if (!readUntil(fd, "GO PLAIN\r", "READY\r")) return;
         exits.push_back(xfer::test::FarProgram(fd, dir_ / "there", {"/usr/bin/sz", "-b", "one.txt"}).wait(60));
-        if (!readUntil(fd, "GO KPLAIN\r")) return;
+        if (!readUntil(fd, "GO KPLAIN\r", "READY\r")) return;
         exits.push_back(reap(kermit::test::ckermit(line_,
                                                    "cd " + (dir_ / "there").string() + ", set delay 1, send k2.txt, exit",
                                                    dir_ / "kermit3.out"),
@@ -271,16 +280,28 @@ TEST_F(Script, SerialScriptWaitsAndTransfersOverAPty) {
         "MESSAGE \"never seen\"\r\n"
         "NOTSEEN:\r\n"
         "PAUSE 1\r\n"
+        "WAITFOR \"READY\" 60 R1 MISSED\r\n"
+        "R1:\r\n"
         "TRANSMIT \"GO XMODEM^M\"\r\n"
         "SEND XMODEM CRC \"out.bin\"\r\n"
+        "WAITFOR \"READY\" 60 R2 MISSED\r\n"
+        "R2:\r\n"
         "TRANSMIT \"GO ZMODEM^M\"\r\n"
         "RECEIVE ZMODEM QUE \"INBOX\"\r\n"
+        "WAITFOR \"READY\" 60 R3 MISSED\r\n"
+        "R3:\r\n"
         "TRANSMIT \"GO KERMIT^M\"\r\n"
         "SEND KERMIT \"kermit.txt\"\r\n"
+        "WAITFOR \"READY\" 60 R4 MISSED\r\n"
+        "R4:\r\n"
         "TRANSMIT \"GO KSEND^M\"\r\n"
         "RECEIVE KERMIT QUE \"KQ\"\r\n"
+        "WAITFOR \"READY\" 60 R5 MISSED\r\n"
+        "R5:\r\n"
         "TRANSMIT \"GO PLAIN^M\"\r\n"
         "RECEIVE ZMODEM\r\n"
+        "WAITFOR \"READY\" 60 R6 MISSED\r\n"
+        "R6:\r\n"
         "TRANSMIT \"GO KPLAIN^M\"\r\n"
         "RECEIVE KERMIT\r\n"
         "QUIT\r\n"
