@@ -134,12 +134,20 @@ struct Listed {
     double seconds = 0;
 };
 
+// A listing of the small batch takes about a tenth of a second, so one run
+// is at the mercy of the machine's hiccups: the best of three runs, each in
+// a session of its own, is kept.
 Listed listing(const fs::path& dir) {
-    platform::Session s(dir, dir);
-    s.sw.deletedHidden = true;
-    const auto t0 = Clock::now();
-    const std::vector<std::string> l = claims::CTL06801(s, processing(), kBatch, "", 'I');
-    return {l.size(), since(t0)};
+    Listed best;
+    for (int rep = 0; rep < 3; ++rep) {
+        platform::Session s(dir, dir);
+        s.sw.deletedHidden = true;
+        const auto t0 = Clock::now();
+        const std::vector<std::string> l = claims::CTL06801(s, processing(), kBatch, "", 'I');
+        const double t = since(t0);
+        if (rep == 0 || t < best.seconds) best = {l.size(), t};
+    }
+    return best;
 }
 
 // The opening and closing of a screen on the scripted kit.
