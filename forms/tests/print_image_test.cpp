@@ -60,6 +60,7 @@ std::string stored(ImageRun& r) {
 TEST(PrintImage, TwoCarriersInOneGoldenFile) {
     ImageRun r;
     r.secondCarrier();
+    const platform::Date before = platform::Date::today();
     const PrintImageResult res = CTLD10701(r.d.s(), r.call());
     ASSERT_TRUE(res.ok) << res.result;
     EXPECT_EQ(res.result, kPrintingComplete);
@@ -68,10 +69,15 @@ TEST(PrintImage, TwoCarriersInOneGoldenFile) {
     EXPECT_EQ(r.started, 1);
     EXPECT_EQ(r.script, (r.d.path() / "I0000123.txt").string());
     std::string tcf = platform::readFile(r.d.path() / "I0000123.tcf");
-    // Today's date stands in box 31: the golden file holds "MMDDYY".
-    const platform::Date t = platform::Date::today();
-    const std::string today = t.dtos().substr(4, 4) + t.dtos().substr(2, 2);
-    for (size_t at = 0; (at = tcf.find(today, at)) != std::string::npos;) tcf.replace(at, 6, "MMDDYY");
+    // Today's date stands in boxes 12 and 31: the golden file holds
+    // "MM DD YY" and "MMDDYY" (the run may have passed midnight).
+    for (const platform::Date& t : {before, platform::Date::today()}) {
+        const std::string d = t.dtos();
+        const std::string spaced = d.substr(4, 2) + " " + d.substr(6, 2) + " " + d.substr(2, 2);
+        const std::string packed = d.substr(4, 4) + d.substr(2, 2);
+        for (size_t at = 0; (at = tcf.find(spaced, at)) != std::string::npos;) tcf.replace(at, 8, "MM DD YY");
+        for (size_t at = 0; (at = tcf.find(packed, at)) != std::string::npos;) tcf.replace(at, 6, "MMDDYY");
+    }
     const fs::path golden = fs::path(ZQ_FORMS_TEST_DIR) / "golden" / "two-carriers.tcf";
     if (const char* w = std::getenv("ZQ_FORMS_GOLDEN"); w && std::string(w) == "write")
         std::ofstream(golden, std::ios::binary) << tcf;
