@@ -101,24 +101,22 @@ bool packName(std::string_view n, Table::Impl::PackedName& k) {
     return true;
 }
 
+// Whether n bytes (sizeof(W) <= n <= 2 * sizeof(W)) are equal: the first
+// and the last word, which overlap when n is short of two words.
+template <class W>
+inline bool sameEnds(const char* a, const char* b, size_t n) {
+    W x0, y0, x1, y1;
+    std::memcpy(&x0, a, sizeof(W));
+    std::memcpy(&y0, b, sizeof(W));
+    std::memcpy(&x1, a + n - sizeof(W), sizeof(W));
+    std::memcpy(&y1, b + n - sizeof(W), sizeof(W));
+    return x0 == y0 && x1 == y1;
+}
+
 // Whether n (at most 12) bytes are equal, read as two overlapping words.
 inline bool sameShortBytes(const char* a, const char* b, size_t n) {
-    if (n >= 8) {
-        uint64_t x0, y0, x1, y1;
-        std::memcpy(&x0, a, 8);
-        std::memcpy(&y0, b, 8);
-        std::memcpy(&x1, a + n - 8, 8);
-        std::memcpy(&y1, b + n - 8, 8);
-        return x0 == y0 && x1 == y1;
-    }
-    if (n >= 4) {
-        uint32_t x0, y0, x1, y1;
-        std::memcpy(&x0, a, 4);
-        std::memcpy(&y0, b, 4);
-        std::memcpy(&x1, a + n - 4, 4);
-        std::memcpy(&y1, b + n - 4, 4);
-        return x0 == y0 && x1 == y1;
-    }
+    if (n >= 8) return sameEnds<uint64_t>(a, b, n);
+    if (n >= 4) return sameEnds<uint32_t>(a, b, n);
     for (size_t i = 0; i < n; ++i)
         if (a[i] != b[i]) return false;
     return true;
