@@ -285,13 +285,7 @@ const Entry kVocabulary[] = {
 constexpr int kVocabularySize = static_cast<int>(std::size(kVocabulary));
 
 using platform::allDigits;
-
-// substr1() without a copy: `count` characters from 1-based `from`.
-std::string_view part1(std::string_view s, size_t from, size_t count) {
-    if (from == 0) from = 1;
-    if (from > s.size()) return {};
-    return s.substr(from - 1, count);
-}
+using platform::substr1View;
 
 // "MM/DD/CCYY" from month, day and year texts, into `out`.
 void dateText(std::string& out, std::string_view mm, std::string_view dd, std::string_view yyyy) {
@@ -303,14 +297,19 @@ void dateText(std::string& out, std::string_view mm, std::string_view dd, std::s
     out.append(yyyy);
 }
 
-// CCYYMMDD as "MM/DD/CCYY" into `out` (empty stays empty).
-void date8(std::string& out, std::string_view v) {
+// A date whose month, day and year (CCYY) start at 1-based positions
+// `mm`, `dd` and `yyyy` of `v`, as "MM/DD/CCYY" into `out` (empty stays
+// empty).
+void datePositions(std::string& out, std::string_view v, size_t mm, size_t dd, size_t yyyy) {
     if (v.empty()) {
         out.clear();
         return;
     }
-    dateText(out, part1(v, 5, 2), part1(v, 7, 2), part1(v, 1, 4));
+    dateText(out, substr1View(v, mm, 2), substr1View(v, dd, 2), substr1View(v, yyyy, 4));
 }
+
+// CCYYMMDD as "MM/DD/CCYY" into `out` (empty stays empty).
+void date8(std::string& out, std::string_view v) { datePositions(out, v, 5, 7, 1); }
 
 // "LAST, FIRST M" or "LAST FIRST M".
 void splitName(std::string_view v, std::string& last, std::string& first, std::string& mi, bool withMi) {
@@ -459,27 +458,15 @@ void storeBcuValue(Claim& claim, const BcuTarget& t, std::string_view value, con
         case Xf::Amount:
         case Xf::Ignore: out = value; break;
         case Xf::Date8: date8(out, value); break;
-        case Xf::DateYmd:
-            if (value.empty()) out.clear();
-            else dateText(out, part1(value, 6, 2), part1(value, 9, 2), part1(value, 1, 4));
-            break;
-        case Xf::DateMdy:
-            if (value.empty()) out.clear();
-            else dateText(out, part1(value, 1, 2), part1(value, 4, 2), part1(value, 7, 4));
-            break;
-        case Xf::DateMdcy:
-            if (value.empty()) out.clear();
-            else dateText(out, part1(value, 1, 2), part1(value, 3, 2), part1(value, 5, 4));
-            break;
+        case Xf::DateYmd: datePositions(out, value, 6, 9, 1); break;
+        case Xf::DateMdy: datePositions(out, value, 1, 4, 7); break;
+        case Xf::DateMdcy: datePositions(out, value, 1, 3, 5); break;
         case Xf::DateString:
-            if (value.empty()) out.clear();
-            else
-                dateText(out, part1(value, static_cast<size_t>(t.a), 2), part1(value, static_cast<size_t>(t.b), 2),
-                         part1(value, static_cast<size_t>(t.c), 4));
+            datePositions(out, value, static_cast<size_t>(t.a), static_cast<size_t>(t.b), static_cast<size_t>(t.c));
             break;
         case Xf::Statement:
-            date8(claim[V::STATEMENTFROM], part1(value, 1, 8));
-            date8(claim[V::STATEMENTTO], part1(value, 10, 8));
+            date8(claim[V::STATEMENTFROM], substr1View(value, 1, 8));
+            date8(claim[V::STATEMENTTO], substr1View(value, 10, 8));
             break;
         case Xf::PhoneDashed: out = substr1(value, 1, 3) + substr1(value, 5, 3) + substr1(value, 9, 4); break;
         case Xf::PhoneString:

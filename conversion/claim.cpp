@@ -38,10 +38,8 @@ char Claim::letter(V n) const {
 }
 
 void Claim::clear() {
-    for (auto& s : v) s.clear();
     lines.clear();
-    for (auto* a : {&otherDx, &conditionCode, &occurrenceCode, &occurrenceDate, &valueCode, &valueAmount})
-        for (auto& s : *a) s.clear();
+    clearValues();
 }
 
 void Claim::clearValues() {

@@ -39,9 +39,8 @@ bool Posting::contractKnown(std::string_view owner, std::string_view carrier) co
 
 void Posting::addContract(std::string_view owner, std::string_view carrier,
                           const std::vector<std::pair<const char*, std::string>>& fields) {
-    if (owner == "?" || carrier == "?" || trimmed(owner).empty() || trimmed(carrier).empty()) return;
+    if (contractKnown(owner, carrier)) return;
     const std::string key = padded(owner, 8) + padded(carrier, 8);
-    if (remembered("qdb020", key)) return;
     Table& t = db_.get("qdb020");
     if (!findBy(t, "QDB02A", key)) {
         db_.append(t);

@@ -123,12 +123,17 @@ inline bool allDigits(std::string_view s) {
     return true;
 }
 
-// SUBSTR(s, from, count): `count` characters from position `from`, counted
-// from 1 (0 counts as 1); "" beyond the end.
-inline std::string substr1(std::string_view s, size_t from, size_t count) {
+// SUBSTR(s, from, count) as a view: `count` characters from position
+// `from`, counted from 1 (0 counts as 1); "" beyond the end.
+inline std::string_view substr1View(std::string_view s, size_t from, size_t count) {
     if (from == 0) from = 1;
     if (from > s.size()) return {};
-    return std::string(s.substr(from - 1, count));
+    return s.substr(from - 1, count);
+}
+
+// SUBSTR(s, from, count) as a string.
+inline std::string substr1(std::string_view s, size_t from, size_t count) {
+    return std::string(substr1View(s, from, count));
 }
 
 }  // namespace zq::platform

@@ -18,6 +18,7 @@ using platform::Decimal;
 namespace {
 
 using platform::isBlank;
+using platform::substr1View;
 
 // An 8-character id standing in characters from..from+7 of a field.
 // CCYYMMDD.
@@ -29,14 +30,6 @@ std::string d8(const Date& d) {
     out[4] = static_cast<char>('0' + m / 10), out[5] = static_cast<char>('0' + m % 10);
     out[6] = static_cast<char>('0' + day / 10), out[7] = static_cast<char>('0' + day % 10);
     return out;
-}
-
-// SUBSTR() as a view: `count` characters from `from` (1-based; 0 counts
-// as 1), "" beyond the end.
-std::string_view substr1View(std::string_view s, size_t from, size_t count) {
-    if (from == 0) from = 1;
-    if (from > s.size()) return {};
-    return s.substr(from - 1, count);
 }
 
 std::string withoutDots(std::string_view code) {
