@@ -433,6 +433,14 @@ void Table::Impl::flush() {
         writeRecord(recno, rec.data(), withEof);
         if (!shared && isNew) headerDirty = true;
     }
+    // A recall moves no entry, but a look-up kept while the order mark
+    // stayed would pass over the row that shows again: the mark moves.
+    if (shared && !isNew && orig[0] == '*' && rec[0] != '*')
+        for (auto& s : idx) {
+            s.ntx->beginWrite();
+            s.ntx->markChanged();
+            s.ntx->end();
+        }
     for (auto& s : idx) {
         if (!isNew && sameKeyBytes(s, rec.data(), orig.data())) continue;
         makeKey(s, rec.data(), newKey);

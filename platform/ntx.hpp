@@ -131,6 +131,9 @@ public:
     // Updates (inside beginWrite/end in shared mode).
     void insert(const char* key, uint32_t recno);
     bool remove(const char* key, uint32_t recno);
+    // Counts a change of the table that moves no entry (a record recalled):
+    // the header is written again, so readers' order marks move.
+    void markChanged() { headerDirty_ = true; }
 
     // Cursor. All return false when no entry is there (EOF/BOF).
     bool first();

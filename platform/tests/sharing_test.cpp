@@ -326,7 +326,7 @@ TEST_F(SharingTest, AReadingRefusesWrites) {
 }
 
 // The order mark stays while nobody changes the index, and moves with an
-// append or a key change made by another process or by this open; an
+// append, a key change or a recall made by another process or by this open; an
 // exclusive open or a record changed and not yet written never repeats one.
 TEST_F(SharingTest, OrderMarkMovesWithEveryIndexChange) {
     createTable(*s, "mk", {{"K", 'C', 8, 0}, {"V", 'N', 5, 0}});
@@ -353,6 +353,8 @@ TEST_F(SharingTest, OrderMarkMovesWithEveryIndexChange) {
     const Change changes[] = {
         {"append", [](Table& u) { u.append(); u.put("K", "CAL"); }},
         {"key change", [](Table& u) { u.seek("ANN"); u.rlock(); u.put("K", "ABE"); }},
+        // a recall moves no entry, yet a kept look-up must see the row again
+        {"recall", [](Table& u) { u.seek("BOB"); u.rlock(); u.del(); u.commit(); u.recall(); }},
     };
     for (const Change& c : changes) {
         const int rc = inOtherProcess([&](Session& o) {
