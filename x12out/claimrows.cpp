@@ -23,7 +23,9 @@ void ClaimRows::reset(std::string_view id) {
     relations.clear();
     diagnosesRead = false;
     for (Row& d : diagnoses) d = Row();
-    addressKnown = false;
+    addressKind = 0;
+    addressIds = ClaimIds();
+    address = Address();
 }
 
 const Row& invoiceOf(const Compile& c, RowReader& r, std::string_view id) {
