@@ -62,6 +62,7 @@ const std::vector<std::string>& modifiersOf(const Compile& c, RowReader& r, std:
         eachUnderInvoice(r, "qdb160", "QDB16A", lines[static_cast<size_t>(n) - 1].view("QDB14A"), 4, [&](const Row& m) {
             std::string code = trimmed(m.sub("QDB16B", 1, 2));
             if (!code.empty()) l.modifiers.push_back(code);
+            return true;
         });
         l.modifiersRead = true;
     }

@@ -68,18 +68,18 @@ struct ClaimRows {
 
 // Calls take(row) for the rows of `table` (whose order 1 key is the one
 // field `keyField`) with a key beginning with `key`, in key order, at most
-// `limit` of them. They are found in one query of the key's first ten
-// characters (the invoice's part of a claim's or a line's key), so that a
-// claim and each of its lines share one seek.
+// `limit` of them, until take returns false. They are found in one query of
+// the key's first ten characters (the invoice's part of a claim's or a
+// line's key), so that a claim and each of its lines share one seek.
 template <class Take>
 void eachUnderInvoice(RowReader& r, std::string_view table, std::string_view keyField, std::string_view key,
                       size_t limit, Take take) {
     constexpr size_t kInvoice = 10;
     const std::string_view invoice = key.substr(0, kInvoice);
-    const bool shared = key.size() > kInvoice && invoice.find_first_not_of(' ') != std::string_view::npos;
+    const bool byInvoice = key.size() > kInvoice && invoice.find_first_not_of(' ') != std::string_view::npos;
     size_t taken = 0;
     bool inside = false;
-    for (const Row& row : r.rows(table, 1, shared ? invoice : key, shared ? static_cast<size_t>(-1) : limit)) {
+    for (const Row& row : r.rows(table, 1, byInvoice ? invoice : key, byInvoice ? static_cast<size_t>(-1) : limit)) {
         if (taken >= limit) break;
         if (!row.view(keyField).starts_with(key)) {
             if (inside) break;   // past the rows of `key` (they lie together)
@@ -87,7 +87,7 @@ void eachUnderInvoice(RowReader& r, std::string_view table, std::string_view key
         }
         inside = true;
         ++taken;
-        take(row);
+        if (!take(row)) break;
     }
 }
 
