@@ -23,7 +23,9 @@ void ClaimRows::reset(std::string_view id) {
     relations.clear();
     diagnosesRead = false;
     for (Row& d : diagnoses) d = Row();
-    addressKnown = false;
+    addressKind = 0;
+    addressIds = ClaimIds();
+    address = Address();
 }
 
 const Row& invoiceOf(const Compile& c, RowReader& r, std::string_view id) {
@@ -60,6 +62,7 @@ const std::vector<std::string>& modifiersOf(const Compile& c, RowReader& r, std:
         eachUnderInvoice(r, "qdb160", "QDB16A", lines[static_cast<size_t>(n) - 1].view("QDB14A"), 4, [&](const Row& m) {
             std::string code = trimmed(m.sub("QDB16B", 1, 2));
             if (!code.empty()) l.modifiers.push_back(code);
+            return true;
         });
         l.modifiersRead = true;
     }

@@ -4,7 +4,6 @@
 // for one invoice at a time so that a claim's hundred-odd segments read
 // them once. A compile never writes these rows while it builds segments.
 #pragma once
-#include <array>
 #include <map>
 #include <string>
 #include <string_view>
@@ -16,6 +15,23 @@
 namespace zq::x12out {
 
 struct Compile;
+
+// The claim a party segment belongs to.
+struct ClaimIds {
+    std::string subscriber;   // person id of the insured (for other coverages: QDB06B)
+    std::string patient;      // person id of the patient
+    std::string coverage;     // coverage id (10)
+    std::string invoice;      // invoice id (10)
+    // The claim's provider (the invoice's QDB12D) for PRV kind 1; "" takes
+    // the compile's provider.
+    std::string provider;
+    // The billing provider of a transaction set (NM1, N3, N4 kind 3) when it
+    // is not the compile's owner (several sets per interchange); "" = owner.
+    std::string billingOwner;
+    int line = 0;             // line n for the line-level kinds
+
+    bool operator==(const ClaimIds&) const = default;
+};
 
 struct ClaimRows {
     struct Line {
@@ -39,33 +55,31 @@ struct ClaimRows {
     bool diagnosesRead = false;
     Row diagnoses[5];   // [0] the first row of the invoice, [1]-[4] rows "01"-"04"
     // A party's address as the N3 builder found it, kept for the N4 that
-    // follows (the same party kind, line and ids).
+    // follows (the same party kind and ids); kind 0 = none kept.
     struct Address {
         bool applies = false;
         std::string line1, line2, city, state, zip;
     };
-    bool addressKnown = false;
     int addressKind = 0;
-    int addressLine = 0;
-    std::array<std::string, 6> addressIds;
+    ClaimIds addressIds;
     Address address;
     void reset(std::string_view invoice);
 };
 
 // Calls take(row) for the rows of `table` (whose order 1 key is the one
 // field `keyField`) with a key beginning with `key`, in key order, at most
-// `limit` of them. They are found in one query of the key's first ten
-// characters (the invoice's part of a claim's or a line's key), so that a
-// claim and each of its lines share one seek.
+// `limit` of them, until take returns false. They are found in one query of
+// the key's first ten characters (the invoice's part of a claim's or a
+// line's key), so that a claim and each of its lines share one seek.
 template <class Take>
 void eachUnderInvoice(RowReader& r, std::string_view table, std::string_view keyField, std::string_view key,
                       size_t limit, Take take) {
     constexpr size_t kInvoice = 10;
     const std::string_view invoice = key.substr(0, kInvoice);
-    const bool shared = key.size() > kInvoice && invoice.find_first_not_of(' ') != std::string_view::npos;
+    const bool byInvoice = key.size() > kInvoice && invoice.find_first_not_of(' ') != std::string_view::npos;
     size_t taken = 0;
     bool inside = false;
-    for (const Row& row : r.rows(table, 1, shared ? invoice : key, shared ? static_cast<size_t>(-1) : limit)) {
+    for (const Row& row : r.rows(table, 1, byInvoice ? invoice : key, byInvoice ? static_cast<size_t>(-1) : limit)) {
         if (taken >= limit) break;
         if (!row.view(keyField).starts_with(key)) {
             if (inside) break;   // past the rows of `key` (they lie together)
@@ -73,7 +87,7 @@ void eachUnderInvoice(RowReader& r, std::string_view table, std::string_view key
         }
         inside = true;
         ++taken;
-        take(row);
+        if (!take(row)) break;
     }
 }
 

@@ -651,16 +651,13 @@ std::string CTL21314I(const Compile& c, std::string_view prefix, int kind, const
     key[n++] = 'E';
     const std::string_view owner(key, n);
     std::string text;
-    bool done = false;
     eachUnderInvoice(r, "qdb360", "QDB36A", owner, static_cast<size_t>(-1), [&](const Row& l) {
-        if (done || text.size() >= 80 || l.sub("QDB36A", 18, 4) == "9999") {
-            done = true;
-            return;
-        }
+        if (text.size() >= 80 || l.sub("QDB36A", 18, 4) == "9999") return false;
         std::string part = l.trim("QDB36B");
-        if (part.empty()) return;
+        if (part.empty()) return true;
         if (!text.empty()) text.push_back(' ');
         text += part;
+        return true;
     });
     text = text.substr(0, 80);
     if (text.empty() && !b.configured(1) && !b.configured(2)) return {};

@@ -456,16 +456,10 @@ Address addressOf(const Compile& c, RowReader& r, int kind, const ClaimIds& ids)
 const Address& knownAddress(const Compile& c, RowReader& r, int kind, const ClaimIds& ids) {
     invoiceOf(c, r, ids.invoice);   // the claim's rows are now this invoice's
     ClaimRows& k = c.claim;
-    const std::array<const std::string*, 6> parts{&ids.invoice,  &ids.subscriber, &ids.patient,
-                                                  &ids.coverage, &ids.provider,   &ids.billingOwner};
-    bool same = k.addressKnown && k.addressKind == kind && k.addressLine == ids.line;
-    for (size_t i = 0; same && i < parts.size(); ++i) same = k.addressIds[i] == *parts[i];
-    if (!same) {
+    if (k.addressKind != kind || k.addressIds != ids) {
         k.address = addressOf(c, r, kind, ids);
-        k.addressKnown = true;
         k.addressKind = kind;
-        k.addressLine = ids.line;
-        for (size_t i = 0; i < parts.size(); ++i) k.addressIds[i] = *parts[i];
+        k.addressIds = ids;
     }
     return k.address;
 }

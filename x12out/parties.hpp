@@ -23,20 +23,7 @@
 
 namespace zq::x12out {
 
-// The claim a party segment belongs to.
-struct ClaimIds {
-    std::string subscriber;   // person id of the insured (for other coverages: QDB06B)
-    std::string patient;      // person id of the patient
-    std::string coverage;     // coverage id (10)
-    std::string invoice;      // invoice id (10)
-    // The claim's provider (the invoice's QDB12D) for PRV kind 1; "" takes
-    // the compile's provider.
-    std::string provider;
-    // The billing provider of a transaction set (NM1, N3, N4 kind 3) when it
-    // is not the compile's owner (several sets per interchange); "" = owner.
-    std::string billingOwner;
-    int line = 0;             // line n for the line-level kinds
-};
+// ClaimIds, the claim a party segment belongs to, is in x12out/claimrows.hpp.
 
 // NM1 party kinds.
 enum PartyKind {
