@@ -97,6 +97,22 @@ struct ActivityRuns {
     size_t next = 0;  // the first run the export has not used yet
 };
 
+// The name of a table the look-ups read, given as a literal: packed into a
+// number when compiled, so finding its open table compares numbers.
+struct TableName {
+    consteval TableName(const char* name) {
+        const std::string_view text(name);
+        if (text.size() > sizeof(key)) throw "a table name has at most 8 characters";
+        for (size_t i = 0; i < text.size(); ++i) key |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+    }
+    std::string text() const {
+        std::string name;
+        for (uint64_t k = key; k != 0; k >>= 8) name += static_cast<char>(k & 0xff);
+        return name;
+    }
+    uint64_t key = 0;
+};
+
 // The tables the item look-ups read, open in work areas of their own for
 // one export and closed when it ends. Field names are resolved once per
 // table. Within one output row (between two newRow() calls) a look-up of
@@ -112,7 +128,7 @@ public:
     ~Lookups() { areas_.closeAll(); }
 
     // The table positioned on `key` (exact length of the key), or nullptr.
-    platform::Table* at(std::string_view table, std::string_view key) {
+    platform::Table* at(TableName table, std::string_view key) {
         Opened* o = open(table);
         if (!o || key.empty()) return nullptr;
         platform::Table* t = o->table;
@@ -159,7 +175,7 @@ public:
     }
     // The caller walked on with skip() from the row `at` found, over the
     // rows of its key: where it stopped may be the row of the next key.
-    void walked(std::string_view table) {
+    void walked(TableName table) {
         Opened* o = open(table);
         if (!o) return;
         platform::Table* t = o->table;
@@ -170,7 +186,7 @@ public:
         if (o->place == Place::After) o->entry.assign(t->raw(o->keyField));
     }
     // The index's mark read before the look-up that found the table's row.
-    uint64_t mark(std::string_view table) {
+    uint64_t mark(TableName table) {
         Opened* o = open(table);
         return o ? o->mark : 0;
     }
@@ -179,7 +195,7 @@ public:
     // call with the same prefix as `at` keeps its row: while the index is
     // unchanged each is read again and checked at its key.
     // (`keyName`: the field the prefix is compared with.)
-    platform::Table* firstWith(std::string_view table, std::string_view prefix, const char* keyName,
+    platform::Table* firstWith(TableName table, std::string_view prefix, const char* keyName,
                                const char* field, std::string_view value) {
         Opened* o = open(table);
         if (!o || prefix.empty()) return nullptr;
@@ -190,7 +206,10 @@ public:
         o->place = Place::Elsewhere;
         if (a >= 0 && runs_ && (!o->runValid || o->runPrefix != prefix)) {
             // the walk over the batch's line keys saw these rows already (the
-            // export asks for them in that walk's order)
+            // export asks for them in that walk's order; an invoice listed
+            // twice in the batch was walked twice, its rows held already)
+            while (runs_->next < runs_->runs.size() && runs_->runs[runs_->next].is(o->runPrefix, runs_->batch))
+                ++runs_->next;
             if (runs_->next < runs_->runs.size() && runs_->runs[runs_->next].is(prefix, runs_->batch)) {
                 const ActivityRuns::Run& r = runs_->runs[runs_->next++];
                 o->runPrefix.assign(prefix);
@@ -232,10 +251,6 @@ public:
         if (!hit) return nullptr;
         t->go(hit);
         return t;
-    }
-    platform::Table* table(std::string_view table) {
-        Opened* o = open(table);
-        return o ? o->table : nullptr;
     }
     // The position of a field of an open table (names given as literals).
     int field(const platform::Table& t, const char* name) {
@@ -281,7 +296,6 @@ private:
         After,      // on the entry after the rows of `key` (a walk over them stopped there)
     };
     struct Opened {
-        std::string name;
         platform::Table* table = nullptr;
         int keyField = -1;       // the character field the controlling index is made of; -1: another key
         uint64_t row = 0;        // the output row of the last look-up
@@ -310,34 +324,27 @@ private:
         o.table->skip(0);
         return !o.table->eof() && !o.table->deleted() && o.table->raw(o.keyField) == o.entry;
     }
-    Opened* open(std::string_view table) {
-        // names are literals: the text's own address finds its table at once
-        for (const auto& [at, o] : seen_)
-            if (at == table.data()) return o->table ? o : nullptr;
-        for (auto& o : opened_)
-            if (o->name == table) {
-                seen_.emplace_back(table.data(), o.get());
-                return o->table ? o.get() : nullptr;
-            }
+    Opened* open(TableName table) {
+        for (size_t i = 0; i < names_.size(); ++i)
+            if (names_[i] == table.key) return opened_[i]->table ? opened_[i].get() : nullptr;
         auto o = std::make_unique<Opened>();
-        o->name.assign(table);
         const int n = static_cast<int>(opened_.size()) + 1;
         areas_.select(n);
-        database::openTable(areas_, database::table(table), 1);
+        database::openTable(areas_, database::table(table.text()), 1);
         o->table = areas_.area(n);
         if (o->table && o->table->order() > 0) {
             const int i = o->table->fieldIndex(trimmed(o->table->indexKeyExpr(o->table->order())));
             if (i >= 0 && o->table->fields()[static_cast<size_t>(i)].type == 'C') o->keyField = i;
         }
         opened_.push_back(std::move(o));
-        seen_.emplace_back(table.data(), opened_.back().get());
+        names_.push_back(table.key);
         return opened_.back()->table ? opened_.back().get() : nullptr;
     }
 
     platform::Session& s_;
     platform::WorkAreas areas_;
     std::vector<std::unique_ptr<Opened>> opened_;
-    std::vector<std::pair<const char*, Opened*>> seen_;
+    std::vector<uint64_t> names_;  // of `opened_`, TableName::key
     std::array<FieldRef, 64> fieldMemo_{};
     ActivityRuns* runs_ = nullptr;
     bool haveDate_ = false, haveText_ = false;
