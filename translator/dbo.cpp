@@ -97,6 +97,22 @@ struct ActivityRuns {
     size_t next = 0;  // the first run the export has not used yet
 };
 
+// The name of a table the look-ups read, given as a literal: packed into a
+// number when compiled, so finding its open table compares numbers.
+struct TableName {
+    consteval TableName(const char* name) {
+        const std::string_view text(name);
+        if (text.size() > sizeof(key)) throw "a table name has at most 8 characters";
+        for (size_t i = 0; i < text.size(); ++i) key |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+    }
+    std::string text() const {
+        std::string name;
+        for (uint64_t k = key; k != 0; k >>= 8) name += static_cast<char>(k & 0xff);
+        return name;
+    }
+    uint64_t key = 0;
+};
+
 // The tables the item look-ups read, open in work areas of their own for
 // one export and closed when it ends. Field names are resolved once per
 // table. Within one output row (between two newRow() calls) a look-up of
@@ -112,48 +128,74 @@ public:
     ~Lookups() { areas_.closeAll(); }
 
     // The table positioned on `key` (exact length of the key), or nullptr.
-    platform::Table* at(std::string_view table, std::string_view key) {
+    platform::Table* at(TableName table, std::string_view key) {
         Opened* o = open(table);
         if (!o || key.empty()) return nullptr;
         platform::Table* t = o->table;
         const bool there = !t->eof() && t->recno() == o->recno;
         if (o->row == row_ && o->key == key && (!o->found || there)) return o->found ? t : nullptr;
-        if (o->found && there && o->keyField >= 0 && o->key == key && t->orderMark() == o->mark) {
-            t->skip(0);  // the record as it stands now
-            if (!t->eof() && !t->deleted() && t->raw(o->keyField) == o->entry) {
-                o->row = row_;
-                return t;
-            }
+        if (o->found && there && o->key == key && t->orderMark() == o->mark && stillAtEntry(*o)) {
+            o->row = row_;
+            return t;
         }
-        o->row = row_;
-        o->mark = t->orderMark();
-        // Rows mostly come in key order: from the row found for a lower key
-        // of the same length, one step lands where a seek would when the
-        // entry it reaches starts with the key (every entry between was
-        // passed over as a seek passes over it).
-        if (o->found && there && o->stepped && o->keyField >= 0 && key.size() == o->key.size() && key > o->key &&
-            key.size() <= t->fields()[static_cast<size_t>(o->keyField)].len) {
-            t->skip();
-            if (!t->eof() && t->raw(o->keyField).starts_with(key)) {
+        // Rows mostly come in key order: the entry after the rows of a lower
+        // key of the same length is where a seek would land when it starts
+        // with the key (every entry between was passed over as a seek passes
+        // over it). From the row found for that key it is one step on; where
+        // a walk over its rows stopped, it is taken while the index is
+        // unchanged and its record still makes that entry.
+        if (there && o->place != Place::Elsewhere && o->keyField >= 0 && key.size() == o->key.size() &&
+            key > o->key && key.size() <= t->fields()[static_cast<size_t>(o->keyField)].len) {
+            bool on;
+            if (o->place == Place::Found) {
+                o->mark = t->orderMark();
+                t->skip();
+                on = !t->eof();
+            } else {
+                on = t->orderMark() == o->mark && stillAtEntry(*o);
+            }
+            if (on && t->raw(o->keyField).starts_with(key)) {
+                o->row = row_;
                 o->key.assign(key);
+                o->found = true;
+                o->place = Place::Found;
                 o->recno = t->recno();
                 o->entry.assign(t->raw(o->keyField));
                 return t;
             }
         }
+        o->row = row_;
+        o->mark = t->orderMark();
         o->key.assign(key);
         o->found = t->seek(key);
-        o->stepped = true;
+        o->place = o->found ? Place::Found : Place::Elsewhere;
         o->recno = t->recno();
         if (o->found && o->keyField >= 0) o->entry.assign(t->raw(o->keyField));
         return o->found ? t : nullptr;
+    }
+    // The caller walked on with skip() from the row `at` found, over the
+    // rows of its key: where it stopped may be the row of the next key.
+    void walked(TableName table) {
+        Opened* o = open(table);
+        if (!o) return;
+        platform::Table* t = o->table;
+        o->row = 0;
+        o->found = false;
+        o->place = !t->eof() && o->keyField >= 0 ? Place::After : Place::Elsewhere;
+        o->recno = t->recno();
+        if (o->place == Place::After) o->entry.assign(t->raw(o->keyField));
+    }
+    // The index's mark read before the look-up that found the table's row.
+    uint64_t mark(TableName table) {
+        Opened* o = open(table);
+        return o ? o->mark : 0;
     }
     // The first row under `prefix` (in index order) whose `field` holds
     // `value`, or nullptr. The rows under the prefix are kept for the next
     // call with the same prefix as `at` keeps its row: while the index is
     // unchanged each is read again and checked at its key.
     // (`keyName`: the field the prefix is compared with.)
-    platform::Table* firstWith(std::string_view table, std::string_view prefix, const char* keyName,
+    platform::Table* firstWith(TableName table, std::string_view prefix, const char* keyName,
                                const char* field, std::string_view value) {
         Opened* o = open(table);
         if (!o || prefix.empty()) return nullptr;
@@ -161,10 +203,13 @@ public:
         const int k = this->field(*t, keyName), f = this->field(*t, field);
         const int a = k == o->keyField ? k : -1;  // the rows are kept when the index is made of it
         o->row = 0;  // the cursor moves: `at` seeks again
-        o->stepped = false;
+        o->place = Place::Elsewhere;
         if (a >= 0 && runs_ && (!o->runValid || o->runPrefix != prefix)) {
             // the walk over the batch's line keys saw these rows already (the
-            // export asks for them in that walk's order)
+            // export asks for them in that walk's order; an invoice listed
+            // twice in the batch was walked twice, its rows held already)
+            while (runs_->next < runs_->runs.size() && runs_->runs[runs_->next].is(o->runPrefix, runs_->batch))
+                ++runs_->next;
             if (runs_->next < runs_->runs.size() && runs_->runs[runs_->next].is(prefix, runs_->batch)) {
                 const ActivityRuns::Run& r = runs_->runs[runs_->next++];
                 o->runPrefix.assign(prefix);
@@ -207,10 +252,6 @@ public:
         t->go(hit);
         return t;
     }
-    platform::Table* table(std::string_view table) {
-        Opened* o = open(table);
-        return o ? o->table : nullptr;
-    }
     // The position of a field of an open table (names given as literals).
     int field(const platform::Table& t, const char* name) {
         FieldRef& slot = fieldMemo_[(reinterpret_cast<uintptr_t>(name) >> 2 ^ reinterpret_cast<uintptr_t>(&t) >> 6) %
@@ -248,8 +289,13 @@ public:
     platform::Session& s() { return s_; }
 
 private:
+    // Where the cursor of a table stands for `at`.
+    enum class Place {
+        Elsewhere,  // moved by others
+        Found,      // on the row found for `key`, in index order
+        After,      // on the entry after the rows of `key` (a walk over them stopped there)
+    };
     struct Opened {
-        std::string name;
         platform::Table* table = nullptr;
         int keyField = -1;       // the character field the controlling index is made of; -1: another key
         uint64_t row = 0;        // the output row of the last look-up
@@ -257,8 +303,8 @@ private:
         bool found = false;
         uint32_t recno = 0;      // the record it found
         uint64_t mark = 0;       // the index's mark before that seek
-        bool stepped = false;    // the cursor stands where `at` put it, in index order
-        std::string entry;       // the key field of the record found
+        Place place = Place::Elsewhere;
+        std::string entry;       // the key field of the record at `recno` when the cursor came to it
         // the rows under a prefix (firstWith)
         bool runValid = false;
         std::string runPrefix;
@@ -271,34 +317,34 @@ private:
         const char* name = nullptr;
         int index = -1;
     };
-    Opened* open(std::string_view table) {
-        // names are literals: the text's own address finds its table at once
-        for (const auto& [at, o] : seen_)
-            if (at == table.data()) return o->table ? o : nullptr;
-        for (auto& o : opened_)
-            if (o->name == table) {
-                seen_.emplace_back(table.data(), o.get());
-                return o->table ? o.get() : nullptr;
-            }
+    // The record at the cursor read again: it still makes the key of the
+    // entry the cursor stands on (the index unchanged since it came there).
+    bool stillAtEntry(const Opened& o) {
+        if (o.keyField < 0) return false;
+        o.table->skip(0);
+        return !o.table->eof() && !o.table->deleted() && o.table->raw(o.keyField) == o.entry;
+    }
+    Opened* open(TableName table) {
+        for (size_t i = 0; i < names_.size(); ++i)
+            if (names_[i] == table.key) return opened_[i]->table ? opened_[i].get() : nullptr;
         auto o = std::make_unique<Opened>();
-        o->name.assign(table);
         const int n = static_cast<int>(opened_.size()) + 1;
         areas_.select(n);
-        database::openTable(areas_, database::table(table), 1);
+        database::openTable(areas_, database::table(table.text()), 1);
         o->table = areas_.area(n);
         if (o->table && o->table->order() > 0) {
             const int i = o->table->fieldIndex(trimmed(o->table->indexKeyExpr(o->table->order())));
             if (i >= 0 && o->table->fields()[static_cast<size_t>(i)].type == 'C') o->keyField = i;
         }
         opened_.push_back(std::move(o));
-        seen_.emplace_back(table.data(), opened_.back().get());
+        names_.push_back(table.key);
         return opened_.back()->table ? opened_.back().get() : nullptr;
     }
 
     platform::Session& s_;
     platform::WorkAreas areas_;
     std::vector<std::unique_ptr<Opened>> opened_;
-    std::vector<std::pair<const char*, Opened*>> seen_;
+    std::vector<uint64_t> names_;  // of `opened_`, TableName::key
     std::array<FieldRef, 64> fieldMemo_{};
     ActivityRuns* runs_ = nullptr;
     bool haveDate_ = false, haveText_ = false;
@@ -511,30 +557,12 @@ std::vector<std::string> lineKeys(platform::Session& s, std::string_view batchId
             for (; !rows->eof() && rows->raw(claim).starts_with(prefix); rows->skip())
                 invoices.push_back(rows->str(claim).substr(20, 10));
         }
-        // The walk over an invoice's lines stops on the entry after them.
-        // The invoices come in key order: when that entry starts with the
-        // next invoice's key and nobody changed the index since the last
-        // seek, a seek would land there (its record is read again).
-        platform::Table* activity = db.table("qdb230");
-        uint64_t mark = 0;
-        std::string lastKey;
-        bool walked = false;
+        // The invoices come in key order: the walk over one invoice's lines
+        // stops where the next one's may begin (`at` takes it from there).
         for (const std::string& invoice : invoices) {
             const std::string lineKey = invoice + carrier + batch;
             db.newRow();
-            platform::Table* lines = nullptr;
-            if (walked && activity && lineKey > lastKey && !activity->eof() && activity->orderMark() == mark) {
-                activity->skip(0);
-                if (!activity->eof() && !activity->deleted() &&
-                    activity->raw(db.field(*activity, "QDB23A")).starts_with(lineKey))
-                    lines = activity;
-            }
-            if (!lines && activity) {
-                mark = activity->orderMark();
-                lines = db.at("qdb230", lineKey);
-            }
-            walked = lines != nullptr;
-            lastKey = lineKey;
+            platform::Table* lines = db.at("qdb230", lineKey);
             if (lines) {
                 const int a = db.field(*lines, "QDB23A"), b = db.field(*lines, "QDB23B");
                 // (a run is the rows under the key as a prefix when the key fills the field)
@@ -543,7 +571,7 @@ std::vector<std::string> lineKeys(platform::Session& s, std::string_view batchId
                 if (keep) {
                     ActivityRuns::Run& r = runs->runs.emplace_back();
                     std::copy_n(lineKey.begin(), r.head.size(), r.head.begin());
-                    r.mark = mark;
+                    r.mark = db.mark("qdb230");
                     r.first = static_cast<uint32_t>(runs->recnos.size());
                 }
                 for (; !lines->eof() && lines->raw(a) == lineKey; lines->skip()) {
@@ -555,6 +583,7 @@ std::vector<std::string> lineKeys(platform::Session& s, std::string_view batchId
                     runs->runs.back().count = static_cast<uint32_t>(runs->recnos.size() - runs->runs.back().first);
                     if (runs->runs.back().count == 0) runs->runs.pop_back();  // no row asks for it
                 }
+                db.walked("qdb230");
             }
         }
     }
