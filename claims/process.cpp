@@ -74,13 +74,7 @@ std::optional<ClaimFiler::Enrolled> ClaimFiler::enrolledAt(std::string_view pati
 
 bool ClaimFiler::hasLines(std::string_view invoice) {
     Table& lines = db_.get("qdb140");
-    linesOf_ = padded(invoice, 10);
-    if (lineWalk_.find(lines, col_.a14.in(lines), linesOf_)) {
-        firstLine_ = lines.recno();
-        return true;
-    }
-    linesOf_.clear();
-    return false;
+    return lineWalk_.find(lines, col_.a14.in(lines), padded(invoice, 10));
 }
 
 // ---------------------------------------------------------------- payer
@@ -254,41 +248,36 @@ char ClaimFiler::formatLetter(std::string_view carrier) {
 
 // ---------------------------------------------------------------- lines
 
-Decimal ClaimFiler::lineAmount(Table& line) { return lineAmount(line, nullptr); }
+Decimal ClaimFiler::lineAmount(Table& line) {
+    // Sought on its own: a caller outside a run leaves the run's walk alone.
+    return lineAmount(line, modifiersOf(line.raw(col_.a14.in(line))));
+}
 
-std::vector<ClaimFiler::Modifier> ClaimFiler::modifiersOf(std::string_view invoice) {
+std::vector<ClaimFiler::Modifier> ClaimFiler::modifiersOf(std::string_view key, PrefixWalk* walk) {
     std::vector<Modifier> out;
     Table& mods = db_.get("qdb160");
+    // Tables without any row are not searched line by line.
     if (modifiersOnFile_ < 0) modifiersOnFile_ = mods.recCount() > 0;
     if (!modifiersOnFile_) return out;
     const int ma = col_.a16.in(mods), mc = col_.c16.in(mods);
-    modifierWalk_.scan(mods, ma, invoice, [&](Table& m) {
+    const std::function<bool(Table&)> take = [&](Table& m) {
         out.push_back({std::string(m.raw(ma)), m.num(mc)});
         return true;
-    });
+    };
+    if (walk)
+        walk->scan(mods, ma, key, take);
+    else
+        scanPrefix(mods, ma, key, take);
     return out;
 }
 
-Decimal ClaimFiler::lineAmount(Table& line, const std::vector<Modifier>* invoiceModifiers) {
+Decimal ClaimFiler::lineAmount(Table& line, std::span<const Modifier> modifiers) {
     const Decimal tenth(1, 1);
     auto scaled = [&](const Decimal& u) { return unitsLetter_ == 'B' ? u.mul(tenth, u.scale() + 1) : u; };
     Decimal units = unitsLetter_ == 'C' ? Decimal(1, 0) : scaled(line.num(col_.i14.in(line)));
     const std::string key(line.raw(col_.a14.in(line)));
-    // Tables without any row are not searched line by line.
-    if (invoiceModifiers) {
-        for (const Modifier& m : *invoiceModifiers)
-            if (std::string_view(m.key).substr(0, key.size()) == key) units += scaled(m.units);
-    } else {
-        Table& mods = db_.get("qdb160");
-        if (modifiersOnFile_ < 0) modifiersOnFile_ = mods.recCount() > 0;
-        if (modifiersOnFile_) {
-            const int mc = col_.c16.in(mods);
-            scanPrefix(mods, col_.a16.in(mods), key, [&](Table& m) {
-                units += scaled(m.num(mc));
-                return true;
-            });
-        }
-    }
+    for (const Modifier& m : modifiers)
+        if (std::string_view(m.key).substr(0, key.size()) == key) units += scaled(m.units);
     if (supplementsOnFile_ != 0) {
         Table& sup = db_.get("qdb330");
         if (supplementsOnFile_ < 0) supplementsOnFile_ = sup.recCount() > 0;
@@ -365,9 +354,8 @@ bool ClaimFiler::file(std::string_view batch, std::string_view carrier, std::str
         return false;
     };
 
-    // One batch-line row per line of the invoice. The lines hasLines() just
-    // found in a table held by this run alone are read from where it left
-    // them.
+    // One batch-line row per line of the invoice (read from where hasLines()
+    // left them when it just found them).
     struct Line {
         std::string suffix;
         Decimal amount;
@@ -375,20 +363,11 @@ bool ClaimFiler::file(std::string_view batch, std::string_view carrier, std::str
     std::vector<Line> ls;
     const int la = col_.a14.in(lines);
     // The modifiers of all the invoice's lines in one look-up.
-    const std::vector<Modifier> modifiers = modifiersOf(inv);
-    auto take = [&](Table& l) {
-        ls.push_back({std::string(l.raw(la).substr(10, 4)), lineAmount(l, &modifiers)});
+    const std::vector<Modifier> modifiers = modifiersOf(inv, &modifierWalk_);
+    lineWalk_.scan(lines, la, inv, [&](Table& l) {
+        ls.push_back({std::string(l.raw(la).substr(10, 4)), lineAmount(l, modifiers)});
         return true;
-    };
-    if (!lines.isShared() && linesOf_ == inv && !lines.eof() && lines.recno() == firstLine_ &&
-        lines.raw(la).substr(0, inv.size()) == inv && !lines.deleted()) {
-        for (; !lines.eof() && lines.raw(la).substr(0, inv.size()) == inv; lines.skip())
-            if (!lines.deleted()) take(lines);
-        lineWalk_.stopped(lines, la, inv);
-    } else {
-        lineWalk_.scan(lines, la, inv, take);
-    }
-    linesOf_.clear();
+    });
 
     std::string key = inv;
     key += tail;

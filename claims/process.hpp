@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -171,9 +172,12 @@ private:
         std::string key;
         platform::Decimal units;
     };
-    // The modifiers of every line of an invoice, in key order.
-    std::vector<Modifier> modifiersOf(std::string_view invoice);
-    platform::Decimal lineAmount(platform::Table& line, const std::vector<Modifier>* invoiceModifiers);
+    // The modifiers whose key begins with `key` (an invoice, or one line),
+    // in key order; read through `walk` when one is given.
+    std::vector<Modifier> modifiersOf(std::string_view key, PrefixWalk* walk = nullptr);
+    // lineAmount() with the modifiers of the line's invoice (or of the line)
+    // in hand.
+    platform::Decimal lineAmount(platform::Table& line, std::span<const Modifier> modifiers);
     bool on(int check) const;
     std::string contractId(std::string_view owner, std::string_view carrier);
 
@@ -198,10 +202,6 @@ private:
     Columns col_;
     std::int64_t todayAt_ = -1;
     platform::Date today_;
-    // The invoice whose lines hasLines() found last, and the record of its
-    // first line (where qdb140 was left).
-    std::string linesOf_;
-    std::uint32_t firstLine_ = 0;
     // The lines and modifiers of the claims of a batch, read in invoice
     // order, and the patients' relations and enrollments (patients are
     // mostly numbered in the order of their invoices).

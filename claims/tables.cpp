@@ -140,7 +140,8 @@ bool findExact(platform::Table& t, int fi, std::string_view value) {
 }
 
 int PrefixWalk::start(platform::Table& t, int fi, std::string_view prefix) const {
-    if (&t != table_ || t.isShared() || t.order() != order_ || prefix.size() != prefix_.size() || prefix <= prefix_)
+    if (&t != table_ || t.isShared() || t.order() != order_ || prefix.size() != prefix_.size() ||
+        (found_ ? prefix != prefix_ : prefix <= prefix_))
         return -1;
     if (recno_ == 0) return t.eof() ? 0 : -1;
     if (t.eof() || t.bof() || t.recno() != recno_) return -1;
@@ -150,9 +151,10 @@ int PrefixWalk::start(platform::Table& t, int fi, std::string_view prefix) const
     return prefix < at ? 0 : -1;
 }
 
-void PrefixWalk::stopped(platform::Table& t, int fi, std::string_view prefix) {
+void PrefixWalk::remember(platform::Table& t, int fi, std::string_view prefix, bool found) {
     table_ = &t;
     prefix_ = prefix;
+    found_ = found;
     recno_ = t.eof() ? 0 : t.recno();
     order_ = t.order();
     if (recno_) at_ = t.raw(fi).substr(0, prefix.size());
@@ -165,14 +167,16 @@ bool PrefixWalk::find(platform::Table& t, int fi, std::string_view prefix) {
         prefix_ = prefix;  // still on the row past it: the walk goes on from there
         return false;
     }
-    table_ = nullptr;
     // A soft seek stops on the first row at or past the prefix.
     if (from < 0) t.seek(prefix, true);
     for (; !t.eof(); t.skip()) {
         if (t.raw(fi).substr(0, prefix.size()) != prefix) break;
-        if (!t.deleted()) return true;
+        if (!t.deleted()) {
+            remember(t, fi, prefix, true);
+            return true;
+        }
     }
-    stopped(t, fi, prefix);
+    remember(t, fi, prefix, false);
     return false;
 }
 
@@ -182,9 +186,12 @@ void PrefixWalk::scan(platform::Table& t, int fi, std::string_view prefix,
     for (; !t.eof(); t.skip()) {
         if (t.raw(fi).substr(0, prefix.size()) != prefix) break;
         if (t.deleted()) continue;
-        if (!each(t)) return;
+        if (!each(t)) {
+            table_ = nullptr;  // stopped inside the prefix: the next look-up seeks
+            return;
+        }
     }
-    stopped(t, fi, prefix);
+    remember(t, fi, prefix, false);
 }
 
 }  // namespace zq::claims

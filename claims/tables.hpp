@@ -118,9 +118,13 @@ private:
 // batch, the claims in invoice order) in a table held by this run alone:
 // each scan ends on the first row past its prefix, and the next look-up
 // starts from that row instead of seeking when the table has not moved
-// since. A prefix before that row has no rows. Shared tables are sought
-// every time, so that another user's rows are seen; so is a table whose row
-// there has changed.
+// since. A prefix before that row has no rows. A find() remembers the row it
+// found, so that a scan of the same prefix that follows starts there. Shared
+// tables are sought every time, so that another user's rows are seen; so is
+// a table whose row there has changed. The run must not write the walked
+// tables between look-ups (the claim filer writes none of qdb140, qdb160,
+// qdb050 and qdb070): a row appended there, followed by a look-up that finds
+// nothing, could make the table look as if it were still at its end.
 class PrefixWalk {
 public:
     // As scanPrefix() and findPrefix() below; find() leaves the table on the
@@ -128,16 +132,18 @@ public:
     void scan(platform::Table& t, int field, std::string_view prefix,
               const std::function<bool(platform::Table&)>& each);
     bool find(platform::Table& t, int field, std::string_view prefix);
-    // The caller's own scan of `prefix` ended on the row the table is on.
-    void stopped(platform::Table& t, int field, std::string_view prefix);
 
 private:
     // Where a look-up of `prefix` starts: 1 on the row (no seek), 0 no rows
     // at all, -1 seek.
     int start(platform::Table& t, int field, std::string_view prefix) const;
+    // Where the table is now: on the first live row of `prefix` (found) or
+    // on the row past its rows.
+    void remember(platform::Table& t, int field, std::string_view prefix, bool found);
     const platform::Table* table_ = nullptr;
-    std::string prefix_;      // the last prefix scanned to its end
-    uint32_t recno_ = 0;      // the row the scan ended on (0: the end)
+    std::string prefix_;      // the last prefix found or scanned to its end
+    bool found_ = false;      // on its first live row (else on the row past it)
+    uint32_t recno_ = 0;      // that row (0: the end)
     std::string at_;          // that row's key as it was then
     int order_ = 0;
 };
