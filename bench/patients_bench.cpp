@@ -4,7 +4,9 @@
 // dialogs do, and "Add Patient" appends persons under the table's lock.
 // Prints the rates for 10,000 persons and for the large size and the ratio
 // of the times per operation (1.0: no growth with the table; the lists page
-// over the index and ids are never found by a scan).
+// over the index and ids are never found by a scan). Beside the name seeks
+// it prints the table's own seeks and the same look-ups done in memory
+// alone, whose ratio is what the processor's caches give by themselves.
 //   patients_bench [persons] [folder]   (default 999000; the person id has
 //   6 digits, so a million persons is past the id limit)
 #include <stdlib.h>
@@ -98,7 +100,8 @@ double memoryOnly(long persons, size_t recLen) {
             if (std::memcmp(keys.data() + mid * kKey, key.data(), key.size()) < 0) lo = mid + 1;
             else hi = mid;
         }
-        for (size_t k = std::min(lo, n - 1) + 1; k-- > 0 && k + 9 > std::min(lo, n - 1);) {
+        const size_t found = std::min(lo, n - 1);
+        for (size_t k = found >= 8 ? found - 8 : 0; k <= found; ++k) {
             std::memcpy(row.data(), rows.data() + (recnos[k] - 1) * recLen, recLen);
             seen += row[0] == '*';
         }
