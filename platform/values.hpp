@@ -43,7 +43,8 @@ private:
 
 // An exact decimal: `units` / 10^scale. Money is a Decimal of scale 2.
 // + and - are exact; * and / round half away from zero to the larger
-// scale of the operands (or the scale asked for).
+// scale of the operands (or the scale asked for). A result whose units do
+// not fit 64 bits throws DecimalOverflow (platform/error.hpp).
 class Decimal {
 public:
     Decimal() = default;
@@ -68,7 +69,7 @@ public:
 
     Decimal operator+(const Decimal& o) const;
     Decimal operator-(const Decimal& o) const;
-    Decimal operator-() const { return Decimal(-units_, scale_); }
+    Decimal operator-() const;
     Decimal mul(const Decimal& o, int scale) const;
     Decimal div(const Decimal& o, int scale) const;  // division by zero yields 0
     Decimal& operator+=(const Decimal& o) { return *this = *this + o; }
