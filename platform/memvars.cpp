@@ -133,11 +133,7 @@ void MemVars::restore(const std::filesystem::path& file) {
                 v = Value::date(Date::fromSerial(static_cast<int32_t>(d)));
             } else {
                 if (d != d || d > 9e17 || d < -9e17) throw DbError(fname, "variable " + name + " holds a bad number");
-                try {
-                    v = Value::num(Decimal::fromDouble(d, static_cast<int>(dec > 18 ? 18 : dec)));
-                } catch (const DecimalOverflow&) {   // more decimals than its digits leave room for
-                    throw DbError(fname, "variable " + name + " holds a bad number");
-                }
+                v = Value::num(Decimal::fromDouble(d, static_cast<int>(dec > 18 ? 18 : dec)));
             }
             break;
         }

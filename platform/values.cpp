@@ -228,6 +228,8 @@ Decimal Decimal::fromDouble(double v, int scale) {
     scale = clampScale(scale);
     if (std::isinf(v)) overflow();
     if (std::isnan(v)) return Decimal(0, scale);
+    // as many of the decimals asked for as the number's digits leave room for
+    while (scale > 0 && !(std::fabs(v) * static_cast<double>(kPow10[scale]) < 9.2e18)) --scale;
     // Fifteen significant digits is what a double carries; rounding that
     // text avoids 1.005 becoming 1.00 through binary representation.
     char buf[64];

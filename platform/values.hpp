@@ -50,7 +50,9 @@ public:
     Decimal() = default;
     Decimal(int64_t units, int scale) : units_(units), scale_(static_cast<int8_t>(scale)) {}
     static Decimal fromInt(int64_t v) { return Decimal(v, 0); }
-    static Decimal fromDouble(double v, int scale);          // rounded half away from zero
+    // Rounded half away from zero to `scale` decimals, or to fewer where the
+    // number's digits leave no room for them.
+    static Decimal fromDouble(double v, int scale);
     // Parses "-12.50", " 3", "1.", ".5" (blanks allowed around). Returns false on
     // anything else; an all-blank text is 0.
     static bool parse(std::string_view text, Decimal& out);

@@ -135,6 +135,9 @@ TEST(DecimalTest, OverflowIsAnErrorNeverAWrongNumber) {
     EXPECT_EQ(Decimal(-5, 1).str(8, 3), "  -0.500");
     EXPECT_EQ(Decimal(1'000'000'000'000, 0).mul(Decimal(1'000'000, 0), 0).str(), "1000000000000000000");
     EXPECT_EQ(Decimal::fromDouble(1e17, 1).str(), "100000000000000000.0");
+    // a double keeps as many of the decimals asked for as there is room for
+    EXPECT_EQ(Decimal::fromDouble(9e17, 2).str(), "900000000000000000.0");
+    EXPECT_EQ(Decimal::fromDouble(123456789012.5, 8).str(), "123456789012.5000000");
 }
 
 }  // namespace
