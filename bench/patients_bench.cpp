@@ -4,15 +4,20 @@
 // dialogs do, and "Add Patient" appends persons under the table's lock.
 // Prints the rates for 10,000 persons and for the large size and the ratio
 // of the times per operation (1.0: no growth with the table; the lists page
-// over the index and ids are never found by a scan).
+// over the index and ids are never found by a scan). Beside the name seeks
+// it prints the table's own seeks and the same look-ups done in memory
+// alone, whose ratio is what the processor's caches give by themselves.
 //   patients_bench [persons] [folder]   (default 999000; the person id has
 //   6 digits, so a million persons is past the id limit)
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "bench/bench_util.hpp"
 #include "claims/patients.hpp"
@@ -53,7 +58,58 @@ void makePersons(platform::Session& s, long persons) {
 struct Rates {
     double firstPage = 0, nameSeeks = 0, ssnSeeks = 0, adds = 0;   // seconds per operation
     double rawSeeks = 0;   // the table's own name seeks, for comparison
+    double memorySeeks = 0;   // the same look-ups in memory alone (memoryOnly)
 };
+
+// The name seeks' work done in memory alone: the keys sorted in one array,
+// rows of the table's length in another in record order, a binary search,
+// then the row found and the 8 before it in key order, as the list reads
+// them. No file, lock, index page or mapping: what this machine's caches
+// make of the larger size by themselves, the floor under the seeks' ratio.
+double memoryOnly(long persons, size_t recLen) {
+    constexpr size_t kKey = 24;
+    const size_t n = static_cast<size_t>(persons);
+    auto keyOf = [](std::string name, char* to) {
+        name.resize(kKey, ' ');
+        std::memcpy(to, name.data(), kKey);
+    };
+    std::vector<char> unsorted(n * kKey);
+    for (size_t i = 0; i < n; ++i) keyOf(lastName(static_cast<long>(i) + 1) + ", ANN", unsorted.data() + i * kKey);
+    std::vector<uint32_t> recnos(n);
+    for (size_t i = 0; i < n; ++i) recnos[i] = static_cast<uint32_t>(i + 1);
+    std::sort(recnos.begin(), recnos.end(), [&](uint32_t a, uint32_t b) {
+        const int c = std::memcmp(unsorted.data() + (a - 1) * kKey, unsorted.data() + (b - 1) * kKey, kKey);
+        return c != 0 ? c < 0 : a < b;
+    });
+    std::vector<char> keys(n * kKey);
+    for (size_t i = 0; i < n; ++i) std::memcpy(keys.data() + i * kKey, unsorted.data() + (recnos[i] - 1) * kKey, kKey);
+    unsorted = {};
+    std::vector<char> rows(n * recLen, ' ');
+    std::string row(recLen, ' ');
+    const int seeks = 200000;
+    unsigned seed = 54321;
+    long seen = 0;
+    auto t0 = Clock::now();
+    for (int i = 0; i < seeks; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const std::string name = lastName(1 + static_cast<long>(seed % static_cast<unsigned>(persons)));
+        const std::string key = name.substr(0, name.size() - 1) + ", AN";
+        size_t lo = 0, hi = n;
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            if (std::memcmp(keys.data() + mid * kKey, key.data(), key.size()) < 0) lo = mid + 1;
+            else hi = mid;
+        }
+        const size_t found = std::min(lo, n - 1);
+        for (size_t k = found >= 8 ? found - 8 : 0; k <= found; ++k) {
+            std::memcpy(row.data(), rows.data() + (recnos[k] - 1) * recLen, recLen);
+            seen += row[0] == '*';
+        }
+    }
+    const double t = since(t0) / seeks;
+    if (seen < 0) std::puts("");
+    return t;
+}
 
 Rates measure(platform::Session& s, long persons) {
     Rates r;
@@ -99,6 +155,7 @@ Rates measure(platform::Session& s, long persons) {
     }
     r.rawSeeks = since(t0) / seeks;
     db.closeAll();
+    r.memorySeeks = memoryOnly(persons, static_cast<size_t>(fs::file_size(s.cwd() / "qdb040.dbf")) / static_cast<size_t>(persons));
 
     const int adds = 200;
     t0 = Clock::now();
@@ -122,8 +179,9 @@ Rates run(const fs::path& dir, long persons) {
 
 void print(const char* what, long persons, const Rates& r) {
     std::printf("%-9s %8ld persons: first page %8.1f us, name seeks %9.0f/s, SSN seeks %9.0f/s, Add Patient %7.0f/s"
-                " (table alone: name seeks %9.0f/s)\n",
-                what, persons, r.firstPage * 1e6, 1 / r.nameSeeks, 1 / r.ssnSeeks, 1 / r.adds, 1 / r.rawSeeks);
+                " (table alone: name seeks %9.0f/s; in memory alone %9.0f/s)\n",
+                what, persons, r.firstPage * 1e6, 1 / r.nameSeeks, 1 / r.ssnSeeks, 1 / r.adds, 1 / r.rawSeeks,
+                1 / r.memorySeeks);
 }
 
 }  // namespace
@@ -137,9 +195,10 @@ int main(int argc, char** argv) {
         const Rates big = run(base / "large", large);
         print("large", large, big);
         std::printf("ratio large/small (time per operation, target <= 1.5): first page %.2f, name seek %.2f, "
-                    "SSN seek %.2f, Add Patient %.2f; the table's own name seek %.2f\n",
+                    "SSN seek %.2f, Add Patient %.2f; the table's own name seek %.2f; the same look-ups in memory "
+                    "alone %.2f\n",
                     big.firstPage / small.firstPage, big.nameSeeks / small.nameSeeks, big.ssnSeeks / small.ssnSeeks,
-                    big.adds / small.adds, big.rawSeeks / small.rawSeeks);
+                    big.adds / small.adds, big.rawSeeks / small.rawSeeks, big.memorySeeks / small.memorySeeks);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "patients_bench: %s\n", e.what());
         fs::remove_all(base);

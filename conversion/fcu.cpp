@@ -462,7 +462,7 @@ namespace {
 
 class Values {
 public:
-    Values(const FcuConfig& c, const std::vector<std::string>& v) : c_(c), v_(v) {
+    Values(const FcuConfig& c, const std::vector<std::string>& v) : v_(v) {
         for (size_t i = 0; i < c.fields.size(); ++i) index_.emplace(c.fields[i].name, i);
     }
     bool defined(const std::string& name) const { return index_.count(name) > 0; }
@@ -483,7 +483,6 @@ public:
     std::string operator()(const std::string& name) const { return CTL37902B(name, FcuDefault::Text); }
 
 private:
-    const FcuConfig& c_;
     const std::vector<std::string>& v_;
     std::map<std::string, size_t> index_;
 };

@@ -27,8 +27,11 @@ inline const fs::path& folder() {
     return dir;
 }
 
+// The session, its log of messages emptied for each input: a long run
+// would otherwise keep every message of every input.
 inline platform::Session& session() {
     static platform::Session s(folder(), folder());
+    s.log().clear();
     return s;
 }
 

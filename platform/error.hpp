@@ -28,6 +28,14 @@ public:
     using DbError::DbError;
 };
 
+// Arithmetic whose result a number cannot hold (more than 18 digits, or
+// more decimals than its digits leave room for): an error, never a wrong
+// number.
+class DecimalOverflow : public Error {
+public:
+    using Error::Error;
+};
+
 // An xBase expression that does not compile or evaluate.
 class ExprError : public Error {
 public:

@@ -792,7 +792,11 @@ Expr Expr::compile(std::string_view text, ExprContext& ctx) {
 Value Expr::eval(ExprContext& ctx) const {
     if (!impl_) throw ExprError("empty expression");
     Evaluator ev{ctx, ctx.options(), impl_->text};
-    return ev.eval(*impl_->root);
+    try {
+        return ev.eval(*impl_->root);
+    } catch (const DecimalOverflow& e) {
+        throw ExprError("expression \"" + impl_->text + "\": " + e.what());
+    }
 }
 
 const std::string& Expr::text() const {

@@ -1,6 +1,8 @@
 // Dates as Julian day numbers and exact decimals with a fixed scale.
 #include "platform/values.hpp"
 
+#include "platform/error.hpp"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +77,15 @@ __int128 pow10w(int s) {
     __int128 r = 1;
     for (int i = 0; i < s; ++i) r *= 10;
     return r;
+}
+
+[[noreturn]] void overflow() { throw DecimalOverflow("numeric overflow: the result has more digits than a number holds"); }
+
+// A result's units as a Decimal holds them. The most negative 64-bit value
+// is refused too, so that every Decimal can be negated.
+int64_t narrow(__int128 v) {
+    if (v > INT64_MAX || v <= INT64_MIN) overflow();
+    return static_cast<int64_t>(v);
 }
 
 }  // namespace
@@ -215,7 +226,10 @@ int Date::operator-(const Date& other) const {
 
 Decimal Decimal::fromDouble(double v, int scale) {
     scale = clampScale(scale);
-    if (!std::isfinite(v)) return Decimal(0, scale);
+    if (std::isinf(v)) overflow();
+    if (std::isnan(v)) return Decimal(0, scale);
+    // as many of the decimals asked for as the number's digits leave room for
+    while (scale > 0 && !(std::fabs(v) * static_cast<double>(kPow10[scale]) < 9.2e18)) --scale;
     // Fifteen significant digits is what a double carries; rounding that
     // text avoids 1.005 becoming 1.00 through binary representation.
     char buf[64];
@@ -224,7 +238,11 @@ Decimal Decimal::fromDouble(double v, int scale) {
     if (std::string_view(buf).find('e') != std::string_view::npos) {
         std::snprintf(buf, sizeof buf, "%.*f", scale + 3, v);
     }
-    if (!parse(buf, d)) return Decimal(static_cast<int64_t>(std::llround(v * static_cast<double>(kPow10[scale]))), scale);
+    if (!parse(buf, d)) {
+        const double units = std::round(v * static_cast<double>(kPow10[scale]));
+        if (!(std::fabs(units) < 9.2e18)) overflow();
+        return Decimal(static_cast<int64_t>(units), scale);
+    }
     return d.rescaled(scale);
 }
 
@@ -272,8 +290,7 @@ Decimal Decimal::rescaled(int scale) const {
     scale = clampScale(scale);
     if (scale == scale_) return *this;
     if (scale > scale_) {
-        __int128 u = static_cast<__int128>(units_) * pow10w(scale - scale_);
-        return Decimal(static_cast<int64_t>(u), scale);
+        return Decimal(narrow(static_cast<__int128>(units_) * pow10w(scale - scale_)), scale);
     }
     return Decimal(static_cast<int64_t>(divRound(units_, pow10w(scale_ - scale))), scale);
 }
@@ -300,7 +317,17 @@ std::string Decimal::str() const {
 
 std::string Decimal::str(int width, int dec, bool* fits) const {
     if (width < 1) width = 1;
-    std::string s = rescaled(dec).str();
+    dec = clampScale(dec);
+    std::string s;
+    if (dec > scale_) {
+        // more decimals: zeros written out, so that a number near the
+        // limit with many decimals still shows (or does not fit) whole
+        s = str();
+        if (scale_ <= 0) s += '.';
+        s.append(static_cast<size_t>(dec - std::max<int>(scale_, 0)), '0');
+    } else {
+        s = rescaled(dec).str();
+    }
     if (s.size() > static_cast<size_t>(width)) {
         if (fits) *fits = false;
         return std::string(static_cast<size_t>(width), '*');
@@ -310,23 +337,26 @@ std::string Decimal::str(int width, int dec, bool* fits) const {
 }
 
 Decimal Decimal::operator+(const Decimal& o) const {
-    if (scale_ == o.scale_ && scale_ == clampScale(scale_)) return Decimal(units_ + o.units_, scale_);
+    if (scale_ == o.scale_ && scale_ == clampScale(scale_)) return Decimal(narrow(static_cast<__int128>(units_) + o.units_), scale_);
     int s = scale_ > o.scale_ ? scale_ : o.scale_;
-    return Decimal(rescaled(s).units_ + o.rescaled(s).units_, s);
+    return Decimal(narrow(static_cast<__int128>(rescaled(s).units_) + o.rescaled(s).units_), s);
 }
 
 Decimal Decimal::operator-(const Decimal& o) const {
-    if (scale_ == o.scale_ && scale_ == clampScale(scale_)) return Decimal(units_ - o.units_, scale_);
+    if (scale_ == o.scale_ && scale_ == clampScale(scale_)) return Decimal(narrow(static_cast<__int128>(units_) - o.units_), scale_);
     int s = scale_ > o.scale_ ? scale_ : o.scale_;
-    return Decimal(rescaled(s).units_ - o.rescaled(s).units_, s);
+    return Decimal(narrow(static_cast<__int128>(rescaled(s).units_) - o.rescaled(s).units_), s);
 }
+
+Decimal Decimal::operator-() const { return Decimal(narrow(-static_cast<__int128>(units_)), scale_); }
 
 Decimal Decimal::mul(const Decimal& o, int scale) const {
     scale = clampScale(scale);
     __int128 prod = static_cast<__int128>(units_) * o.units_;  // scale_ + o.scale_
     int have = scale_ + o.scale_;
-    if (have >= scale) return Decimal(static_cast<int64_t>(divRound(prod, pow10w(have - scale))), scale);
-    return Decimal(static_cast<int64_t>(prod * pow10w(scale - have)), scale);
+    if (have >= scale) return Decimal(narrow(divRound(prod, pow10w(have - scale))), scale);
+    // more decimals than the operands have: a product past 64 bits stays past them
+    return Decimal(narrow(narrow(prod) * pow10w(scale - have)), scale);
 }
 
 Decimal Decimal::div(const Decimal& o, int scale) const {
@@ -335,11 +365,16 @@ Decimal Decimal::div(const Decimal& o, int scale) const {
     // (u1/10^s1) / (u2/10^s2) * 10^scale = u1 * 10^(s2 + scale - s1) / u2
     int shift = o.scale_ + scale - scale_;
     __int128 n = units_, d = o.units_;
-    if (shift >= 0)
-        n *= pow10w(shift);
-    else
+    if (shift >= 0) {
+        // |d| < 2^63: a dividend past what 128 bits hold gives a quotient past 64 bits
+        const __int128 p = pow10w(shift);
+        const __int128 limit = ~static_cast<unsigned __int128>(0) >> 1;
+        if ((n < 0 ? -n : n) > limit / p) overflow();
+        n *= p;
+    } else {
         d *= pow10w(-shift);
-    return Decimal(static_cast<int64_t>(divRound(n, d)), scale);
+    }
+    return Decimal(narrow(divRound(n, d)), scale);
 }
 
 std::strong_ordering Decimal::operator<=>(const Decimal& o) const {

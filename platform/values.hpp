@@ -43,13 +43,16 @@ private:
 
 // An exact decimal: `units` / 10^scale. Money is a Decimal of scale 2.
 // + and - are exact; * and / round half away from zero to the larger
-// scale of the operands (or the scale asked for).
+// scale of the operands (or the scale asked for). A result whose units do
+// not fit 64 bits throws DecimalOverflow (platform/error.hpp).
 class Decimal {
 public:
     Decimal() = default;
     Decimal(int64_t units, int scale) : units_(units), scale_(static_cast<int8_t>(scale)) {}
     static Decimal fromInt(int64_t v) { return Decimal(v, 0); }
-    static Decimal fromDouble(double v, int scale);          // rounded half away from zero
+    // Rounded half away from zero to `scale` decimals, or to fewer where the
+    // number's digits leave no room for them.
+    static Decimal fromDouble(double v, int scale);
     // Parses "-12.50", " 3", "1.", ".5" (blanks allowed around). Returns false on
     // anything else; an all-blank text is 0.
     static bool parse(std::string_view text, Decimal& out);
@@ -68,7 +71,7 @@ public:
 
     Decimal operator+(const Decimal& o) const;
     Decimal operator-(const Decimal& o) const;
-    Decimal operator-() const { return Decimal(-units_, scale_); }
+    Decimal operator-() const;
     Decimal mul(const Decimal& o, int scale) const;
     Decimal div(const Decimal& o, int scale) const;  // division by zero yields 0
     Decimal& operator+=(const Decimal& o) { return *this = *this + o; }

@@ -225,7 +225,7 @@ void PersonList::startAt(uint32_t recno) {
     const bool foundShown = !t_.deleted();
     recnos_.clear();
     complete_ = false;
-    t_.go(recno);
+    if (t_.eof() || t_.recno() != recno) t_.go(recno);   // a seek leaves the index on it: no second look-up
     while (recnos_.size() < static_cast<size_t>(kBefore)) {
         t_.skip(-1);
         if (t_.bof()) break;

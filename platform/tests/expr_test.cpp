@@ -156,6 +156,16 @@ TEST(ExprTest, ErrorsNameTheProblem) {
         Expr e = Expr::compile(bad, ctx);
         EXPECT_THROW(e.eval(ctx), ExprError) << bad;
     }
+    // a result past what a number holds fails and says so
+    for (const char* huge : {"1037 ** 38", "10 ** 400", "999999999999 * 999999999999", "AMT * 100000000000000000"}) {
+        Expr e = Expr::compile(huge, ctx);
+        try {
+            e.eval(ctx);
+            ADD_FAILURE() << huge << " evaluated";
+        } catch (const ExprError& e) {
+            EXPECT_NE(std::string(e.what()).find("numeric overflow"), std::string::npos) << huge << ": " << e.what();
+        }
+    }
 }
 
 }  // namespace

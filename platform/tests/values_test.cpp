@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
+#include "platform/error.hpp"
 #include "platform/values.hpp"
 
 namespace zq::platform {
@@ -104,6 +108,36 @@ TEST(DecimalTest, ExactMoneyArithmetic) {
     EXPECT_EQ(Decimal(-1550, 2).toInt(), -15);
     EXPECT_EQ(Decimal(150, 2) <=> Decimal(15, 1), std::strong_ordering::equal);
     EXPECT_LT(Decimal(-1, 0), Decimal(0, 2));
+}
+
+TEST(DecimalTest, OverflowIsAnErrorNeverAWrongNumber) {
+    const Decimal big(9'000'000'000'000'000'000, 0);   // 19 digits
+    const std::pair<const char*, std::function<Decimal()>> overflows[] = {
+        {"sum", [&] { return big + big; }},
+        {"difference", [&] { return -big - big; }},
+        {"sum at another scale", [&] { return big + Decimal(1, 2); }},
+        {"negated minimum", [] { return -Decimal(INT64_MIN, 0); }},
+        {"rescaled up", [] { return Decimal(10'000'000'000, 0).rescaled(10); }},
+        {"product", [] { return Decimal(1'000'000'000'000, 0).mul(Decimal(10'000'000, 0), 0); }},
+        {"product given decimals", [] { return Decimal(1'000'000'000'000, 0).mul(Decimal(1, 0), 8); }},
+        {"quotient", [] { return Decimal(1'000'000'000'000'000, 0).div(Decimal(1, 18), 0); }},
+        {"quotient past 128 bits", [&] { return big.div(Decimal(1, 18), 18); }},
+        {"huge double", [] { return Decimal::fromDouble(1e30, 2); }},
+        {"infinite double", [] { return Decimal::fromDouble(HUGE_VAL, 2); }},
+    };
+    for (const auto& [what, f] : overflows) EXPECT_THROW(f(), DecimalOverflow) << what;
+
+    // at the limit, and a wide text of a large number, still exact
+    EXPECT_EQ((big + Decimal(223'372'036'854'775'807, 0)).str(), "9223372036854775807");
+    EXPECT_EQ((-big - Decimal(223'372'036'854'775'807, 0)).str(), "-9223372036854775807");
+    EXPECT_EQ(big.str(24, 4), "9000000000000000000.0000");
+    EXPECT_EQ(big.str(10, 2), "**********");
+    EXPECT_EQ(Decimal(-5, 1).str(8, 3), "  -0.500");
+    EXPECT_EQ(Decimal(1'000'000'000'000, 0).mul(Decimal(1'000'000, 0), 0).str(), "1000000000000000000");
+    EXPECT_EQ(Decimal::fromDouble(1e17, 1).str(), "100000000000000000.0");
+    // a double keeps as many of the decimals asked for as there is room for
+    EXPECT_EQ(Decimal::fromDouble(9e17, 2).str(), "900000000000000000.0");
+    EXPECT_EQ(Decimal::fromDouble(123456789012.5, 8).str(), "123456789012.5000000");
 }
 
 }  // namespace
