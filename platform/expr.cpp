@@ -2,6 +2,7 @@
 // tree-walking evaluator.
 #include "platform/expr.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -375,6 +376,14 @@ struct Evaluator {
         throw ExprError("expression \"" + text + "\": " + what);
     }
 
+    // A text built to a length asked for holds at most what a character
+    // field or variable holds.
+    static constexpr int64_t kMaxText = 65535;
+    int64_t textLength(int64_t n, const char* what) const {
+        if (n > kMaxText) fail(std::string("text longer than 65535 characters in ") + what);
+        return n;
+    }
+
     const Value& need(const Value& v, Value::Type t, const char* what) const {
         if (v.type() != t) fail(std::string("type mismatch in ") + what);
         return v;
@@ -472,8 +481,15 @@ struct Evaluator {
         case Op::Pow: {
             need(a, T::Numeric, "**");
             need(b, T::Numeric, "**");
-            double r = std::pow(a.asNumber().toDouble(), b.asNumber().toDouble());
-            return Value::num(Decimal::fromDouble(r, b.asNumber().scale() == 0 && b.asNumber().units() >= 0 ? a.asNumber().scale() * static_cast<int>(b.asNumber().toInt()) : 8));
+            const Decimal& x = a.asNumber();
+            const Decimal& y = b.asNumber();
+            double r = std::pow(x.toDouble(), y.toDouble());
+            // a whole power keeps the base's decimals that many times over
+            // (at most 18), any other power 8
+            const int scale = y.scale() == 0 && y.units() >= 0
+                                  ? static_cast<int>(std::min<int64_t>(18, x.scale() * std::min<int64_t>(y.units(), 18)))
+                                  : 8;
+            return Value::num(Decimal::fromDouble(r, scale));
         }
         case Op::Contains:
             need(a, T::Character, "$");
@@ -627,17 +643,17 @@ struct Evaluator {
             int width = 10 + (d.scale() > 0 ? d.scale() + 1 : 0);
             int dec = d.scale();
             if (k.size() > 1) {
-                width = static_cast<int>(integer(*k[1], "STR"));
+                width = static_cast<int>(std::max<int64_t>(0, textLength(integer(*k[1], "STR"), "STR")));
                 dec = 0;
             }
-            if (k.size() > 2) dec = static_cast<int>(integer(*k[2], "STR"));
+            if (k.size() > 2) dec = static_cast<int>(std::clamp<int64_t>(integer(*k[2], "STR"), -1, 18));
             if (dec > 0 && dec >= width - 1) dec = width > 2 ? width - 2 : 0;
             return Value::chr(d.str(width, dec));
         }
         case Fn::StrZero: {
             Decimal d = num(*k[0], "STRZERO");
-            int width = static_cast<int>(integer(*k[1], "STRZERO"));
-            int dec = k.size() > 2 ? static_cast<int>(integer(*k[2], "STRZERO")) : 0;
+            int width = static_cast<int>(std::max<int64_t>(0, textLength(integer(*k[1], "STRZERO"), "STRZERO")));
+            int dec = k.size() > 2 ? static_cast<int>(std::clamp<int64_t>(integer(*k[2], "STRZERO"), -1, 18)) : 0;
             std::string s = d.str(width, dec);
             if (s.find('*') != std::string::npos) return Value::chr(s);
             bool neg = s.find('-') != std::string::npos;
@@ -675,7 +691,7 @@ struct Evaluator {
         case Fn::PadL:
         case Fn::PadC: {
             std::string s = valueText(eval(*k[0]), opt);
-            int64_t w = integer(*k[1], "PAD");
+            int64_t w = textLength(integer(*k[1], "PAD"), "PAD");
             char fill = ' ';
             if (k.size() > 2) {
                 std::string f = chr(*k[2], "PAD");
@@ -684,13 +700,16 @@ struct Evaluator {
             return Value::chr(pad(s, w, fill, n.fn == Fn::PadR ? 0 : (n.fn == Fn::PadL ? 1 : 2)));
         }
         case Fn::Space: {
-            int64_t w = integer(*k[0], "SPACE");
+            int64_t w = textLength(integer(*k[0], "SPACE"), "SPACE");
             return Value::chr(std::string(w > 0 ? static_cast<size_t>(w) : 0, ' '));
         }
         case Fn::Replicate: {
             std::string s = chr(*k[0], "REPLICATE");
             int64_t c = integer(*k[1], "REPLICATE");
+            if (c <= 0 || s.empty()) return Value::chr({});
+            textLength(c > kMaxText ? c : c * static_cast<int64_t>(s.size()), "REPLICATE");
             std::string r;
+            r.reserve(static_cast<size_t>(c) * s.size());
             for (int64_t i = 0; i < c; ++i) r += s;
             return Value::chr(r);
         }

@@ -88,6 +88,8 @@ TEST(ExprTest, TableOfCases) {
         {"YEAR(DT)*10000+MONTH(DT)*100+DAY(DT)", "N:20261217"},
         {"PADL('7',3,'0')+PADR('a',3)+'|'+PADC('x',3)", "C:007a  | x "},
         {"SPACE(2)+REPLICATE('ab',2)", "C:  abab"},
+        {"LEN(REPLICATE('', 999999999999999))+LEN(SPACE(65535))", "N:65535"},
+        {"0.5 ** 999999999999", "N:0.000000000000000000"},
         {"LEN(NAME)", "N:8"},
         {"IIF(AMT > 10, 'big', 'small')", "C:big"},
         {"EMPTY('   ') .AND. !EMPTY(AMT)", "L:T"},
@@ -155,6 +157,18 @@ TEST(ExprTest, ErrorsNameTheProblem) {
     for (const char* bad : {"NAME + AMT", "AMT .AND. FLAG", "UPPER(AMT)", "DT = 'x'"}) {
         Expr e = Expr::compile(bad, ctx);
         EXPECT_THROW(e.eval(ctx), ExprError) << bad;
+    }
+    // a text asked for at a length past what a field holds fails at once,
+    // before it is built
+    for (const char* longText : {"SPACE(65536)", "REPLICATE('ab', 40000)", "REPLICATE('x', 999999999999999)",
+                                 "PADR(NAME, 100000)", "STR(AMT, 99999999999)", "STRZERO(AMT, 70000, 2)"}) {
+        Expr e = Expr::compile(longText, ctx);
+        try {
+            e.eval(ctx);
+            ADD_FAILURE() << longText << " evaluated";
+        } catch (const ExprError& e) {
+            EXPECT_NE(std::string(e.what()).find("longer than 65535"), std::string::npos) << longText << ": " << e.what();
+        }
     }
     // a result past what a number holds fails and says so
     for (const char* huge : {"1037 ** 38", "10 ** 400", "999999999999 * 999999999999", "AMT * 100000000000000000"}) {
