@@ -280,12 +280,14 @@ Converted CTL394CONVB(const Fields837& f, const ConversionSettings& cs, int item
         out.error = "No interchange header before the claim.";
         return out;
     }
+    // The set's own SE: another envelope segment before it means the set
+    // was cut off, and an SE further on closes some other set.
     std::size_t se = st + 1;
-    while (se < a.size() && a.kind(se) != SegKind::SE) ++se;
+    while (se < a.size() && a.kind(se) != SegKind::SE && !envelopeId(a.id(se))) ++se;
     std::size_t ge = se, iea = se;
     while (ge < a.size() && a.kind(ge) != SegKind::GE) ++ge;
     while (iea < a.size() && a.kind(iea) != SegKind::IEA) ++iea;
-    if (se >= a.size() || ge >= a.size() || iea >= a.size()) {
+    if (se >= a.size() || a.kind(se) != SegKind::SE || ge >= a.size() || iea >= a.size()) {
         out.error = "The transaction set is not closed (truncated file).";
         return out;
     }
@@ -314,7 +316,8 @@ Converted CTL394CONVB(const Fields837& f, const ConversionSettings& cs, int item
                                        [](std::uint32_t v, const auto& s2) { return v < s2.first; });
             if (it != steps.begin()) {
                 std::size_t b = std::prev(it)->first;
-                if (a.kind(b) == SegKind::HL20) {
+                // only a group of the item's own set
+                if (b > st && a.kind(b) == SegKind::HL20) {
                     put(b, true);
                     for (std::size_t i = b + 1; i < se && !a.is(i, "HL"); ++i) put(i, true);
                 }

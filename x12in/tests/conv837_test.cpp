@@ -4,6 +4,8 @@
 // parser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "shell/keyfile.hpp"
 #include "x12in/conv837.hpp"
 #include "x12in/loader.hpp"
@@ -181,6 +183,47 @@ TEST(Conv837, TruncatedClaimIsRefused) {
     EXPECT_EQ(CTL394CONVA(f, settings(""), 3, fixedClock()).error, why);
     EXPECT_EQ(CTL394CONVB(f, settings(""), 3, fixedClock()).error, "The transaction set is not closed (truncated file).");
     EXPECT_TRUE(CTL394CONVA(f, settings(""), 1, fixedClock()).ok());   // a whole claim before the cut
+}
+
+// Two sets in one interchange: an item is copied with its own set's header
+// and billing provider only, and an item whose set was cut off by the next
+// set is refused even though a later set has its SE.
+TEST(Conv837, OneItem837StaysInsideItsSet) {
+    const fx::Segs noGroup = {"BHT*0019*00*0124*20230101*1200*CH", "NM1*41*2*OTHER SUBMITTER*****46*S124",
+                              "HL*1**22*0", "SBR*P*18*GRP09******CI", "NM1*IL*1*GRAY*ANN****MI*D44444",
+                              "CLM*PAT009*30***11:B:1*Y*A*Y*Y", "LX*1", "SV1*HC:99211*30*UN*1***1"};
+    fx::Segs cutFirst = fx::interchange(1, {fx::set("837", "0001", fx837::prof5010Body()), fx::set("837", "0002", noGroup)});
+    cutFirst.erase(std::find_if(cutFirst.begin(), cutFirst.end(),
+                                [](const std::string& g) { return g.starts_with("SE*") && g.ends_with("*0001"); }));
+    cutFirst[cutFirst.size() - 2] = "GE*1*1";
+    struct Row {
+        const char* what;
+        fx::Segs file;
+        std::string claim;   // the claim of the item converted
+        bool converted;
+    } rows[] = {
+        {"a set without a billing provider group after one with two",
+         fx::interchange(1, {fx::set("837", "0001", fx837::prof5010Body()), fx::set("837", "0002", noGroup)}),
+         "PAT009", true},
+        {"the last item of a set that the next set cuts off", cutFirst, "PAT004", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        LoadResult l = loadBytes(fx::join(r.file), "two.837");
+        ItemIndex index = CTL39400C(l.segments, ItemKind::File);
+        Fields837 f(l.segments, index, ItemKind::File);
+        int item = 0;
+        for (int k = 1; k <= f.itemCount(); ++k)
+            if (f.claim(k, "CLAIMID") == r.claim) item = k;
+        ASSERT_NE(item, 0);
+        Converted c = CTL394CONVB(f, settings(""), item, fixedClock());
+        EXPECT_EQ(c.ok(), r.converted) << c.error;
+        if (!r.converted) continue;
+        EXPECT_NE(c.text.find("CLM*" + r.claim), std::string::npos);
+        EXPECT_EQ(c.text.find("CLINIC"), std::string::npos) << "nothing of the first set";
+        EXPECT_NE(c.text.find("~ST*837*0002*005010X222A1~BHT*0019*00*0124"), std::string::npos);
+        checkX12(c.text, "one.837");
+    }
 }
 
 // CONVERSIONTYPE=1 builds the request form with "837" in ST01.
