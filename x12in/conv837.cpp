@@ -245,6 +245,20 @@ Converted build276(const Fields837& f, const ConversionSettings& cs, int item, c
     return out;
 }
 
+// The file's own ISA with every element at least at its fixed width: a
+// segment's text has lost any control byte the file held inside it, and a
+// header shorter than the fixed 106 characters cannot be read back. The
+// header holds its 16 elements (the caller makes sure).
+std::string fixedIsa(const SegmentArray& a, std::size_t isa) {
+    static constexpr std::size_t widths[] = {2, 10, 2, 10, 2, 15, 2, 15, 6, 4, 1, 5, 9, 1, 1, 1};
+    std::string out(a.element(isa, 0));
+    for (std::size_t k = 1; k <= 16; ++k) {
+        out += a.separators().element;
+        out += pad(std::string(a.element(isa, k)), widths[k - 1]);
+    }
+    return out;
+}
+
 bool envelopeId(std::string_view id) {
     return id == "ISA" || id == "GS" || id == "ST" || id == "SE" || id == "GE" || id == "IEA";
 }
@@ -266,18 +280,26 @@ Converted CTL394CONVB(const Fields837& f, const ConversionSettings& cs, int item
     const std::string T(1, a.separators().terminator), E(1, a.separators().element);
     // The set that holds the items (the first one when all are asked for).
     const std::size_t at = f.index()[static_cast<std::size_t>(item == 0 ? 0 : item - 1)];
+    // The item's own ST, GS and ISA: the walk back stops at any envelope
+    // segment that would put them in another set, group or interchange.
     std::size_t st = at;
-    while (st > 0 && a.kind(st) != SegKind::ST) --st;
+    while (st > 0 && a.kind(st) != SegKind::ST && !envelopeId(a.id(st))) --st;
     if (a.kind(st) != SegKind::ST) {
         out.error = "No transaction set header before the claim.";
         return out;
     }
-    std::size_t isa = st;
-    while (isa > 0 && a.kind(isa) != SegKind::ISA) --isa;
     std::size_t gs = st;
-    while (gs > isa && a.kind(gs) != SegKind::GS) --gs;
+    while (gs > 0 && a.kind(gs) != SegKind::GS && a.kind(gs) != SegKind::GE && a.kind(gs) != SegKind::IEA &&
+           a.kind(gs) != SegKind::ISA)
+        --gs;
+    std::size_t isa = gs;
+    while (isa > 0 && a.kind(isa) != SegKind::ISA && a.kind(isa) != SegKind::IEA) --isa;
     if (a.kind(isa) != SegKind::ISA || a.kind(gs) != SegKind::GS) {
         out.error = "No interchange header before the claim.";
+        return out;
+    }
+    if (a.elementCount(isa) != 17) {
+        out.error = "The interchange header before the claim cannot be read.";
         return out;
     }
     // The set's own SE: another envelope segment before it means the set
@@ -297,7 +319,7 @@ Converted CTL394CONVB(const Fields837& f, const ConversionSettings& cs, int item
         text += std::string(a.text(i)) + T;
         count += inSet;
     };
-    put(isa, false);
+    text += fixedIsa(a, isa) + T;
     put(gs, false);
     // The header up to the first HL, then (for one item) the billing
     // provider group of the item, then the item.

@@ -185,9 +185,9 @@ TEST(Conv837, TruncatedClaimIsRefused) {
     EXPECT_TRUE(CTL394CONVA(f, settings(""), 1, fixedClock()).ok());   // a whole claim before the cut
 }
 
-// Two sets in one interchange: an item is copied with its own set's header
-// and billing provider only, and an item whose set was cut off by the next
-// set is refused even though a later set has its SE.
+// An item is copied with its own set's header and billing provider only;
+// an item whose set was cut off by the next set is refused even though a
+// later set has its SE, and so is an item that lies in no set.
 TEST(Conv837, OneItem837StaysInsideItsSet) {
     const fx::Segs noGroup = {"BHT*0019*00*0124*20230101*1200*CH", "NM1*41*2*OTHER SUBMITTER*****46*S124",
                               "HL*1**22*0", "SBR*P*18*GRP09******CI", "NM1*IL*1*GRAY*ANN****MI*D44444",
@@ -196,6 +196,9 @@ TEST(Conv837, OneItem837StaysInsideItsSet) {
     cutFirst.erase(std::find_if(cutFirst.begin(), cutFirst.end(),
                                 [](const std::string& g) { return g.starts_with("SE*") && g.ends_with("*0001"); }));
     cutFirst[cutFirst.size() - 2] = "GE*1*1";
+    fx::Segs stray = fx837::prof5010();
+    const fx::Segs strayItem = {"HL*9**22*0", "SBR*P*18", "NM1*IL*1*STRAY*SAM", "CLM*PAT010*5***11:B:1*Y*A*Y*Y"};
+    stray.insert(stray.end() - 2, strayItem.begin(), strayItem.end());
     struct Row {
         const char* what;
         fx::Segs file;
@@ -206,6 +209,7 @@ TEST(Conv837, OneItem837StaysInsideItsSet) {
          fx::interchange(1, {fx::set("837", "0001", fx837::prof5010Body()), fx::set("837", "0002", noGroup)}),
          "PAT009", true},
         {"the last item of a set that the next set cuts off", cutFirst, "PAT004", false},
+        {"an item after the set's SE, in no set", stray, "PAT010", false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -224,6 +228,22 @@ TEST(Conv837, OneItem837StaysInsideItsSet) {
         EXPECT_NE(c.text.find("~ST*837*0002*005010X222A1~BHT*0019*00*0124"), std::string::npos);
         checkX12(c.text, "one.837");
     }
+}
+
+// A control byte inside the file's ISA (dropped from the segment's text)
+// leaves the copy's header at its fixed 106 characters.
+TEST(Conv837, OneItem837HeaderKeepsItsFixedWidth) {
+    fx::Segs segs = fx837::prof5010();
+    const std::string header = segs[0];
+    segs[0][8] = '\x01';   // in ISA02's blanks
+    LoadResult r = loadBytes(fx::join(segs), "ctl.837");
+    ASSERT_TRUE(r.x12) << r.report();
+    ItemIndex index = CTL39400C(r.segments, ItemKind::Set);
+    Fields837 f(r.segments, index, ItemKind::Set);
+    Converted c = CTL394CONVB(f, settings(""), 2, fixedClock());
+    ASSERT_TRUE(c.ok()) << c.error;
+    EXPECT_EQ(segmentsOf(c.text).front(), header);
+    checkX12(c.text, "ctl.837");
 }
 
 // CONVERSIONTYPE=1 builds the request form with "837" in ST01.
