@@ -10,7 +10,8 @@
 //
 // Besides the sanitizers it checks what must always hold: a set cut with
 // the places found in one pass is the set cut by walking the array, and
-// an interchange the writers make from what loaded loads whole.
+// an interchange the writers make from what loaded loads again (whole when
+// the input was whole).
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -72,11 +73,15 @@ const ConversionSettings& settings() {
     return cs;
 }
 
-// What our own writers hand on must read back whole.
+// Whether the input loaded whole (the arrays cut from it are as whole).
+bool sourceWhole = false;
+
+// What our own writers hand on must read back as X12, and whole when what
+// it was made from was whole (a copy of a damaged set keeps its damage).
 void readsBackWhole(const Converted& c, const char* what) {
     if (!c.ok() || c.text.empty()) return;
     const LoadResult r = loadBytes(c.text, "written");
-    if (!r.x12 || !r.whole()) {
+    if (!r.x12 || (sourceWhole && !r.whole())) {
         std::fprintf(stderr, "%s\n%s\n", c.text.c_str(), r.report().c_str());
         fail(what);
     }
@@ -267,6 +272,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto [file, ackBytes] = zq::fuzz::split(zq::fuzz::bytes(data, size));
     LoadResult r = loadBytes(file, "fuzz.x12");
     if (!r.x12) return 0;
+    sourceWhole = r.whole();
     SegmentArray& a = r.segments;
     queries(a);
     rawView(a);
