@@ -126,11 +126,11 @@ void acknowledgement(const SegmentArray& a) {
     (void)messageTitle864(a);
 }
 
-void status277(const SegmentArray& a) {
+void status277(const SegmentArray& a, int items) {
     const Fields277 f(a, &texts());
     (void)report277(f, 100);
     const std::vector<std::string> all = names("277");
-    for (int item = 1; item <= std::min(f.itemCount(), kItems); ++item) {
+    for (int item = 1; item <= std::min(f.itemCount(), items); ++item) {
         (void)f.serviceLines(item);
         for (const std::string& n : all) (void)f.value(item, n);
         (void)f.value(item, "SERVICELINE1");
@@ -138,22 +138,22 @@ void status277(const SegmentArray& a) {
     }
 }
 
-void eligibility271(const SegmentArray& a) {
+void eligibility271(const SegmentArray& a, int items) {
     const Fields271 f(a, &texts());
     (void)report271(f, 101);
     const std::vector<std::string> all = names("271");
-    for (int item = 1; item <= std::min(f.itemCount(), kItems); ++item) {
+    for (int item = 1; item <= std::min(f.itemCount(), items); ++item) {
         (void)f.benefits(item);
         for (const std::string& n : all) (void)f.value(item, n);
         for (const char* n : {"BENEFIT1", "AMOUNT1", "BENEFIT2", "AMOUNT3"}) (void)f.value(item, n);
     }
 }
 
-void remittance(const SegmentArray& a, ItemKind kind) {
+void remittance(const SegmentArray& a, ItemKind kind, int items) {
     const ItemIndex idx = CTL39400C(a, kind);
     const Fields835 f(a, idx, kind, &texts());
     (void)listing835(f);
-    const int claims = std::min(f.claimCount(), kItems);
+    const int claims = std::min(f.claimCount(), items);
     for (int item = 1; item <= claims; ++item) {
         (void)CTL39407E(f, item, 1);
         (void)CTL39407E(f, item, 2);
@@ -178,10 +178,10 @@ void remittance(const SegmentArray& a, ItemKind kind) {
     }
 }
 
-void claims837(const SegmentArray& a, ItemKind kind) {
+void claims837(const SegmentArray& a, ItemKind kind, int most) {
     const ItemIndex idx = CTL39400C(a, kind);
     const Fields837 f(a, idx, kind, {}, &texts());
-    const int items = std::min(f.itemCount(), kItems);
+    const int items = std::min(f.itemCount(), most);
     (void)CTL39406A(f, {}, "ALL", 2);
     const std::vector<std::string> all = names("837", "PROFESSIONAL");
     for (const std::string& n : all) (void)f.header(n);
@@ -200,14 +200,17 @@ void claims837(const SegmentArray& a, ItemKind kind) {
     if (f.itemCount() <= kItems * 4) (void)listingReport(f, 100);
 }
 
-// One selection as the viewer hands it to the set viewer its ST01 names.
-void dispatch(const SegmentArray& a, ItemKind kind) {
+// One selection as the viewer hands it to the set viewer its ST01 names;
+// the whole file is read item by item, the arrays cut from it only their
+// first item (the same readers over the same segments).
+void dispatch(const SegmentArray& a, ItemKind kind, bool whole = false) {
     const std::string st01 = CTL39400AB(a, 1, 1, "ST");
+    const int items = whole ? kItems : 1;
     acknowledgement(a);
-    if (st01.starts_with("835")) remittance(a, kind);
-    else if (st01.starts_with("837")) claims837(a, kind);
-    else if (st01.starts_with("277")) status277(a);
-    else if (st01.starts_with("27")) eligibility271(a);
+    if (st01.starts_with("835")) remittance(a, kind, items);
+    else if (st01.starts_with("837")) claims837(a, kind, items);
+    else if (st01.starts_with("277")) status277(a, items);
+    else if (st01.starts_with("27")) eligibility271(a, items);
 }
 
 bool sameArray(const SegmentArray& x, const SegmentArray& y) {
@@ -276,7 +279,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SegmentArray& a = r.segments;
     queries(a);
     rawView(a);
-    dispatch(a, ItemKind::File);
+    dispatch(a, ItemKind::File, true);
     reshaped(a);
     checks(a, ackBytes);
     if (size <= 16384) (void)CTLD47300A(zq::fuzz::writeFile("info.x12", file));

@@ -245,18 +245,21 @@ Converted build276(const Fields837& f, const ConversionSettings& cs, int item, c
     return out;
 }
 
-// The file's own ISA with every element at least at its fixed width: a
-// segment's text has lost any control byte the file held inside it, and a
-// header shorter than the fixed 106 characters cannot be read back. The
-// header holds its 16 elements (the caller makes sure).
+// The file's own ISA at its fixed 106 characters: as it stands when its
+// text has them, else with every element padded to its width (a segment's
+// text has lost any control byte the file held inside it). "" when neither
+// gives a header that can be read back.
 std::string fixedIsa(const SegmentArray& a, std::size_t isa) {
     static constexpr std::size_t widths[] = {2, 10, 2, 10, 2, 15, 2, 15, 6, 4, 1, 5, 9, 1, 1, 1};
+    constexpr std::size_t length = 105;   // without the terminator
+    if (a.text(isa).size() == length) return std::string(a.text(isa));
+    if (a.elementCount(isa) != 17) return {};
     std::string out(a.element(isa, 0));
     for (std::size_t k = 1; k <= 16; ++k) {
         out += a.separators().element;
         out += pad(std::string(a.element(isa, k)), widths[k - 1]);
     }
-    return out;
+    return out.size() == length ? out : std::string();
 }
 
 bool envelopeId(std::string_view id) {
@@ -298,7 +301,12 @@ Converted CTL394CONVB(const Fields837& f, const ConversionSettings& cs, int item
         out.error = "No interchange header before the claim.";
         return out;
     }
-    if (a.elementCount(isa) != 17) {
+    if (!a.element(st, 1).starts_with("837")) {
+        out.error = "The item is not in an 837 transaction set.";
+        return out;
+    }
+    const std::string header = fixedIsa(a, isa);
+    if (header.empty()) {
         out.error = "The interchange header before the claim cannot be read.";
         return out;
     }
@@ -319,7 +327,7 @@ Converted CTL394CONVB(const Fields837& f, const ConversionSettings& cs, int item
         text += std::string(a.text(i)) + T;
         count += inSet;
     };
-    text += fixedIsa(a, isa) + T;
+    text += header + T;
     put(gs, false);
     // The header up to the first HL, then (for one item) the billing
     // provider group of the item, then the item.

@@ -244,6 +244,30 @@ TEST(Conv837, OneItem837HeaderKeepsItsFixedWidth) {
     ASSERT_TRUE(c.ok()) << c.error;
     EXPECT_EQ(segmentsOf(c.text).front(), header);
     checkX12(c.text, "ctl.837");
+
+    // A header read only because its bytes count 106: no copy of it would
+    // read back, so nothing is written.
+    segs[0] = header;
+    segs[0].replace(4, 13, "0000*\x01       ");   // ISA01 of four, ISA02 of eight with the control byte
+    LoadResult loose = loadBytes(fx::join(segs), "loose.837");
+    ASSERT_TRUE(loose.x12) << loose.report();
+    ItemIndex looseIndex = CTL39400C(loose.segments, ItemKind::Set);
+    Fields837 lf(loose.segments, looseIndex, ItemKind::Set);
+    EXPECT_EQ(CTL394CONVB(lf, settings(""), 2, fixedClock()).error,
+              "The interchange header before the claim cannot be read.");
+}
+
+// An item of an 835 set in the same interchange is no 837 item to copy.
+TEST(Conv837, OneItem837OnlyFromAn837Set) {
+    const fx::Segs remit = {"BPR*I*5*C*CHK", "TRN*1*T1*1", "LX*1", "CLP*PCN9*1*5*5*0*12*PAYER9"};
+    LoadResult r = loadBytes(fx::join(fx::interchange(1, {fx::set("837", "0001", fx837::prof5010Body()),
+                                                          fx::set("835", "0002", remit)})), "mixed.x12");
+    ASSERT_TRUE(r.whole()) << r.report();
+    ItemIndex index = CTL39400C(r.segments, ItemKind::File);
+    Fields837 f(r.segments, index, ItemKind::File);
+    ASSERT_EQ(f.itemCount(), 4);   // three subscribers and the CLP
+    EXPECT_TRUE(CTL394CONVB(f, settings(""), 3, fixedClock()).ok());
+    EXPECT_EQ(CTL394CONVB(f, settings(""), 4, fixedClock()).error, "The item is not in an 837 transaction set.");
 }
 
 // CONVERSIONTYPE=1 builds the request form with "837" in ST01.
