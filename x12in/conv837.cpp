@@ -245,6 +245,23 @@ Converted build276(const Fields837& f, const ConversionSettings& cs, int item, c
     return out;
 }
 
+// The file's own ISA at its fixed 106 characters: as it stands when its
+// text has them, else with every element padded to its width (a segment's
+// text has lost any control byte the file held inside it). "" when neither
+// gives a header that can be read back.
+std::string fixedIsa(const SegmentArray& a, std::size_t isa) {
+    static constexpr std::size_t widths[] = {2, 10, 2, 10, 2, 15, 2, 15, 6, 4, 1, 5, 9, 1, 1, 1};
+    constexpr std::size_t length = 105;   // without the terminator
+    if (a.text(isa).size() == length) return std::string(a.text(isa));
+    if (a.elementCount(isa) != 17) return {};
+    std::string out(a.element(isa, 0));
+    for (std::size_t k = 1; k <= 16; ++k) {
+        out += a.separators().element;
+        out += pad(std::string(a.element(isa, k)), widths[k - 1]);
+    }
+    return out.size() == length ? out : std::string();
+}
+
 bool envelopeId(std::string_view id) {
     return id == "ISA" || id == "GS" || id == "ST" || id == "SE" || id == "GE" || id == "IEA";
 }
@@ -266,26 +283,41 @@ Converted CTL394CONVB(const Fields837& f, const ConversionSettings& cs, int item
     const std::string T(1, a.separators().terminator), E(1, a.separators().element);
     // The set that holds the items (the first one when all are asked for).
     const std::size_t at = f.index()[static_cast<std::size_t>(item == 0 ? 0 : item - 1)];
+    // The item's own ST, GS and ISA: the walk back stops at any envelope
+    // segment that would put them in another set, group or interchange.
     std::size_t st = at;
-    while (st > 0 && a.kind(st) != SegKind::ST) --st;
+    while (st > 0 && a.kind(st) != SegKind::ST && !envelopeId(a.id(st))) --st;
     if (a.kind(st) != SegKind::ST) {
         out.error = "No transaction set header before the claim.";
         return out;
     }
-    std::size_t isa = st;
-    while (isa > 0 && a.kind(isa) != SegKind::ISA) --isa;
     std::size_t gs = st;
-    while (gs > isa && a.kind(gs) != SegKind::GS) --gs;
+    while (gs > 0 && a.kind(gs) != SegKind::GS && a.kind(gs) != SegKind::GE && a.kind(gs) != SegKind::IEA &&
+           a.kind(gs) != SegKind::ISA)
+        --gs;
+    std::size_t isa = gs;
+    while (isa > 0 && a.kind(isa) != SegKind::ISA && a.kind(isa) != SegKind::IEA) --isa;
     if (a.kind(isa) != SegKind::ISA || a.kind(gs) != SegKind::GS) {
         out.error = "No interchange header before the claim.";
         return out;
     }
+    if (!a.element(st, 1).starts_with("837")) {
+        out.error = "The item is not in an 837 transaction set.";
+        return out;
+    }
+    const std::string header = fixedIsa(a, isa);
+    if (header.empty()) {
+        out.error = "The interchange header before the claim cannot be read.";
+        return out;
+    }
+    // The set's own SE: another envelope segment before it means the set
+    // was cut off, and an SE further on closes some other set.
     std::size_t se = st + 1;
-    while (se < a.size() && a.kind(se) != SegKind::SE) ++se;
+    while (se < a.size() && a.kind(se) != SegKind::SE && !envelopeId(a.id(se))) ++se;
     std::size_t ge = se, iea = se;
     while (ge < a.size() && a.kind(ge) != SegKind::GE) ++ge;
     while (iea < a.size() && a.kind(iea) != SegKind::IEA) ++iea;
-    if (se >= a.size() || ge >= a.size() || iea >= a.size()) {
+    if (se >= a.size() || a.kind(se) != SegKind::SE || ge >= a.size() || iea >= a.size()) {
         out.error = "The transaction set is not closed (truncated file).";
         return out;
     }
@@ -295,7 +327,7 @@ Converted CTL394CONVB(const Fields837& f, const ConversionSettings& cs, int item
         text += std::string(a.text(i)) + T;
         count += inSet;
     };
-    put(isa, false);
+    text += header + T;
     put(gs, false);
     // The header up to the first HL, then (for one item) the billing
     // provider group of the item, then the item.
@@ -314,7 +346,8 @@ Converted CTL394CONVB(const Fields837& f, const ConversionSettings& cs, int item
                                        [](std::uint32_t v, const auto& s2) { return v < s2.first; });
             if (it != steps.begin()) {
                 std::size_t b = std::prev(it)->first;
-                if (a.kind(b) == SegKind::HL20) {
+                // only a group of the item's own set
+                if (b > st && a.kind(b) == SegKind::HL20) {
                     put(b, true);
                     for (std::size_t i = b + 1; i < se && !a.is(i, "HL"); ++i) put(i, true);
                 }

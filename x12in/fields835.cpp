@@ -332,8 +332,13 @@ const Fields835::Span& Fields835::span(int item) const {
         last_.item = item;
         return last_;
     }
-    std::size_t p = index_[static_cast<std::size_t>(item - 1)];
-    while (p < a_.size() && a_.kind(p) != SegKind::CLP) ++p;   // the item starts at its CLP
+    // The item starts at its CLP. An item without one among its own
+    // segments (an item of another set type in the same array) is no
+    // claim: it reads nothing, never the next item's CLP.
+    const std::size_t start = index_[static_cast<std::size_t>(item - 1)];
+    std::size_t p = start;
+    while (p < a_.size() && a_.kind(p) != SegKind::CLP && a_.item(p, kind_) == item) ++p;
+    if (p < a_.size() && a_.kind(p) != SegKind::CLP) p = a_.size();
     sp.clp = p;
     std::size_t e = p + 1;
     while (e < a_.size() && !isEnd(a_.kind(e)) && !a_.is(e, "LX") && !a_.is(e, "PLB")) {
@@ -348,12 +353,14 @@ const Fields835::Span& Fields835::span(int item) const {
         sp.quals.push_back(a_.element(i, 1));
     }
     // The claim's own set.
-    auto it = std::upper_bound(sts_.begin(), sts_.end(), p);
+    auto it = std::upper_bound(sts_.begin(), sts_.end(), std::min(p, start));
     sp.st = it == sts_.begin() ? 0 : *(it - 1);
+    const std::size_t setEnd = it == sts_.begin() ? a_.size() : setEnds_[std::size_t(it - sts_.begin() - 1)];
+    const bool claim = p < a_.size();
     std::size_t h = sp.st;
-    while (h < p && !(h > sp.st && (a_.kind(h) == SegKind::CLP || a_.is(h, "LX")))) ++h;
+    while (h < (claim ? p : setEnd) && !(h > sp.st && (a_.kind(h) == SegKind::CLP || a_.is(h, "LX")))) ++h;
     sp.header = h;
-    sp.set = it == sts_.begin() ? a_.size() : std::max(sp.end, setEnds_[std::size_t(it - sts_.begin() - 1)]);
+    sp.set = claim ? std::max(sp.end, setEnd) : setEnd;
     last_ = std::move(sp);
     return last_;
 }

@@ -495,8 +495,9 @@ bool passes835(const Fields835& f, int item, const Filter835& filter) {
 
 Converted CTL394CONVD(const Fields835& f, const ConversionSettings& cs, int item, const Filter835& filter,
                       const ConversionClock& now) {
-    if (item < 0 || item > f.claimCount()) return {{}, "There is no claim " + std::to_string(item) + " in this file."};
     const SegmentArray& a = f.segments();
+    if (item < 0 || item > f.claimCount() || (item > 0 && f.span(item).clp >= a.size()))
+        return {{}, "There is no claim " + std::to_string(item) + " in this file."};
     const Separators seps = a.separators();
     std::size_t isa = SIZE_MAX, gs = SIZE_MAX;
     for (std::size_t i = 0; i < a.size() && (isa == SIZE_MAX || gs == SIZE_MAX); ++i) {
@@ -560,6 +561,7 @@ Converted CTL394CONVD(const Fields835& f, const ConversionSettings& cs, int item
     for (int k = item > 0 ? item : 1; k <= (item > 0 ? std::min(item, n) : n); ++k) {
         if (item == 0 && !passes835(f, k, filter)) continue;
         const Fields835::Span sp = f.span(k);
+        if (sp.clp >= a.size()) continue;   // an item that holds no claim
         w.seg({"LX", std::to_string(++lx)});
         std::vector<std::string> clp{"CLP"};
         for (std::size_t e = 1; e <= 9; ++e) clp.push_back(std::string(a.element(sp.clp, e)));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <unistd.h>
 
@@ -116,36 +117,50 @@ FileInfo CTLD47300A(const fs::path& file, const StreamProgress& progress) {
     if (!headSeparators(f.get(), seps, info.error)) return info;
     std::error_code ec;
     const std::uint64_t total = fs::file_size(file, ec);
-    InfoNode* isaNode = nullptr;
-    InfoNode* stNode = nullptr;
-    InfoNode* sbrNode = nullptr;
+    // The open interchange, set and subscriber as paths of child positions
+    // from the root: a node added anywhere may move the nodes of its
+    // vector, so no pointer into the tree is kept from one segment to the
+    // next (a subscriber before any ST lands beside the interchanges).
+    using Path = std::vector<std::size_t>;
+    std::optional<Path> isaAt, stAt, sbrAt;
+    auto node = [&](const Path& p) -> InfoNode& {
+        InfoNode* n = &info.tree;
+        for (std::size_t k : p) n = &n->children[k];
+        return *n;
+    };
+    // Adds `child` under the node at `p`; the path of its first child.
+    auto add = [&](const Path& p, InfoNode child) {
+        InfoNode& n = node(p);
+        n.children.push_back(std::move(child));
+        Path q = p;
+        q.push_back(n.children.size() - 1);
+        q.push_back(0);
+        return q;
+    };
     long interchanges = 0;
     bool hlOpen = false;
     std::vector<std::string_view> el;
     auto seg = [&](std::string_view, std::string_view text) {
         const std::string id = segmentId(text, seps.element);
         if (id == "ISA") {
-            info.tree.children.push_back({"INTERCHANGE CONTROL HEADER " + rightNumber(++interchanges), {{"ISA", {}}}});
-            isaNode = &info.tree.children.back();
-            stNode = sbrNode = nullptr;
+            Path p = add({}, {"INTERCHANGE CONTROL HEADER " + rightNumber(++interchanges), {{"ISA", {}}}});
+            p.pop_back();
+            isaAt = std::move(p);
+            stAt = sbrAt = std::nullopt;
         } else if (id == "ST") {
             ++info.sets;
-            InfoNode& parent = isaNode ? *isaNode : info.tree;
-            parent.children.push_back({"Batch", {{"ST_" + rightNumber(info.sets), {}}}});
-            stNode = &parent.children.back().children.back();
-            sbrNode = nullptr;
+            stAt = add(isaAt.value_or(Path{}), {"Batch", {{"ST_" + rightNumber(info.sets), {}}}});
+            sbrAt = std::nullopt;
         } else if (id == "HL") {
             hlOpen = true;
         } else if (id == "SBR" && hlOpen) {
             hlOpen = false;
-            InfoNode& parent = stNode ? *stNode : info.tree;
-            parent.children.push_back({"Subscriber", {{"SBR", {}}}});
-            sbrNode = &parent.children.back().children.back();
+            sbrAt = add(stAt.value_or(Path{}), {"Subscriber", {{"SBR", {}}}});
         } else if (id == "CLM") {
             ++info.claims;
             splitElements(text, seps.element, el);
             addAmount(info.clmTotal, el.size() > 2 ? el[2] : std::string_view{});
-            InfoNode& parent = sbrNode ? *sbrNode : stNode ? *stNode : info.tree;
+            InfoNode& parent = node(sbrAt ? *sbrAt : stAt ? *stAt : Path{});
             for (std::string_view e : el) parent.children.push_back({"CLM " + std::string(e), {}});
             parent.children.push_back({std::string(el.size() > 2 ? el[2] : std::string_view{}), {}});
         } else if (id == "SV1" || id == "SV2" || id == "SV3") {
@@ -153,10 +168,10 @@ FileInfo CTLD47300A(const fs::path& file, const StreamProgress& progress) {
             const std::size_t at = id == "SV2" ? 3 : 2;
             addAmount(info.slTotal, el.size() > at ? el[at] : std::string_view{});
         } else if (id == "SE") {
-            (isaNode ? *isaNode : info.tree).children.push_back({"SE", {}});
+            node(isaAt.value_or(Path{})).children.push_back({"SE", {}});
         } else if (id == "IEA") {
             info.tree.children.push_back({"IEA", {}});
-            isaNode = nullptr;
+            isaAt = std::nullopt;
         }
     };
     streamSegments(f.get(), seps.terminator, total, progress, seg);

@@ -4,6 +4,8 @@
 // parser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "shell/keyfile.hpp"
 #include "x12in/conv837.hpp"
 #include "x12in/loader.hpp"
@@ -181,6 +183,91 @@ TEST(Conv837, TruncatedClaimIsRefused) {
     EXPECT_EQ(CTL394CONVA(f, settings(""), 3, fixedClock()).error, why);
     EXPECT_EQ(CTL394CONVB(f, settings(""), 3, fixedClock()).error, "The transaction set is not closed (truncated file).");
     EXPECT_TRUE(CTL394CONVA(f, settings(""), 1, fixedClock()).ok());   // a whole claim before the cut
+}
+
+// An item is copied with its own set's header and billing provider only;
+// an item whose set was cut off by the next set is refused even though a
+// later set has its SE, and so is an item that lies in no set.
+TEST(Conv837, OneItem837StaysInsideItsSet) {
+    const fx::Segs noGroup = {"BHT*0019*00*0124*20230101*1200*CH", "NM1*41*2*OTHER SUBMITTER*****46*S124",
+                              "HL*1**22*0", "SBR*P*18*GRP09******CI", "NM1*IL*1*GRAY*ANN****MI*D44444",
+                              "CLM*PAT009*30***11:B:1*Y*A*Y*Y", "LX*1", "SV1*HC:99211*30*UN*1***1"};
+    fx::Segs cutFirst = fx::interchange(1, {fx::set("837", "0001", fx837::prof5010Body()), fx::set("837", "0002", noGroup)});
+    cutFirst.erase(std::find_if(cutFirst.begin(), cutFirst.end(),
+                                [](const std::string& g) { return g.starts_with("SE*") && g.ends_with("*0001"); }));
+    cutFirst[cutFirst.size() - 2] = "GE*1*1";
+    fx::Segs stray = fx837::prof5010();
+    const fx::Segs strayItem = {"HL*9**22*0", "SBR*P*18", "NM1*IL*1*STRAY*SAM", "CLM*PAT010*5***11:B:1*Y*A*Y*Y"};
+    stray.insert(stray.end() - 2, strayItem.begin(), strayItem.end());
+    struct Row {
+        const char* what;
+        fx::Segs file;
+        std::string claim;   // the claim of the item converted
+        bool converted;
+    } rows[] = {
+        {"a set without a billing provider group after one with two",
+         fx::interchange(1, {fx::set("837", "0001", fx837::prof5010Body()), fx::set("837", "0002", noGroup)}),
+         "PAT009", true},
+        {"the last item of a set that the next set cuts off", cutFirst, "PAT004", false},
+        {"an item after the set's SE, in no set", stray, "PAT010", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        LoadResult l = loadBytes(fx::join(r.file), "two.837");
+        ItemIndex index = CTL39400C(l.segments, ItemKind::File);
+        Fields837 f(l.segments, index, ItemKind::File);
+        int item = 0;
+        for (int k = 1; k <= f.itemCount(); ++k)
+            if (f.claim(k, "CLAIMID") == r.claim) item = k;
+        ASSERT_NE(item, 0);
+        Converted c = CTL394CONVB(f, settings(""), item, fixedClock());
+        EXPECT_EQ(c.ok(), r.converted) << c.error;
+        if (!r.converted) continue;
+        EXPECT_NE(c.text.find("CLM*" + r.claim), std::string::npos);
+        EXPECT_EQ(c.text.find("CLINIC"), std::string::npos) << "nothing of the first set";
+        EXPECT_NE(c.text.find("~ST*837*0002*005010X222A1~BHT*0019*00*0124"), std::string::npos);
+        checkX12(c.text, "one.837");
+    }
+}
+
+// A control byte inside the file's ISA (dropped from the segment's text)
+// leaves the copy's header at its fixed 106 characters.
+TEST(Conv837, OneItem837HeaderKeepsItsFixedWidth) {
+    fx::Segs segs = fx837::prof5010();
+    const std::string header = segs[0];
+    segs[0][8] = '\x01';   // in ISA02's blanks
+    LoadResult r = loadBytes(fx::join(segs), "ctl.837");
+    ASSERT_TRUE(r.x12) << r.report();
+    ItemIndex index = CTL39400C(r.segments, ItemKind::Set);
+    Fields837 f(r.segments, index, ItemKind::Set);
+    Converted c = CTL394CONVB(f, settings(""), 2, fixedClock());
+    ASSERT_TRUE(c.ok()) << c.error;
+    EXPECT_EQ(segmentsOf(c.text).front(), header);
+    checkX12(c.text, "ctl.837");
+
+    // A header read only because its bytes count 106: no copy of it would
+    // read back, so nothing is written.
+    segs[0] = header;
+    segs[0].replace(4, 13, "0000*\x01       ");   // ISA01 of four, ISA02 of eight with the control byte
+    LoadResult loose = loadBytes(fx::join(segs), "loose.837");
+    ASSERT_TRUE(loose.x12) << loose.report();
+    ItemIndex looseIndex = CTL39400C(loose.segments, ItemKind::Set);
+    Fields837 lf(loose.segments, looseIndex, ItemKind::Set);
+    EXPECT_EQ(CTL394CONVB(lf, settings(""), 2, fixedClock()).error,
+              "The interchange header before the claim cannot be read.");
+}
+
+// An item of an 835 set in the same interchange is no 837 item to copy.
+TEST(Conv837, OneItem837OnlyFromAn837Set) {
+    const fx::Segs remit = {"BPR*I*5*C*CHK", "TRN*1*T1*1", "LX*1", "CLP*PCN9*1*5*5*0*12*PAYER9"};
+    LoadResult r = loadBytes(fx::join(fx::interchange(1, {fx::set("837", "0001", fx837::prof5010Body()),
+                                                          fx::set("835", "0002", remit)})), "mixed.x12");
+    ASSERT_TRUE(r.whole()) << r.report();
+    ItemIndex index = CTL39400C(r.segments, ItemKind::File);
+    Fields837 f(r.segments, index, ItemKind::File);
+    ASSERT_EQ(f.itemCount(), 4);   // three subscribers and the CLP
+    EXPECT_TRUE(CTL394CONVB(f, settings(""), 3, fixedClock()).ok());
+    EXPECT_EQ(CTL394CONVB(f, settings(""), 4, fixedClock()).error, "The item is not in an 837 transaction set.");
 }
 
 // CONVERSIONTYPE=1 builds the request form with "837" in ST01.

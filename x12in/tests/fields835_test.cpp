@@ -225,6 +225,48 @@ TEST(List835, ListingFooterAndTotalsWithReversal) {
     EXPECT_EQ(e.footer[0], "0 claims  Billed = $0.00   Paid = $0.00");
 }
 
+// An array whose first set is an 835 may hold sets of other types (the
+// viewer formats a whole file by its first ST): their items hold no CLP and
+// are no claims. They read nothing, never the CLP of the next 835 set, and
+// the 835 writer leaves them out.
+TEST(List835, ItemsOfAnotherSetTypeAreNoClaims) {
+    const fx::Segs status = {"BHT*0010*08*1*20230110*1319*DG", "HL*1**20*1", "NM1*PR*2*ACME*****PI*1",
+                             "HL*2*1*22*0", "NM1*QC*1*GRAY*ANN", "STC*A1:20*20230110*WQ*150",
+                             "HL*3*1*22*0", "NM1*QC*1*HILL*BEN"};
+    const fx::Segs last = {"BPR*I*5*C*CHK", "TRN*1*TRACE0002*1512345678", "LX*1", "CLP*PCN9*1*5*5*0*12*PAYER9",
+                           "NM1*QC*1*LAST*LAURA"};
+    fx::Segs set835 = fx::set("835", "0001", fx835::body()), set277 = fx::set("277", "0002", status),
+             set835b = fx::set("835", "0003", last);
+    set835[0] = "ST*835*0001";
+    set835b[0] = "ST*835*0003";
+    LoadResult r = loadBytes(fx::join(fx::interchange(1, {set835, set277, set835b})), "mixed.x12");
+    ASSERT_TRUE(r.whole()) << r.report();
+    const ItemIndex index = CTL39400C(r.segments, ItemKind::File);
+    Fields835 f(r.segments, index, ItemKind::File);
+    ASSERT_EQ(f.claimCount(), 6);   // three claims, two subscribers of the 277, one claim
+    struct Row {
+        int item;
+        const char* patientControl;   // "" : no claim
+    } rows[] = {{1, "PCN1"}, {3, "PCN3"}, {4, ""}, {5, ""}, {6, "PCN9"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.item);
+        EXPECT_EQ(f.claim(row.item, "CLAIMPATCTL"), row.patientControl);
+        if (*row.patientControl) continue;
+        EXPECT_EQ(f.claim(row.item, "CLAIMTOTALCHARGE"), "");
+        EXPECT_EQ(f.lineCount(row.item), 0);
+        EXPECT_EQ(CTL394CONVD(f, {}, row.item, {}, fixedClock()).error,
+                  "There is no claim " + std::to_string(row.item) + " in this file.");
+    }
+    EXPECT_EQ(f.transaction("TRANSTOTALPAYAMT", 6), "5");
+    const Listing835 l = listing835(f);
+    EXPECT_EQ(l.items, (std::vector<int>{1, 2, 3, 6}));
+    const Converted all = CTL394CONVD(f, {}, 0, {}, fixedClock());
+    ASSERT_TRUE(all.ok()) << all.error;
+    EXPECT_NE(all.text.find("~LX*4~CLP*PCN9*"), std::string::npos);
+    EXPECT_EQ(all.text.find("~LX*5~"), std::string::npos);
+    EXPECT_TRUE(loadBytes(all.text, "all.835").whole());
+}
+
 TEST(List835, DetailAndEobGolden) {
     Loaded f(fx835::file());
     const std::vector<std::string> eob = CTL39407Y(*f.f, 1);

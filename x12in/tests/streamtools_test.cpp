@@ -80,6 +80,29 @@ TEST(Deidentify, MissingSourceWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(dir.path / "DI_text.txt"));
 }
 
+// A subscriber and its claim before any ST land beside the interchange;
+// the SE that follows still closes the interchange it lies in.
+TEST(FileInformation, SubscriberBeforeAnySet) {
+    fx::TempDir dir;
+    const auto f = dir.write("loose.x12", fx::join({fx::isa(1), "GS*HC*S*R*20230101*1200*1*X*005010X222A1", "HL*1**22*0",
+                                                    "SBR*P*18", "CLM*X1*10", "SE*4*0001", "GE*1*1", "IEA*1*000000001"}));
+    FileInfo info = CTLD47300A(f);
+    ASSERT_TRUE(info.ok) << info.error;
+    EXPECT_EQ(info.claims, 1);
+    EXPECT_EQ(info.clmTotal.str(), "10.00");
+    std::vector<std::string> top, interchange;
+    for (const InfoNode& n : info.tree.children) top.push_back(n.text);
+    ASSERT_EQ(top.size(), 3u);
+    EXPECT_EQ(top[1], "Subscriber");
+    EXPECT_EQ(top[2], "IEA");
+    for (const InfoNode& n : info.tree.children[0].children) interchange.push_back(n.text);
+    EXPECT_EQ(interchange, (std::vector<std::string>{"ISA", "SE"}));
+    const InfoNode& sbr = info.tree.children[1].children.at(0);
+    EXPECT_EQ(sbr.text, "SBR");
+    ASSERT_EQ(sbr.children.size(), 4u);
+    EXPECT_EQ(sbr.children[1].text, "CLM X1");
+}
+
 TEST(FileInformation, TreeCountsAndTotals) {
     fx::TempDir dir;
     fx::Segs second = fx837::inst4010();
