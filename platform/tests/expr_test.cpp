@@ -1,41 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "platform/error.hpp"
 #include "platform/expr.hpp"
+#include "platform/tests/record_context.hpp"
 
 namespace zq::platform {
 namespace {
 
-// Fields NAME C(8), AMT N(7,2), DT D, FLAG L and the variable MVAR.
-class Ctx : public ExprContext {
-public:
-    bool exact = false;
-    int fieldSlot(std::string_view alias, std::string_view name) override {
-        if (!alias.empty() && alias != "T") return -1;
-        static const std::map<std::string, int, std::less<>> slots = {{"NAME", 0}, {"AMT", 1}, {"DT", 2}, {"FLAG", 3}};
-        std::string u(name);
-        for (auto& c : u) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-        auto it = slots.find(u);
-        return it == slots.end() ? -1 : it->second;
-    }
-    Value fieldValue(int slot) override {
-        switch (slot) {
-        case 0: return Value::chr("Smith   ");
-        case 1: return Value::num(Decimal(1250, 2));
-        case 2: return Value::date(Date::fromYMD(2026, 12, 17));
-        default: return Value::logical(true);
-        }
-    }
-    bool variable(std::string_view name, Value& out) override {
-        if (name != "MVAR" && name != "mvar") return false;
-        out = Value::chr("abc");
-        return true;
-    }
-    EvalOptions options() const override { return {exact, false, 1900}; }
-    uint32_t recNo() override { return 42; }
-};
+using Ctx = testing::RecordContext;
 
 std::string show(const Value& v) {
     switch (v.type()) {
@@ -159,25 +131,26 @@ TEST(ExprTest, ErrorsNameTheProblem) {
         EXPECT_THROW(e.eval(ctx), ExprError) << bad;
     }
     // a text asked for at a length past what a field holds fails at once,
-    // before it is built
-    for (const char* longText : {"SPACE(65536)", "REPLICATE('ab', 40000)", "REPLICATE('x', 999999999999999)",
-                                 "PADR(NAME, 100000)", "STR(AMT, 99999999999)", "STRZERO(AMT, 70000, 2)"}) {
-        Expr e = Expr::compile(longText, ctx);
+    // before it is built; a result past what a number holds fails too
+    const Case evalErrors[] = {
+        {"SPACE(65536)", "longer than 65535"},
+        {"REPLICATE('ab', 40000)", "longer than 65535"},
+        {"REPLICATE('x', 999999999999999)", "longer than 65535"},
+        {"PADR(NAME, 100000)", "longer than 65535"},
+        {"STR(AMT, 99999999999)", "longer than 65535"},
+        {"STRZERO(AMT, 70000, 2)", "longer than 65535"},
+        {"1037 ** 38", "numeric overflow"},
+        {"10 ** 400", "numeric overflow"},
+        {"999999999999 * 999999999999", "numeric overflow"},
+        {"AMT * 100000000000000000", "numeric overflow"},
+    };
+    for (const auto& c : evalErrors) {
+        Expr e = Expr::compile(c.expr, ctx);
         try {
             e.eval(ctx);
-            ADD_FAILURE() << longText << " evaluated";
+            ADD_FAILURE() << c.expr << " evaluated";
         } catch (const ExprError& e) {
-            EXPECT_NE(std::string(e.what()).find("longer than 65535"), std::string::npos) << longText << ": " << e.what();
-        }
-    }
-    // a result past what a number holds fails and says so
-    for (const char* huge : {"1037 ** 38", "10 ** 400", "999999999999 * 999999999999", "AMT * 100000000000000000"}) {
-        Expr e = Expr::compile(huge, ctx);
-        try {
-            e.eval(ctx);
-            ADD_FAILURE() << huge << " evaluated";
-        } catch (const ExprError& e) {
-            EXPECT_NE(std::string(e.what()).find("numeric overflow"), std::string::npos) << huge << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << c.expr << ": " << e.what();
         }
     }
 }
