@@ -22,8 +22,9 @@ namespace zq::platform::detail {
 namespace {
 
 
-constexpr size_t kMaxCachedPages = 65536;  // 64 MB of pages per index
-constexpr size_t kMaxSharedPages = 65536;  // 64 MB a shared open keeps while no other user changes the index
+// 64 MB of pages per index: what an open keeps before it lets pages go
+// (the leaves; see trimCache).
+size_t maxCachedPages = 65536;
 
 // memcmp's order (bytes unsigned) eight bytes at a time: keys are short and
 // a look-up compares many of them.
@@ -259,13 +260,58 @@ void NtxIndex::writeHeaderWith(std::string_view following) {
     headerDirty_ = false;
 }
 
+size_t setIndexCacheLimit(size_t pages) {
+    const size_t was = maxCachedPages;
+    maxCachedPages = std::max<size_t>(pages, 4);
+    return was;
+}
+
 void NtxIndex::dropCache() {
     cache_.clear();
     slabUsed_ = 0;  // the slabs stay for the pages read next
+    spare_.clear();
     cachedPages_ = 0;
     dirtyCount_ = 0;
     dirty_.clear();
     ++epoch_;
+}
+
+// The cache past its size, at the start of a section (no page is in use):
+// leaf pages go, spread evenly, until an eighth of the cache is free; the
+// pages above the leaves stay. Those are a small part of the index and
+// every look-up passes through them, so a long run of look-ups over an
+// index larger than the cache keeps most of what it read, and a look-up
+// that misses reads about one page from the file, not a whole path down
+// from a cache started again empty. The index has not changed: the
+// cursor's path stays, and a page on it that went is read again (under the
+// lock and the header check, as any page not cached). Pages not written
+// yet never go: with any, or when the pages above the leaves fill most of
+// the cache by themselves, the whole cache goes.
+void NtxIndex::trimCache() {
+    constexpr size_t kSlab = 64;
+    const size_t keep = maxCachedPages - maxCachedPages / 8;
+    size_t above = 0;
+    for (size_t i = 0; i < slabUsed_; ++i) {
+        const Page* p = &slabs_[i / kSlab][i % kSlab];
+        if (cache_.get(p->slot) == p && child(*p, 0) != 0) ++above;
+    }
+    const size_t leaves = cachedPages_ - above;
+    if (dirtyCount_ != 0 || above > maxCachedPages / 4 * 3 || cachedPages_ <= keep || cachedPages_ - keep > leaves) {
+        dropCache();
+        return;
+    }
+    // the leaves to let go, spread evenly over the order they were read in
+    size_t go = cachedPages_ - keep;
+    const size_t every = leaves / go;
+    size_t n = 0;
+    for (size_t i = 0; i < slabUsed_ && go > 0; ++i) {
+        Page* p = &slabs_[i / kSlab][i % kSlab];
+        if (cache_.get(p->slot) != p || child(*p, 0) != 0 || ++n % every != 0) continue;
+        cache_.set(p->slot, nullptr);
+        spare_.push_back(p);
+        --cachedPages_;
+        --go;
+    }
 }
 
 // ---------------------------------------------------------------- sections
@@ -273,18 +319,16 @@ void NtxIndex::dropCache() {
 void NtxIndex::beginRead() {
     if (lockDepth_++ > 0) return;
     writing_ = false;
-    if (!shared_) {
-        if (cachedPages_ > kMaxCachedPages) {
-            if (!readOnly_) flush();
-            dropCache();
-        }
-        return;
+    if (cachedPages_ > maxCachedPages) {
+        if (!shared_ && !readOnly_) flush();
+        trimCache();
     }
+    if (!shared_) return;
     // While the header's counter, root and free list read as before, the
     // pages cached are the index as it stands (writers write their pages
     // first and the header last): a look-up among them needs no lock. A
     // page not cached is read under the lock (see page()).
-    if (cachedPages_ > 0 && cachedPages_ <= kMaxSharedPages) {
+    if (cachedPages_ > 0 && cachedPages_ <= maxCachedPages) {
         uint8_t b[16];
         if (readHeaderWords(b) && sameHeader(b)) return;
     }
@@ -341,7 +385,7 @@ bool NtxIndex::lockForRead() {
         lockDepth_ = 0;
         throw;
     }
-    if (!sameHeader(b) || cachedPages_ > kMaxSharedPages) {
+    if (!sameHeader(b) || cachedPages_ > maxCachedPages) {
         dropCache();
         takeHeader(b);
         struct stat st {};
@@ -356,9 +400,9 @@ void NtxIndex::beginWrite() {
     if (lockDepth_++ > 0) return;
     writing_ = true;
     if (!shared_) {
-        if (cachedPages_ > kMaxCachedPages) {
+        if (cachedPages_ > maxCachedPages) {
             flush();
-            dropCache();
+            trimCache();
         }
         return;
     }
@@ -483,9 +527,16 @@ NtxIndex::Page& NtxIndex::pageFromFile(uint32_t off) {
 }
 
 // Pages live in slabs of 64, handed out in turn and all given back when the
-// cache is dropped: no allocation of its own per page read.
+// cache is dropped (those a trim lets go are handed out first): no
+// allocation of its own per page read.
 NtxIndex::Page* NtxIndex::newPage() {
     constexpr size_t kSlab = 64;
+    if (!spare_.empty()) {  // one a trim let go
+        Page* p = spare_.back();
+        spare_.pop_back();
+        p->dirty = false;
+        return p;
+    }
     if (slabUsed_ == slabs_.size() * kSlab) slabs_.push_back(std::make_unique<Page[]>(kSlab));
     Page* p = &slabs_[slabUsed_ / kSlab][slabUsed_ % kSlab];
     ++slabUsed_;

@@ -73,6 +73,10 @@ constexpr int kMaxKeySize = (kPageSize - 2) / 3 - 10;  // three items a page at 
 // Maximum items of a page for a key size.
 inline int ntxMaxItems(int keySize) { return (kPageSize - 2) / (keySize + 10) - 1; }
 
+// The pages an open of an index keeps cached before it lets some go (64 MB
+// of them); returns the limit it replaces. For tests that need a small one.
+size_t setIndexCacheLimit(size_t pages);
+
 struct NtxHeader {
     uint16_t signature = 6;
     uint16_t version = 0;
@@ -112,6 +116,7 @@ public:
     uint64_t countEntries();
     const fs::path& path() const { return path_; }
     int keySize() const { return h_.keySize; }
+    size_t cachedPages() const { return cachedPages_; }
 
     // Shared-mode sections: a write lock for updates; a read section checks
     // the header's version counter and takes the read lock only when pages
@@ -184,6 +189,7 @@ private:
     // The header, then `following` (the pages from offset 1024 on).
     void writeHeaderWith(std::string_view following);
     void dropCache();
+    void trimCache();
     // A cached page at once; else read from the file (pageFromFile).
     Page& page(uint32_t off) {
         if (off % kPageSize == 0)
@@ -266,6 +272,7 @@ private:
     PageTable cache_;  // pages in slabs_
     std::vector<std::unique_ptr<Page[]>> slabs_;
     size_t slabUsed_ = 0;
+    std::vector<Page*> spare_;  // pages a trim let go, handed out first
     size_t cachedPages_ = 0;
     size_t dirtyCount_ = 0;
     std::vector<uint32_t> dirty_;  // the slots of the dirty pages

@@ -2,16 +2,26 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <random>
 #include <set>
 
 #include "fixture.hpp"
 #include "platform/error.hpp"
+#include "platform/ntx.hpp"
 
 namespace zq::platform {
 namespace {
 
 using test::DataDirTest;
+
+// A small page cache for one test: every few look-ups let pages go.
+struct SmallIndexCache {
+    explicit SmallIndexCache(size_t pages) : was(detail::setIndexCacheLimit(pages)) {}
+    ~SmallIndexCache() { detail::setIndexCacheLimit(was); }
+    size_t was;
+};
 
 class NtxTest : public DataDirTest {
 protected:
@@ -66,9 +76,13 @@ TEST_F(NtxTest, KeysOrderAsUnsignedBytes) {
 // key (many keys a page) and a 280-character key (two keys a page: deep
 // trees, constant splits, borrows and merges).
 TEST_F(NtxTest, StaysCurrentThroughRandomUpdates) {
-    for (int width : {6, 280}) {
-        SCOPED_TRACE(width);
-        std::string name = "r" + std::to_string(width);
+    // The whole run with the usual cache, then with one of 16 pages, which
+    // lets pages go (written first) at almost every update.
+    for (const auto& [width, cachePages] : std::vector<std::pair<int, size_t>>{{6, 0}, {280, 0}, {6, 16}, {280, 16}}) {
+        SCOPED_TRACE(testing::Message() << width << " " << cachePages);
+        std::optional<SmallIndexCache> small;
+        if (cachePages) small.emplace(cachePages);
+        std::string name = "r" + std::to_string(width) + (cachePages ? "s" : "");
         createTable(*s, name, {{"K", 'C', width, 0}, {"V", 'N', 6, 0}});
         auto t = openTable(*s, name, OpenMode{false, false});
         t->createIndex(name + "b", "STR(V,6)+UPPER(K)");  // a second index kept current alongside
@@ -441,6 +455,58 @@ TEST_F(NtxTest, FreeSlotOffsetOutsideThePageIsDamage) {
     } catch (const DbError& e) {
         EXPECT_NE(std::string(e.what()).find("bad item offset"), std::string::npos) << e.what();
     }
+}
+
+// An index larger than its cache, read by a shared open: the leaves a look-up
+// passed go past the limit, the pages above them stay; every seek and every
+// step across pages still finds the right entry, and the cache stays near
+// its limit however long the run.
+TEST_F(NtxTest, ASmallCacheLetsLeavesGoAndFindsEveryEntry) {
+    constexpr int kKey = 12, n = 20000;
+    std::vector<char> keys(static_cast<size_t>(n) * kKey);
+    std::vector<std::string> model;
+    for (int i = 0; i < n; ++i) {
+        char k[kKey + 1];
+        std::snprintf(k, sizeof k, "%06u%06d", (static_cast<unsigned>(i) * 2654435761u) % 1000000u, i);
+        std::memcpy(keys.data() + static_cast<size_t>(i) * kKey, k, kKey);
+        model.emplace_back(k, kKey);
+    }
+    std::vector<uint32_t> order(n);
+    for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = static_cast<uint32_t>(i + 1);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return model[a - 1] < model[b - 1]; });
+    const auto file = dir.path() / "small.ntx";
+    detail::NtxIndex::build(file, "K", kKey, 0, false, keys.data(), order);
+    std::vector<std::string> sorted = model;
+    std::sort(sorted.begin(), sorted.end());
+
+    SmallIndexCache small(24);  // of about 260 leaves and 5 pages above them
+    auto x = detail::NtxIndex::open(file, true, true);
+    std::mt19937 rng(11);
+    size_t most = 0, least = SIZE_MAX;
+    for (int round = 0; round < 3000; ++round) {
+        const size_t at = rng() % sorted.size();
+        x->beginRead();
+        ASSERT_TRUE(x->seekPrefix(sorted[at].data(), kKey, false));
+        ASSERT_EQ(x->curKey(), sorted[at]);
+        // a few steps either way, across a page now and then
+        const int steps = static_cast<int>(rng() % 40);
+        const bool forward = rng() % 2;
+        size_t pos = at;
+        for (int i = 0; i < steps; ++i) {
+            if (forward ? pos + 1 == sorted.size() : pos == 0) break;
+            ASSERT_TRUE(forward ? x->next() : x->prev());
+            pos = forward ? pos + 1 : pos - 1;
+            ASSERT_EQ(x->curKey(), sorted[pos]);
+        }
+        x->end();
+        most = std::max(most, x->cachedPages());
+        if (round > 100) least = std::min(least, x->cachedPages());
+    }
+    EXPECT_LE(most, 24u + 8u);  // the limit, and the pages of one look-up past it
+    EXPECT_GE(least, 12u);      // never down to the few pages of one path
+    x->beginRead();
+    EXPECT_EQ(x->countEntries(), static_cast<uint64_t>(n));
+    x->end();
 }
 
 }  // namespace

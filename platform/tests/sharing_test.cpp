@@ -8,6 +8,7 @@
 #include <set>
 
 #include "fixture.hpp"
+#include "platform/ntx.hpp"
 
 namespace zq::platform {
 namespace {
@@ -35,6 +36,8 @@ protected:
         ::waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    // A reader's look-ups while another process appends (below).
+    void readerFollowsWriter();
 };
 
 TEST_F(SharingTest, LocksRefusalsAndAppendsAcrossProcesses) {
@@ -160,7 +163,18 @@ TEST_F(SharingTest, ConcurrentAppendsKeepTableAndIndexWhole) {
 // order and never loses a row, and the appends all show at the end. Long
 // keys make a deep index whose pages the reader mostly has not cached, so
 // its look-ups keep meeting the other process's splits.
-TEST_F(SharingTest, ReaderWithCachedPagesFollowsAnotherProcessWriting) {
+TEST_F(SharingTest, ReaderWithCachedPagesFollowsAnotherProcessWriting) { readerFollowsWriter(); }
+
+// The same with a cache of a few pages in both processes: the reader lets
+// leaves go at almost every look-up and reads them again, under the lock,
+// as the writer splits them.
+TEST_F(SharingTest, ReaderWithASmallCacheFollowsAnotherProcessWriting) {
+    const size_t was = detail::setIndexCacheLimit(16);
+    readerFollowsWriter();
+    detail::setIndexCacheLimit(was);
+}
+
+void SharingTest::readerFollowsWriter() {
     createTable(*s, "rdr", {{"K", 'C', 120, 0}});
     auto key = [](char who, int i) {
         // spread over the key space, so the appends split pages everywhere
