@@ -6,7 +6,8 @@
 // of the times per operation (1.0: no growth with the table; the lists page
 // over the index and ids are never found by a scan). Beside the name seeks
 // it prints the table's own seeks and the same look-ups done in memory
-// alone, whose ratio is what the processor's caches give by themselves.
+// alone, whose ratio is what the processor's caches give by themselves,
+// and the time each adds at the large size.
 //   patients_bench [persons] [folder]   (default 999000; the person id has
 //   6 digits, so a million persons is past the id limit)
 #include <stdlib.h>
@@ -199,6 +200,12 @@ int main(int argc, char** argv) {
                     "alone %.2f\n",
                     big.firstPage / small.firstPage, big.nameSeeks / small.nameSeeks, big.ssnSeeks / small.ssnSeeks,
                     big.adds / small.adds, big.rawSeeks / small.rawSeeks, big.memorySeeks / small.memorySeeks);
+        // The same in added time: what the large size costs a name seek
+        // beyond the small one, against what a ratio of 1.5 leaves room for.
+        std::printf("time a name seek adds at the large size: the list %.2f us, the table alone %.2f us, in memory "
+                    "alone %.2f us; a ratio of 1.5 leaves room for %.2f us (half of the list's %.2f us at 10,000)\n",
+                    (big.nameSeeks - small.nameSeeks) * 1e6, (big.rawSeeks - small.rawSeeks) * 1e6,
+                    (big.memorySeeks - small.memorySeeks) * 1e6, small.nameSeeks * 0.5e6, small.nameSeeks * 1e6);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "patients_bench: %s\n", e.what());
         fs::remove_all(base);
