@@ -245,15 +245,19 @@ Converted build276(const Fields837& f, const ConversionSettings& cs, int item, c
     return out;
 }
 
-// The file's own ISA at its fixed 106 characters: as it stands when its
-// text has them, else with every element padded to its width (a segment's
-// text has lost any control byte the file held inside it). "" when neither
-// gives a header that can be read back.
+// The file's own ISA at its fixed 106 characters: as it stands when each of
+// its 16 elements has its width, else with every element padded to it (a
+// segment's text has lost any control byte the file held inside it). ""
+// when neither gives a header that can be read back: one of other than 16
+// elements (a terminator inside a header read by its separators cuts it
+// short), or with an element longer than its width.
 std::string fixedIsa(const SegmentArray& a, std::size_t isa) {
     static constexpr std::size_t widths[] = {2, 10, 2, 10, 2, 15, 2, 15, 6, 4, 1, 5, 9, 1, 1, 1};
     constexpr std::size_t length = 105;   // without the terminator
-    if (a.text(isa).size() == length) return std::string(a.text(isa));
     if (a.elementCount(isa) != 17) return {};
+    bool fixed = a.text(isa).size() == length;
+    for (std::size_t k = 1; k <= 16 && fixed; ++k) fixed = a.element(isa, k).size() == widths[k - 1];
+    if (fixed) return std::string(a.text(isa));
     std::string out(a.element(isa, 0));
     for (std::size_t k = 1; k <= 16; ++k) {
         out += a.separators().element;

@@ -255,6 +255,21 @@ TEST(Conv837, OneItem837HeaderKeepsItsFixedWidth) {
     Fields837 lf(loose.segments, looseIndex, ItemKind::Set);
     EXPECT_EQ(CTL394CONVB(lf, settings(""), 2, fixedClock()).error,
               "The interchange header before the claim cannot be read.");
+
+    // A header whose fields are not of their widths, read by its separators,
+    // with a terminator 105 characters in: the segment read is cut there, and
+    // its 105 characters are no header to copy.
+    segs[0] = header;
+    segs[0].insert(35, std::string(28, 'X'));   // ISA06 28 characters too long
+    std::string cut = fx::join(segs);
+    cut.insert(105, "~");                        // after ISA09's separator
+    LoadResult shortHeader = loadBytes(cut, "cut.837");
+    ASSERT_TRUE(shortHeader.x12) << shortHeader.report();
+    ASSERT_EQ(shortHeader.segments.text(0).size(), 105u);
+    ItemIndex cutIndex = CTL39400C(shortHeader.segments, ItemKind::Set);
+    Fields837 cf(shortHeader.segments, cutIndex, ItemKind::Set);
+    EXPECT_EQ(CTL394CONVB(cf, settings(""), 2, fixedClock()).error,
+              "The interchange header before the claim cannot be read.");
 }
 
 // An item of an 835 set in the same interchange is no 837 item to copy.
