@@ -1,6 +1,7 @@
 // The Kermit receiver as a peer meets it: the input's first byte sets this
 // side's parameters (text or binary, check type, windows, long packets,
-// repeat counts, 8-bit quoting), the rest is what the peer sends, written
+// repeat counts, 8-bit quoting), the rest is what the peer sends (or, after
+// a byte 0xFF, the packets it sends, framed and checked here), written
 // into a pseudo-terminal that serves as COM1 while the receive session
 // steps through it on this thread. The same bytes also go through the
 // packet data decoder, and through the encoder and back.
@@ -76,6 +77,42 @@ void coder(std::string_view in, unsigned char opts) {
     if (back != in) fault("encoding then decoding changed the data");
 }
 
+// The packets of a framed input, each with its header and check made here
+// the way a sender makes them: records of type, sequence, two bytes of
+// length (low, then high: at most 2047) and the data. The check is of type
+// 1 up to the Send-Init and then of the type the two sides agree on.
+std::string framed(std::string_view in, int ownCheck) {
+    std::string out;
+    int bctu = 1;
+    for (size_t at = 0; at + 4 <= in.size();) {
+        const char type = in[at];
+        const int seq = static_cast<unsigned char>(in[at + 1]) % 64;
+        size_t len = static_cast<unsigned char>(in[at + 2]) + 256 * (static_cast<unsigned char>(in[at + 3]) & 7);
+        at += 4;
+        len = std::min(len, in.size() - at);
+        const std::string_view d = in.substr(at, len);
+        at += len;
+        const bool init = type == 'S' || type == 'I';
+        const int check = init ? 1 : bctu;
+        const size_t cl = check == 1 ? 1 : static_cast<size_t>(check);
+        std::string body;
+        if (2 + d.size() + cl <= 94) {
+            body = {kermit::tochar(static_cast<int>(2 + d.size() + cl)), kermit::tochar(seq), type};
+        } else {
+            const int lx = static_cast<int>(d.size() + cl);
+            std::string h {kermit::tochar(0), kermit::tochar(seq), type, kermit::tochar(lx / 95), kermit::tochar(lx % 95)};
+            body = h + kermit::tochar(kermit::check1Value(h));
+        }
+        body += d;
+        out += '\1' + body + kermit::blockCheck(check, body) + '\r';
+        if (type == 'S') {
+            const int peer = d.size() > 7 && d[7] >= '1' && d[7] <= '3' ? d[7] - '0' : 1;
+            bctu = ownCheck != 0 && ownCheck != peer ? 1 : peer;
+        }
+    }
+    return out;
+}
+
 void checkFolders(const Line& l) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(zq::fuzz::folder(), ec)) {
@@ -97,8 +134,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Line line;
     if (size < 1) return 0;
     const unsigned char opts = data[0];
-    const std::string_view peer(reinterpret_cast<const char*>(data) + 1, size - 1);
+    std::string_view peer(reinterpret_cast<const char*>(data) + 1, size - 1);
     coder(peer, opts);
+    // A second byte 0xFF: the rest is packets to frame (see framed()).
+    std::string made;
+    if (!peer.empty() && static_cast<unsigned char>(peer[0]) == 0xFF) {
+        made = framed(peer.substr(1), (opts >> 1) & 3);
+        peer = made;
+    }
 
     PtlSetKermitImage(kPort, (opts & 1) ? 1 : 0);
     PtlSetKermitChktype(kPort, (opts >> 1) & 3);
