@@ -3,18 +3,24 @@
 // one end of a socketpair and served by its own rounds of socket events;
 // "@@" in the input stands for a live session's token. What follows a line
 // "--" is a page template merged with the request as its parameters, and
-// the name of a page looked up.
+// the name of a page looked up; what follows a second line "--" is the
+// request of the account exchange (as the site's CGI script writes it from
+// a browser's request), taken by an account user's and the
+// administrator's folder.
 //
 // Beyond the sanitizers: an answer begins with a status line and its
 // Content-length is the body's; no file from outside the page folder (nor a
 // kind of file that is never served) reaches the client; a merged value
-// never brings markup.
+// never brings markup; the account exchange changes nothing outside the
+// account folders.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "database/maintenance.hpp"
 #include "database/openers.hpp"
@@ -24,6 +30,7 @@
 #include "platform/session.hpp"
 #include "platform/dbf.hpp"
 #include "shell/ui/folders.hpp"
+#include "web/account.hpp"
 #include "web/server.hpp"
 
 using namespace zq;
@@ -118,6 +125,31 @@ void checkAnswer(std::string_view a) {
     if (body.find("<<") != std::string_view::npos) fault("a placeholder came through the merge", a);
 }
 
+// The account folders under www: the administrator's and one account's.
+void accountTree(const fs::path& www) {
+    std::error_code ec;
+    for (const char* id : {"admin", "A001"}) {
+        const fs::path a = www / id;
+        fs::remove_all(a, ec);
+        for (const char* sub : {"cgi", "upload", "download", "archive", "manuals", "database"})
+            fs::create_directories(a / sub, ec);
+        put(a / "upload" / "claims.txt", "uploaded");
+        put(a / "download" / "reply.835", "downloaded");
+        put(a / "database" / "example.cmd", "FILEASSOCIATION=txt\r\n");
+        put(a / "database" / "zq.ini", "[ZQ]\r\n");
+        put(a / "database" / "run.log", "log");
+    }
+}
+
+// The entries of a folder, by name.
+std::vector<std::string> entries(const fs::path& folder) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 struct World {
     fs::path base = fuzz::folder(), www = base / "www";
     std::unique_ptr<web::ZQWebServer> server;
@@ -141,6 +173,7 @@ struct World {
         std::error_code ec;
         fs::create_directory_symlink(base / "outside", www / "link", ec);
         fs::create_symlink(base / "outside.css", www / "away.css", ec);
+        accountTree(www);
         web::WebServerOptions o;
         o.userFolder = base;   // no proxy hosts: nothing is ever forwarded
         server = std::make_unique<web::ZQWebServer>(s, 0, www, "index.htm", "", "ZQK4M510", base.string(), o);
@@ -182,14 +215,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (show) std::fprintf(stderr, "%s\n", answer.c_str());
     checkAnswer(answer);
 
+    const auto [merge, exchangeText] = fuzz::split(second);
+    if (!exchangeText.empty()) {
+        const std::vector<std::string> baseBefore = entries(w.base), wwwBefore = entries(w.www);
+        for (const char* id : {"A001", "admin"}) {
+            web::AccountContext ac;
+            ac.page.account = id;
+            ac.page.siteFolder = w.www;
+            ac.page.session = &fuzz::session();
+            ac.accountFolder = w.www / id;
+            ac.mode = std::string_view(id) == "admin" ? 1 : 0;
+            put(ac.accountFolder / "cgi" / "request.dat", exchangeText);
+            if (!web::accountExchange(ac)) fault("the account exchange took no request", exchangeText);
+            std::string reply;
+            try {
+                reply = platform::readFile(ac.accountFolder / "cgi" / "reply.dat");
+            } catch (...) {
+                fault("the account exchange wrote no reply", exchangeText);
+            }
+            if (reply.find("<<") != std::string::npos) fault("a placeholder came into an account page", reply);
+        }
+        if (entries(w.base) != baseBefore || entries(w.www) != wwwBefore)
+            fault("the account exchange changed files outside the account folders", exchangeText);
+        accountTree(w.www);
+    }
     if (!second.empty()) {
-        const std::string_view name = second.substr(0, second.find('\n'));
+        const std::string_view name = merge.substr(0, merge.find('\n'));
         const std::string page = w.server->HtmlRead(name);
         if (page.find(kOutside) != std::string::npos)
             fault("HtmlRead gave a file outside the page folder", page);
         (void)w.server->FileExist(name);
-        const std::string merged = w.server->HtmlMerge(second, first, 7, first);
-        if (second.find("<<") == std::string_view::npos && merged != second) fault("a text with no placeholder changed", merged);
+        const std::string merged = w.server->HtmlMerge(merge, first, 7, first);
+        if (merge.find("<<") == std::string_view::npos && merged != merge) fault("a text with no placeholder changed", merged);
         const std::string values = w.server->HtmlMerge("[<<parameters>>|<<QUERY>>|<< cookie >>]", first, 7, second);
         if (values.find_first_of("<>\"") != std::string::npos) fault("a merged value brought markup", values);
     }
