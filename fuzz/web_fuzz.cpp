@@ -1,7 +1,8 @@
 // The built-in web server as a client meets it: the input is what the
 // client sends (request line, headers, body), handed to the server through
 // one end of a socketpair and served by its own rounds of socket events;
-// "@@" in the input stands for a live session's token. What follows a line
+// "@@" in the input stands for a live session's token (of no session in a
+// request that could log out). What follows a line
 // "--" is a page template merged with the request as its parameters, and
 // the name of a page looked up; what follows a second line "--" is the
 // request of the account exchange (as the site's CGI script writes it from
@@ -202,8 +203,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)fuzz::session();   // its log emptied
     const auto [first, second] = fuzz::split(fuzz::bytes(data, size));
     std::string request(first);
-    for (size_t at = 0; (at = request.find("@@", at)) != std::string::npos; at += w.token.size())
-        request.replace(at, 2, w.token);
+    // A request that could log out gets a token of no session: the one
+    // session the inputs share stays.
+    const bool logout = request.substr(0, request.find('\n')).find("logout") != std::string::npos;
+    const std::string token = logout ? std::string(w.token.size(), '0') : w.token;
+    for (size_t at = 0; (at = request.find("@@", at)) != std::string::npos; at += token.size())
+        request.replace(at, 2, token);
     // The command exchange of a POST finds a request waiting and no reply.
     if (request.starts_with("POST")) {
         std::error_code ec;
