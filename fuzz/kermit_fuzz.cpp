@@ -1,9 +1,10 @@
 // The Kermit receiver as a peer meets it: the input's first byte sets this
 // side's parameters (text or binary, check type, windows, long packets,
 // repeat counts, 8-bit quoting), the rest is what the peer sends (or, after
-// a byte 0xFF, the packets it sends, framed and checked here), written
-// into a pseudo-terminal that serves as COM1 while the receive session
-// steps through it on this thread. The same bytes also go through the
+// a byte 0xFF, the packets it sends, framed and checked here; after 0xFE,
+// the same answering a send of this side's file), written
+// into a pseudo-terminal that serves as COM1 while the session steps
+// through it on this thread. The same bytes also go through the
 // packet data decoder, and through the encoder and back.
 //
 // Beyond the sanitizers: a received file lands only directly in the receive
@@ -36,6 +37,7 @@ constexpr int kPort = 1;
 struct Line {
     int master = -1;
     fs::path recv = zq::fuzz::folder() / "recv";
+    std::string out;   // the file a send session sends
 
     Line() {
         master = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -46,6 +48,9 @@ struct Line {
         ::setenv("ZQ_SERLINK_INI", ini.c_str(), 1);
         if (PtlOpen(nullptr, kPort, 115200, 8, 0, 0, 4096, 4096) != kPort) fault("COM1 does not open");
         fs::create_directories(recv);
+        std::string bytes(3000, 'a');
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 7 == 0 ? i % 256 : 'a' + i % 3);
+        out = zq::fuzz::writeFile("OUT.DAT", bytes).string();
     }
     void drain() const {
         char buf[4096];
@@ -81,9 +86,10 @@ void coder(std::string_view in, unsigned char opts) {
 // the way a sender makes them: records of type, sequence, two bytes of
 // length (low, then high: at most 2047) and the data. The check is of type
 // 1 up to the Send-Init and then of the type the two sides agree on.
-std::string framed(std::string_view in, int ownCheck) {
+std::string framed(std::string_view in, int ownCheck, bool sending) {
     std::string out;
     int bctu = 1;
+    bool agreed = false;
     for (size_t at = 0; at + 4 <= in.size();) {
         const char type = in[at];
         const int seq = static_cast<unsigned char>(in[at + 1]) % 64;
@@ -92,7 +98,8 @@ std::string framed(std::string_view in, int ownCheck) {
         len = std::min(len, in.size() - at);
         const std::string_view d = in.substr(at, len);
         at += len;
-        const bool init = type == 'S' || type == 'I';
+        // the Send-Init, or (sending) the acknowledgement that answers it
+        const bool init = type == 'S' || type == 'I' || (sending && type == 'Y' && !agreed);
         const int check = init ? 1 : bctu;
         const size_t cl = check == 1 ? 1 : static_cast<size_t>(check);
         std::string body;
@@ -105,9 +112,10 @@ std::string framed(std::string_view in, int ownCheck) {
         }
         body += d;
         out += '\1' + body + kermit::blockCheck(check, body) + '\r';
-        if (type == 'S') {
+        if (type == 'S' || (init && sending)) {
             const int peer = d.size() > 7 && d[7] >= '1' && d[7] <= '3' ? d[7] - '0' : 1;
             bctu = ownCheck != 0 && ownCheck != peer ? 1 : peer;
+            agreed = true;
         }
     }
     return out;
@@ -117,7 +125,7 @@ void checkFolders(const Line& l) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(zq::fuzz::folder(), ec)) {
         const std::string n = e.path().filename().string();
-        if (n != "recv" && n != "serlink.ini") fault("a file appeared beside the receive folder: " + n);
+        if (n != "recv" && n != "serlink.ini" && n != "OUT.DAT") fault("a file appeared beside the receive folder: " + n);
     }
     for (const auto& e : fs::directory_iterator(l.recv, ec)) {
         if (!e.is_regular_file(ec) || e.is_symlink(ec)) fault("not a plain file in the receive folder: " + e.path().string());
@@ -136,10 +144,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const unsigned char opts = data[0];
     std::string_view peer(reinterpret_cast<const char*>(data) + 1, size - 1);
     coder(peer, opts);
-    // A second byte 0xFF: the rest is packets to frame (see framed()).
+    // A second byte 0xFF: the rest is packets to frame (see framed()); 0xFE:
+    // the same, answering a send of a file of this side.
     std::string made;
-    if (!peer.empty() && static_cast<unsigned char>(peer[0]) == 0xFF) {
-        made = framed(peer.substr(1), (opts >> 1) & 3);
+    const bool sending = !peer.empty() && static_cast<unsigned char>(peer[0]) == 0xFE;
+    if (!peer.empty() && (static_cast<unsigned char>(peer[0]) == 0xFF || sending)) {
+        made = framed(peer.substr(1), (opts >> 1) & 3, sending);
         peer = made;
     }
 
@@ -157,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // while the session runs (libFuzzer reads its corpus from where it started).
     const fs::path home = fs::current_path();
     fs::current_path(line.recv);
-    int r = PtlRK_Start(kPort);
+    int r = sending ? PtlSK_Start_List(kPort, line.out.c_str()) : PtlRK_Start(kPort);
     size_t sent = 0;
     int idle = 0;
     long progress = -1;
@@ -166,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const ssize_t w = ::write(line.master, peer.data() + sent, std::min<size_t>(peer.size() - sent, 512));
             if (w > 0) sent += static_cast<size_t>(w);
         }
-        r = PtlRK_Next(kPort, "");
+        r = sending ? PtlSK_Next(kPort, "") : PtlRK_Next(kPort, "");
         line.drain();
         // Once all is sent and read and the steps take no more packets (nor
         // find bad ones), what was whole has been dealt with.
@@ -175,9 +185,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         else if (++idle > 4) break;
         progress = now;
     }
-    if (std::getenv("KERMIT_FUZZ_SHOW")) std::fprintf(stderr, "receive ended with %d after %d packets\n", r,
+    if (std::getenv("KERMIT_FUZZ_SHOW")) std::fprintf(stderr, "session ended with %d after %d packets\n", r,
                                                      PtlGetPackets(kPort));
-    if (r == 5) PtlRK_Abort(kPort);
+    if (r == 5) sending ? PtlSK_Abort(kPort) : PtlRK_Abort(kPort);
     fs::current_path(home);
     line.drain();
     checkFolders(line);
