@@ -32,6 +32,7 @@
 #include "platform/dbf.hpp"
 #include "shell/ui/folders.hpp"
 #include "web/account.hpp"
+#include "web/pages.hpp"
 #include "web/server.hpp"
 
 using namespace zq;
@@ -99,7 +100,7 @@ std::string exchange(web::ZQWebServer& server, std::string_view request) {
     return answer;
 }
 
-void checkAnswer(std::string_view a) {
+void checkAnswer(std::string_view a, std::string_view request) {
     if (a.empty()) return;   // the client went before its request was whole
     const size_t eol = a.find("\r\n");
     if (eol == std::string_view::npos) fault("no status line", a);
@@ -121,8 +122,16 @@ void checkAnswer(std::string_view a) {
             if (std::strtoull(v.c_str(), nullptr, 10) != body.size()) fault("Content-length is not the body's", a);
         }
     }
-    if (a.find(kOutside) != std::string_view::npos) fault("a file outside the page folder was served", a);
-    if (a.find(kPrivate) != std::string_view::npos) fault("a kind of file never served was served", a);
+    // (a page shows the query and the cookies: a request that names a
+    // marker itself sees it again)
+    const std::string unescaped = web::urlUnescape(request);
+    auto named = [&](const char* marker) {
+        return request.find(marker) != std::string_view::npos || unescaped.find(marker) != std::string::npos;
+    };
+    if (a.find(kOutside) != std::string_view::npos && !named(kOutside))
+        fault("a file outside the page folder was served", a);
+    if (a.find(kPrivate) != std::string_view::npos && !named(kPrivate))
+        fault("a kind of file never served was served", a);
     if (body.find("<<") != std::string_view::npos) fault("a placeholder came through the merge", a);
 }
 
@@ -218,7 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string answer = exchange(*w.server, request);
     static const bool show = std::getenv("WEB_FUZZ_SHOW") != nullptr;   // to look at one input's answer
     if (show) std::fprintf(stderr, "%s\n", answer.c_str());
-    checkAnswer(answer);
+    checkAnswer(answer, request);
 
     const auto [merge, exchangeText] = fuzz::split(second);
     if (!exchangeText.empty()) {
