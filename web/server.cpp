@@ -258,17 +258,31 @@ void ZQWebServer::OnAccept() {
             ::close(fd);
             continue;
         }
-        auto c = std::make_unique<Client>();
-        c->fd = fd;
-        c->number = fd;
         char host[NI_MAXHOST] = "";
         ::getnameinfo(reinterpret_cast<sockaddr*>(&a), len, host, sizeof host, nullptr, 0, NI_NUMERICHOST);
-        c->peer = host;
-        c->deadline = Clock::now() + opt_.readTimeout;
-        log("ZQWebServer : Accept");
-        log("oClientSocket:nSocket = " + std::to_string(fd));
-        aSockets.push_back(std::move(c));
+        addClient(fd, host);
     }
+}
+
+void ZQWebServer::addClient(int fd, std::string peer) {
+    auto c = std::make_unique<Client>();
+    c->fd = fd;
+    c->number = fd;
+    c->peer = std::move(peer);
+    c->deadline = Clock::now() + opt_.readTimeout;
+    log("ZQWebServer : Accept");
+    log("oClientSocket:nSocket = " + std::to_string(fd));
+    aSockets.push_back(std::move(c));
+}
+
+bool ZQWebServer::adopt(int fd, std::string peer) {
+    if (fd < 0) return false;
+    if (aSockets.size() >= opt_.maxClients || !setNonBlocking(fd)) {
+        ::close(fd);
+        return false;
+    }
+    addClient(fd, std::move(peer));
+    return true;
 }
 
 void ZQWebServer::answer(Client& c, std::string text) {

@@ -92,6 +92,11 @@ public:
     void poll(std::chrono::milliseconds wait);
     // Runs rounds until `stop` is set.
     void serve(const std::atomic<bool>& stop);
+    // Serves a socket connected by the caller as if it had been accepted
+    // (the fuzzing harness hands one end of a socketpair); the server owns
+    // it from then on. False (and the socket closed) when no client slot is
+    // free.
+    bool adopt(int fd, std::string peer);
 
     // The page text with its placeholders replaced (see the .cpp).
     std::string HtmlMerge(std::string_view text, std::string_view parameters, int socket, std::string_view query);
@@ -116,6 +121,7 @@ public:
 
 private:
     void OnAccept();
+    void addClient(int fd, std::string peer);
     void OnRead(Client& c);
     void OnGet(Client& c);
     void OnPost(Client& c);

@@ -715,8 +715,11 @@ int openReceived(int port, Ctx& c) {
     const std::string announced = c.fileName;
     std::string target = targetName(port);
     PtlSetTargetEnabled(port, 0);
-    // the caller's own target wins; the sender's name must be a plain name
-    const bool callerSet = !target.empty() && target != announced;
+    // the caller's own target wins; the sender's name must be a plain name.
+    // The port gives both names back without their trailing blanks (and
+    // without what follows a NUL): the target is compared with the name as
+    // the port keeps it, so a sender's name never passes as the caller's.
+    const bool callerSet = !target.empty() && target != nameOnly(port);
     if (!callerSet) {
         if (!plainName(announced)) {
             Trace {port, c}.line("refused file name: %s", announced.c_str());

@@ -323,7 +323,10 @@ int receiveSteps(int first, int maxSteps = 20000) {
 
 // The sender names the file: only a plain name inside the target folder.
 TEST_F(KermitTransfer, SenderNamesOnlyAPlainFile) {
-    for (const std::string bad : {"../ESCAPE.TXT", "/tmp/ABS.TXT", "SUB\\X.TXT", "C:X.TXT", "..", "A/B"}) {
+    // (trailing blanks and a NUL: the port keeps such a name cut short)
+    const std::string bads[] = {"../ESCAPE.TXT", "/tmp/ABS.TXT", "SUB\\X.TXT", "C:X.TXT", "..", "A/B",
+                                "../ESCAPE.TXT ", "/tmp/ABS.TXT   ", std::string("OK\0/../ESCAPE.TXT", 17)};
+    for (const std::string& bad : bads) {
         SCOPED_TRACE(bad);
         link();
         KFN(PtlSetKermitRetries)(kPort, 2);
