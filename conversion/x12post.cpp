@@ -64,6 +64,14 @@ void unitFee(ClaimLine& row) {
     else row[L::WHOLECHARGE] = "Y";
 }
 
+// Whether an amount fits the payment's amount field (QDB15E).
+bool paymentFits(const Decimal& amount) {
+    static const database::FieldRow* const f = database::table("qdb150").field("QDB15E");
+    bool fits = true;
+    (void)amount.str(f->len, f->dec, &fits);
+    return fits;
+}
+
 std::string isaControlBefore(const x12in::SegmentArray& a, size_t pos) {
     for (size_t i = pos + 1; i-- > 0;)
         if (a.id(i) == "ISA") return trimmed(a.element(i, 13));
@@ -137,7 +145,8 @@ private:
             ++st_.totals.setsRefused;
             return {};
         }
-        // Every paid amount must be a number before anything posts.
+        // Every paid amount must be a number that a payment row holds
+        // before anything posts.
         struct Pay {
             int item, line;
             std::string control;
@@ -153,9 +162,14 @@ private:
             for (int n = 1; n <= lines; ++n) {
                 Pay p{item, n, trimmed(f_.line(item, "PROCCTLNUMBER", n)), {}};
                 const std::string amount = trimmed(f_.line(item, "PROCPAYAMT", n));
+                const std::string where =
+                    name + " claim " + trimmed(f_.claim(item, "CLAIMPATCTL")) + " line " + std::to_string(n);
                 if (amount.empty() || !Decimal::parse(amount, p.paid) || p.paid.scale() > 2) {
-                    bad.push_back(name + " claim " + trimmed(f_.claim(item, "CLAIMPATCTL")) + " line " +
-                                  std::to_string(n) + ": paid amount \"" + amount + "\" is not an amount.");
+                    bad.push_back(where + ": paid amount \"" + amount + "\" is not an amount.");
+                    continue;
+                }
+                if (!paymentFits(p.paid)) {
+                    bad.push_back(where + ": paid amount \"" + amount + "\" is more than a payment can hold.");
                     continue;
                 }
                 pays.push_back(std::move(p));

@@ -241,6 +241,10 @@ TEST_F(X12PostRun, RefusesWhatCannotBePostedWhole) {
     } cases[] = {
         {"paid amount not a number", remittance("000000555", "2O"), definition("835", "remit.835"),
          "paid amount \"2O\" is not an amount."},
+        {"paid amount a payment cannot hold", remittance("000000555", "1000000"), definition("835", "remit.835"),
+         "line 2: paid amount \"1000000\" is more than a payment can hold."},
+        {"negative paid amount a payment cannot hold", remittance("000000555", "-100000"),
+         definition("835", "remit.835"), "line 2: paid amount \"-100000\" is more than a payment can hold."},
         {"truncated file", truncated, definition("835", "remit.835"), "did not load whole: nothing is posted."},
         {"no RECORDLENGTH=", good, [] {
              std::string d = definition("835", "remit.835");
