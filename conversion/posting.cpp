@@ -110,7 +110,11 @@ std::vector<std::string> Posting::validate(const Claim& c) const {
             return;
         }
         bool fits = true;
-        d.mul(factor, 2).str(w, 2, &fits);
+        try {
+            d.mul(factor, 2).str(w, 2, &fits);
+        } catch (const platform::DecimalOverflow&) {
+            fits = false;   // beyond any number, let alone the field
+        }
         if (!fits) out.push_back(named(name, n) + " = " + trimmed(text) + ": too large");
     };
     auto code = [&](std::string_view name, std::string_view text, size_t w, int n = 0) {
@@ -160,8 +164,14 @@ std::vector<std::string> Posting::validate(const Claim& c) const {
         } else if (!detail::parseAmount(l[L::PROUNIT], u)) {
             out.push_back("PROUNIT" + n + " = " + trimmed(l[L::PROUNIT]) + ": not a number of units");
         } else {
-            Decimal x = u.mul(rules_.unitsMultiplier, 4);
-            if (x.rescaled(0) != x || x < Decimal(0, 0) || x > Decimal(999, 0))
+            Decimal x;
+            bool whole = false;
+            try {
+                x = u.mul(rules_.unitsMultiplier, 4);
+                whole = x.rescaled(0) == x && x >= Decimal(0, 0) && x <= Decimal(999, 0);
+            } catch (const platform::DecimalOverflow&) {
+            }
+            if (!whole)
                 out.push_back("PROUNIT" + n + " = " + trimmed(l[L::PROUNIT]) +
                               ": units must be a whole number from 0 to 999");
         }

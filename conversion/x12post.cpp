@@ -6,6 +6,7 @@
 #include "conversion/posting_util.hpp"
 #include "database/schema.hpp"
 #include "platform/dbf.hpp"
+#include "platform/error.hpp"
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
 #include "platform/text.hpp"
@@ -59,9 +60,25 @@ void unitFee(ClaimLine& row) {
     if (row[L::PROAMT].empty() || !Decimal::parse(row[L::PROAMT], charge) ||
         !Decimal::parse(row[L::PROUNIT], units) || units.rescaled(0) != units || !(units > Decimal(1, 0)))
         return;
-    const Decimal fee = charge.div(units, 2);
-    if (fee.mul(units, 2) == charge.rescaled(2)) row[L::PROAMT] = fee.str();
-    else row[L::WHOLECHARGE] = "Y";
+    try {
+        const Decimal fee = charge.div(units, 2);
+        if (fee.mul(units, 2) == charge.rescaled(2)) row[L::PROAMT] = fee.str();
+        else row[L::WHOLECHARGE] = "Y";
+    } catch (const platform::DecimalOverflow&) {
+        // no amount the posting takes: it stays as given, for the
+        // posting's check to name
+    }
+}
+
+// Adds an amount of the file to a total of conv.log, in cents. A text that
+// is not an amount, or an amount beyond what a total holds, adds nothing.
+void addToTotal(Decimal& total, std::string_view text) {
+    Decimal amount;
+    if (!Decimal::parse(text, amount)) return;
+    try {
+        total = total + amount.rescaled(2);
+    } catch (const platform::DecimalOverflow&) {
+    }
 }
 
 // Whether an amount fits the payment's amount field (QDB15E).
@@ -348,10 +365,8 @@ private:
             if (c[V::PATSEX].empty() || c[V::PATSEX] == "A") c[V::PATSEX] = c[V::INSSEX];
         }
         c[V::PATREL] = std::string(1, rel);
-        Decimal amount;
-        if (Decimal::parse(v(item, k, "CLAIMAMT"), amount)) st_.totals.claimAmount = st_.totals.claimAmount + amount;
-        if (Decimal::parse(v(item, k, "PATIENTAMOUNTPAID"), amount))
-            st_.totals.patientPaid = st_.totals.patientPaid + amount;
+        addToTotal(st_.totals.claimAmount, v(item, k, "CLAIMAMT"));
+        addToTotal(st_.totals.patientPaid, v(item, k, "PATIENTAMOUNTPAID"));
         // The payer.
         put(V::CARRIERNAME, "PAYERNAME");
         put(V::PAYORID, "PAYERID");
@@ -440,7 +455,7 @@ private:
             l[L::PROAMT] = v(item, k, "AMT" + sn);
             l[L::PROUNIT] = v(item, k, "UNITS" + sn);
             l[L::LINECONTROL] = v(item, k, "LINEITEMCONTROLNUMBER" + sn);
-            if (Decimal::parse(l[L::PROAMT], amount)) st_.totals.lineAmount = st_.totals.lineAmount + amount;
+            addToTotal(st_.totals.lineAmount, l[L::PROAMT]);
             ++st_.totals.lines;
             unitFee(l);
             c.lines.push_back(std::move(l));

@@ -12,7 +12,8 @@
 // posted.
 //
 // Besides the sanitizers it checks what must always hold:
-//   - nothing but the system's own errors leaves the run;
+//   - no error leaves the run (a value it cannot use is refused, said
+//     so, and the run goes on);
 //   - conv.log's paid total and payment count are those of the payments
 //     the run wrote, each on a line on file and under a done remittance
 //     batch that keeps its ISA13 and TRN02; no two live batches keep the
@@ -326,37 +327,34 @@ std::string convLogValue(const std::string& log, const std::string& label) {
     return log.substr(from, log.find("\r\n", from) - from);
 }
 
-// Runs a definition; only the system's own errors may leave it. False
-// when one did (the run stopped: nothing more is checked).
+// Runs a definition. Nothing the file holds may stop the run with an
+// error: a run stopped so loses its conv.log and run text, and the
+// translator's own error handler ends the whole command-file run. A
+// value the run cannot use is refused with a message instead.
 // ZQ_POST_TRACE=1 shows each run's text (reproducing an input by hand).
-bool runChecked(Fixture& f, const std::string& def, conversion::AcuResult& r) {
+conversion::AcuResult runChecked(Fixture& f, const std::string& def) {
     static const bool trace = std::getenv("ZQ_POST_TRACE") != nullptr;
+    conversion::AcuResult r;
     try {
         r = f.run(def);
-        if (trace) {
-            std::fprintf(stderr, "---- %s: %d claims, %d posted\n", def.c_str(), r.claims, r.claimsPosted);
-            for (const std::string& l : r.runText) std::fprintf(stderr, "%s\n", l.c_str());
-        }
-        return true;
-    } catch (const platform::Error& e) {
-        if (trace) std::fprintf(stderr, "---- %s: stopped: %s\n", def.c_str(), e.what());
-    } catch (const conversion::LockRefused& e) {
-        if (trace) std::fprintf(stderr, "---- %s: stopped: %s\n", def.c_str(), e.what());
+    } catch (const std::exception& e) {
+        fail(def + ": the run stopped: " + e.what());
     }
-    return false;
+    if (trace) {
+        std::fprintf(stderr, "---- %s: %d claims, %d posted\n", def.c_str(), r.claims, r.claimsPosted);
+        for (const std::string& l : r.runText) std::fprintf(stderr, "%s\n", l.c_str());
+    }
+    return r;
 }
 
-// Payments and batches after an 835 run that started from `from`; the
-// totals of conv.log when the run was not stopped by an error.
-void check835(Fixture& f, const Counts& from, const std::string& what, bool stopped) {
+// Payments and batches after an 835 run that started from `from`, and the
+// totals of its conv.log.
+void check835(Fixture& f, const Counts& from, const std::string& what) {
+    const std::string log = platform::readFile(f.data() / "conv.log");
+    if (log.empty()) fail(what + ": no conv.log");
     Decimal total;
-    long count = 0;
-    if (!stopped) {
-        const std::string log = platform::readFile(f.data() / "conv.log");
-        if (log.empty()) fail(what + ": no conv.log");
-        if (!Decimal::parse(convLogValue(log, "Total Paid Amount :"), total)) fail(what + ": paid total unreadable");
-        count = std::stol(convLogValue(log, "Total Payments Posted :"));
-    }
+    if (!Decimal::parse(convLogValue(log, "Total Paid Amount :"), total)) fail(what + ": paid total unreadable");
+    const long count = std::stol(convLogValue(log, "Total Payments Posted :"));
 
     platform::WorkAreas areas(f.s());
     areas.select(1);
@@ -396,16 +394,14 @@ void check835(Fixture& f, const Counts& from, const std::string& what, bool stop
         const std::string line = pay.trim("QDB15A");
         if (!lines.seek(line) || lines.deleted()) fail(what + ": a payment of line " + line + " not on file");
     }
-    if (stopped) return;
     if (rows != count)
         fail(what + ": conv.log counts " + std::to_string(count) + " payments, the run wrote " + std::to_string(rows));
     if (!(sum == total))
         fail(what + ": conv.log's paid total " + total.str() + " is not the payments' " + sum.str());
 }
 
-// Invoices and lines after an 837 run that started from `from` (`r` null:
-// the run was stopped by an error).
-void check837(Fixture& f, const Counts& from, const conversion::AcuResult* r) {
+// Invoices and lines after an 837 run that started from `from`.
+void check837(Fixture& f, const Counts& from, const conversion::AcuResult& r) {
     platform::WorkAreas areas(f.s());
     areas.select(1);
     if (!database::openTable(areas, database::table("qdb120"), 0)) fail("qdb120");
@@ -415,8 +411,8 @@ void check837(Fixture& f, const Counts& from, const conversion::AcuResult* r) {
         inv.go(n);
         if (!inv.deleted()) added.insert(inv.trim("QDB12A"));
     }
-    if (r && static_cast<long>(added.size()) != r->claimsPosted)
-        fail("837: " + std::to_string(r->claimsPosted) + " claims posted, " + std::to_string(added.size()) +
+    if (static_cast<long>(added.size()) != r.claimsPosted)
+        fail("837: " + std::to_string(r.claimsPosted) + " claims posted, " + std::to_string(added.size()) +
              " invoices added");
     areas.select(2);
     if (!database::openTable(areas, database::table("qdb140"), 0)) fail("qdb140");
@@ -453,38 +449,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     f.restore();
     const auto [first, second] = fuzz::split(fuzz::bytes(data, size));
     const bool both = second.data() != nullptr;
-    conversion::AcuResult r;
-    // A run stopped by an error ends the input, its tables still checked.
-    bool ok = true;
     if (both) {
         // Claims first, then the remittance that may pay them.
         f.write("in.837", first);
         const Counts from = f.counts();
-        ok = runChecked(f, "c837", r);
-        check837(f, from, ok ? &r : nullptr);
+        check837(f, from, runChecked(f, "c837"));
     }
-    const std::string_view remit = both ? second : first;
-    if (ok) {
-        f.write("in.835", remit);
-        fs::remove(f.data() / "conv.log");
-        const Counts from = f.counts();
-        ok = runChecked(f, "r835", r);
-        check835(f, from, "835", !ok);
-        if (ok) {
-            // The same file again, the carrier now found by the payer: nothing
-            // more is paid.
-            fs::remove(f.data() / "conv.log");
-            const Counts again = f.counts();
-            ok = runChecked(f, "m835", r);
-            check835(f, again, "835 again", !ok);
-            if (f.counts().payments != again.payments) fail("the same 835 posted again paid again");
-        }
-    }
-    if (ok && !both) {
+    f.write("in.835", both ? second : first);
+    fs::remove(f.data() / "conv.log");
+    const Counts from = f.counts();
+    runChecked(f, "r835");
+    check835(f, from, "835");
+    // The same file again, the carrier now found by the payer: nothing more
+    // is paid.
+    fs::remove(f.data() / "conv.log");
+    const Counts again = f.counts();
+    runChecked(f, "m835");
+    check835(f, again, "835 again");
+    if (f.counts().payments != again.payments) fail("the same 835 posted again paid again");
+    if (!both) {
         f.write("in.837", first);
-        const Counts from = f.counts();
-        ok = runChecked(f, "c837", r);
-        check837(f, from, ok ? &r : nullptr);
+        const Counts before837 = f.counts();
+        check837(f, before837, runChecked(f, "c837"));
     }
     checkIndexes(f);
     return 0;

@@ -165,6 +165,38 @@ TEST_F(X12PostRun, DefinitionOptionsChooseTheItemsPosted) {
     }
 }
 
+// Amounts and units beyond what any number holds: the claim that has them
+// in its lines is refused with a message, a claim amount only leaves the
+// total; the run goes on with the other claims.
+TEST_F(X12PostRun, ValuesBeyondAnyNumberRefuseTheirClaimOnly) {
+    struct Case {
+        std::string what, from, to, message;
+        size_t invoices;
+        std::string convLog;
+    } cases[] = {
+        {"claim amount with 17 decimals", "CLM*ACCT3*80*", "CLM*ACCT3*9.99999999999999999*", "", 2,
+         "Total Claim Amount :160.00\r\n"},
+        {"charge of two units", "SV1*HC:99213*100*UN*1*", "SV1*HC:99213*999999999999999999*UN*2*",
+         "PROAMT1 = 999999999999999999: too large", 1, "Total Service Line Amount :130.00\r\n"},
+        {"units", "SV1*HC:99213*100*UN*1*", "SV1*HC:99213*100*UN*999999999999999999*",
+         "PROUNIT1 = 999999999999999999: units must be a whole number from 0 to 999", 1, "Claim Count:2\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::directory_entry& e : fs::directory_iterator(d.dir.path())) fs::remove_all(e.path());
+        ASSERT_TRUE(database::createDataDirectory(s(), d.dir.path(), "ZQK4M520", ""));
+        addProvider("P0000001", "WELBY", "MARCUS");
+        write("claims.acu", definition("837", "claims.837"));
+        std::string file = kClaims837;
+        file.replace(file.find(c.from), c.from.size(), c.to);
+        write("claims.837", file);
+        translator::RunResult r = run("claims");
+        EXPECT_EQ(live("qdb120"), c.invoices) << r.text;
+        if (!c.message.empty()) EXPECT_NE(r.text.find(c.message), std::string::npos) << r.text;
+        EXPECT_NE(convLog().find(c.convLog), std::string::npos) << convLog();
+    }
+}
+
 TEST_F(X12PostRun, PaysMatchedLinesOnceAndNamesTheUnmatchedInConvLog) {
     run("claims");
     write("remit.835", remittance("000000555", "20"));
