@@ -89,9 +89,16 @@ bool paymentFits(const Decimal& amount) {
     return fits;
 }
 
+// An ISA13 or TRN02 as its batch field keeps it: cut to the field's width
+// and without the blanks the field would drop (a value read back from the
+// field is then the same text).
+std::string keyOf(std::string_view value, size_t width) {
+    return trimmed(trimmed(value).substr(0, width));
+}
+
 std::string isaControlBefore(const x12in::SegmentArray& a, size_t pos) {
     for (size_t i = pos + 1; i-- > 0;)
-        if (a.id(i) == "ISA") return trimmed(a.element(i, 13));
+        if (a.id(i) == "ISA") return keyOf(a.element(i, 13), kControlWidth);
     return {};
 }
 
@@ -111,7 +118,7 @@ std::vector<SetRange> sets835(const x12in::SegmentArray& a) {
             SetRange& r = out.back();
             if (a.id(i) == "SE" && r.end == a.size()) r.end = i + 1;
             if (a.id(i) == "TRN" && r.trn02.empty() && r.end == a.size())
-                r.trn02 = trimmed(a.element(i, 2)).substr(0, kTraceWidth);
+                r.trn02 = keyOf(a.element(i, 2), kTraceWidth);
         }
     }
     return out;
@@ -501,10 +508,10 @@ std::vector<std::pair<std::string, std::string>> remittanceKeys(const x12in::Seg
 }
 
 std::string postedRemittanceBatch(RunTables& db, std::string_view isa13, std::string_view trn02) {
-    if (isa13.empty() || trn02.empty()) return {};
+    const std::string control = keyOf(isa13, kControlWidth);
+    const std::string trace = keyOf(trn02, kTraceWidth);
+    if (control.empty() || trace.empty()) return {};
     Table& t = db.get("qdb190", 1);
-    const std::string control(isa13.substr(0, kControlWidth));
-    const std::string trace(trn02.substr(0, kTraceWidth));
     for (t.goTop(); !t.eof(); t.skip()) {
         if (t.deleted()) continue;
         if (t.trim("QDB19B") == control && t.trim("QDB19G") == trace)

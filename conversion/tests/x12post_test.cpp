@@ -228,6 +228,21 @@ TEST_F(X12PostRun, PaysMatchedLinesOnceAndNamesTheUnmatchedInConvLog) {
     EXPECT_EQ(live("qdb150"), 4u);
 }
 
+// A trace number whose first 16 characters end in blanks is kept without
+// them; the same 835 is still known when it comes again.
+TEST_F(X12PostRun, TraceNumberCutAtABlankIsKnownAgain) {
+    run("claims");
+    write("remit.835", remittance("000000555", "20", "CHK7001         X"));
+    translator::RunResult r = run("remit");
+    EXPECT_EQ(live("qdb150"), 2u) << r.text;
+    r = run("remit");
+    EXPECT_NE(r.text.find("835 ISA13 000000555 TRN02 CHK7001 was posted before in remittance batch RB0000000001: "
+                          "not posted again."),
+              std::string::npos)
+        << r.text;
+    EXPECT_EQ(live("qdb150"), 2u);
+}
+
 // A payment table another program holds locked: the set is refused whole,
 // said so, and posts whole once the lock is gone.
 TEST_F(X12PostRun, LockedPaymentTableRefusesTheSet) {
