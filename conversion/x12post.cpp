@@ -212,9 +212,10 @@ private:
             Table& lines = db_.get("qdb140", 3);
             Table& pay = db_.get("qdb150", 1);
             const std::string ids = platform::padded(st_.carrier, 8) + batch;
+            // Counted into the run's totals once the set is in.
             int posted = 0, unmatched = 0;
+            Decimal paid(0, 2);
             for (const Pay& p : pays) {
-                ++st_.totals.lines;
                 std::string key;
                 if (!p.control.empty() && detail::findBy(lines, "QDB14L", p.control)) key = lines.trim("QDB14A");
                 if (key.empty()) {
@@ -232,12 +233,14 @@ private:
                 pay.put("QDB15E", p.paid);
                 pay.put("QDB15F", "E");
                 ++posted;
-                st_.totals.paid = st_.totals.paid + p.paid;
+                paid = paid + p.paid;
                 if (st_.debug) note("Line " + key + " Paid " + money(p.paid));
             }
             record(batch, set);
             db_.commit();
             st_.totals.items += counted;
+            st_.totals.lines += static_cast<int>(pays.size());
+            st_.totals.paid = st_.totals.paid + paid;
             st_.totals.linesPosted += posted;
             st_.totals.linesUnmatched += unmatched;
             ++st_.totals.setsPosted;

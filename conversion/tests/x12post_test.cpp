@@ -272,6 +272,8 @@ TEST_F(X12PostRun, LockedPaymentTableRefusesTheSet) {
     EXPECT_FALSE(r.completed());
     EXPECT_EQ(live("qdb150"), 0u);
     EXPECT_EQ(live("qdb190"), 0u) << "the batch that holds nothing is taken back";
+    for (const char* part : {"Total Service Line Count :0\r\n", "Total Paid Amount :0.00\r\n"})
+        EXPECT_NE(convLog().find(part), std::string::npos) << part << "\n" << convLog();
 
     r = run("remit");
     EXPECT_TRUE(r.completed()) << r.text;
