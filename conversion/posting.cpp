@@ -139,9 +139,24 @@ std::vector<std::string> Posting::validate(const Claim& c) const {
     // An X12 837 claim makes its invoice from the lines up to the first
     // without a procedure code: with none (revenue-code-only institutional
     // lines) there would be no invoice, so the claim is not posted at all.
-    if (rules_.member == Member::X12 && (c.lines.empty() || c.lines.front()[L::PROCODE].empty()))
+    if (rules_.member == Member::X12 && (c.lines.empty() || c.lines.front()[L::PROCODE].empty())) {
         out.push_back("no service line with a procedure code (HCPCS/CPT): an invoice needs one; "
                       "revenue-code-only lines have no place in the invoice tables");
+    } else if (rules_.member == Member::X12) {
+        // Nor is a claim none of whose lines points to a diagnosis it has:
+        // its invoice would hold no line, and nothing could tell it from a
+        // later claim of the patient when the same file comes again.
+        const V dx[] = {V::DX1, V::DX2, V::DX3, V::DX4};
+        bool filed = false;
+        for (const ClaimLine& l : c.lines) {
+            if (l[L::PROCODE].empty()) continue;
+            long long p = leadingNumber(l[L::PRODXPOINTER]);
+            if (rules_.dxLinkFill && p == 0) p = 1;
+            filed = filed || (p >= 1 && p <= 4 && !c[dx[p - 1]].empty());
+        }
+        if (!filed)
+            out.push_back("no service line points to a diagnosis of the claim: an invoice needs one it can file");
+    }
     for (size_t i = 0; i < std::size(c.otherDx); ++i) code("OTHERDX", c.otherDx[i], dxWidth, static_cast<int>(i) + 1);
     for (size_t i = 0; i < c.lines.size(); ++i) {
         const ClaimLine& l = c.lines[i];

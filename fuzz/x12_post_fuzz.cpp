@@ -20,7 +20,7 @@
 //     same pair, and a batch that holds nothing is not left behind;
 //   - the same 835 posted again posts nothing;
 //   - the 837's posted claims are the invoices it added, and its lines
-//     belong to them;
+//     belong to them; the same 837 posted again posts no claim;
 //   - every index of a table the runs wrote agrees with its table.
 #include <stdlib.h>
 #include <signal.h>
@@ -470,7 +470,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!both) {
         f.write("in.837", first);
         const Counts before837 = f.counts();
-        check837(f, before837, runChecked(f, "c837"));
+        const conversion::AcuResult r = runChecked(f, "c837");
+        check837(f, before837, r);
+        if (r.claimsPosted > 0) {
+            // The same claims again are all on file already.
+            const Counts again837 = f.counts();
+            const conversion::AcuResult twice = runChecked(f, "c837");
+            check837(f, again837, twice);
+            if (twice.claimsPosted != 0) fail("the same 837 posted again posted claims again");
+        }
     }
     checkIndexes(f);
     return 0;

@@ -197,6 +197,23 @@ TEST_F(X12PostRun, ValuesBeyondAnyNumberRefuseTheirClaimOnly) {
     }
 }
 
+// A claim without diagnoses (and no DXFILL=) would make an invoice with no
+// line, posted again at every import of the file: it is refused.
+TEST_F(X12PostRun, ClaimWithNoLineUnderADiagnosisIsRefused) {
+    std::string noDx = kClaims837;
+    noDx.replace(noDx.find("HI*ABK:E119~\n"), 13, "");
+    noDx.replace(noDx.find("SE*41*"), 6, "SE*40*");
+    write("claims.837", noDx);
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        translator::RunResult r = run("claims");
+        EXPECT_NE(r.text.find("Record : 2  no service line points to a diagnosis of the claim"), std::string::npos)
+            << r.text;
+        EXPECT_EQ(live("qdb120"), 1u);
+        EXPECT_EQ(live("qdb140"), 2u);
+    }
+}
+
 TEST_F(X12PostRun, PaysMatchedLinesOnceAndNamesTheUnmatchedInConvLog) {
     run("claims");
     write("remit.835", remittance("000000555", "20"));
