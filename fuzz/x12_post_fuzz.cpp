@@ -20,7 +20,8 @@
 //     same pair, and a batch that holds nothing is not left behind;
 //   - the same 835 posted again posts nothing;
 //   - the 837's posted claims are the invoices it added, and its lines
-//     belong to them; the same 837 posted again posts no claim;
+//     belong to them; the same 837 posted again posts no claim of a
+//     patient on file;
 //   - every index of a table the runs wrote agrees with its table.
 #include <stdlib.h>
 #include <signal.h>
@@ -139,7 +140,7 @@ const char* const kRemittance =
     "IEA*1*000000555~\n";
 
 struct Counts {
-    uint32_t payments = 0, batches = 0, invoices = 0, lines = 0;
+    uint32_t payments = 0, batches = 0, invoices = 0, lines = 0, persons = 0;
 };
 
 class Fixture {
@@ -284,6 +285,7 @@ public:
         c.batches = recCount("qdb190");
         c.invoices = recCount("qdb120");
         c.lines = recCount("qdb140");
+        c.persons = recCount("qdb040");
         return c;
     }
 
@@ -425,6 +427,30 @@ void check837(Fixture& f, const Counts& from, const conversion::AcuResult& r) {
     }
 }
 
+// The invoices added since `from` are all of persons added since then.
+void checkNewPatientsOnly(Fixture& f, const Counts& from) {
+    platform::WorkAreas areas(f.s());
+    areas.select(1);
+    if (!database::openTable(areas, database::table("qdb040"), 0)) fail("qdb040");
+    platform::Table& persons = areas.current();
+    std::set<std::string> added;
+    for (uint32_t n = from.persons + 1; n <= persons.recCount(); ++n) {
+        persons.go(n);
+        added.insert(persons.trim("QDB04A"));
+    }
+    areas.select(2);
+    if (!database::openTable(areas, database::table("qdb120"), 0)) fail("qdb120");
+    platform::Table& inv = areas.current();
+    for (uint32_t n = from.invoices + 1; n <= inv.recCount(); ++n) {
+        inv.go(n);
+        if (inv.deleted()) continue;
+        const std::string patient = inv.str("QDB12C").substr(0, 8);
+        if (!added.count(patient))
+            fail("the same 837 posted again posted invoice " + inv.trim("QDB12A") + " of patient " + patient +
+                 " again");
+    }
+}
+
 // Every index of the tables the runs wrote agrees with its table.
 void checkIndexes(Fixture& f) {
     for (const std::string& name : f.changedTables()) {
@@ -473,11 +499,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const conversion::AcuResult r = runChecked(f, "c837");
         check837(f, before837, r);
         if (r.claimsPosted > 0) {
-            // The same claims again are all on file already.
+            // The same claims again: none of a patient on file is posted
+            // again. (A person without a birth date or first name is never
+            // found by name, so a claim of such a patient comes with a new
+            // person each time.)
             const Counts again837 = f.counts();
             const conversion::AcuResult twice = runChecked(f, "c837");
             check837(f, again837, twice);
-            if (twice.claimsPosted != 0) fail("the same 837 posted again posted claims again");
+            if (twice.claimsPosted > 0) checkNewPatientsOnly(f, again837);
         }
     }
     checkIndexes(f);
