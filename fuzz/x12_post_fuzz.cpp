@@ -139,8 +139,13 @@ const char* const kRemittance =
     "GE*1*7~\n"
     "IEA*1*000000555~\n";
 
+// The tables a claim writes: a run that posts no claim adds no row to them.
+const char* const kClaimTables[] = {"qdb040", "qdb060", "qdb070", "qdb090", "qdb100",
+                                    "qdb120", "qdb130", "qdb140", "qdb160", "qdb320"};
+
 struct Counts {
     uint32_t payments = 0, batches = 0, invoices = 0, lines = 0, persons = 0;
+    std::vector<uint32_t> claimRows;   // of kClaimTables
 };
 
 class Fixture {
@@ -286,6 +291,7 @@ public:
         c.invoices = recCount("qdb120");
         c.lines = recCount("qdb140");
         c.persons = recCount("qdb040");
+        for (const char* t : kClaimTables) c.claimRows.push_back(recCount(t));
         return c;
     }
 
@@ -416,6 +422,12 @@ void check837(Fixture& f, const Counts& from, const conversion::AcuResult& r) {
     if (static_cast<long>(added.size()) != r.claimsPosted)
         fail("837: " + std::to_string(r.claimsPosted) + " claims posted, " + std::to_string(added.size()) +
              " invoices added");
+    if (r.claimsPosted == 0) {
+        const Counts now = f.counts();
+        for (size_t i = 0; i < std::size(kClaimTables); ++i)
+            if (now.claimRows[i] != from.claimRows[i])
+                fail(std::string("837: no claim posted, yet rows were added to ") + kClaimTables[i]);
+    }
     areas.select(2);
     if (!database::openTable(areas, database::table("qdb140"), 0)) fail("qdb140");
     platform::Table& lines = areas.current();
