@@ -423,10 +423,18 @@ void check837(Fixture& f, const Counts& from, const conversion::AcuResult& r) {
         fail("837: " + std::to_string(r.claimsPosted) + " claims posted, " + std::to_string(added.size()) +
              " invoices added");
     if (r.claimsPosted == 0) {
+        // Rows of a claim taken back are marked deleted.
         const Counts now = f.counts();
-        for (size_t i = 0; i < std::size(kClaimTables); ++i)
-            if (now.claimRows[i] != from.claimRows[i])
-                fail(std::string("837: no claim posted, yet rows were added to ") + kClaimTables[i]);
+        for (size_t i = 0; i < std::size(kClaimTables); ++i) {
+            if (now.claimRows[i] == from.claimRows[i]) continue;
+            areas.select(3);
+            if (!database::openTable(areas, database::table(kClaimTables[i]), 0)) fail(kClaimTables[i]);
+            platform::Table& t = areas.current();
+            for (uint32_t n = from.claimRows[i] + 1; n <= t.recCount(); ++n) {
+                t.go(n);
+                if (!t.deleted()) fail(std::string("837: no claim posted, yet a row was added to ") + kClaimTables[i]);
+            }
+        }
     }
     areas.select(2);
     if (!database::openTable(areas, database::table("qdb140"), 0)) fail("qdb140");
