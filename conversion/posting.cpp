@@ -189,6 +189,9 @@ std::vector<std::string> Posting::validate(const Claim& c) const {
             if (!whole)
                 out.push_back("PROUNIT" + n + " = " + trimmed(l[L::PROUNIT]) +
                               ": units must be a whole number from 0 to 999");
+            else if (l[L::WHOLECHARGE] == "Y" && !detail::fitsField("qdb140", "QDB14R", x))
+                out.push_back("PROUNIT" + n + " = " + trimmed(l[L::PROUNIT]) +
+                              ": a charge its units do not divide is billed whole only for up to 99 units");
         }
     }
     return out;

@@ -81,14 +81,6 @@ void addToTotal(Decimal& total, std::string_view text) {
     }
 }
 
-// Whether an amount fits the payment's amount field (QDB15E).
-bool paymentFits(const Decimal& amount) {
-    static const database::FieldRow* const f = database::table("qdb150").field("QDB15E");
-    bool fits = true;
-    (void)amount.str(f->len, f->dec, &fits);
-    return fits;
-}
-
 // An ISA13 or TRN02 as its batch field keeps it: cut to the field's width
 // and without the blanks the field would drop (a value read back from the
 // field is then the same text).
@@ -192,7 +184,7 @@ private:
                     bad.push_back(where + ": paid amount \"" + amount + "\" is not an amount.");
                     continue;
                 }
-                if (!paymentFits(p.paid)) {
+                if (!detail::fitsField("qdb150", "QDB15E", p.paid)) {
                     bad.push_back(where + ": paid amount \"" + amount + "\" is more than a payment can hold.");
                     continue;
                 }

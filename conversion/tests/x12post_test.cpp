@@ -197,6 +197,34 @@ TEST_F(X12PostRun, ValuesBeyondAnyNumberRefuseTheirClaimOnly) {
     }
 }
 
+// A line of more units than QDB14R holds keeps them in QDB14I (which the
+// 837 writes then); billed whole as one unit, it could not keep them and
+// its claim is refused with the reason.
+TEST_F(X12PostRun, LinesOfMoreUnitsThanTheReportedUnitsHold) {
+    struct Case {
+        std::string line, message;
+        std::vector<std::string> lines;   // QDB14B|QDB14I|QDB14G|QDB14R of the posted lines
+    } cases[] = {
+        {"SV1*HC:J1100*250*UN*250***1~", "", {"J1100|250|1.00|", "87880|2|25.00|2.00", "99214|1|80.00|1.00"}},
+        {"SV1*HC:J1100*100*UN*300***1~",
+         "Record : 1  PROUNIT1 = 300: a charge its units do not divide is billed whole only for up to 99 units",
+         {"99214|1|80.00|1.00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        for (const fs::directory_entry& e : fs::directory_iterator(d.dir.path())) fs::remove_all(e.path());
+        ASSERT_TRUE(database::createDataDirectory(s(), d.dir.path(), "ZQK4M520", ""));
+        addProvider("P0000001", "WELBY", "MARCUS");
+        write("claims.acu", definition("837", "claims.837"));
+        std::string file = kClaims837;
+        file.replace(file.find("SV1*HC:99213*100*UN*1***1~"), 26, c.line);
+        write("claims.837", file);
+        translator::RunResult r = run("claims");
+        EXPECT_EQ(rows("qdb140", {"QDB14B", "QDB14I", "QDB14G", "QDB14R"}), c.lines) << r.text;
+        if (!c.message.empty()) EXPECT_NE(r.text.find(c.message), std::string::npos) << r.text;
+    }
+}
+
 // A claim without diagnoses (and no DXFILL=) would make an invoice with no
 // line, posted again at every import of the file: it is refused.
 TEST_F(X12PostRun, ClaimWithNoLineUnderADiagnosisIsRefused) {
