@@ -110,7 +110,11 @@ std::vector<std::string> Posting::validate(const Claim& c) const {
             return;
         }
         bool fits = true;
-        d.mul(factor, 2).str(w, 2, &fits);
+        try {
+            d.mul(factor, 2).str(w, 2, &fits);
+        } catch (const platform::DecimalOverflow&) {
+            fits = false;   // beyond any number, let alone the field
+        }
         if (!fits) out.push_back(named(name, n) + " = " + trimmed(text) + ": too large");
     };
     auto code = [&](std::string_view name, std::string_view text, size_t w, int n = 0) {
@@ -135,9 +139,24 @@ std::vector<std::string> Posting::validate(const Claim& c) const {
     // An X12 837 claim makes its invoice from the lines up to the first
     // without a procedure code: with none (revenue-code-only institutional
     // lines) there would be no invoice, so the claim is not posted at all.
-    if (rules_.member == Member::X12 && (c.lines.empty() || c.lines.front()[L::PROCODE].empty()))
+    if (rules_.member == Member::X12 && (c.lines.empty() || c.lines.front()[L::PROCODE].empty())) {
         out.push_back("no service line with a procedure code (HCPCS/CPT): an invoice needs one; "
                       "revenue-code-only lines have no place in the invoice tables");
+    } else if (rules_.member == Member::X12) {
+        // Nor is a claim none of whose lines points to a diagnosis it has:
+        // its invoice would hold no line, and nothing could tell it from a
+        // later claim of the patient when the same file comes again.
+        const V dx[] = {V::DX1, V::DX2, V::DX3, V::DX4};
+        bool filed = false;
+        for (const ClaimLine& l : c.lines) {
+            if (l[L::PROCODE].empty()) continue;
+            long long p = leadingNumber(l[L::PRODXPOINTER]);
+            if (rules_.dxLinkFill && p == 0) p = 1;
+            filed = filed || (p >= 1 && p <= 4 && !c[dx[p - 1]].empty());
+        }
+        if (!filed)
+            out.push_back("no service line points to a diagnosis of the claim: an invoice needs one it can file");
+    }
     for (size_t i = 0; i < std::size(c.otherDx); ++i) code("OTHERDX", c.otherDx[i], dxWidth, static_cast<int>(i) + 1);
     for (size_t i = 0; i < c.lines.size(); ++i) {
         const ClaimLine& l = c.lines[i];
@@ -160,10 +179,19 @@ std::vector<std::string> Posting::validate(const Claim& c) const {
         } else if (!detail::parseAmount(l[L::PROUNIT], u)) {
             out.push_back("PROUNIT" + n + " = " + trimmed(l[L::PROUNIT]) + ": not a number of units");
         } else {
-            Decimal x = u.mul(rules_.unitsMultiplier, 4);
-            if (x.rescaled(0) != x || x < Decimal(0, 0) || x > Decimal(999, 0))
+            Decimal x;
+            bool whole = false;
+            try {
+                x = u.mul(rules_.unitsMultiplier, 4);
+                whole = x.rescaled(0) == x && x >= Decimal(0, 0) && x <= Decimal(999, 0);
+            } catch (const platform::DecimalOverflow&) {
+            }
+            if (!whole)
                 out.push_back("PROUNIT" + n + " = " + trimmed(l[L::PROUNIT]) +
                               ": units must be a whole number from 0 to 999");
+            else if (l[L::WHOLECHARGE] == "Y" && !detail::fitsField("qdb140", "QDB14R", x))
+                out.push_back("PROUNIT" + n + " = " + trimmed(l[L::PROUNIT]) +
+                              ": a charge its units do not divide is billed whole only for up to 99 units");
         }
     }
     return out;

@@ -838,7 +838,11 @@ void Posting::linesStep(Claim& c) {
             put<"QDB14K">(t, other);
         }
         if (m == Member::X12) {
-            put<"QDB14R">(t, Decimal(reportedUnits, 0));
+            // QDB14R holds fewer units than QDB14I: a line of more units
+            // than it holds keeps them in QDB14I alone, which the 837 then
+            // writes (a whole charge of so many units is refused first).
+            const Decimal reported(reportedUnits, 0);
+            if (wholeCharge || detail::fitsField("qdb140", "QDB14R", reported)) put<"QDB14R">(t, reported);
             put<"QDB14L">(t, l[L::LINECONTROL]);
             put<"QDB14S">(t, l[L::LINEPOS]);
         }

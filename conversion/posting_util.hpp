@@ -60,6 +60,14 @@ inline bool findPrefix(platform::Table& t, std::string_view field, std::string_v
         t, prefix, [&](platform::Table& x) { return x.raw(fi).substr(0, prefix.size()) == prefix; }, accept);
 }
 
+// Whether `value` fits numeric field `field` of schema table `table`.
+inline bool fitsField(std::string_view table, std::string_view field, const platform::Decimal& value) {
+    const database::FieldRow* f = database::table(table).field(field);
+    bool fits = true;
+    (void)value.str(f->len, f->dec, &fits);
+    return fits;
+}
+
 inline std::string idDigits(int n, int digits) {
     std::string s = std::to_string(n);
     if (static_cast<int>(s.size()) < digits) s.insert(0, static_cast<size_t>(digits) - s.size(), '0');

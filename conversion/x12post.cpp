@@ -6,6 +6,7 @@
 #include "conversion/posting_util.hpp"
 #include "database/schema.hpp"
 #include "platform/dbf.hpp"
+#include "platform/error.hpp"
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
 #include "platform/text.hpp"
@@ -59,14 +60,37 @@ void unitFee(ClaimLine& row) {
     if (row[L::PROAMT].empty() || !Decimal::parse(row[L::PROAMT], charge) ||
         !Decimal::parse(row[L::PROUNIT], units) || units.rescaled(0) != units || !(units > Decimal(1, 0)))
         return;
-    const Decimal fee = charge.div(units, 2);
-    if (fee.mul(units, 2) == charge.rescaled(2)) row[L::PROAMT] = fee.str();
-    else row[L::WHOLECHARGE] = "Y";
+    try {
+        const Decimal fee = charge.div(units, 2);
+        if (fee.mul(units, 2) == charge.rescaled(2)) row[L::PROAMT] = fee.str();
+        else row[L::WHOLECHARGE] = "Y";
+    } catch (const platform::DecimalOverflow&) {
+        // no amount the posting takes: it stays as given, for the
+        // posting's check to name
+    }
+}
+
+// Adds an amount of the file to a total of conv.log, in cents. A text that
+// is not an amount, or an amount beyond what a total holds, adds nothing.
+void addToTotal(Decimal& total, std::string_view text) {
+    Decimal amount;
+    if (!Decimal::parse(text, amount)) return;
+    try {
+        total = total + amount.rescaled(2);
+    } catch (const platform::DecimalOverflow&) {
+    }
+}
+
+// An ISA13 or TRN02 as its batch field keeps it: cut to the field's width
+// and without the blanks the field would drop (a value read back from the
+// field is then the same text).
+std::string keyOf(std::string_view value, size_t width) {
+    return trimmed(trimmed(value).substr(0, width));
 }
 
 std::string isaControlBefore(const x12in::SegmentArray& a, size_t pos) {
     for (size_t i = pos + 1; i-- > 0;)
-        if (a.id(i) == "ISA") return trimmed(a.element(i, 13));
+        if (a.id(i) == "ISA") return keyOf(a.element(i, 13), kControlWidth);
     return {};
 }
 
@@ -86,7 +110,7 @@ std::vector<SetRange> sets835(const x12in::SegmentArray& a) {
             SetRange& r = out.back();
             if (a.id(i) == "SE" && r.end == a.size()) r.end = i + 1;
             if (a.id(i) == "TRN" && r.trn02.empty() && r.end == a.size())
-                r.trn02 = trimmed(a.element(i, 2)).substr(0, kTraceWidth);
+                r.trn02 = keyOf(a.element(i, 2), kTraceWidth);
         }
     }
     return out;
@@ -137,7 +161,8 @@ private:
             ++st_.totals.setsRefused;
             return {};
         }
-        // Every paid amount must be a number before anything posts.
+        // Every paid amount must be a number that a payment row holds
+        // before anything posts.
         struct Pay {
             int item, line;
             std::string control;
@@ -153,9 +178,14 @@ private:
             for (int n = 1; n <= lines; ++n) {
                 Pay p{item, n, trimmed(f_.line(item, "PROCCTLNUMBER", n)), {}};
                 const std::string amount = trimmed(f_.line(item, "PROCPAYAMT", n));
+                const std::string where =
+                    name + " claim " + trimmed(f_.claim(item, "CLAIMPATCTL")) + " line " + std::to_string(n);
                 if (amount.empty() || !Decimal::parse(amount, p.paid) || p.paid.scale() > 2) {
-                    bad.push_back(name + " claim " + trimmed(f_.claim(item, "CLAIMPATCTL")) + " line " +
-                                  std::to_string(n) + ": paid amount \"" + amount + "\" is not an amount.");
+                    bad.push_back(where + ": paid amount \"" + amount + "\" is not an amount.");
+                    continue;
+                }
+                if (!detail::fitsField("qdb150", "QDB15E", p.paid)) {
+                    bad.push_back(where + ": paid amount \"" + amount + "\" is more than a payment can hold.");
                     continue;
                 }
                 pays.push_back(std::move(p));
@@ -174,9 +204,10 @@ private:
             Table& lines = db_.get("qdb140", 3);
             Table& pay = db_.get("qdb150", 1);
             const std::string ids = platform::padded(st_.carrier, 8) + batch;
+            // Counted into the run's totals once the set is in.
             int posted = 0, unmatched = 0;
+            Decimal paid(0, 2);
             for (const Pay& p : pays) {
-                ++st_.totals.lines;
                 std::string key;
                 if (!p.control.empty() && detail::findBy(lines, "QDB14L", p.control)) key = lines.trim("QDB14A");
                 if (key.empty()) {
@@ -194,12 +225,14 @@ private:
                 pay.put("QDB15E", p.paid);
                 pay.put("QDB15F", "E");
                 ++posted;
-                st_.totals.paid = st_.totals.paid + p.paid;
+                paid = paid + p.paid;
                 if (st_.debug) note("Line " + key + " Paid " + money(p.paid));
             }
             record(batch, set);
             db_.commit();
             st_.totals.items += counted;
+            st_.totals.lines += static_cast<int>(pays.size());
+            st_.totals.paid = st_.totals.paid + paid;
             st_.totals.linesPosted += posted;
             st_.totals.linesUnmatched += unmatched;
             ++st_.totals.setsPosted;
@@ -334,10 +367,8 @@ private:
             if (c[V::PATSEX].empty() || c[V::PATSEX] == "A") c[V::PATSEX] = c[V::INSSEX];
         }
         c[V::PATREL] = std::string(1, rel);
-        Decimal amount;
-        if (Decimal::parse(v(item, k, "CLAIMAMT"), amount)) st_.totals.claimAmount = st_.totals.claimAmount + amount;
-        if (Decimal::parse(v(item, k, "PATIENTAMOUNTPAID"), amount))
-            st_.totals.patientPaid = st_.totals.patientPaid + amount;
+        addToTotal(st_.totals.claimAmount, v(item, k, "CLAIMAMT"));
+        addToTotal(st_.totals.patientPaid, v(item, k, "PATIENTAMOUNTPAID"));
         // The payer.
         put(V::CARRIERNAME, "PAYERNAME");
         put(V::PAYORID, "PAYERID");
@@ -426,7 +457,7 @@ private:
             l[L::PROAMT] = v(item, k, "AMT" + sn);
             l[L::PROUNIT] = v(item, k, "UNITS" + sn);
             l[L::LINECONTROL] = v(item, k, "LINEITEMCONTROLNUMBER" + sn);
-            if (Decimal::parse(l[L::PROAMT], amount)) st_.totals.lineAmount = st_.totals.lineAmount + amount;
+            addToTotal(st_.totals.lineAmount, l[L::PROAMT]);
             ++st_.totals.lines;
             unitFee(l);
             c.lines.push_back(std::move(l));
@@ -472,10 +503,10 @@ std::vector<std::pair<std::string, std::string>> remittanceKeys(const x12in::Seg
 }
 
 std::string postedRemittanceBatch(RunTables& db, std::string_view isa13, std::string_view trn02) {
-    if (isa13.empty() || trn02.empty()) return {};
+    const std::string control = keyOf(isa13, kControlWidth);
+    const std::string trace = keyOf(trn02, kTraceWidth);
+    if (control.empty() || trace.empty()) return {};
     Table& t = db.get("qdb190", 1);
-    const std::string control(isa13.substr(0, kControlWidth));
-    const std::string trace(trn02.substr(0, kTraceWidth));
     for (t.goTop(); !t.eof(); t.skip()) {
         if (t.deleted()) continue;
         if (t.trim("QDB19B") == control && t.trim("QDB19G") == trace)

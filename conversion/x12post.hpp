@@ -19,7 +19,8 @@
 // then "B" done; QDB19I its carrier). A set whose ISA13 and TRN02 are on a
 // batch row already (whatever its carrier: the same remittance chosen under
 // another carrier is still the same money) is refused, as is a set with a
-// paid amount that is not a number: nothing of such a set is posted.
+// paid amount that is not a number or more than a payment row holds:
+// nothing of such a set is posted.
 //
 // conv.log (data directory) is written whole at the end of the run.
 #pragma once

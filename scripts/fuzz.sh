@@ -23,7 +23,7 @@ fi
 cmake --build "$out" -j "$jobs" --target zq_fuzzers
 
 corpus="$out/corpus"
-mkdir -p "$corpus"/{x12_loader_fuzz,x12_readers_fuzz,dbf_fuzz,ntx_fuzz,keyfile_fuzz,definition_fuzz,sources_fuzz,expr_fuzz,memvars_fuzz,web_fuzz,kermit_fuzz} "$out/crashes"
+mkdir -p "$corpus"/{x12_loader_fuzz,x12_readers_fuzz,dbf_fuzz,ntx_fuzz,keyfile_fuzz,definition_fuzz,sources_fuzz,expr_fuzz,memvars_fuzz,web_fuzz,kermit_fuzz,x12_post_fuzz} "$out/crashes"
 "$out/fuzz/zq_fuzz_seeds" "$corpus/dbf_fuzz" "$corpus/ntx_fuzz"
 seed() {  # seed HARNESS FILES...
   local h=$1; shift
@@ -34,6 +34,10 @@ seed x12_loader_fuzz conversion/examples/*.837
 # The readers: every X12 sample the repository keeps.
 mapfile -t x12samples < <(git ls-files '*.835' '*.837' '*.997' '*.999' '*.277' '*.271' '*.270' '*.864' '*.x12' 2>/dev/null || true)
 seed x12_readers_fuzz "${x12samples[@]}"
+# The posting: the 835 and 837 samples (and, from fuzz/seeds, files that
+# pay the lines of the harness's own fixture).
+mapfile -t postsamples < <(git ls-files '*.835' '*.837' 2>/dev/null || true)
+seed x12_post_fuzz "${postsamples[@]}"
 for d in fuzz/seeds/*/; do  # inputs that once found a fault, and samples of sets with no file here
   h=$(basename "$d"); [ -d "$corpus/$h" ] && seed "$h" "$d"*
 done
@@ -42,7 +46,7 @@ seed definition_fuzz examples/*.bcu conversion/examples/*.bcu conversion/example
 seed sources_fuzz examples/*.txt conversion/examples/*.txt
 
 harnesses=("$@")
-[ ${#harnesses[@]} -eq 0 ] && harnesses=(x12_loader_fuzz x12_readers_fuzz dbf_fuzz ntx_fuzz keyfile_fuzz definition_fuzz sources_fuzz expr_fuzz memvars_fuzz web_fuzz kermit_fuzz)
+[ ${#harnesses[@]} -eq 0 ] && harnesses=(x12_loader_fuzz x12_readers_fuzz dbf_fuzz ntx_fuzz keyfile_fuzz definition_fuzz sources_fuzz expr_fuzz memvars_fuzz web_fuzz kermit_fuzz x12_post_fuzz)
 # The harnesses run side by side, as many at a time as there are jobs.
 run() {  # run HARNESS: 0 when it found nothing
   "$out/fuzz/$1" -max_total_time="$secs" -max_len=65536 -timeout=20 -rss_limit_mb=2048 \

@@ -165,6 +165,83 @@ TEST_F(X12PostRun, DefinitionOptionsChooseTheItemsPosted) {
     }
 }
 
+// Amounts and units beyond what any number holds: the claim that has them
+// in its lines is refused with a message, a claim amount only leaves the
+// total; the run goes on with the other claims.
+TEST_F(X12PostRun, ValuesBeyondAnyNumberRefuseTheirClaimOnly) {
+    struct Case {
+        std::string what, from, to, message;
+        size_t invoices;
+        std::string convLog;
+    } cases[] = {
+        {"claim amount with 17 decimals", "CLM*ACCT3*80*", "CLM*ACCT3*9.99999999999999999*", "", 2,
+         "Total Claim Amount :160.00\r\n"},
+        {"charge of two units", "SV1*HC:99213*100*UN*1*", "SV1*HC:99213*999999999999999999*UN*2*",
+         "PROAMT1 = 999999999999999999: too large", 1, "Total Service Line Amount :130.00\r\n"},
+        {"units", "SV1*HC:99213*100*UN*1*", "SV1*HC:99213*100*UN*999999999999999999*",
+         "PROUNIT1 = 999999999999999999: units must be a whole number from 0 to 999", 1, "Claim Count:2\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::directory_entry& e : fs::directory_iterator(d.dir.path())) fs::remove_all(e.path());
+        ASSERT_TRUE(database::createDataDirectory(s(), d.dir.path(), "ZQK4M520", ""));
+        addProvider("P0000001", "WELBY", "MARCUS");
+        write("claims.acu", definition("837", "claims.837"));
+        std::string file = kClaims837;
+        file.replace(file.find(c.from), c.from.size(), c.to);
+        write("claims.837", file);
+        translator::RunResult r = run("claims");
+        EXPECT_EQ(live("qdb120"), c.invoices) << r.text;
+        if (!c.message.empty()) EXPECT_NE(r.text.find(c.message), std::string::npos) << r.text;
+        EXPECT_NE(convLog().find(c.convLog), std::string::npos) << convLog();
+    }
+}
+
+// A line of more units than QDB14R holds keeps them in QDB14I (which the
+// 837 writes then); billed whole as one unit, it could not keep them and
+// its claim is refused with the reason.
+TEST_F(X12PostRun, LinesOfMoreUnitsThanTheReportedUnitsHold) {
+    struct Case {
+        std::string line, message;
+        std::vector<std::string> lines;   // QDB14B|QDB14I|QDB14G|QDB14R of the posted lines
+    } cases[] = {
+        {"SV1*HC:J1100*250*UN*250***1~", "", {"J1100|250|1.00|", "87880|2|25.00|2.00", "99214|1|80.00|1.00"}},
+        {"SV1*HC:J1100*100*UN*300***1~",
+         "Record : 1  PROUNIT1 = 300: a charge its units do not divide is billed whole only for up to 99 units",
+         {"99214|1|80.00|1.00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        for (const fs::directory_entry& e : fs::directory_iterator(d.dir.path())) fs::remove_all(e.path());
+        ASSERT_TRUE(database::createDataDirectory(s(), d.dir.path(), "ZQK4M520", ""));
+        addProvider("P0000001", "WELBY", "MARCUS");
+        write("claims.acu", definition("837", "claims.837"));
+        std::string file = kClaims837;
+        file.replace(file.find("SV1*HC:99213*100*UN*1***1~"), 26, c.line);
+        write("claims.837", file);
+        translator::RunResult r = run("claims");
+        EXPECT_EQ(rows("qdb140", {"QDB14B", "QDB14I", "QDB14G", "QDB14R"}), c.lines) << r.text;
+        if (!c.message.empty()) EXPECT_NE(r.text.find(c.message), std::string::npos) << r.text;
+    }
+}
+
+// A claim without diagnoses (and no DXFILL=) would make an invoice with no
+// line, posted again at every import of the file: it is refused.
+TEST_F(X12PostRun, ClaimWithNoLineUnderADiagnosisIsRefused) {
+    std::string noDx = kClaims837;
+    noDx.replace(noDx.find("HI*ABK:E119~\n"), 13, "");
+    noDx.replace(noDx.find("SE*41*"), 6, "SE*40*");
+    write("claims.837", noDx);
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        translator::RunResult r = run("claims");
+        EXPECT_NE(r.text.find("Record : 2  no service line points to a diagnosis of the claim"), std::string::npos)
+            << r.text;
+        EXPECT_EQ(live("qdb120"), 1u);
+        EXPECT_EQ(live("qdb140"), 2u);
+    }
+}
+
 TEST_F(X12PostRun, PaysMatchedLinesOnceAndNamesTheUnmatchedInConvLog) {
     run("claims");
     write("remit.835", remittance("000000555", "20"));
@@ -196,6 +273,21 @@ TEST_F(X12PostRun, PaysMatchedLinesOnceAndNamesTheUnmatchedInConvLog) {
     EXPECT_EQ(live("qdb150"), 4u);
 }
 
+// A trace number whose first 16 characters end in blanks is kept without
+// them; the same 835 is still known when it comes again.
+TEST_F(X12PostRun, TraceNumberCutAtABlankIsKnownAgain) {
+    run("claims");
+    write("remit.835", remittance("000000555", "20", "CHK7001         X"));
+    translator::RunResult r = run("remit");
+    EXPECT_EQ(live("qdb150"), 2u) << r.text;
+    r = run("remit");
+    EXPECT_NE(r.text.find("835 ISA13 000000555 TRN02 CHK7001 was posted before in remittance batch RB0000000001: "
+                          "not posted again."),
+              std::string::npos)
+        << r.text;
+    EXPECT_EQ(live("qdb150"), 2u);
+}
+
 // A payment table another program holds locked: the set is refused whole,
 // said so, and posts whole once the lock is gone.
 TEST_F(X12PostRun, LockedPaymentTableRefusesTheSet) {
@@ -225,6 +317,8 @@ TEST_F(X12PostRun, LockedPaymentTableRefusesTheSet) {
     EXPECT_FALSE(r.completed());
     EXPECT_EQ(live("qdb150"), 0u);
     EXPECT_EQ(live("qdb190"), 0u) << "the batch that holds nothing is taken back";
+    for (const char* part : {"Total Service Line Count :0\r\n", "Total Paid Amount :0.00\r\n"})
+        EXPECT_NE(convLog().find(part), std::string::npos) << part << "\n" << convLog();
 
     r = run("remit");
     EXPECT_TRUE(r.completed()) << r.text;
@@ -241,6 +335,10 @@ TEST_F(X12PostRun, RefusesWhatCannotBePostedWhole) {
     } cases[] = {
         {"paid amount not a number", remittance("000000555", "2O"), definition("835", "remit.835"),
          "paid amount \"2O\" is not an amount."},
+        {"paid amount a payment cannot hold", remittance("000000555", "1000000"), definition("835", "remit.835"),
+         "line 2: paid amount \"1000000\" is more than a payment can hold."},
+        {"negative paid amount a payment cannot hold", remittance("000000555", "-100000"),
+         definition("835", "remit.835"), "line 2: paid amount \"-100000\" is more than a payment can hold."},
         {"truncated file", truncated, definition("835", "remit.835"), "did not load whole: nothing is posted."},
         {"no RECORDLENGTH=", good, [] {
              std::string d = definition("835", "remit.835");

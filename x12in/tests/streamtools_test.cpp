@@ -103,6 +103,21 @@ TEST(FileInformation, SubscriberBeforeAnySet) {
     EXPECT_EQ(sbr.children[1].text, "CLM X1");
 }
 
+// Amounts no total can hold with the others (17 decimals, 18 digits) do
+// not stop the file information: they count in cents, or not at all.
+TEST(FileInformation, AmountsBeyondAnyTotal) {
+    fx::TempDir dir;
+    const auto f = dir.write("big.x12", fx::join({fx::isa(1), "GS*HC*S*R*20230101*1200*1*X*005010X222A1",
+                                                  "ST*837*0001", "HL*1**22*0", "SBR*P*18", "CLM*X1*150",
+                                                  "SV1*HC:99213*999999999999999999*UN*2", "CLM*X2*9.99999999999999999",
+                                                  "SV1*HC:99213*40*UN*1", "SE*8*0001", "GE*1*1", "IEA*1*000000001"}));
+    FileInfo info = CTLD47300A(f);
+    ASSERT_TRUE(info.ok) << info.error;
+    EXPECT_EQ(info.claims, 2);
+    EXPECT_EQ(info.clmTotal.str(), "160.00");
+    EXPECT_EQ(info.slTotal.str(), "40.00");
+}
+
 TEST(FileInformation, TreeCountsAndTotals) {
     fx::TempDir dir;
     fx::Segs second = fx837::inst4010();
