@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "conversion/tests/testing.hpp"
+#include "conversion/tests/x12post_claims.hpp"
 #include "platform/paths.hpp"
 #include "translator/tests/run_command.hpp"
 
@@ -23,53 +24,7 @@ std::string definition(const std::string& mode, const std::string& source, const
            "SEGMENTSET=GROUPEND,9902\r\nSEGMENTSET=END,9903\r\n[ELEMENTS]\r\nELEMENT=HEADER,ISA,,ID\r\n";
 }
 
-// Two subscribers: SMITH (self, two lines) and DOE's child JANE (one line).
-const char* const kClaims837 =
-    "ISA*00*          *00*          *ZZ*OTHERBILLING   *ZZ*ZQCLAIMS       *240201*0930*^*00501*000000101*0*P*:~\n"
-    "GS*HC*OTHERBILLING*ZQCLAIMS*20240201*0930*101*X*005010X222A1~\n"
-    "ST*837*0001*005010X222A1~\n"
-    "BHT*0019*00*B101*20240201*0930*CH~\n"
-    "NM1*41*2*OTHER BILLING CO*****46*OB123~\n"
-    "NM1*40*2*ZQ CLAIMS*****46*ZQ01~\n"
-    "HL*1**20*1~\n"
-    "NM1*85*1*WELBY*MARCUS****XX*1234567893~\n"
-    "N3*100 MAIN ST~\n"
-    "N4*SPRINGFIELD*IL*62701~\n"
-    "HL*2*1*22*0~\n"
-    "SBR*P*18*GRP100******CI~\n"
-    "NM1*IL*1*SMITH*JOHN*A***MI*XYZ123456~\n"
-    "N3*12 OAK ST~\n"
-    "N4*SPRINGFIELD*IL*62704~\n"
-    "DMG*D8*19700304*M~\n"
-    "NM1*PR*2*ACME HEALTH PLAN*****PI*60054~\n"
-    "CLM*ACCT1*150***11:B:1*Y*A*Y*Y~\n"
-    "HI*ABK:J069*ABF:R05~\n"
-    "LX*1~\n"
-    "SV1*HC:99213*100*UN*1***1~\n"
-    "DTP*472*D8*20240115~\n"
-    "REF*6R*CTL0001~\n"
-    "LX*2~\n"
-    "SV1*HC:87880*50*UN*2***2~\n"
-    "DTP*472*D8*20240115~\n"
-    "REF*6R*CTL0002~\n"
-    "HL*3*1*22*1~\n"
-    "SBR*P**GRP200******CI~\n"
-    "NM1*IL*1*DOE*RICHARD****MI*MBR987~\n"
-    "DMG*D8*19650210*M~\n"
-    "NM1*PR*2*ACME HEALTH PLAN*****PI*60054~\n"
-    "HL*4*3*23*0~\n"
-    "PAT*19~\n"
-    "NM1*QC*1*DOE*JANE~\n"
-    "DMG*D8*20100521*F~\n"
-    "CLM*ACCT3*80***11:B:1*Y*A*Y*Y~\n"
-    "HI*ABK:E119~\n"
-    "LX*1~\n"
-    "SV1*HC:99214*80*UN*1***1~\n"
-    "DTP*472*D8*20240118~\n"
-    "REF*6R*CTL0003~\n"
-    "SE*41*0001~\n"
-    "GE*1*101~\n"
-    "IEA*1*000000101~\n";
+using zq::conversion::testing::kClaims837;
 
 std::string remittance(const std::string& isa13, const std::string& paid2, const std::string& trn = "CHK7001") {
     std::string body =
@@ -192,7 +147,9 @@ TEST_F(X12PostRun, ValuesBeyondAnyNumberRefuseTheirClaimOnly) {
         write("claims.837", file);
         translator::RunResult r = run("claims");
         EXPECT_EQ(live("qdb120"), c.invoices) << r.text;
-        if (!c.message.empty()) EXPECT_NE(r.text.find(c.message), std::string::npos) << r.text;
+        if (!c.message.empty()) {
+            EXPECT_NE(r.text.find(c.message), std::string::npos) << r.text;
+        }
         EXPECT_NE(convLog().find(c.convLog), std::string::npos) << convLog();
     }
 }
@@ -221,7 +178,9 @@ TEST_F(X12PostRun, LinesOfMoreUnitsThanTheReportedUnitsHold) {
         write("claims.837", file);
         translator::RunResult r = run("claims");
         EXPECT_EQ(rows("qdb140", {"QDB14B", "QDB14I", "QDB14G", "QDB14R"}), c.lines) << r.text;
-        if (!c.message.empty()) EXPECT_NE(r.text.find(c.message), std::string::npos) << r.text;
+        if (!c.message.empty()) {
+            EXPECT_NE(r.text.find(c.message), std::string::npos) << r.text;
+        }
     }
 }
 
