@@ -3,7 +3,8 @@
 # undefined-behaviour sanitizers into build-fuzz/, seeds their corpora from
 # the tests' fixtures, and runs each for ZQ_FUZZ_SECONDS (30) seconds.
 # Without clang it says so and succeeds. Names of harnesses as arguments
-# run only those. A crash leaves its input in build-fuzz/crashes/ and makes
+# build and run only those; ZQ_FUZZ_SET=ci leaves out the two that need
+# most of the system's libraries (see below). A crash leaves its input in build-fuzz/crashes/ and makes
 # the script fail.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,7 +21,16 @@ if [ ! -f "$out/build.ninja" ]; then
     -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZQ_FUZZ=ON -DZQ_WITH_QT=OFF >/dev/null
 fi
-cmake --build "$out" -j "$jobs" --target zq_fuzzers
+harnesses=("$@")
+if [ ${#harnesses[@]} -eq 0 ]; then
+  harnesses=(x12_loader_fuzz x12_readers_fuzz dbf_fuzz ntx_fuzz keyfile_fuzz definition_fuzz sources_fuzz expr_fuzz memvars_fuzz kermit_fuzz)
+  # The X12 posting and the web server need most of the system's libraries
+  # built again with the sanitizers: CI (ZQ_FUZZ_SET=ci) leaves those two
+  # out to keep its time; every fault they found has its own unit test.
+  [ "${ZQ_FUZZ_SET:-}" = ci ] || harnesses+=(web_fuzz x12_post_fuzz)
+fi
+# only what the harnesses asked for is built
+cmake --build "$out" -j "$jobs" --target zq_fuzz_seeds "${harnesses[@]}"
 
 corpus="$out/corpus"
 mkdir -p "$corpus"/{x12_loader_fuzz,x12_readers_fuzz,dbf_fuzz,ntx_fuzz,keyfile_fuzz,definition_fuzz,sources_fuzz,expr_fuzz,memvars_fuzz,web_fuzz,kermit_fuzz,x12_post_fuzz} "$out/crashes"
@@ -45,8 +55,6 @@ seed keyfile_fuzz examples/*.cmd examples/*.cfg examples/*.bcu conversion/exampl
 seed definition_fuzz examples/*.bcu conversion/examples/*.bcu conversion/examples/*.acu
 seed sources_fuzz examples/*.txt conversion/examples/*.txt
 
-harnesses=("$@")
-[ ${#harnesses[@]} -eq 0 ] && harnesses=(x12_loader_fuzz x12_readers_fuzz dbf_fuzz ntx_fuzz keyfile_fuzz definition_fuzz sources_fuzz expr_fuzz memvars_fuzz web_fuzz kermit_fuzz x12_post_fuzz)
 # The harnesses run side by side, as many at a time as there are jobs.
 run() {  # run HARNESS: 0 when it found nothing
   "$out/fuzz/$1" -max_total_time="$secs" -max_len=65536 -timeout=20 -rss_limit_mb=2048 \

@@ -25,8 +25,9 @@ cd build-asan
 # errors fail the run.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
   ctest --output-on-failure -j "${ZQ_JOBS:-$(nproc)}" --timeout 600 -L qt
-# A short run of every fuzzing harness (where clang is present); longer runs
-# are made by hand (see the README).
+# A short run of the fuzzing harnesses (where clang is present) but the two
+# that need most of the system's libraries; longer runs, and those two, are
+# made by hand (see the README).
 if [ -z "${ZQ_NO_FUZZ:-}" ]; then
-  ZQ_FUZZ_SECONDS=${ZQ_FUZZ_SECONDS:-20} "$top/scripts/fuzz.sh"
+  ZQ_FUZZ_SET=ci ZQ_FUZZ_SECONDS=${ZQ_FUZZ_SECONDS:-20} "$top/scripts/fuzz.sh"
 fi
