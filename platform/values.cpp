@@ -286,6 +286,15 @@ bool Decimal::parse(std::string_view t, Decimal& out) {
     return true;
 }
 
+bool addToTotal(Decimal& total, const Decimal& amount) {
+    try {
+        total = total.rescaled(2) + amount.rescaled(2);
+        return true;
+    } catch (const DecimalOverflow&) {
+        return false;
+    }
+}
+
 Decimal Decimal::rescaled(int scale) const {
     scale = clampScale(scale);
     if (scale == scale_) return *this;

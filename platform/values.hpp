@@ -84,4 +84,10 @@ private:
     int8_t scale_ = 0;
 };
 
+// Adds an amount to a running total of money, in cents. An amount the total
+// cannot hold (beyond any real sum: about 92 thousand trillion) is left out
+// and false returned, so a report over a file from outside never stops on
+// one.
+bool addToTotal(Decimal& total, const Decimal& amount);
+
 }  // namespace zq::platform

@@ -5,6 +5,7 @@
 
 #include "codes/refs/codetexts.hpp"
 #include "codes/refs/x12dict.hpp"
+#include "platform/error.hpp"
 #include "platform/text.hpp"
 #include "platform/values.hpp"
 
@@ -260,8 +261,11 @@ platform::Decimal sumOf(const std::vector<std::string_view>& parts) {
     for (std::string_view p : parts) {
         platform::Decimal d;
         if (!p.empty() && platform::Decimal::parse(p, d)) {
-            if (d.scale() > total.scale()) total = total.rescaled(d.scale());
-            total += d;
+            try {   // kept exact; a part no sum can hold is left out
+                platform::Decimal sum = d.scale() > total.scale() ? total.rescaled(d.scale()) : total;
+                total = sum + d;
+            } catch (const platform::DecimalOverflow&) {
+            }
         }
     }
     return total;

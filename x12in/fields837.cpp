@@ -1137,7 +1137,7 @@ std::string Fields837::run(const Rule& r, const ItemSpan& sp, int k) const {
         platform::Decimal total(0, 2);
         for (std::size_t c : sp.clms) {
             platform::Decimal v;
-            if (platform::Decimal::parse(a_.element(c, 2), v)) total += v;
+            if (platform::Decimal::parse(a_.element(c, 2), v)) platform::addToTotal(total, v);
         }
         return total.rescaled(2).str();
     }

@@ -30,7 +30,7 @@ void addTo(Decimal& total, std::string_view text) {
     for (char c : text)
         if (c != ',') t += c;
     Decimal d;
-    if (!platform::trimBlanks(t).empty() && Decimal::parse(t, d)) total += d.rescaled(2);
+    if (!platform::trimBlanks(t).empty() && Decimal::parse(t, d)) platform::addToTotal(total, d);
 }
 
 std::string collapse(const std::string& s) {

@@ -107,7 +107,7 @@ Listing CTL39406A(const Fields837& f, const ListingColumns& columns, const std::
         const int claims = f.claimCount(k);
         l.claims += claims;
         platform::Decimal v;
-        if (platform::Decimal::parse(f.claim(k, claims > 1 ? "MULTICLAIMTOTAL" : "CLAIMAMT"), v)) l.total += v;
+        if (platform::Decimal::parse(f.claim(k, claims > 1 ? "MULTICLAIMTOTAL" : "CLAIMAMT"), v)) platform::addToTotal(l.total, v);
     }
     if (l.lines.empty()) l.lines.push_back("No Claims Detected");
     l.footer = std::to_string(l.claims) + (l.claims == 1 ? " claim with a total of $" : " claims with a total of $") +

@@ -10,7 +10,6 @@
 #include <random>
 #include <unistd.h>
 
-#include "platform/error.hpp"
 #include "x12in/loader.hpp"
 
 namespace zq::x12in {
@@ -90,11 +89,7 @@ void splitElements(std::string_view text, char sep, std::vector<std::string_view
 // Adds an amount in cents; one beyond what a total holds adds nothing.
 void addAmount(platform::Decimal& total, std::string_view v) {
     platform::Decimal d;
-    if (v.empty() || !platform::Decimal::parse(v, d)) return;
-    try {
-        total += d.rescaled(2);
-    } catch (const platform::DecimalOverflow&) {
-    }
+    if (!v.empty() && platform::Decimal::parse(v, d)) platform::addToTotal(total, d);
 }
 
 std::string rightNumber(long n) {

@@ -138,6 +138,13 @@ TEST(DecimalTest, OverflowIsAnErrorNeverAWrongNumber) {
     // a double keeps as many of the decimals asked for as there is room for
     EXPECT_EQ(Decimal::fromDouble(9e17, 2).str(), "900000000000000000.0");
     EXPECT_EQ(Decimal::fromDouble(123456789012.5, 8).str(), "123456789012.5000000");
+
+    // a running total of money adds in cents and leaves out what it cannot hold
+    Decimal total(0, 2);
+    EXPECT_TRUE(addToTotal(total, Decimal(125, 0)));
+    EXPECT_TRUE(addToTotal(total, Decimal(999'999'999'999'999'999, 17)));   // 9.99999999999999999
+    EXPECT_FALSE(addToTotal(total, Decimal(9'000'000'000'000'000'000, 0)));
+    EXPECT_EQ(total.str(), "135.00");
 }
 
 }  // namespace

@@ -37,6 +37,14 @@ TEST(Listing837, DefaultLinesAndFooter) {
     Listing empty = CTL39406A(*none.f, {});
     EXPECT_EQ(empty.lines, std::vector<std::string>{"No Claims Detected"});
     EXPECT_TRUE(empty.items.empty());
+
+    // An amount of 17 decimals counts in cents: kept exact, the total could
+    // not hold it beside the others.
+    fx::Segs odd = fx837::prof5010();
+    for (std::string& s : odd)
+        if (s.starts_with("CLM*PAT004*60*")) s.replace(10, 4, "*9.99999999999999999*");
+    Loaded many(odd);
+    EXPECT_EQ(CTL39406A(*many.f, {}).footer, "4 claims with a total of $255.50");
 }
 
 TEST(Listing837, ColumnsFromX12837Viewer) {
