@@ -64,6 +64,14 @@ using platform::Decimal;
     std::abort();
 }
 
+// A table of the data directory opened in work area `area` with its
+// indexes, `order` controlling.
+platform::Table& openIn(platform::WorkAreas& areas, int area, const std::string& name, int order) {
+    areas.select(area);
+    if (!database::openTable(areas, database::table(name), order)) fail("cannot open " + name);
+    return areas.current();
+}
+
 std::string definition(const std::string& mode, const std::string& source, const std::string& carrier) {
     return "[CONFIG]\r\nSOURCEFILE=" + source + "\r\nRECORDLENGTH=120\r\nCARRIER=" + carrier +
            "\r\nCARRIERMODE=ADDX12\r\nPROVIDERMODE=ERROR\r\nCONVERSIONTYPE=PARSER\r\nMODE=" + mode +
@@ -130,9 +138,7 @@ public:
         if (!database::createDataDirectory(*s_, data_, "ZQK4M520", "")) fail("the data directory cannot be made");
         {
             platform::WorkAreas areas(*s_);
-            areas.select(1);
-            if (!database::openTable(areas, database::table("qdb010"), 1)) fail("qdb010");
-            platform::Table& p = areas.current();
+            platform::Table& p = openIn(areas, 1, "qdb010", 1);
             if (!p.append()) fail("qdb010 append");
             p.put("QDB01A", "P0000001");
             p.put("QDB01B", "WELBY");
@@ -320,9 +326,7 @@ void check835(Fixture& f, const Counts& from, const std::string& what) {
     const long count = std::stol(convLogValue(log, "Total Payments Posted :"));
 
     platform::WorkAreas areas(f.s());
-    areas.select(1);
-    if (!database::openTable(areas, database::table("qdb190"), 0)) fail("qdb190");
-    platform::Table& batches = areas.current();
+    platform::Table& batches = openIn(areas, 1, "qdb190", 0);
     std::map<std::string, bool> done;            // live batch id -> done with its keys
     std::set<std::pair<std::string, std::string>> keys;
     for (uint32_t n = 1; n <= batches.recCount(); ++n) {
@@ -336,12 +340,8 @@ void check835(Fixture& f, const Counts& from, const std::string& what) {
             fail(what + ": two batches keep ISA13 " + isa + " TRN02 " + trn);
         done[id] = isDone;
     }
-    areas.select(2);
-    if (!database::openTable(areas, database::table("qdb140"), 1)) fail("qdb140");
-    platform::Table& lines = areas.current();
-    areas.select(3);
-    if (!database::openTable(areas, database::table("qdb150"), 0)) fail("qdb150");
-    platform::Table& pay = areas.current();
+    platform::Table& lines = openIn(areas, 2, "qdb140", 1);
+    platform::Table& pay = openIn(areas, 3, "qdb150", 0);
     Decimal sum(0, 2);
     long rows = 0;
     for (uint32_t n = from.payments + 1; n <= pay.recCount(); ++n) {
@@ -366,9 +366,7 @@ void check835(Fixture& f, const Counts& from, const std::string& what) {
 // Invoices and lines after an 837 run that started from `from`.
 void check837(Fixture& f, const Counts& from, const conversion::AcuResult& r) {
     platform::WorkAreas areas(f.s());
-    areas.select(1);
-    if (!database::openTable(areas, database::table("qdb120"), 0)) fail("qdb120");
-    platform::Table& inv = areas.current();
+    platform::Table& inv = openIn(areas, 1, "qdb120", 0);
     std::set<std::string> added;
     for (uint32_t n = from.invoices + 1; n <= inv.recCount(); ++n) {
         inv.go(n);
@@ -382,18 +380,14 @@ void check837(Fixture& f, const Counts& from, const conversion::AcuResult& r) {
         const Counts now = f.counts();
         for (size_t i = 0; i < std::size(kClaimTables); ++i) {
             if (now.claimRows[i] == from.claimRows[i]) continue;
-            areas.select(3);
-            if (!database::openTable(areas, database::table(kClaimTables[i]), 0)) fail(kClaimTables[i]);
-            platform::Table& t = areas.current();
+            platform::Table& t = openIn(areas, 3, kClaimTables[i], 0);
             for (uint32_t n = from.claimRows[i] + 1; n <= t.recCount(); ++n) {
                 t.go(n);
                 if (!t.deleted()) fail(std::string("837: no claim posted, yet a row was added to ") + kClaimTables[i]);
             }
         }
     }
-    areas.select(2);
-    if (!database::openTable(areas, database::table("qdb140"), 0)) fail("qdb140");
-    platform::Table& lines = areas.current();
+    platform::Table& lines = openIn(areas, 2, "qdb140", 0);
     for (uint32_t n = from.lines + 1; n <= lines.recCount(); ++n) {
         lines.go(n);
         if (lines.deleted()) continue;
@@ -405,17 +399,13 @@ void check837(Fixture& f, const Counts& from, const conversion::AcuResult& r) {
 // The invoices added since `from` are all of persons added since then.
 void checkNewPatientsOnly(Fixture& f, const Counts& from) {
     platform::WorkAreas areas(f.s());
-    areas.select(1);
-    if (!database::openTable(areas, database::table("qdb040"), 0)) fail("qdb040");
-    platform::Table& persons = areas.current();
+    platform::Table& persons = openIn(areas, 1, "qdb040", 0);
     std::set<std::string> added;
     for (uint32_t n = from.persons + 1; n <= persons.recCount(); ++n) {
         persons.go(n);
         added.insert(persons.trim("QDB04A"));
     }
-    areas.select(2);
-    if (!database::openTable(areas, database::table("qdb120"), 0)) fail("qdb120");
-    platform::Table& inv = areas.current();
+    platform::Table& inv = openIn(areas, 2, "qdb120", 0);
     for (uint32_t n = from.invoices + 1; n <= inv.recCount(); ++n) {
         inv.go(n);
         if (inv.deleted()) continue;
@@ -431,9 +421,7 @@ void checkIndexes(Fixture& f) {
     for (const std::string& name : f.changedTables()) {
         if (!database::findTable(name)) continue;
         platform::WorkAreas areas(f.s());
-        areas.select(1);
-        if (!database::openTable(areas, database::table(name), 0)) fail("cannot open " + name);
-        platform::Table& t = areas.current();
+        platform::Table& t = openIn(areas, 1, name, 0);
         for (int i = 1; i <= t.indexCount(); ++i) {
             const platform::IndexCheck c = t.checkIndex(i, 200);
             if (!c.agrees())
