@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/verdict.hpp"
 #include "database/filecheck.hpp"
 #include "database/openers.hpp"
 #include "database/schema.hpp"

@@ -114,6 +114,15 @@ int main(int argc, char** argv) {
         std::printf("(records/s for %ld and %ld carriers, best of 9 and 5 runs; ratio: time for %ld over time for "
                     "%ld, target <= 11)\n",
                     small, large, large, small);
+        const double limit = 11.0 * (double(large) / small) / 10.0;  // linear with 10% room
+        for (int f = 0; f < 4; ++f)
+            for (const bool exporting : {true, false}) {
+                const double tl = exporting ? b.exp[f] : b.imp[f], ts = exporting ? a.exp[f] : a.imp[f];
+                verdict(std::string(names[f]) + (exporting ? " export" : " import") + ", " + std::to_string(large) +
+                            " carriers",
+                        figure(tl, "s", 3), "the same at " + std::to_string(small) + " (" + figure(ts, "s", 3) + ")",
+                        tl / ts, Cmp::AtMost, limit);
+            }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "carrier_exchange_bench: %s\n", e.what());
         fs::remove_all(base);

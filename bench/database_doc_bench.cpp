@@ -94,6 +94,9 @@ int main(int argc, char** argv) {
         const double big = run(base / "large", large);
         std::printf("persons/s: %.0f at %ld, %.0f at %ld (target >= 20000); ratio of rates large/small %.2f\n", small,
                     large / 10, big, large, big / small);
+        rateVerdict("database document, " + figure(double(large), "") + " persons", big, "persons/s", 20000,
+                    "the document is the system's own");
+        linearVerdict("database document", large / 10, double(large / 10) / small, large, double(large) / big);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "database_doc_bench: %s\n", e.what());
         fs::remove_all(base);

@@ -22,6 +22,7 @@
 #include "platform/session.hpp"
 
 using namespace zq;
+using namespace zq::bench;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -163,6 +164,11 @@ void measure(const fs::path& base, bool frames, long small, double target) {
     // elapsed time there also measures the other programs.
     std::printf("time ratio 10x %s: %.2f elapsed, %.2f processor (target <= 11: %s)\n", what, tl.wall / ts.wall,
                 tl.cpu / ts.cpu, tl.wall / ts.wall <= 11 ? "met" : tl.cpu / ts.cpu <= 11 ? "met in processor time" : "NOT met");
+    rateVerdict(std::string(what) + ", " + figure(double(small * 10), "") + " claims", rl, "claims/s", target,
+                "no other program reads this definition");
+    // Processor time: on a loaded machine the elapsed time also measures
+    // the other programs.
+    linearVerdict(std::string(what) + " (processor time)", small, ts.cpu, small * 10, tl.cpu);
 }
 
 }  // namespace

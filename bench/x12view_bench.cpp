@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/verdict.hpp"
 #include "platform/session.hpp"
 #include "x12in/loader.hpp"
 #include "x12in/viewer.hpp"
@@ -132,6 +133,9 @@ int main(int argc, char** argv) {
     std::printf("file %.1f MB: loader %.1f MB/s, formatted text %.1f MB/s (%.1f MB of text)\n", size, load, format,
                 static_cast<double>(f.text.size()) / 1e6);
     std::printf("formatting / loader: %.2f (target >= 0.50)\n", format / load);
+    zq::bench::verdict("837 formatted as text, " + zq::bench::figure(size, "MB", 1), zq::bench::figure(format, "MB/s", 1),
+                       "the loader on the same file (" + zq::bench::figure(load, "MB/s", 1) + ")", format / load,
+                       zq::bench::Cmp::AtLeast, 0.5);
     f = {};
     }
 
@@ -170,6 +174,8 @@ int main(int argc, char** argv) {
     }
     std::printf("10x the sets / time ratio: %.2f in all, %.2f for the walk without the load (target <= 11)\n",
                 times[1] / times[0], (times[1] - loads[1]) / (times[0] - loads[0]));
+    if (times[0] > 0 && times[0] < 1e9 && times[1] > 0 && times[1] < 1e9)
+        zq::bench::linearVerdict("selection loop over sets (processor time)", counts[0], times[0], counts[1], times[1]);
     if (!keep) fs::remove_all(dir);
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -34,6 +35,12 @@ bool isJournalName(const std::string& name) {
     return name.size() > 10 && name.starts_with("zqpost") && name.ends_with(".jnl");
 }
 
+// A journal being made (renamed to its own name once locked); one left by a
+// run killed in between is empty.
+bool isJournalInTheMaking(const std::string& name) {
+    return name.size() > 10 && name.starts_with("zqpost") && name.ends_with(".new");
+}
+
 // Whether the current row holds nothing but (possibly) its first field.
 bool emptyButId(platform::Table& t) {
     const size_t n = t.fields().size();
@@ -59,8 +66,17 @@ RunTables::~RunTables() {
 void RunTables::recover() {
     std::error_code ec;
     std::vector<fs::path> journals;
-    for (fs::directory_iterator it(s_.cwd(), ec), end; !ec && it != end; it.increment(ec))
-        if (isJournalName(it->path().filename().string())) journals.push_back(it->path());
+    for (fs::directory_iterator it(s_.cwd(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (isJournalName(name)) journals.push_back(it->path());
+        // one still being made by a live run carries its lock or gets it
+        // before its rename; an unlocked one older than a minute is left over
+        else if (isJournalInTheMaking(name) && it->last_write_time(ec) < fs::file_time_type::clock::now() - std::chrono::minutes(1))
+            if (const int fd = ::open(it->path().c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW); fd >= 0) {
+                if (lockWhole(fd)) ::unlink(it->path().c_str());
+                ::close(fd);
+            }
+    }
     for (const fs::path& file : journals) {
         const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) continue;
@@ -162,17 +178,23 @@ void RunTables::recover() {
 
 void RunTables::journalWrite(const std::string& line) {
     if (journal_ < 0) {
+        // The journal is made and locked under a name no other run's
+        // recovery reads, then renamed: a journal under its own name is
+        // always either locked by its run or left by a run that is gone
+        // (a recovery that found it unlocked would take it away).
         static std::atomic<unsigned> serial{0};
         for (int attempt = 0; attempt < 100 && journal_ < 0; ++attempt) {
-            journalFile_ = s_.cwd() / ("zqpost" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".jnl");
-            journal_ = ::open(journalFile_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        }
-        if (journal_ < 0) throw platform::Error("the claim journal cannot be written in " + s_.cwd().string());
-        if (!lockWhole(journal_)) {
+            const std::string stem = "zqpost" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+            const fs::path making = s_.cwd() / (stem + ".new");
+            journalFile_ = s_.cwd() / (stem + ".jnl");
+            journal_ = ::open(making.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (journal_ < 0) continue;
+            if (lockWhole(journal_) && ::rename(making.c_str(), journalFile_.c_str()) == 0) break;
+            ::unlink(making.c_str());
             ::close(journal_);
             journal_ = -1;
-            throw platform::Error("the claim journal " + journalFile_.string() + " cannot be locked");
         }
+        if (journal_ < 0) throw platform::Error("the claim journal cannot be written in " + s_.cwd().string());
         journalBytes_ = 0;
     }
     for (size_t done = 0; done < line.size();) {

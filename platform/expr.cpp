@@ -167,26 +167,49 @@ public:
     }
 
 private:
+    // Parsing, evaluating and freeing an expression recurse over its
+    // levels: nesting (brackets, calls, signs, .NOT.) and chains of
+    // operators are limited so that no text can exhaust the stack.
+    static constexpr int kMaxNesting = 200;
+    static constexpr int kMaxHeight = 1000;
+    struct Nested {
+        Parser& p;
+        explicit Nested(Parser& parser) : p(parser) {
+            if (++p.nesting_ > kMaxNesting)
+                throw p.lex_.error("nested deeper than " + std::to_string(kMaxNesting) + " levels", p.tok_.pos);
+        }
+        ~Nested() { --p.nesting_; }
+        Nested(const Nested&) = delete;
+        Nested& operator=(const Nested&) = delete;
+    };
+    std::unique_ptr<Node> grown(std::unique_ptr<Node> n) const {
+        for (const auto& k : n->kids) n->height = std::max(n->height, k->height + 1);
+        if (n->height > kMaxHeight)
+            throw lex_.error("more than " + std::to_string(kMaxHeight) + " operators in one chain", tok_.pos);
+        return n;
+    }
+
     void advance() { tok_ = lex_.next(); }
     bool isOp(const char* o) const { return tok_.t == Tok::Op && tok_.s == o; }
 
-    static std::unique_ptr<Node> binary(Op op, std::unique_ptr<Node> a, std::unique_ptr<Node> b) {
+    std::unique_ptr<Node> binary(Op op, std::unique_ptr<Node> a, std::unique_ptr<Node> b) const {
         auto n = std::make_unique<Node>();
         n->kind = Kind::Binary;
         n->op = op;
         n->kids.push_back(std::move(a));
         n->kids.push_back(std::move(b));
-        return n;
+        return grown(std::move(n));
     }
-    static std::unique_ptr<Node> unary(Op op, std::unique_ptr<Node> a) {
+    std::unique_ptr<Node> unary(Op op, std::unique_ptr<Node> a) const {
         auto n = std::make_unique<Node>();
         n->kind = Kind::Unary;
         n->op = op;
         n->kids.push_back(std::move(a));
-        return n;
+        return grown(std::move(n));
     }
 
     std::unique_ptr<Node> parseOr() {
+        Nested level(*this);
         auto l = parseAnd();
         while (tok_.t == Tok::Or) {
             advance();
@@ -204,6 +227,7 @@ private:
     }
     std::unique_ptr<Node> parseNot() {
         if (tok_.t == Tok::Not || isOp("!")) {
+            Nested level(*this);
             advance();
             return unary(Op::Not, parseNot());
         }
@@ -256,10 +280,12 @@ private:
     }
     std::unique_ptr<Node> parseUnary() {
         if (isOp("-")) {
+            Nested level(*this);
             advance();
             return unary(Op::Neg, parseUnary());
         }
         if (isOp("+")) {
+            Nested level(*this);
             advance();
             return parseUnary();
         }
@@ -354,6 +380,7 @@ private:
         }
         if (tok_.t != Tok::RParen) throw lex_.error("')' expected", tok_.pos);
         advance();
+        n = grown(std::move(n));
         int argc = static_cast<int>(n->kids.size());
         if (argc < f->minArgs || argc > f->maxArgs)
             throw lex_.error("wrong number of arguments to " + name, pos);
@@ -363,6 +390,7 @@ private:
     Lexer lex_;
     ExprContext& ctx_;
     Token tok_;
+    int nesting_ = 0;
 };
 
 // ---------------------------------------------------------------- evaluator

@@ -33,6 +33,7 @@ struct Node {
     std::string name;     // Field / Variable / Call (as written)
     std::string alias;    // Field
     std::vector<std::unique_ptr<Node>> kids;
+    int height = 1;       // levels from here to the deepest leaf
 };
 
 }  // namespace zq::platform::ast

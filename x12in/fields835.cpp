@@ -294,7 +294,11 @@ std::string amount835(std::string_view text) {
         if (c != ',') t += c;
     platform::Decimal d;
     if (platform::trimBlanks(t).empty() || !platform::Decimal::parse(t, d)) return platform::trimmed(t);
-    return d.rescaled(2).str();
+    try {
+        return d.rescaled(2).str();
+    } catch (const platform::DecimalOverflow&) {  // no number holds it in cents: shown as given
+        return platform::trimmed(t);
+    }
 }
 
 Fields835::Fields835(const SegmentArray& a, const ItemIndex& index, ItemKind kind, const codes::CodeTexts* texts)

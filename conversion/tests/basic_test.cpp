@@ -409,10 +409,12 @@ struct Odbc : Basic {
         Basic::SetUp();
         if (!fs::exists("/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so") || !fs::exists("/usr/bin/sqlite3"))
             GTEST_SKIP() << "unixODBC with the SQLite driver is installed by scripts/setup.sh";
-        write("odbcinst.ini", "[SQLite3]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n");
-        write("odbc.ini", "[ZqClaims]\nDriver=SQLite3\nDatabase=" + file("claims.db").string() + "\n");
-        ::setenv("ODBCSYSINI", d.dir.path().c_str(), 1);
-        ::setenv("ODBCINI", file("odbc.ini").c_str(), 1);
+        platform::test::registerOdbcDriver("SQLite3", "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so");
+        // The database lies in the process's data source folder under one
+        // name, so the source reads the same for every test of the process.
+        db = platform::test::OdbcSources::get().folder / "claims.db";
+        fs::remove(db);
+        platform::test::registerOdbcSource("ZqClaims", "Driver=SQLite3\nDatabase=" + db.string() + "\n");
         std::string sql = "CREATE TABLE claims (";
         for (int i = 1; i <= kColumns; ++i) {
             char c[24];
@@ -428,14 +430,15 @@ struct Odbc : Basic {
                                              : "'" + row[i] + "'");
             sql += ");";
         }
-        auto pr = platform::runProgram("/usr/bin/sqlite3", {file("claims.db").string(), sql}, d.dir.path(), true);
+        auto pr = platform::runProgram("/usr/bin/sqlite3", {db.string(), sql}, d.dir.path(), true);
         ASSERT_EQ(pr.exitCode, 0) << pr.error;
     }
+    fs::path db;
 };
 
 TEST_F(Odbc, TableOfADataSource) {
     BcuResult r = run("claims.bcu", "SOURCETYPE=ODBC\nSOURCEODBCDSN=zqclaims\nSOURCETABLE=Claims\n");
-    EXPECT_EQ(r.claimsPosted, 3);
+    EXPECT_EQ(r.claimsPosted, 3) << ::testing::PrintToString(r.runText);
     expectGolden();
 }
 

@@ -155,5 +155,47 @@ TEST(ExprTest, ErrorsNameTheProblem) {
     }
 }
 
+
+// Nesting and operator chains have limits, so that no text (a filter typed
+// by a user, a key read from a damaged index) can exhaust the stack; within
+// them an expression compiles and evaluates as any other.
+TEST(ExprTest, NestingHasALimitWithAClearError) {
+    Ctx ctx;
+    auto rep = [](const std::string& s, int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i) r += s;
+        return r;
+    };
+    const struct {
+        std::string expr;
+        const char* fragment;  // nullptr: compiles and gives 1
+    } cases[] = {
+        {rep("(", 150) + "1" + rep(")", 150), nullptr},
+        {rep("ABS(", 150) + "1" + rep(")", 150), nullptr},
+        {rep("-", 150) + "1", nullptr},
+        {"1" + rep("+0", 900), nullptr},
+        {rep("(", 2400) + "1" + rep(")", 2400), "nested deeper than 200 levels"},
+        {rep("ABS(", 5000) + "1" + rep(")", 5000), "nested deeper than 200 levels"},
+        {rep("-", 100000) + "1", "nested deeper than 200 levels"},
+        {rep(".NOT. ", 5000) + ".T.", "nested deeper than 200 levels"},
+        {"1" + rep("+1", 40000), "more than 1000 operators in one chain"},
+        {rep("(1+", 199) + "1" + rep(")", 199) + rep("+1", 900), "more than 1000 operators in one chain"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expr.substr(0, 24));
+        if (!c.fragment) {
+            Expr e = Expr::compile(c.expr, ctx);
+            EXPECT_EQ(e.eval(ctx).asNumber().toInt(), 1);
+            continue;
+        }
+        try {
+            Expr::compile(c.expr, ctx);
+            ADD_FAILURE() << "compiled";
+        } catch (const ExprError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zq::platform

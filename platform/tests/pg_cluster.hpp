@@ -7,7 +7,7 @@
 //     PgCluster pg(dir / "pg");
 //     if (!pg.available()) GTEST_SKIP() << pg.why();
 //     ASSERT_TRUE(pg.start());
-//     pg.writeDsn(dir, "ZqPg");                  // odbc.ini + ODBCINI/ODBCSYSINI
+//     pg.writeDsn(dir, "ZqPg");                  // the data source, registered (odbc_sources.hpp)
 //     EXPECT_EQ(pg.query("SELECT 1"), "1\n");
 #pragma once
 #include <arpa/inet.h>
@@ -24,6 +24,7 @@
 
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
+#include "platform/tests/odbc_sources.hpp"
 
 namespace zq::platform::test {
 
@@ -64,14 +65,11 @@ public:
     }
     int port() const { return port_; }
 
-    // An odbc.ini in `dir` with the data source `dsn` on this server (the
-    // driver named by its path), made the driver manager's.
-    void writeDsn(const std::filesystem::path& dir, const std::string& dsn) const {
-        std::ofstream(dir / "odbc.ini") << "[" << dsn << "]\nDriver=" << kDriver
-                                        << "\nServername=127.0.0.1\nPort=" << port_
-                                        << "\nDatabase=postgres\nUsername=zq\n";
-        ::setenv("ODBCSYSINI", dir.c_str(), 1);
-        ::setenv("ODBCINI", (dir / "odbc.ini").c_str(), 1);
+    // The data source `dsn` on this server (the driver named by its path),
+    // registered with the process's driver manager (odbc_sources.hpp).
+    void writeDsn(const std::filesystem::path&, const std::string& dsn) const {
+        registerOdbcSource(dsn, std::string("Driver=") + kDriver + "\nServername=127.0.0.1\nPort=" +
+                                    std::to_string(port_) + "\nDatabase=postgres\nUsername=zq\n");
     }
 
     // psql's unaligned answer to `sql` ("" and `ok` false when it failed).

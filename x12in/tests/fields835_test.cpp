@@ -429,3 +429,20 @@ TEST(Write835, FilesPerClaimOverwriteAndOntoItself) {
     EXPECT_EQ(two.find("CLP*PCN1"), std::string::npos);
     checkX12(two, "two.835");
 }
+
+// Amounts no number can hold (more digits than 64 bits take once given
+// cents) are shown as the file gives them: the listing, its totals, the
+// detail report and the writer never stop on them.
+TEST(List835, AmountsBeyondAnyNumberAreShownAsGiven) {
+    for (const char* big : {"99999999999999999999", "9223372036854775807", "-92233720368547758.08"}) {
+        SCOPED_TRACE(big);
+        const std::string b = big;
+        Loaded f(wrap({"BPR*I*" + b + "*C*ACH", "TRN*1*T1*1512345678", "LX*1", "CLP*C1*1*" + b + "*" + b + "*" + b,
+                       "CAS*CO*45*" + b, "SVC*HC:99213*" + b + "*" + b, "CLP*C2*1*10*5*5"}));
+        const Listing835 l = listing835(*f.f);
+        ASSERT_EQ(l.rows.size(), 2u);
+        EXPECT_NE(l.rows[0].find(b), std::string::npos) << l.rows[0];
+        EXPECT_NE(l.footer[0].find("2 claims"), std::string::npos) << l.footer[0];
+        for (int mode = 100; mode <= 102; ++mode) EXPECT_FALSE(report835(*f.f, mode).empty());
+    }
+}
