@@ -182,6 +182,11 @@ int main(int argc, char** argv) {
         const double ratio = large.seconds / small.seconds;
         std::printf("10x claims take %.2fx the time (linear is 10.0; target <= 12.0: %s)\n", ratio,
                     ratio <= 12.0 ? "met" : "NOT met");
+        rateVerdict("carrier batches, " + figure(double(claims), "") + " claims", largeRate, "claims/s", 20000,
+                    "batching is the system's own");
+        verdict("carrier batches, 10x claims", figure(large.seconds, "s", 2),
+                "the same at " + figure(double(claims / 10), "") + " (" + figure(small.seconds, "s", 2) + ")", ratio,
+                Cmp::AtMost, 12.0);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "batch_bench: %s\n", e.what());
         return 1;

@@ -200,6 +200,9 @@ int main(int argc, char** argv) {
         const double ratio = b.seconds / a.seconds;
         std::printf("10x claims take %.2fx the time (linear is 10.0; target <= 11.0: %s)\n", ratio,
                     ratio <= 11.0 ? "met" : "NOT met");
+        rateVerdict("listing format I, " + figure(double(claims), "") + " claims", rate, "lines/s", 50000,
+                    "the listing is the system's own");
+        linearVerdict("listing format I", claims / 10, a.seconds, claims, b.seconds);
         auto selector = [](platform::Session& s) {
             claims::ui::CTLD30900(s, "309000309", processing(), "P9000001", false);
         };
@@ -212,6 +215,9 @@ int main(int argc, char** argv) {
             std::printf("%s opens in %.4f s over %ld invoices, %.4f s over %ld: ratio %.2f (target <= 1.5: %s)\n",
                         name, small, std::max(claims / 10, invoices / 100), large, std::max(claims, invoices),
                         large / small, large / small <= 1.5 ? "met" : "NOT met");
+            verdict(std::string(name) + " opening, " + figure(double(std::max(claims, invoices)), "") + " invoices",
+                    figure(large, "s", 4), "the same over " + figure(double(std::max(claims / 10, invoices / 100)), "") +
+                    " (" + figure(small, "s", 4) + ")", large / small, Cmp::AtMost, 1.5);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "batch_reports_bench: %s\n", e.what());

@@ -128,6 +128,8 @@ int main(int argc, char** argv) {
         const double big = run(base / "large", large);
         std::printf("large %8ld invoices: open screen 139 and save a six-line claim: %8.2f ms\n", large, big * 1e3);
         std::printf("ratio large/small (time per open-and-save, target <= 1.5): %.2f\n", big / small);
+        verdict("claim screen open and save, " + figure(double(large), "") + " invoices", figure(big * 1e3, "ms", 2),
+                "the same over 10,000 (" + figure(small * 1e3, "ms", 2) + ")", big / small, Cmp::AtMost, 1.5);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "claim_form_bench: %s\n", e.what());
         fs::remove_all(base);

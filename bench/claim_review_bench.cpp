@@ -200,6 +200,10 @@ int main(int argc, char** argv) {
         std::printf("large %8ld invoices: every box of the six review pages: %8.2f ms a claim (target <= 50)\n",
                     large, big * 1e3);
         std::printf("ratio large/small (time a claim, target <= 1.5): %.2f\n", big / small);
+        verdict("claim review, " + figure(double(large), "") + " invoices", figure(big * 1e3, "ms", 2),
+                "limit 50 ms a claim (no peer: the review is the system's own)", big * 1e3 / 50, Cmp::AtMost, 1.0);
+        verdict("claim review, " + figure(double(large), "") + " invoices", figure(big * 1e3, "ms", 2),
+                "the same over 10,000 (" + figure(small * 1e3, "ms", 2) + ")", big / small, Cmp::AtMost, 1.5);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "claim_review_bench: %s\n", e.what());
         fs::remove_all(base);

@@ -21,10 +21,12 @@
 #include "x12in/list837.hpp"
 #include "x12in/loader.hpp"
 #include "x12in/streamtools.hpp"
+#include "bench/verdict.hpp"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+using namespace zq::bench;
 namespace {
 
 std::string num(long n, int width) {
@@ -142,6 +144,9 @@ int main(int argc, char** argv) {
     std::printf("  %8ld claims: %8.3f s  %10.0f claims/s  (%zu bytes of text)\n", small, t1, small / t1, b1);
     std::printf("  %8ld claims: %8.3f s  %10.0f claims/s  (%zu bytes of text)\n", large, t2, large / t2, b2);
     std::printf("  time ratio %.2f for %.0fx the claims (10 is linear)\n", t2 / t1, double(large) / double(small));
+    rateVerdict("837 report, " + figure(double(large), "") + " claims", large / t2, "claims/s", 5000,
+                "the report is the system's own");
+    linearVerdict("837 report", small, t1, large, t2);
 
     // About `mb` MB: one claim with line breaks is some 420 bytes.
     write837(fs3, mb * 1024 * 1024 / 420, true);
@@ -154,6 +159,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("De-identifier\n  %.1f MB in %.3f s: %.1f MB/s\n", size, seconds(d0, d1), size / seconds(d0, d1));
+    rateVerdict("de-identifier, " + figure(size, "MB", 1), size / seconds(d0, d1), "MB/s", 50,
+                "no other program de-identifies an 837 this way");
     if (!keep) fs::remove_all(dir);
     return 0;
 }

@@ -15,9 +15,11 @@
 #include "forms/cms837.hpp"
 #include "x12in/fields837.hpp"
 #include "x12in/loader.hpp"
+#include "bench/verdict.hpp"
 
 using Clock = std::chrono::steady_clock;
 
+using namespace zq::bench;
 namespace {
 
 std::string num(long n, int width) {
@@ -112,5 +114,8 @@ int main(int argc, char** argv) {
     std::printf("  %8ld claims: %8.3f s  %10.0f claims/s  (%zu bytes of text)\n", small, t1, small / t1, b1);
     std::printf("  %8ld claims: %8.3f s  %10.0f claims/s  (%zu bytes of text)\n", large, t2, large / t2, b2);
     std::printf("  time ratio %.2f for %.0fx the claims (10 is linear)\n", t2 / t1, double(large) / double(small));
+    rateVerdict("CMS-1500 text of an 837, " + figure(double(large), "") + " claims", large / t2, "claims/s", 5000,
+                "the form's text is the system's own");
+    linearVerdict("CMS-1500 text of an 837", small, t1, large, t2);
     return 0;
 }

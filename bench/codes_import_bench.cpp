@@ -17,11 +17,13 @@
 #include "database/filecheck.hpp"
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
+#include "bench/verdict.hpp"
 
 namespace fs = std::filesystem;
 using namespace zq;
 using Clock = std::chrono::steady_clock;
 
+using namespace zq::bench;
 namespace {
 
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
@@ -106,6 +108,10 @@ int main(int argc, char** argv) {
         std::printf("%-28s %12zu %12.3f %12.0f %12zu %8.2f\n", std::string(codes::exchangeWords(types[t])).c_str(), small,
                     a, small / a, small * 10, b / a);
         std::printf("%-28s %12s %12.3f %12.0f\n", "", "", b, small * 10 / b);
+        const std::string format(codes::exchangeWords(types[t]));
+        rateVerdict("code import, " + format + ", " + figure(double(small * 10), "") + " codes", small * 10 / b,
+                    "codes/s", 30000, "the code tables are the system's own");
+        linearVerdict("code import, " + format, long(small), a, long(small * 10), b);
     }
     std::printf("target: at least 30000 codes/s, ratio about 10 (linear)\n");
     fs::remove_all(root);

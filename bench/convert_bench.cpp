@@ -24,6 +24,7 @@ using namespace zq;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+using namespace zq::bench;
 namespace {
 
 const char* kDefinition =
@@ -142,6 +143,9 @@ int main(int argc, char** argv) {
     const double ratio = tLarge / tSmall;
     std::printf("time ratio %ld / %ld claims: %.2f (target <= 11: %s); processor time ratio %.2f\n", large, small,
                 ratio, ratio <= 11 ? "met" : "NOT met", cLarge / cSmall);
+    rateVerdict("basic conversion, " + figure(double(large), "") + " claims", rateLarge, "claims/s", 5000,
+                "no other program reads this definition");
+    linearVerdict("basic conversion", small, tSmall, large, tLarge);
     // For information: every table opened shared, as when other users
     // hold the tables open.
     if (argc > 3 && std::string(argv[3]) == "--no-shared") {

@@ -17,12 +17,14 @@
 #include "platform/dbf.hpp"
 #include "platform/process.hpp"
 #include "platform/session.hpp"
+#include "bench/verdict.hpp"
 
 extern char** environ;
 
 using namespace zq::platform;
 using Clock = std::chrono::steady_clock;
 
+using namespace zq::bench;
 namespace {
 
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
@@ -109,6 +111,7 @@ int main(int argc, char** argv) {
     double appendRate = rows / appendSec;
     std::printf("append, two indexes, exclusive:  %10.0f rows/s  (target >= 150000: %s)\n", appendRate,
                 appendRate >= 150000 ? "met" : "NOT met");
+    rateVerdict("append, two indexes, exclusive", appendRate, "rows/s", 150000, "no other engine keeps these index files");
 
     // ---- cached seek (exclusive)
     t->setOrder(2);  // ID
@@ -123,6 +126,7 @@ int main(int argc, char** argv) {
     double seekRate = seeks / since(t0);
     std::printf("seek, cached pages, exclusive:   %10.0f seeks/s (target >= 500000: %s; %u of %u found)\n", seekRate,
                 seekRate >= 500000 ? "met" : "NOT met", hits, seeks);
+    rateVerdict("seek, cached pages, exclusive", seekRate, "seeks/s", 500000, "no other engine keeps these index files");
 
     // ---- sequential scan against cat
     t->setOrder(0);
@@ -151,6 +155,8 @@ int main(int argc, char** argv) {
     std::printf("scan (read-only, sum of AMT):    %10.0f rows/s = %.0f MB/s; cat %.0f MB/s; ratio %.0f%% (target >= 25%%: %s)\n",
                 scanRows, scanMBs, catMBs, 100 * scanMBs / catMBs, scanMBs >= 0.25 * catMBs ? "met" : "NOT met");
     std::printf("  (checksum %s)\n", sum.str().c_str());
+    verdict("scan, read-only", figure(scanMBs, "MB/s"), "cat of the same file (" + figure(catMBs, "MB/s") + ")",
+            scanMBs / catMBs, Cmp::AtLeast, 0.25, catBest < 1e9);
 
     // ---- scan against python3-dbf on a subset
     uint32_t subset = std::min<uint32_t>(rows, 100000);
@@ -174,6 +180,10 @@ int main(int argc, char** argv) {
     } else {
         std::printf("scan against python3-dbf:        not measured (python3-dbf missing)\n");
     }
+    verdict("scan against python3-dbf", figure(scanRows, "rows/s"),
+            pySec > 0 ? "python3-dbf on a " + figure(double(subset), "") + "-row subset (" + figure(subset / pySec, "rows/s") + ")"
+                      : std::string("python3-dbf (did not run)"),
+            pySec > 0 ? scanRows / (subset / pySec) : 0, Cmp::AtLeast, 20, pySec > 0);
 
     // ---- reindex of both indexes
     t = openTable(s, "bench", OpenMode{false, false});
@@ -184,6 +194,9 @@ int main(int argc, char** argv) {
     double reSec = since(t0);
     std::printf("reindex, two indexes of %u keys: %.2f s (%.2f s a index; target <= 2 s for 1M keys: %s)\n", rows, reSec,
                 reSec / 2, reSec / 2 <= 2.0 * rows / 1e6 ? "met" : "NOT met");
+    verdict("reindex, " + figure(double(rows), "") + " keys an index", figure(reSec / 2, "s an index", 2),
+            "limit 2 s for 1,000,000 keys (no peer: no other engine keeps these index files)",
+            (reSec / 2) / (2.0 * rows / 1e6), Cmp::AtMost, 1.0);
     t->close();
 
     // ---- the same work in shared mode: appends (locks, header updates),
@@ -201,6 +214,7 @@ int main(int argc, char** argv) {
     double sharedAppend = sharedRows / since(t0);
     std::printf("append, two indexes, shared:     %10.0f rows/s  (target >= 40000: %s; %u rows)\n", sharedAppend,
                 sharedAppend >= 40000 ? "met" : "NOT met", sharedRows);
+    rateVerdict("append, two indexes, shared", sharedAppend, "rows/s", 40000, "no other engine keeps these index files");
     std::vector<std::string> sharedProbes;
     for (uint32_t i = 0; i < 500000; ++i) sharedProbes.push_back(idOf(1 + static_cast<uint32_t>(rng() % sharedRows)));
     auto seekRateOf = [&](Table& x) {
@@ -226,6 +240,9 @@ int main(int argc, char** argv) {
     std::printf("seek, shared, unchanged index:   %10.0f seeks/s = %.0f%% of %.0f exclusive (target >= 50%%: %s)\n",
                 sharedSeek, 100 * sharedSeek / exclusiveSeek, exclusiveSeek,
                 sharedSeek >= 0.5 * exclusiveSeek ? "met" : "NOT met");
+    verdict("seek, shared, unchanged index", figure(sharedSeek, "seeks/s"),
+            "the same seeks in an exclusive open (" + figure(exclusiveSeek, "seeks/s") + ")", sharedSeek / exclusiveSeek,
+            Cmp::AtLeast, 0.5);
 
     if (own) fs::remove_all(dir);
     return 0;

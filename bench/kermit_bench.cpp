@@ -13,10 +13,12 @@
 #include <string>
 
 #include "libs/pktxfer/tests/peers.hpp"
+#include "bench/verdict.hpp"
 
 namespace fs = std::filesystem;
 using namespace zq::kermit::test;
 
+using namespace zq::bench;
 namespace {
 
 constexpr size_t kSize = 20u << 20;
@@ -110,6 +112,9 @@ int main(int argc, char** argv) {
     if (ours > 0) std::printf("pktxfer  -> C-Kermit  %9.1f KB/s  (%.2f s)\n", kb / ours, ours);
     if (theirs > 0) std::printf("C-Kermit -> C-Kermit  %9.1f KB/s  (%.2f s)\n", kb / theirs, theirs);
     if (ours > 0 && theirs > 0) std::printf("ratio %.2f (target >= 0.8)\n", theirs / ours);
+    verdict("Kermit send, 20 MB over a pty pair", ours > 0 ? figure(kb / ours, "KB/s", 1) : "failed",
+            theirs > 0 ? "C-Kermit to C-Kermit (" + figure(kb / theirs, "KB/s", 1) + ")" : "C-Kermit to C-Kermit (did not run)",
+            ours > 0 && theirs > 0 ? theirs / ours : 0, Cmp::AtLeast, 0.8, theirs > 0);
     std::error_code ec;
     fs::remove_all(base, ec);
     return ours > 0 && theirs > 0 ? 0 : 1;

@@ -86,6 +86,9 @@ int main(int argc, char** argv) {
         const double big = run(base / "large", large);
         std::printf("rows/s: %.0f at %ld, %.0f at %ld (target >= 100000); ratio of rates large/small %.2f\n", small,
                     large / 10, big, large, big / small);
+        rateVerdict("remittance lines, " + figure(double(large), "") + " rows", big, "rows/s", 100000,
+                    "the reconcile screens are the system's own");
+        linearVerdict("remittance lines", large / 10, double(large / 10) / small, large, double(large) / big);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "recon_bench: %s\n", e.what());
         fs::remove_all(base);

@@ -134,6 +134,10 @@ int main(int argc, char** argv) {
         const double ratio = b.seconds / a.seconds;
         std::printf("10x claims take %.2fx the time (linear is 10.0); target >= 5,000 units/s: %s\n", ratio,
                     b.units / b.seconds >= 5000 && a.units / a.seconds >= 5000 ? "met" : "NOT met");
+        rateVerdict("reconcile, " + figure(double(b.units), "") + " units", b.units / b.seconds, "units/s", 5000,
+                    "the reconcile is the system's own");
+        rateVerdict("reconcile, " + figure(double(a.units), "") + " units", a.units / a.seconds, "units/s", 5000,
+                    "the reconcile is the system's own");
         if (argc <= 2) fs::remove_all(base);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "remit_bench: %s\n", e.what());

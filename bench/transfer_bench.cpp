@@ -20,12 +20,14 @@
 
 #include "comms/binding.hpp"
 #include "libs/netxfer/tests/peers.hpp"
+#include "bench/verdict.hpp"
 
 namespace fs = std::filesystem;
 using namespace zq::comms;
 using zq::testpeers::Peer;
 using zq::testpeers::peerScript;
 
+using namespace zq::bench;
 namespace {
 
 constexpr size_t kSize = 100u << 20;
@@ -63,14 +65,23 @@ bool syncFile(const std::string& file) {
     return ok;
 }
 
-void report(const char* what, double ours, double theirs) {
+// `judged`: the figure the target is set on (a download is judged against
+// curl followed by a sync of its file, the like-for-like figure).
+void report(const char* what, double ours, double theirs, bool judged = true) {
     const double mb = static_cast<double>(kSize) / (1 << 20);
     if (ours <= 0 || theirs <= 0) {
-        std::printf("%-16s failed (netxfer %.3f s, curl %.3f s)\n", what, ours, theirs);
+        std::printf("%-28s failed (netxfer %.3f s, curl %.3f s)\n", what, ours, theirs);
+        if (judged)
+            verdict(std::string(what) + ", 100 MB", ours > 0 ? figure(mb / ours, "MB/s", 1) : "failed",
+                    "curl (" + (theirs > 0 ? figure(mb / theirs, "MB/s", 1) : std::string("failed")) + ")", 0, Cmp::AtLeast,
+                    0.8, theirs > 0);
         return;
     }
-    std::printf("%-16s netxfer %8.1f MB/s   curl %8.1f MB/s   ratio %.2f\n", what, mb / ours, mb / theirs,
+    std::printf("%-28s netxfer %8.1f MB/s   curl %8.1f MB/s   ratio %.2f\n", what, mb / ours, mb / theirs,
                 theirs / ours);
+    if (judged)
+        verdict(std::string(what) + ", 100 MB", figure(mb / ours, "MB/s", 1), "curl (" + figure(mb / theirs, "MB/s", 1) + ")",
+                theirs / ours, Cmp::AtLeast, 0.8);
 }
 
 }  // namespace
@@ -116,8 +127,8 @@ int main() {
            seconds([&] { return curl({"--netrc-file", netrc, "-P", "-", "-T", local, ftpUrl + "curl-up.bin"}); }));
     const double ftpDown = seconds([&] { return ok("ZQX06900BX", {128, "big.bin", back}) && done(); });
     report("FTP download", ftpDown,
-           seconds([&] { return curl({"--netrc-file", netrc, "-P", "-", "-o", back, ftpUrl + "big.bin"}); }));
-    report("  vs curl+sync", ftpDown, seconds([&] {
+           seconds([&] { return curl({"--netrc-file", netrc, "-P", "-", "-o", back, ftpUrl + "big.bin"}); }), false);
+    report("FTP download vs curl+sync", ftpDown, seconds([&] {
                return curl({"--netrc-file", netrc, "-P", "-", "-o", back, ftpUrl + "big.bin"}) && syncFile(back);
            }));
 
@@ -128,8 +139,9 @@ int main() {
            seconds([&] { return ok("ZQX06900DR", {128, local, "/files/up.bin"}) && done(); }),
            seconds([&] { return curl({"--cacert", ca, "-o", "/dev/null", "-T", local, webUrl + "curl-up.bin"}); }));
     const double webDown = seconds([&] { return ok("ZQX06900CU", {128, back, "/files/big.bin"}) && done(); });
-    report("HTTPS download", webDown, seconds([&] { return curl({"--cacert", ca, "-o", back, webUrl + "big.bin"}); }));
-    report("  vs curl+sync", webDown,
+    report("HTTPS download", webDown, seconds([&] { return curl({"--cacert", ca, "-o", back, webUrl + "big.bin"}); }),
+           false);
+    report("HTTPS download vs curl+sync", webDown,
            seconds([&] { return curl({"--cacert", ca, "-o", back, webUrl + "big.bin"}) && syncFile(back); }));
 
     call(net, "ZQX06900BO", {128, 0});

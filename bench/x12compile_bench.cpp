@@ -41,6 +41,7 @@
 #include "shell/zqini.hpp"
 #include "x12out/control.hpp"
 #include "x12out/generator.hpp"
+#include "bench/verdict.hpp"
 
 namespace fs = std::filesystem;
 using namespace zq;
@@ -167,6 +168,13 @@ int main(int argc, char** argv) {
                 complete && static_cast<double>(r2.claims) / r2.secs >= 20000 && perLarge / perSmall < 1.25
                     ? "met"
                     : "NOT met");
+    verdict("837 compile, " + figure(double(large), "") + " claims", figure(static_cast<double>(r2.claims) / r2.secs, "claims/s"),
+            "limit 20,000 claims/s (no peer: the compile is the system's own)" +
+                std::string(complete ? "" : "; the compile wrote fewer or more claims than asked"),
+            static_cast<double>(r2.claims) / r2.secs / 20000, Cmp::AtLeast, 1.0, complete);
+    verdict("837 compile, time per claim at " + figure(double(large), "") + " claims", figure(perLarge * 1e6, "us", 2),
+            "the same at " + figure(double(small), "") + " (" + figure(perSmall * 1e6, "us", 2) + ")", perLarge / perSmall,
+            Cmp::AtMost, 1.25, complete);
     if (!keep) fs::remove_all(dir);
     if (directory > small) {
         // The same batch, alone and among `directory` claims: both data
@@ -215,6 +223,10 @@ int main(int argc, char** argv) {
         const double ratio = best[1] / best[0];
         std::printf("  %ld claims among %ld: %.2f s; alone: %.2f s; ratio %.2f (target <= 1.3: %s); output %s\n", small,
                     directory, best[1], best[0], ratio, ratio <= 1.3 ? "met" : "NOT met", same ? "the same" : "DIFFERS");
+        verdict("837 compile of " + figure(double(small), "") + " claims among " + figure(double(directory), ""),
+                figure(best[1], "s", 2), "the same batch alone (" + figure(best[0], "s", 2) + ")" +
+                                             (same ? "" : "; the output DIFFERS"),
+                ratio, Cmp::AtMost, 1.3, same);
     }
     return 0;
 }

@@ -24,6 +24,7 @@
 #include "shell/zqini.hpp"
 #include "x12out/control.hpp"
 #include "x12out/generator.hpp"
+#include "bench/verdict.hpp"
 
 namespace fs = std::filesystem;
 using namespace zq;
@@ -143,6 +144,15 @@ int main(int argc, char** argv) {
             met = false;
         }
         if (transaction != 837 && (ratio < 0.8 || linear > 1.25)) met = false;
+        const bool whole = r2.claims == large && r1.claims == small;
+        if (transaction != 837)
+            verdict("X12 " + std::to_string(transaction) + " compile, " + figure(double(large), "") + " claims",
+                    figure(rate, "claims/s"), "the 837 compile of the same claims (" + figure(rate837, "claims/s") + ")",
+                    ratio, Cmp::AtLeast, 0.8, whole && rate837 > 0);
+        verdict("X12 " + std::to_string(transaction) + " compile, time per claim at " + figure(double(large), ""),
+                figure(r2.secs / double(std::max(r2.claims, 1L)) * 1e6, "us", 2),
+                "the same at " + figure(double(small), "") + " (" + figure(r1.secs / double(std::max(r1.claims, 1L)) * 1e6, "us", 2) + ")",
+                linear, Cmp::AtMost, 1.25, whole);
     }
     std::printf("  target: 278 and 834 >= 0.80 of the 837's claims/s, linear: %s\n", met ? "met" : "NOT met");
     if (!keep) fs::remove_all(dir);

@@ -28,11 +28,13 @@
 #include <vector>
 
 #include "x12in/loader.hpp"
+#include "bench/verdict.hpp"
 
 extern char** environ;
 
 namespace fs = std::filesystem;
 
+using namespace zq::bench;
 namespace {
 
 // ---- the files ----
@@ -318,6 +320,7 @@ int main(int argc, char** argv) {
         double peakMb = double(best.peakKb) / 1024;
         const Target memory = peakMb < 3 * sizeMb ? Target::Met : Target::Missed;
         Target speed = Target::NotMeasured;
+        double speedPeer = 0, speedRatio = 0;
         std::printf("%-8s %9.1f | %9.1f %9.1f %6.2f |", f.name, sizeMb, ours, peakMb, peakMb / sizeMb);
         if (npm) {
             Run n = spawn({"node", (tools / "x12dump.js").string(), "--count", p.string()});
@@ -327,6 +330,8 @@ int main(int argc, char** argv) {
                 double theirs = sizeMb / n.seconds;
                 double ratio = ours / theirs;
                 speed = ratio >= 20 ? Target::Met : Target::Missed;
+                speedPeer = theirs;
+                speedRatio = ratio;
                 std::printf(" %9.1f %9.1f | %8.1fx %s", theirs, double(n.peakKb) / 1024, ratio,
                             n.segments == best.segments ? "" : "(segment counts differ!)");
                 if (n.segments != best.segments) speed = Target::Missed;
@@ -335,6 +340,14 @@ int main(int argc, char** argv) {
             std::printf(" %9s %9s | %9s", "-", "-", "-");
         }
         std::printf(" speed-up %s, memory %s\n", word(speed), word(memory));
+        verdict(std::string("loader, ") + f.name + " " + figure(sizeMb, "MB"), figure(ours, "MB/s", 1),
+                speed == Target::NotMeasured ? std::string("the npm X12 parser (did not run)")
+                                             : "the npm X12 parser (" + figure(speedPeer, "MB/s", 1) + ")" +
+                                                   (speed == Target::Missed && speedRatio >= 20 ? "; segment counts differ" : ""),
+                speedRatio, Cmp::AtLeast, 20, speed != Target::NotMeasured && !(speed == Target::Missed && speedRatio >= 20));
+        verdict(std::string("loader peak memory, ") + f.name, figure(peakMb, "MB", 1),
+                "limit 3x the file (" + figure(3 * sizeMb, "MB", 1) + "; no peer: a limit of this loader)", peakMb / sizeMb,
+                Cmp::AtMost, 3.0);
         speedAll = worst(speedAll, speed);
         memoryAll = worst(memoryAll, memory);
         std::fflush(stdout);

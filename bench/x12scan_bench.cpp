@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
     std::printf("100,000 claims: %ld rows in %.2f s = %.0f rows/s; second scan %.2f s (%ld claims on file)\n",
                 large.rows, large.first, large.rows / large.first, large.second, large.duplicates);
     std::printf("ratio 100,000 / 10,000: %.2f (10 = linear)\n", large.first / small.first);
+    zq::bench::linearVerdict("folder scan", 10000, small.first, 100000, large.first);
     fs::remove_all(root);
     return 0;
 }
