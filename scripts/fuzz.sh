@@ -55,6 +55,21 @@ seed keyfile_fuzz examples/*.cmd examples/*.cfg examples/*.bcu conversion/exampl
 seed definition_fuzz examples/*.bcu conversion/examples/*.bcu conversion/examples/*.acu
 seed sources_fuzz examples/*.txt conversion/examples/*.txt
 
+# First every input that once found a fault (fuzz/seeds/HARNESS/), each
+# run once: the fixed corpus that must never fail again, however short the
+# timed runs below are.
+for h in "${harnesses[@]}"; do
+  [ -d "fuzz/seeds/$h" ] || continue
+  mapfile -t found < <(find "fuzz/seeds/$h" -type f | sort)
+  [ ${#found[@]} -gt 0 ] || continue
+  if ! "$out/fuzz/$h" -rss_limit_mb=2048 -timeout=60 "${found[@]}" >"$out/$h.seeds.log" 2>&1; then
+    echo "fuzz: $h FAILS ON AN INPUT OF fuzz/seeds/$h (log in $out/$h.seeds.log)"
+    tail -40 "$out/$h.seeds.log"
+    exit 1
+  fi
+  echo "fuzz: $h passes its ${#found[@]} inputs of fuzz/seeds/$h"
+done
+
 # The harnesses run side by side, as many at a time as there are jobs.
 run() {  # run HARNESS: 0 when it found nothing
   "$out/fuzz/$1" -max_total_time="$secs" -max_len=65536 -timeout=20 -rss_limit_mb=2048 \
