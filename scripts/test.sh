@@ -13,6 +13,12 @@ export ZQ_REQUIRE_PEERS=1
 # Many tests mostly wait (timeouts of serial and network peers, locks held by
 # other processes): twice as many at a time as there are processors.
 ctest --output-on-failure -j "${ZQ_TEST_JOBS:-$(( $(nproc) * 2 ))}" --timeout 600 "$@"
+# The programs whose tests wait on sockets, serial lines, peers, locks and
+# other processes, once more whole (every test of a program in one
+# process) while a load generator keeps every core busy: they must pass on
+# a machine where other builds run.
+python3 "$top/scripts/whole-programs.py" "$top/build" --load --jobs "$(nproc)" --log "$top/build/whole-programs" \
+  --only '^zq_(web|web_face|netxfer|dialnet|pktxfer|serlink|lrzsz|comms_serial|comms_script|comms|platform|database)_tests$'
 
 cd "$top"
 if [ ! -f build-asan/build.ninja ]; then
