@@ -102,7 +102,8 @@ TEST(ProcessTest, ArgumentsReachTheProgramUnchanged) {
 
     RunResult bg = runProgram("/bin/sh", {"-c", "echo done > bg.txt"}, t.path(), false);
     EXPECT_TRUE(bg.started);
-    for (int i = 0; i < 200 && !fs::exists(t.path() / "bg.txt"); ++i) ::usleep(10000);
+    // not waited for: up to a minute on a busy machine
+    for (int i = 0; i < 6000 && !fs::exists(t.path() / "bg.txt"); ++i) ::usleep(10000);
     EXPECT_TRUE(fs::exists(t.path() / "bg.txt"));
     EXPECT_FALSE(findProgram("sh").empty());
     EXPECT_TRUE(findProgram("zq-no-such-program").empty());

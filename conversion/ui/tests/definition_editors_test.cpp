@@ -80,9 +80,11 @@ TEST_F(Editors, NotePadStartsTheEditorWithTheFile) {
     gui::Script script;
     script.expectDialog("ZQ.FCU Editor").press("Note Pad");
     run(script, [&] { CTLD29900(d.s(), 1, {stub.string()}); });
-    for (int i = 0; i < 100 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(platform::readFile(out), d.file("zq.fcu").string() + "|");
+    // the editor is not waited for: its line, up to a minute on a busy machine
+    const std::string expected = d.file("zq.fcu").string() + "|";
+    for (int i = 0; i < 3000 && !(fs::exists(out) && platform::readFile(out) == expected); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(platform::readFile(out), expected);
 }
 
 TEST_F(Editors, NcuSourceFileAndBeautify) {

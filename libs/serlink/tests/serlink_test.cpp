@@ -92,7 +92,8 @@ TEST_F(SerlinkTest, ComPortTalksToTheOtherEnd) {
     EXPECT_EQ(std::string(got, static_cast<size_t>(n)), "ATZ\r");
 
     ASSERT_EQ(::write(far, "OK\r\nCONNECT", 11), 11);
-    for (int i = 0; i < 100 && v("ZQX06900AG", {3}) < 11; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // up to a minute on a busy machine
+    for (int i = 0; i < 12000 && v("ZQX06900AG", {3}) < 11; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(v("ZQX06900AG", {3}), 11);
     EXPECT_EQ(v("ZQX06900AF", {3}), 'O');
     EXPECT_EQ(v("ZQX06900AF", {3}), 'K');

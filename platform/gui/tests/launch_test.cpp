@@ -45,7 +45,7 @@ protected:
     // The arguments the fake program was started with (it is not waited for).
     std::string argsOf(const std::string& name) {
         fs::path f = dir / (name + ".args");
-        for (int i = 0; i < 100 && !fs::exists(f); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (int i = 0; i < 1200 && !fs::exists(f); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::ifstream in(f);
         std::stringstream ss;
         ss << in.rdbuf();

@@ -138,7 +138,8 @@ TEST_F(Launchers, WinExecDoesNotWait) {
     f.play(script);
     EXPECT_EQ(ZQWINEXEC(f.s(), {base / "viewer", {"a b", "$HOME"}, data}), 0);
     const std::string expected = lines({data.string(), "a b", "$HOME"});
-    for (int i = 0; i < 200 && out(base, "viewer") != expected; ++i) ::usleep(25000);   // not waited for
+    // not waited for: up to a minute on a busy machine
+    for (int i = 0; i < 2400 && out(base, "viewer") != expected; ++i) ::usleep(25000);
     EXPECT_EQ(out(base, "viewer"), expected);
     f.kit.expectFinished();
 }
