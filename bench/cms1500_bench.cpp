@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "platform/dbf.hpp"
 #include "platform/session.hpp"
 #include "shell/zqini.hpp"
+#include "bench/verdict.hpp"
 
 namespace fs = std::filesystem;
 using namespace zq;
@@ -131,8 +133,15 @@ int main(int argc, char** argv) {
     const double cr = (big.compile / static_cast<double>(large)) / (little.compile / static_cast<double>(small));
     std::printf("  time per claim, %ld vs %ld claims: format %.2f, compile %.2f (1.0 is linear)\n", large, small, fr, cr);
     std::printf("  print image: %ld lines (%ld claims of 66)\n", big.lines, big.lines / 66);
-    const bool met = large / big.format >= 5000 && large / big.compile >= 1000;
-    std::printf("  targets (format >= 5,000 claims/s, compile >= 1,000 claims/s): %s\n", met ? "met" : "NOT met");
+    const std::string at = figure(double(large), "") + " claims";
+    rateVerdict("CMS-1500 form lines, " + at, large / big.format, "claims/s", 5000, "the form is the system's own");
+    rateVerdict("CMS-1500 print image compile, " + at, large / big.compile, "claims/s", 1000,
+                "the print image is the system's own");
+    for (const auto& [what, ratio, lt, st] : {std::tuple{"CMS-1500 form lines", fr, big.format, little.format},
+                                              std::tuple{"CMS-1500 print image compile", cr, big.compile, little.compile}})
+        verdict(std::string(what) + ", time per claim at " + at, figure(lt / double(large) * 1e6, "us", 1),
+                "the same at " + figure(double(small), "") + " claims (" + figure(st / double(small) * 1e6, "us", 1) + ")",
+                ratio, Cmp::AtMost, 1.1);
     if (!keep) fs::remove_all(dir);
     return 0;
 }

@@ -26,6 +26,7 @@
 #include "database/schema.hpp"
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
+#include "bench/verdict.hpp"
 
 namespace fs = std::filesystem;
 using namespace zq;
@@ -124,7 +125,12 @@ int main(int argc, char** argv) {
         const double perSmall = r1.secs / static_cast<double>(std::max(r1.claims, 1L));
         const double perLarge = r2.secs / static_cast<double>(std::max(r2.claims, 1L));
         std::printf("  time per claim, %ld to %ld claims: ratio %.2f (1.0 is linear)\n", large, small, perLarge / perSmall);
+        verdict("NSF compile, time per claim at " + figure(double(large), "") + " claims", figure(perLarge * 1e6, "us", 1),
+                "the same at " + figure(double(small), "") + " (" + figure(perSmall * 1e6, "us", 1) + ")",
+                perLarge / perSmall, Cmp::AtMost, 1.1, r2.claims == large);
     }
+    rateVerdict("NSF compile, " + figure(double(small), "") + " claims", static_cast<double>(r1.claims) / r1.secs,
+                "claims/s", 2000, "the records are the system's own");
     const bool fast = static_cast<double>(r1.claims) / r1.secs >= 2000.0;
     std::printf("  target 2,000 claims/s: %s\n", fast ? "met" : "NOT met");
     if (!keep) fs::remove_all(dir);

@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/verdict.hpp"
 #include "forms/pdf/writer.hpp"
 
 int main(int argc, char** argv) {
@@ -41,5 +42,7 @@ int main(int argc, char** argv) {
     fs::remove(file, ec);
     std::printf("pdf_bench: %d pages of %d lines, %llu bytes in %.1f ms: %.0f pages/s (target >= 5000)\n", pages,
                 linesPerPage + 1, static_cast<unsigned long long>(size), seconds * 1000, pages / seconds);
+    zq::bench::rateVerdict("PDF writer, " + zq::bench::figure(pages, "") + " text pages", pages / seconds, "pages/s", 5000,
+                           "no other program writes these reports' pages the same way");
     return 0;
 }

@@ -19,11 +19,13 @@
 #include "x12in/fields835.hpp"
 #include "x12in/list835.hpp"
 #include "x12in/loader.hpp"
+#include "bench/verdict.hpp"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace zq::x12in;
 
+using namespace zq::bench;
 namespace {
 
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
@@ -122,6 +124,10 @@ int main(int argc, char** argv) {
     if (files)
         std::printf("835 files (mode 113, IC): %ld claims %.0f claims/s, %ld claims %.0f claims/s, ratio %.2f\n", small,
                     small / a.files, large, large / b.files, b.files / a.files);
+    rateVerdict("835 text, " + figure(double(large), "") + " claims", large / b.text, "claims/s", 10000,
+                "the report is the system's own");
+    linearVerdict("835 text", small, a.text, large, b.text);
+    if (files) linearVerdict("835 files of one claim each", small, a.files, large, b.files);
     if (own) fs::remove_all(dir);
     return 0;
 }
