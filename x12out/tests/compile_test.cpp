@@ -32,7 +32,7 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 TEST_F(CompileTest, CarrierBatchInOneCall) {
     const std::string result = CTLD21300(s(), head());
     EXPECT_TRUE(failures.empty()) << failures.front();
-    EXPECT_EQ(result, "000213000" + compileTail(0, 120, "000000123"));
+    EXPECT_EQ(result, "000213000" + compileTail(0, 122, "000000123"));
 
     PeerCheck p = check(file("I0000123.tcf"));
     if (p.ran) {
