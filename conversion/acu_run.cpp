@@ -469,24 +469,6 @@ AcuResult runParser(platform::Session& s, const AcuArgs& args, const AcuConfig& 
             post.close();
             return stop("Carrier " + (c.empty() ? std::string("?") : c) + " not in database: the 835 is not posted.");
         }
-        // A set posted before stops the file before anything posts.
-        bool repeated = false;
-        for (const auto& [isa13, trn02] : remittanceKeys(a)) {
-            const std::string batch = postedRemittanceBatch(post.tables(), isa13, trn02);
-            if (!batch.empty()) {
-                const std::string why = "835 ISA13 " + isa13 + " TRN02 " + trn02 +
-                                        " was posted before in remittance batch " + batch + ": not posted again.";
-                log.problem(why);
-                st.conv.push_back(why);
-                repeated = true;
-            }
-        }
-        if (repeated) {
-            post.close();
-            convLog();
-            result.failures.push_back(what + ": the 835 was posted before");
-            return result;
-        }
         platform::Table& t = post.tables().get("qdb190", 1);
         post.tables().beginClaim();
         st.batch = post.tables().appendId(t, database::table("qdb190"));
@@ -536,6 +518,10 @@ AcuResult runParser(platform::Session& s, const AcuArgs& args, const AcuConfig& 
         result.failures.push_back(what + ": " + std::to_string(post.lockedOut()) +
                                   " claims not posted, a table stayed locked");
     if (remit) {
+        // The same remittance again: nothing of it is posted twice, and a
+        // run that posted nothing because all of it was on file says so.
+        if (st.totals.linesPosted == 0 && st.totals.linesBefore > 0 && st.failures.empty())
+            result.failures.push_back(what + ": the 835 was posted before");
         log("X12 835 Payments Posted : " + std::to_string(st.totals.linesPosted));
         if (st.totals.linesUnmatched > 0)
             log.problem("X12 835 Lines Not Matched : " + std::to_string(st.totals.linesUnmatched));

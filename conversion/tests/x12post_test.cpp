@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "conversion/remitkey.hpp"
 #include "conversion/tests/testing.hpp"
+#include "database/tests/purge_rows.hpp"
 #include "conversion/tests/x12post_claims.hpp"
 #include "platform/paths.hpp"
 #include "translator/tests/run_command.hpp"
@@ -209,42 +211,170 @@ TEST_F(X12PostRun, PaysMatchedLinesOnceAndNamesTheUnmatchedInConvLog) {
               (std::vector<std::string>{"I0000000010101|I0000001RB0000000001|80.00|E",
                                         "I0000000010201|I0000001RB0000000001|20.00|E"}))
         << r.text;
+    // The batch carries the payer, trace and amount of the set.
     EXPECT_EQ(testing::independentRows(d.dir.path(), "qdb190", {"QDB19A", "QDB19B", "QDB19D", "QDB19G", "QDB19I", "QDB19K"}),
-              (std::vector<std::string>{"RB0000000001|000000555|B|CHK7001|I0000001|B"}));
+              (std::vector<std::string>{"RB0000000001|000000555|B|" + remittanceKey("1060054", "CHK7001", "150") +
+                                        "|I0000001|B"}));
     const std::string log = convLog();
     EXPECT_NE(log.find("Claim ACCT9 Line 1 Control NOSUCHLINE Paid 40.00: no invoice line with this control number"),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find("Total Paid Amount :100.00"), std::string::npos) << log;
+    // Less was posted than paid: the run fails and says how much.
+    for (const char* part : {"835 TRN02 CHK7001 TRN03 1060054: paid 140.00, posted 100.00: 40.00 not posted.",
+                             "835 TRN02 CHK7001 TRN03 1060054: BPR02 150.00 is not the total posted 100.00 "
+                             "(difference 50.00).",
+                             "Total Paid Amount :100.00", "Total Paid Not Posted :40.00"})
+        EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
     EXPECT_NE(r.text.find("1 service lines match no invoice line"), std::string::npos) << r.text;
+    EXPECT_FALSE(r.completed());
 
-    // The same 835 again is refused and adds nothing; another check posts.
+    // The same 835 again adds nothing and names what was posted before.
     r = run("remit");
-    EXPECT_NE(r.text.find("835 ISA13 000000555 TRN02 CHK7001 was posted before in remittance batch RB0000000001: "
-                          "not posted again."),
+    EXPECT_NE(convLog().find("835 TRN02 CHK7001 TRN03 1060054: 2 payments (100.00) were posted before in remittance "
+                             "batch RB0000000001, not posted again."),
               std::string::npos)
-        << r.text;
+        << convLog();
     EXPECT_EQ(live("qdb150"), 2u);
     EXPECT_EQ(live("qdb190"), 1u);
-    EXPECT_NE(convLog().find("was posted before in remittance batch RB0000000001"), std::string::npos);
-    write("remit.835", remittance("000000556", "5", "CHK7002"));
-    run("remit");
-    EXPECT_EQ(live("qdb150"), 4u);
+    EXPECT_NE(convLog().find("Total Payments Posted Before :2"), std::string::npos) << convLog();
+    EXPECT_FALSE(r.completed());
 }
 
-// A trace number whose first 16 characters end in blanks is kept without
-// them; the same 835 is still known when it comes again.
-TEST_F(X12PostRun, TraceNumberCutAtABlankIsKnownAgain) {
+// The guard: a remittance is its payer, trace number and amount, and each
+// of its lines is posted once, whatever the interchange that carries it.
+struct Pay835 {
+    std::string control, paid;
+};
+struct Claim835 {
+    std::string id, status;
+    std::vector<Pay835> lines;
+};
+std::string remittance835(const std::string& isa13, const std::string& trn02, const std::string& trn03,
+                          const std::string& bpr02, const std::vector<Claim835>& claims) {
+    std::string body = "ST*835*0001~\nBPR*I*" + bpr02 + "*C*CHK************20240301~\nTRN*1*" + trn02 + "*" +
+                       trn03 + "~\nN1*PR*ACME HEALTH PLAN*XV*60054~\nN1*PE*WELBY MARCUS*XX*1234567893~\nLX*1~\n";
+    for (const Claim835& c : claims) {
+        body += "CLP*" + c.id + "*" + c.status + "*150*" + c.lines.front().paid + "**12*" + c.id + "X~\n";
+        for (const Pay835& l : c.lines)
+            body += "SVC*HC:99213*100*" + l.paid + "**1~\nREF*6R*" + l.control + "~\n";
+    }
+    int count = 1;
+    for (char c : body) count += c == '~';
+    body += "SE*" + std::to_string(count) + "*0001~\n";
+    return "ISA*00*          *00*          *ZZ*ACMEPAYER      *ZZ*ZQCLAIMS       *240301*1200*^*00501*" + isa13 +
+           "*0*P*:~\nGS*HP*ACMEPAYER*ZQCLAIMS*20240301*1200*7*X*005010X221A1~\n" + body + "GE*1*7~\nIEA*1*" + isa13 +
+           "~\n";
+}
+
+TEST(X12PostGuard, EachLineOfARemittanceIsPostedOnce) {
+    const Claim835 paid{"ACCT1", "1", {{"CTL0001", "80"}, {"CTL0002", "20"}}};
+    const std::string first = remittance835("000000555", "CHK7001", "1060054", "100", {paid});
+    struct Case {
+        const char* what;
+        std::string second;
+        bool brokenLine;                  // line 2's control number is wrong during the first run
+        std::vector<std::string> payments;   // QDB15A|QDB15B|QDB15E after both runs
+        const char* said;                    // in the second run's conv.log
+        bool secondCompletes;
+    } cases[] = {
+        {"re-sent interchange", remittance835("000000556", "CHK7001", "1060054", "100", {paid}), false,
+         {"I0000000010101|I0000001RB0000000001|80.00", "I0000000010201|I0000001RB0000000001|20.00"},
+         "835 TRN02 CHK7001 TRN03 1060054 was posted before in remittance batch RB0000000001: not posted again.",
+         false},
+        {"other payer, same trace and interchange",
+         remittance835("000000555", "CHK7001", "1999999", "100", {paid}), false,
+         {"I0000000010101|I0000001RB0000000001|80.00", "I0000000010201|I0000001RB0000000001|20.00",
+          "I0000000010101|I0000001RB0000000002|80.00", "I0000000010201|I0000001RB0000000002|20.00"},
+         "835 TRN02 CHK7001 TRN03 1999999 posted in batch RB0000000002: 2 payments", true},
+        {"partial match, then the line put right", first, true,
+         {"I0000000010101|I0000001RB0000000001|80.00", "I0000000010201|I0000001RB0000000002|20.00"},
+         "1 payments (80.00) were posted before in remittance batch RB0000000001, not posted again.", true},
+        {"reversal, then the correction",
+         remittance835("000000557", "CHK7002", "1060054", "-10",
+                       {{"ACCT1", "22", {{"CTL0001", "-80"}, {"CTL0002", "-20"}}},
+                        {"ACCT1", "1", {{"CTL0001", "80"}, {"CTL0002", "10"}}}}),
+         false,
+         {"I0000000010101|I0000001RB0000000001|80.00", "I0000000010201|I0000001RB0000000001|20.00",
+          "I0000000010101|I0000001RB0000000002|-80.00", "I0000000010201|I0000001RB0000000002|-20.00",
+          "I0000000010101|I0000001RB0000000002|80.00", "I0000000010201|I0000001RB0000000002|10.00"},
+         "835 TRN02 CHK7002 TRN03 1060054 posted in batch RB0000000002: 4 payments", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct Dir : X12PostRun {
+            void TestBody() override {}
+            using X12PostRun::SetUp;
+            using X12PostRun::TearDown;
+        } d;
+        d.SetUp();
+        d.run("claims");
+        auto setControl = [&](const std::string& control) {
+            platform::WorkAreas areas(d.s());
+            areas.select(1);
+            ASSERT_TRUE(database::openTable(areas, database::table("qdb140"), 1));
+            platform::Table& t = areas.current();
+            ASSERT_TRUE(t.seek("I0000000010201") && t.rlock());
+            t.put("QDB14L", control);
+            t.commit();
+            areas.closeAll();
+        };
+        if (c.brokenLine) setControl("CTL000X");
+        d.write("remit.835", first);
+        translator::RunResult r = d.run("remit");
+        EXPECT_EQ(r.completed(), !c.brokenLine) << r.text;
+        if (c.brokenLine) {
+            EXPECT_NE(r.text.find("835 TRN02 CHK7001 TRN03 1060054: paid 100.00, posted 80.00: 20.00 not posted."),
+                      std::string::npos)
+                << r.text;
+            setControl("CTL0002");
+        }
+        d.write("remit.835", c.second);
+        r = d.run("remit");
+        EXPECT_NE(d.convLog().find(c.said), std::string::npos) << d.convLog();
+        EXPECT_EQ(r.completed(), c.secondCompletes) << r.text;
+        EXPECT_EQ(testing::independentRows(d.d.dir.path(), "qdb150", {"QDB15A", "QDB15B", "QDB15E"}), c.payments);
+        // And once more: nothing is posted twice.
+        r = d.run("remit");
+        EXPECT_FALSE(r.completed());
+        EXPECT_EQ(d.live("qdb150"), c.payments.size());
+        d.TearDown();
+    }
+}
+
+// A remittance batch written before payments were kept per line (ISA13 and
+// TRN02 on the batch) still stops the set it posted.
+TEST_F(X12PostRun, BatchOfAnEarlierVersionStillStopsItsSet) {
     run("claims");
-    write("remit.835", remittance("000000555", "20", "CHK7001         X"));
+    database::testing::addRow(s(), "qdb190",
+                              {{"QDB19A", "RB0000000001"}, {"QDB19B", "000000555"}, {"QDB19D", "B"},
+                               {"QDB19G", "CHK7001"}, {"QDB19I", "I0000001"}, {"QDB19K", "B"}});
+    write("remit.835", remittance("000000555", "20"));
     translator::RunResult r = run("remit");
-    EXPECT_EQ(live("qdb150"), 2u) << r.text;
-    r = run("remit");
-    EXPECT_NE(r.text.find("835 ISA13 000000555 TRN02 CHK7001 was posted before in remittance batch RB0000000001: "
+    EXPECT_NE(r.text.find("835 TRN02 CHK7001 TRN03 1060054 was posted before in remittance batch RB0000000001: "
                           "not posted again."),
               std::string::npos)
         << r.text;
-    EXPECT_EQ(live("qdb150"), 2u);
+    EXPECT_FALSE(r.completed());
+    EXPECT_EQ(live("qdb150"), 0u);
+    EXPECT_EQ(live("qdb190"), 1u);
+}
+
+// A claim the payer paid with no service line is named with its amount.
+TEST_F(X12PostRun, ClaimPaidAtClaimLevelIsNamedWithItsAmount) {
+    run("claims");
+    std::string file = remittance835("000000555", "CHK7003", "1060054", "150080",
+                                     {{"ACCT1", "1", {{"CTL0001", "80"}}}});
+    file.insert(file.find("SE*"), "CLP*ACCT3*1*150000*150000**12*ACCT3X~\n");
+    file.replace(file.find("SE*10*"), 6, "SE*11*");
+    write("remit.835", file);
+    translator::RunResult r = run("remit");
+    EXPECT_NE(r.text.find("Claim ACCT3 Paid 150000.00 at claim level (no service line): not posted, post it by hand."),
+              std::string::npos)
+        << r.text;
+    EXPECT_NE(r.text.find("paid 150080.00, posted 80.00: 150000.00 not posted."), std::string::npos) << r.text;
+    EXPECT_NE(convLog().find("Total Paid Not Posted :150000.00"), std::string::npos) << convLog();
+    EXPECT_FALSE(r.completed());
+    EXPECT_EQ(live("qdb150"), 1u);
 }
 
 // A payment table another program holds locked: the set is refused whole,
@@ -270,7 +400,7 @@ TEST_F(X12PostRun, LockedPaymentTableRefusesTheSet) {
     translator::RunResult r = run("remit");
     ASSERT_EQ(::write(toChild[1], "x", 1), 1);
     EXPECT_EQ(database::testing::waitChild(pid), 0);
-    EXPECT_NE(r.text.find("835 ISA13 000000555 TRN02 CHK7001: qdb150.dbf is locked by another user: not posted."),
+    EXPECT_NE(r.text.find("835 TRN02 CHK7001 TRN03 1060054: qdb150.dbf is locked by another user: not posted."),
               std::string::npos)
         << r.text;
     EXPECT_FALSE(r.completed());
@@ -280,8 +410,8 @@ TEST_F(X12PostRun, LockedPaymentTableRefusesTheSet) {
         EXPECT_NE(convLog().find(part), std::string::npos) << part << "\n" << convLog();
 
     r = run("remit");
-    EXPECT_TRUE(r.completed()) << r.text;
-    EXPECT_EQ(live("qdb150"), 2u);
+    EXPECT_EQ(live("qdb150"), 2u) << r.text;
+    EXPECT_NE(r.text.find("posted 100.00: 40.00 not posted."), std::string::npos) << r.text;
 }
 
 // Input that must stop the run before anything posts.
