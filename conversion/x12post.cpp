@@ -262,7 +262,7 @@ private:
             db_.commit();
             if (afterSet) afterSet();
             st_.totals.items += counted;
-            st_.totals.lines += static_cast<int>(pays.size());
+            for (const Pay& p : pays) st_.totals.lines += p.line > 0 ? 1 : 0;
             st_.totals.paid += paid;
             st_.totals.linesPosted += posted;
             st_.totals.linesUnmatched += unmatched;
