@@ -2,9 +2,15 @@
 // the billing tables, then the 835 that pays it, read back by python3-dbf,
 // and conv.log.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "conversion/remitkey.hpp"
+#include "conversion/tables.hpp"
+#include "conversion/x12post.hpp"
 #include "conversion/tests/testing.hpp"
 #include "database/tests/purge_rows.hpp"
 #include "conversion/tests/x12post_claims.hpp"
@@ -460,6 +466,141 @@ TEST_F(X12PostRun, RefusesWhatCannotBePostedWhole) {
         EXPECT_EQ(live("qdb150"), 0u);
         EXPECT_EQ(live("qdb190"), 0u);
         EXPECT_FALSE(r.completed());
+    }
+}
+
+}  // namespace
+}  // namespace zq::conversion
+
+namespace zq::conversion {
+namespace {
+
+// An 835 of `sets` transaction sets in one interchange; set k (trace
+// CHK900k) pays the three lines of the claims 837 10+k, 20+k and 30+k.
+std::string multiSet835(int sets) {
+    std::string out =
+        "ISA*00*          *00*          *ZZ*ACMEPAYER      *ZZ*ZQCLAIMS       *240301*1200*^*00501*000000777*0*P*:~\n"
+        "GS*HP*ACMEPAYER*ZQCLAIMS*20240301*1200*777*X*005010X221A1~\n";
+    for (int k = 1; k <= sets; ++k) {
+        const std::string n = std::to_string(k);
+        const std::string a = std::to_string(10 + k), b = std::to_string(20 + k), c = std::to_string(30 + k);
+        std::string body = "ST*835*000" + n + "~\nBPR*I*" + std::to_string(60 + 3 * k) +
+                           "*C*CHK************20240301~\nTRN*1*CHK900" + n +
+                           "*1060054~\nN1*PR*ACME HEALTH PLAN*XV*60054~\nN1*PE*WELBY MARCUS*XX*1234567893~\nLX*1~\n"
+                           "CLP*ACCT1*1*150*" + std::to_string(30 + 2 * k) + "**12*CLM1~\n"
+                           "SVC*HC:99213*100*" + a + "**1~\nREF*6R*CTL0001~\n"
+                           "SVC*HC:87880*50*" + b + "**2~\nREF*6R*CTL0002~\n"
+                           "CLP*ACCT3*1*80*" + c + "**12*CLM3~\nSVC*HC:99214*80*" + c + "**1~\nREF*6R*CTL0003~\n";
+        int count = 1;
+        for (char ch : body) count += ch == '~';
+        out += body + "SE*" + std::to_string(count) + "*000" + n + "~\n";
+    }
+    return out + "GE*" + std::to_string(sets) + "*777~\nIEA*1*000000777~\n";
+}
+
+// What is on file, read by python3-dbf: "trace-key control amount" for
+// every live insurance payment, sorted.
+std::vector<std::string> paymentsByRemittance(const fs::path& dir) {
+    const std::string out = database::testing::python(
+        "import dbf, os\n"
+        "d = '" + dir.string() + "'\n"
+        "def live(name, fields):\n"
+        "    t = dbf.Table(os.path.join(d, name)); t.open(dbf.READ_ONLY)\n"
+        "    v = [[str(r[f]).strip() for f in fields] for r in t if not dbf.is_deleted(r)]\n"
+        "    t.close(); return v\n"
+        "keys = dict(live('qdb190.dbf', ['qdb19a', 'qdb19g']))\n"
+        "ctl = dict(live('qdb140.dbf', ['qdb14a', 'qdb14l']))\n"
+        "for key, batch, kind, amount in sorted(live('qdb150.dbf', ['qdb15a', 'qdb15b', 'qdb15f', 'qdb15e'])):\n"
+        "    if kind == 'E': print(keys.get(batch[8:], '?' + batch), ctl.get(key, '?'), '%.2f' % float(amount))\n");
+    std::vector<std::string> rows;
+    for (size_t from = 0; from < out.size();) {
+        const size_t end = out.find('\n', from);
+        rows.push_back(out.substr(from, end - from));
+        from = end == std::string::npos ? out.size() : end + 1;
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// The kill point: after `killSets` sets are in, at the `killAppends`-th row
+// appended after them (0: as soon as the sets are in).
+int killSets = 0, killAppends = 0, setsIn = 0, appendsSince = 0;
+void killAfterSet() {
+    if (++setsIn == killSets && killAppends == 0) ::raise(SIGKILL);
+}
+void killAfterAppend() {
+    if (setsIn == killSets && killAppends > 0 && ++appendsSince == killAppends) ::raise(SIGKILL);
+}
+
+// kill -9 while a remittance of several transaction sets posts, after a set
+// is in or in the middle of one: the rerun posts exactly what was not posted
+// yet, names the sets it posts and those posted before, and no payment is
+// on file twice.
+TEST(X12PostKill, RerunAfterAKillPostsWhatWasNotPostedOnce) {
+    constexpr int kSets = 4;
+    std::vector<std::string> expected;
+    for (int k = 1; k <= kSets; ++k) {
+        const std::string key = remittanceKey("1060054", "CHK900" + std::to_string(k), std::to_string(60 + 3 * k));
+        expected.push_back(key + " CTL0001 " + std::to_string(10 + k) + ".00");
+        expected.push_back(key + " CTL0002 " + std::to_string(20 + k) + ".00");
+        expected.push_back(key + " CTL0003 " + std::to_string(30 + k) + ".00");
+    }
+    std::sort(expected.begin(), expected.end());
+    struct Trial {
+        const char* what;
+        int setsBefore;  // sets the killed run committed
+        int appends;     // rows of the next set it appended before the kill
+    } trials[] = {
+        {"after set 1", 1, 0},
+        {"after set 3", 3, 0},
+        {"in the middle of set 1", 0, 2},
+        {"in the middle of set 3", 2, 3},
+    };
+    for (const Trial& t : trials) {
+        SCOPED_TRACE(t.what);
+        struct Dir : X12PostRun {
+            void TestBody() override {}
+            using X12PostRun::SetUp;
+            using X12PostRun::TearDown;
+        } d;
+        d.SetUp();
+        d.run("claims");
+        d.write("remit.835", multiSet835(kSets));
+        d.write("run.cmd", "CONVERTACU=CARRIER\r\nLOADACU=remit\r\nPROVIDER=P0000001\r\nSTATUSLOG=ON\r\nDISPLAY=OFF\r\n");
+        const fs::path dir = d.d.dir.path();
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            platform::Session other(dir, dir);
+            other.sw = d.s().sw;
+            killSets = t.setsBefore;
+            killAppends = t.appends;
+            afterSet = killAfterSet;
+            RunTables::afterAppend = killAfterAppend;
+            translator::testing::runCommandFile(other, "run.cmd");
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before its kill point";
+        const std::vector<std::string> before = paymentsByRemittance(dir);
+        EXPECT_EQ(before.size(), 3u * t.setsBefore);
+
+        translator::RunResult r = d.run("remit");
+        EXPECT_TRUE(r.completed()) << r.text;
+        EXPECT_EQ(paymentsByRemittance(dir), expected);
+        const std::string log = d.convLog();
+        for (int k = 1; k <= kSets; ++k) {
+            const std::string set = "835 TRN02 CHK900" + std::to_string(k) + " TRN03 1060054";
+            if (k <= t.setsBefore)
+                EXPECT_NE(log.find(set + " was posted before in remittance batch"), std::string::npos) << log;
+            else
+                EXPECT_NE(log.find(set + " posted in batch"), std::string::npos) << log;
+        }
+        // Once more: everything is on file, nothing is posted twice.
+        r = d.run("remit");
+        EXPECT_FALSE(r.completed());
+        EXPECT_EQ(paymentsByRemittance(dir), expected);
+        d.TearDown();
     }
 }
 
