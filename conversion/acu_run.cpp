@@ -273,6 +273,8 @@ void Walker::endClaim(size_t pos) {
     } else if (tooManyLines_) {
         log_.problem(where + "  claim " + std::to_string(result_.claims) + " not posted: more than " +
                      std::to_string(kMaxClaimLines) + " service lines.");
+        result_.failures.push_back(where + " claim " + std::to_string(result_.claims) + " not posted: more than " +
+                                   std::to_string(kMaxClaimLines) + " service lines");
         ++result_.claimsRejected;
     } else {
         Claim c = claim_;
@@ -514,6 +516,7 @@ AcuResult runParser(platform::Session& s, const AcuArgs& args, const AcuConfig& 
     for (const std::string& e : vr.errors) st.failures.push_back(e);
     convLog();
     for (const std::string& f : st.failures) result.failures.push_back(what + ": " + f);
+    if (!post.refused().empty()) result.failures.push_back(what + ": " + post.refusedText());
     if (post.lockedOut() > 0)
         result.failures.push_back(what + ": " + std::to_string(post.lockedOut()) +
                                   " claims not posted, a table stayed locked");
@@ -644,6 +647,7 @@ AcuResult runDefinition(platform::Session& s, const AcuArgs& args, std::string_v
     }
     post.close();
     if (post.stopped()) result.failures.push_back(what + " stopped at claim " + std::to_string(result.claims));
+    if (!post.refused().empty()) result.failures.push_back(what + ": " + post.refusedText());
     if (post.lockedOut() > 0)
         result.failures.push_back(what + ": " + std::to_string(post.lockedOut()) +
                                   " claims not posted, a table stayed locked");
