@@ -49,6 +49,21 @@ for kind, key, amount in zip(report[0::3], report[1::3], report[2::3]):
         claim_level.append((key, amount))
 check(len(expected_lines) >= 5 and len(claim_level) == 1, "the 835 has its lines and one claim-level payment")
 
+# The 835 follows the 5010 remittance guide (the project's guide checker,
+# which must also find a fault put into a copy). Skipped where the checker's
+# parser is not installed (scripts/x12guide-check.sh exits 77), as the
+# 837's guide check is.
+guide = os.path.join(top, "scripts", "x12guide-check.sh")
+checked = subprocess.run([guide, os.path.join(run, "remit.835")], capture_output=True, text=True)
+if checked.returncode != 77:
+    check(checked.returncode == 0 and checked.stdout.startswith("OK"), "the 835 follows the guide: " + checked.stdout)
+    text = open(os.path.join(run, "remit.835"), encoding="latin-1").read()
+    broken = os.path.join(run, "unbalanced.835")
+    with open(broken, "w", encoding="latin-1", newline="") as f:
+        f.write(text.replace("BPR*I*", "BPR*I*1", 1))
+    checked = subprocess.run([guide, broken], capture_output=True, text=True)
+    check(checked.returncode == 1 and "BPR02 is not" in checked.stdout, "the guide checker finds a BPR02 fault")
+
 
 def post():
     rc = subprocess.run([zq, "remit.cmd", "1"], cwd=run, stdout=subprocess.DEVNULL).returncode
