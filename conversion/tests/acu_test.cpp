@@ -111,6 +111,24 @@ struct AcuRun : testing::ConvDir {
     }
 };
 
+// The example definition takes the diagnoses by their HI qualifier: the
+// principal (ABK, BK) first, the others (ABF, BF) after it, whether in the
+// principal's HI or in one of their own as an institutional claim has them;
+// condition codes (BG) are no diagnosis.
+TEST_F(AcuRun, DiagnosesAreTakenByTheirQualifier) {
+    std::string claims = platform::readFile(examples / "claims.837");
+    claims.replace(claims.find("HI*ABK:J069*ABF:R05~"), 20, "HI*ABK:J069~HI*ABF:R05*ABF:E119~HI*BG:09~");
+    claims.replace(claims.find("HI*ABK:M545~"), 12, "HI*BG:09*BG:10~HI*BK:7245*BF:7820~");
+    // three more segments in the set
+    claims.replace(claims.find("SE*58*"), 6, "SE*61*");
+    write("claims.837", claims);
+    AcuResult r = run();
+    EXPECT_EQ(r.claimsPosted, 3) << (r.runText.empty() ? "" : r.runText.front());
+    EXPECT_EQ(rows("qdb130", {"QDB13A", "QDB13B"}),
+              (Rows{"I000000001" "01|J069", "I000000001" "02|R05", "I000000001" "03|E119", "I000000002" "01|7245",
+                    "I000000002" "02|7820", "I000000003" "01|E119", "I000000003" "02|I10"}));
+}
+
 TEST_F(AcuRun, ExamplePostsPatientsInvoicesAndLines) {
     AcuResult r = run();
     EXPECT_EQ(r.batchId, "PB0000000001");
@@ -133,11 +151,11 @@ TEST_F(AcuRun, ExamplePostsPatientsInvoicesAndLines) {
               (Rows{"I000000001|P0000001C|P0000001||150.00", "I000000002|P0000001C|P0000001||75.00",
                     "I000000003|P0000002C|P0000001|RS000001|200.00"}));
     EXPECT_EQ(rows("qdb140", {"QDB14A", "QDB14B", "QDB14C", "QDB14D", "QDB14E", "QDB14G", "QDB14I"}),
-              (Rows{"I0000000010101|99213|20240115|20240115|00A|100.00|1",
-                    "I0000000010102|87880|20240115|20240115|00A|50.00|1",
-                    "I0000000020101|97110|20240122|20240122|00A|75.00|1",
-                    "I0000000030101|99214|20240118|20240118|00A|125.00|1",
-                    "I0000000030102|83036|20240118|20240118|00A|75.00|1"}));
+              (Rows{"I0000000010101|99213|20240115|20240115|00D|100.00|1",
+                    "I0000000010102|87880|20240115|20240115|00D|50.00|1",
+                    "I0000000020101|97110|20240122|20240122|00D|75.00|1",
+                    "I0000000030101|99214|20240118|20240118|00D|125.00|1",
+                    "I0000000030102|83036|20240118|20240118|00D|75.00|1"}));
     EXPECT_EQ(rows("qdb130", {"QDB13A", "QDB13B"}),
               (Rows{"I00000000101|J069", "I00000000102|R05", "I00000000201|M545", "I00000000301|E119",
                     "I00000000302|I10"}));
@@ -406,7 +424,7 @@ TEST_F(AcuRun, InstitutionRunFindsItsBillingProviderByName) {
     EXPECT_EQ(r.claimsPosted, 3);
     EXPECT_EQ(rows("qdb120", {"QDB12D"}), (Rows{"P0000007", "P0000007", "P0000007"}));
     EXPECT_EQ(live("qdb010"), 2u) << "found by last name, first name and middle initial, not added";
-    EXPECT_EQ(rows("qdb140", {"QDB14E"}).front(), "01A");
+    EXPECT_EQ(rows("qdb140", {"QDB14E"}).front(), "01D");
 }
 
 // The interchange our 837 compile writes for a batch (its loops and segment

@@ -49,11 +49,8 @@ TEST(RoundTrip, CompiledBatchConvertsBackIntoTheSameClaims) {
 
     Dir b;
     b.SetUp();
-    // The example definition, with the office's place-of-service code "11"
-    // for its letter D.
-    std::string definition = platform::readFile(examples / "zq.acu");
-    definition.replace(definition.find("PROPOS=11,0000"), 14, "PROPOS=11,1003");
-    b.write("zq.acu", definition);
+    // The example definition as shipped.
+    b.write("zq.acu", platform::readFile(examples / "zq.acu"));
     b.write("claims.837", platform::readFile(a.file("I0000001.tcf")));
     b.addProvider("P0000001", "WELBY", "MARCUS");
     const translator::RunResult converted = b.run("CONVERTACU=CARRIER\r\nSTATUSLOG=ON\r\nDISPLAY=OFF\r\n");
