@@ -224,10 +224,11 @@ void Walker::completeLine() {
         if (rows_.size() < static_cast<size_t>(lineNo_)) rows_.resize(static_cast<size_t>(lineNo_));
         ClaimLine& row = rows_[static_cast<size_t>(lineNo_) - 1];
         for (L c : {L::PRODOSF, L::PRODOST, L::PROPOS, L::PROTOS, L::PROCODE, L::PROMODA, L::PROMODB, L::PROMODC,
-                    L::PRODXPOINTER, L::PROAMT, L::PROUNIT})
+                    L::PRODXPOINTER, L::PROAMT, L::PROUNIT, L::REVCODE})
             row[c] = current_[c];
         // Institutional lines name no diagnosis: they go under the first.
-        if (!row[L::PROCODE].empty() && row[L::PRODXPOINTER].empty()) row[L::PRODXPOINTER] = "1";
+        if ((!row[L::PROCODE].empty() || !row[L::REVCODE].empty()) && row[L::PRODXPOINTER].empty())
+            row[L::PRODXPOINTER] = "1";
         // The 837 gives the line's charge (SV102, SV203); the invoice keeps
         // the fee of one unit, which the units multiply back to the charge.
         // A charge its units do not divide in whole cents (100.00 for 3
@@ -251,7 +252,7 @@ void Walker::completeLine() {
         }
     }
     for (L c : {L::PRODOSF, L::PRODOST, L::PROCODE, L::PROMODA, L::PROMODB, L::PROMODC, L::PRODXPOINTER, L::PROAMT,
-                L::PROUNIT}) {
+                L::PROUNIT, L::REVCODE}) {
         current_[c].clear();
         lineOwner_[static_cast<size_t>(c)] = {};
     }

@@ -139,11 +139,11 @@ std::vector<std::string> Posting::validate(const Claim& c) const {
     static const size_t dxWidth = static_cast<size_t>(detail::schemaTable<"qdb130">().field("QDB13B")->len);
     for (V v : {V::DX1, V::DX2, V::DX3, V::DX4, V::PRINCIPLEDX, V::ADMITDX}) code(valueName(v), c[v], dxWidth);
     // An X12 837 claim makes its invoice from the lines up to the first
-    // without a procedure code: with none (revenue-code-only institutional
-    // lines) there would be no invoice, so the claim is not posted at all.
-    if (rules_.member == Member::X12 && (c.lines.empty() || c.lines.front()[L::PROCODE].empty())) {
-        out.push_back("no service line with a procedure code (HCPCS/CPT): an invoice needs one; "
-                      "revenue-code-only lines have no place in the invoice tables");
+    // with neither a procedure nor a revenue code: with none there would be
+    // no invoice, so the claim is not posted at all.
+    if (rules_.member == Member::X12 &&
+        (c.lines.empty() || (c.lines.front()[L::PROCODE].empty() && c.lines.front()[L::REVCODE].empty()))) {
+        out.push_back("no service line with a procedure or revenue code: an invoice needs one");
     } else if (rules_.member == Member::X12) {
         // Nor is a claim none of whose lines points to a diagnosis it has:
         // its invoice would hold no line, and nothing could tell it from a
@@ -151,7 +151,7 @@ std::vector<std::string> Posting::validate(const Claim& c) const {
         const V dx[] = {V::DX1, V::DX2, V::DX3, V::DX4};
         bool filed = false;
         for (const ClaimLine& l : c.lines) {
-            if (l[L::PROCODE].empty()) continue;
+            if (l[L::PROCODE].empty() && l[L::REVCODE].empty()) continue;
             long long p = leadingNumber(l[L::PRODXPOINTER]);
             if (rules_.dxLinkFill && p == 0) p = 1;
             filed = filed || (p >= 1 && p <= 4 && !c[dx[p - 1]].empty());

@@ -129,6 +129,33 @@ TEST_F(AcuRun, DiagnosesAreTakenByTheirQualifier) {
                     "I000000002" "02|7820", "I000000003" "01|E119", "I000000003" "02|I10"}));
 }
 
+// Institutional lines of a revenue code alone post with it (QDB14M), their
+// charge and units as given; a line with neither code is named, as is any
+// line after it.
+TEST_F(AcuRun, RevenueCodeLinesPostAndNoLineIsDroppedSilently) {
+    std::string claims = platform::readFile(examples / "claims.837");
+    const std::string old = "LX*1~\r\nSV1*HC:97110:GP:59*75*UN*1***1~\r\nDTP*472*D8*20240122~\r\n";
+    ASSERT_NE(claims.find(old), std::string::npos);
+    claims.replace(claims.find(old), old.size(),
+                   "LX*1~\r\nSV2*0450**30*UN*1~\r\nDTP*472*D8*20240122~\r\nLX*2~\r\nSV2*0300*HC:80053*45*UN*3~\r\n"
+                   "DTP*472*D8*20240122~\r\nLX*3~\r\nSV2***5*UN*1~\r\nLX*4~\r\nSV2*0250**7*UN*1~\r\n");
+    claims.replace(claims.find("SE*58*"), 6, "SE*65*");
+    write("claims.837", claims);
+    AcuResult r = run();
+    ASSERT_EQ(r.claimsPosted, 3) << ::testing::PrintToString(r.runText);
+    const std::vector<std::string> lines = rows("qdb140", {"QDB14A", "QDB14B", "QDB14M", "QDB14G", "QDB14I"});
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(Rows(lines.begin() + 2, lines.begin() + 4),
+              (Rows{"I0000000020101||0450|30.00|1", "I0000000020102|80053|0300|15.00|3"}));
+    std::string text;
+    for (const std::string& t : r.runText) text += t + "\n";
+    EXPECT_NE(text.find("Line 3 not posted: it has neither a procedure nor a revenue code."), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Line 4 not posted: it follows line 3, which has neither a procedure nor a revenue code."),
+              std::string::npos)
+        << text;
+}
+
 TEST_F(AcuRun, ExamplePostsPatientsInvoicesAndLines) {
     AcuResult r = run();
     EXPECT_EQ(r.batchId, "PB0000000001");
@@ -337,9 +364,8 @@ TEST_F(AcuRun, LinesPointersAndModifiers) {
 }
 
 // What the X12 837 conversion reads is posted or said not to be: a set
-// without a claim, and a claim whose lines carry only revenue codes (no
-// invoice could hold it), are named in the run text; neither counts as
-// posted.
+// without a claim is named in the run text; a claim whose lines carry only
+// revenue codes posts.
 TEST_F(AcuRun, SetsAndClaimsThatPostNothingSaySo) {
     const fx::Segs good = claimBody("GOOD", {"CLM*A1*10***11:B:1", "HI*ABK:J069", "LX*1", "SV1*HC:99213*10*UN*1***1",
                                              "DTP*472*D8*20240115"});
@@ -350,13 +376,12 @@ TEST_F(AcuRun, SetsAndClaimsThatPostNothingSaySo) {
                                                       fx::set("837", "0003", revenue)}),
                                  "\r\n"));
     AcuResult r = run();
-    EXPECT_EQ(r.claimsPosted, 1) << ::testing::PrintToString(r.runText);
-    EXPECT_EQ(r.claimsRejected, 1);
+    EXPECT_EQ(r.claimsPosted, 2) << ::testing::PrintToString(r.runText);
+    EXPECT_EQ(r.claimsRejected, 0);
     EXPECT_TRUE(contains(r.runText, "transaction set 837 0002 holds no claim: nothing posted from it."))
         << ::testing::PrintToString(r.runText);
-    EXPECT_TRUE(contains(r.runText, "no service line with a procedure code")) << ::testing::PrintToString(r.runText);
     EXPECT_FALSE(contains(r.runText, "transaction set 837 0001 holds no claim"));
-    EXPECT_EQ(rows("qdb040", {"QDB04D"}), Rows{"GOOD"});
+    EXPECT_EQ(rows("qdb040", {"QDB04D"}), (Rows{"GOOD", "REVENUE"}));
 }
 
 // ICD-10-CM codes of 7 characters are posted whole, into the invoice's
