@@ -47,17 +47,7 @@ TEST_F(AcuCommandRun, ConvertsTheLoadListIntoTheRunsBatch) {
 // The bundled example posts and compiles: its office place of service is
 // one the 837 can send.
 TEST_F(AcuCommandRun, ExamplePostsAndCompiles) {
-    {
-        platform::WorkAreas areas(s());
-        areas.select(1);
-        ASSERT_TRUE(database::openTable(areas, database::table("qdb010"), 1));
-        platform::Table& t = areas.current();
-        ASSERT_TRUE(t.seek("P0000001") && t.rlock());
-        t.put("QDB01V", "1234567893");
-        t.put("QDB01K", "371234567");
-        t.commit();
-        areas.closeAll();
-    }
+    giveProviderIds("P0000001");
     write("zq.cfg", platform::readFile(fs::path(ZQ_SOURCE_DIR) / "examples" / "zq.cfg"));
     translator::RunResult r =
         run("CONVERTACU=CARRIER\r\nPROCESSDATA=CARRIER\r\nCOMPILEX12837=YES\r\nSTATUSLOG=ON\r\nDISPLAY=OFF\r\n");

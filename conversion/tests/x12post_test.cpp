@@ -246,6 +246,13 @@ TEST_F(X12PostRun, PaysMatchedLinesOnceAndNamesTheUnmatchedInConvLog) {
     EXPECT_FALSE(r.completed());
 }
 
+// A fresh data directory of its own for each case of a table.
+struct FreshRun : X12PostRun {
+    void TestBody() override {}
+    using X12PostRun::SetUp;
+    using X12PostRun::TearDown;
+};
+
 // The guard: a remittance is its payer, trace number and amount, and each
 // of its lines is posted once, whatever the interchange that carries it.
 struct Pay835 {
@@ -307,11 +314,7 @@ TEST(X12PostGuard, EachLineOfARemittanceIsPostedOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        struct Dir : X12PostRun {
-            void TestBody() override {}
-            using X12PostRun::SetUp;
-            using X12PostRun::TearDown;
-        } d;
+        FreshRun d;
         d.SetUp();
         d.run("claims");
         auto setControl = [&](const std::string& control) {
@@ -558,11 +561,7 @@ TEST(X12PostKill, RerunAfterAKillPostsWhatWasNotPostedOnce) {
     };
     for (const Trial& t : trials) {
         SCOPED_TRACE(t.what);
-        struct Dir : X12PostRun {
-            void TestBody() override {}
-            using X12PostRun::SetUp;
-            using X12PostRun::TearDown;
-        } d;
+        FreshRun d;
         d.SetUp();
         d.run("claims");
         d.write("remit.835", multiSet835(kSets));
