@@ -34,6 +34,17 @@ std::string definition(const std::string& mode, const std::string& source, const
 
 using zq::conversion::testing::kClaims837;
 
+// One 835 set in its interchange: `body` from ST up to its SE, which is
+// added with the segment count.
+std::string interchange835(const std::string& isa13, std::string body) {
+    int count = 1;
+    for (char c : body) count += c == '~';
+    body += "SE*" + std::to_string(count) + "*0001~\n";
+    return "ISA*00*          *00*          *ZZ*ACMEPAYER      *ZZ*ZQCLAIMS       *240301*1200*^*00501*" + isa13 +
+           "*0*P*:~\nGS*HP*ACMEPAYER*ZQCLAIMS*20240301*1200*7*X*005010X221A1~\n" + body + "GE*1*7~\nIEA*1*" + isa13 +
+           "~\n";
+}
+
 std::string remittance(const std::string& isa13, const std::string& paid2, const std::string& trn = "CHK7001") {
     std::string body =
         "ST*835*0001~\n"
@@ -50,12 +61,7 @@ std::string remittance(const std::string& isa13, const std::string& paid2, const
         "CLP*ACCT9*1*40*40**12*CLM9~\n"
         "SVC*HC:99999*40*40**1~\n"
         "REF*6R*NOSUCHLINE~\n";
-    int count = 1;
-    for (char c : body) count += c == '~';
-    body += "SE*" + std::to_string(count) + "*0001~\n";
-    return "ISA*00*          *00*          *ZZ*ACMEPAYER      *ZZ*ZQCLAIMS       *240301*1200*^*00501*" + isa13 +
-           "*0*P*:~\nGS*HP*ACMEPAYER*ZQCLAIMS*20240301*1200*7*X*005010X221A1~\n" + body + "GE*1*7~\nIEA*1*" + isa13 +
-           "~\n";
+    return interchange835(isa13, body);
 }
 
 struct X12PostRun : testing::ConvDir {
@@ -271,12 +277,7 @@ std::string remittance835(const std::string& isa13, const std::string& trn02, co
         for (const Pay835& l : c.lines)
             body += "SVC*HC:99213*100*" + l.paid + "**1~\nREF*6R*" + l.control + "~\n";
     }
-    int count = 1;
-    for (char c : body) count += c == '~';
-    body += "SE*" + std::to_string(count) + "*0001~\n";
-    return "ISA*00*          *00*          *ZZ*ACMEPAYER      *ZZ*ZQCLAIMS       *240301*1200*^*00501*" + isa13 +
-           "*0*P*:~\nGS*HP*ACMEPAYER*ZQCLAIMS*20240301*1200*7*X*005010X221A1~\n" + body + "GE*1*7~\nIEA*1*" + isa13 +
-           "~\n";
+    return interchange835(isa13, body);
 }
 
 TEST(X12PostGuard, EachLineOfARemittanceIsPostedOnce) {
