@@ -224,10 +224,11 @@ void Walker::completeLine() {
         if (rows_.size() < static_cast<size_t>(lineNo_)) rows_.resize(static_cast<size_t>(lineNo_));
         ClaimLine& row = rows_[static_cast<size_t>(lineNo_) - 1];
         for (L c : {L::PRODOSF, L::PRODOST, L::PROPOS, L::PROTOS, L::PROCODE, L::PROMODA, L::PROMODB, L::PROMODC,
-                    L::PRODXPOINTER, L::PROAMT, L::PROUNIT})
+                    L::PRODXPOINTER, L::PROAMT, L::PROUNIT, L::REVCODE})
             row[c] = current_[c];
         // Institutional lines name no diagnosis: they go under the first.
-        if (!row[L::PROCODE].empty() && row[L::PRODXPOINTER].empty()) row[L::PRODXPOINTER] = "1";
+        if ((!row[L::PROCODE].empty() || !row[L::REVCODE].empty()) && row[L::PRODXPOINTER].empty())
+            row[L::PRODXPOINTER] = "1";
         // The 837 gives the line's charge (SV102, SV203); the invoice keeps
         // the fee of one unit, which the units multiply back to the charge.
         // A charge its units do not divide in whole cents (100.00 for 3
@@ -251,7 +252,7 @@ void Walker::completeLine() {
         }
     }
     for (L c : {L::PRODOSF, L::PRODOST, L::PROCODE, L::PROMODA, L::PROMODB, L::PROMODC, L::PRODXPOINTER, L::PROAMT,
-                L::PROUNIT}) {
+                L::PROUNIT, L::REVCODE}) {
         current_[c].clear();
         lineOwner_[static_cast<size_t>(c)] = {};
     }
@@ -273,6 +274,8 @@ void Walker::endClaim(size_t pos) {
     } else if (tooManyLines_) {
         log_.problem(where + "  claim " + std::to_string(result_.claims) + " not posted: more than " +
                      std::to_string(kMaxClaimLines) + " service lines.");
+        result_.failures.push_back(where + " claim " + std::to_string(result_.claims) + " not posted: more than " +
+                                   std::to_string(kMaxClaimLines) + " service lines");
         ++result_.claimsRejected;
     } else {
         Claim c = claim_;
@@ -469,24 +472,6 @@ AcuResult runParser(platform::Session& s, const AcuArgs& args, const AcuConfig& 
             post.close();
             return stop("Carrier " + (c.empty() ? std::string("?") : c) + " not in database: the 835 is not posted.");
         }
-        // A set posted before stops the file before anything posts.
-        bool repeated = false;
-        for (const auto& [isa13, trn02] : remittanceKeys(a)) {
-            const std::string batch = postedRemittanceBatch(post.tables(), isa13, trn02);
-            if (!batch.empty()) {
-                const std::string why = "835 ISA13 " + isa13 + " TRN02 " + trn02 +
-                                        " was posted before in remittance batch " + batch + ": not posted again.";
-                log.problem(why);
-                st.conv.push_back(why);
-                repeated = true;
-            }
-        }
-        if (repeated) {
-            post.close();
-            convLog();
-            result.failures.push_back(what + ": the 835 was posted before");
-            return result;
-        }
         platform::Table& t = post.tables().get("qdb190", 1);
         post.tables().beginClaim();
         st.batch = post.tables().appendId(t, database::table("qdb190"));
@@ -532,10 +517,15 @@ AcuResult runParser(platform::Session& s, const AcuArgs& args, const AcuConfig& 
     for (const std::string& e : vr.errors) st.failures.push_back(e);
     convLog();
     for (const std::string& f : st.failures) result.failures.push_back(what + ": " + f);
+    if (!post.refused().empty()) result.failures.push_back(what + ": " + post.refusedText());
     if (post.lockedOut() > 0)
         result.failures.push_back(what + ": " + std::to_string(post.lockedOut()) +
                                   " claims not posted, a table stayed locked");
     if (remit) {
+        // The same remittance again: nothing of it is posted twice, and a
+        // run that posted nothing because all of it was on file says so.
+        if (st.totals.linesPosted == 0 && st.totals.linesBefore > 0 && st.failures.empty())
+            result.failures.push_back(what + ": the 835 was posted before");
         log("X12 835 Payments Posted : " + std::to_string(st.totals.linesPosted));
         if (st.totals.linesUnmatched > 0)
             log.problem("X12 835 Lines Not Matched : " + std::to_string(st.totals.linesUnmatched));
@@ -658,6 +648,7 @@ AcuResult runDefinition(platform::Session& s, const AcuArgs& args, std::string_v
     }
     post.close();
     if (post.stopped()) result.failures.push_back(what + " stopped at claim " + std::to_string(result.claims));
+    if (!post.refused().empty()) result.failures.push_back(what + ": " + post.refusedText());
     if (post.lockedOut() > 0)
         result.failures.push_back(what + ": " + std::to_string(post.lockedOut()) +
                                   " claims not posted, a table stayed locked");

@@ -333,6 +333,8 @@ BcuResult runDefinition(platform::Session& s, const BcuArgs& args, std::string_v
                                 ") is missing; not posted.");
                     break;
                 }
+            result.failures.push_back("Basic Conversion " + std::string(definition) + ": " + where +
+                                      " not posted, a field is missing");
             ++result.claimsRejected;
             continue;
         }
@@ -385,6 +387,8 @@ BcuResult runDefinition(platform::Session& s, const BcuArgs& args, std::string_v
     if (post.lockedOut() > 0)
         result.failures.push_back("Basic Conversion " + std::string(definition) + ": " +
                                   std::to_string(post.lockedOut()) + " claims not posted, a table stayed locked");
+    if (!post.refused().empty())
+        result.failures.push_back("Basic Conversion " + std::string(definition) + ": " + post.refusedText());
     log("BCU Claims Posted : " + std::to_string(result.claimsPosted));
     if (result.claimsRejected > 0) log.problem("BCU Claims Not Posted : " + std::to_string(result.claimsRejected));
     if (result.claimsDuplicate > 0)

@@ -305,6 +305,7 @@ FcuResult CTL37900B(platform::Session& s, const FcuArgs& args) {
         if (post.lockedOut() > 0)
             result.failures.push_back("Frame Conversion: " + std::to_string(post.lockedOut()) +
                                       " claims kept out by a lock");
+        if (!post.refused().empty()) result.failures.push_back("Frame Conversion: " + post.refusedText());
         post.close();
         log("FCU Complete.");
     } catch (const LockRefused& e) {

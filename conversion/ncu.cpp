@@ -801,6 +801,7 @@ NcuResult CTLD32500A(platform::Session& s, const NcuArgs& args) {
         if (post.stopped()) result.failures.push_back("Nested Conversion stopped at claim " + std::to_string(w.claims_));
         if (post.lockedOut() > 0)
             result.failures.push_back("Nested Conversion: " + std::to_string(post.lockedOut()) + " claims kept out by a lock");
+        if (!post.refused().empty()) result.failures.push_back("Nested Conversion: " + post.refusedText());
         post.close();
         log("NCU Complete.");
     } catch (const LockRefused& e) {

@@ -3,6 +3,8 @@
 // and posting_claim.cpp (patient, coverage, invoice, lines, balance).
 #include "conversion/posting.hpp"
 
+#include <algorithm>
+
 #include <atomic>
 
 #include "claims/batch.hpp"
@@ -137,11 +139,11 @@ std::vector<std::string> Posting::validate(const Claim& c) const {
     static const size_t dxWidth = static_cast<size_t>(detail::schemaTable<"qdb130">().field("QDB13B")->len);
     for (V v : {V::DX1, V::DX2, V::DX3, V::DX4, V::PRINCIPLEDX, V::ADMITDX}) code(valueName(v), c[v], dxWidth);
     // An X12 837 claim makes its invoice from the lines up to the first
-    // without a procedure code: with none (revenue-code-only institutional
-    // lines) there would be no invoice, so the claim is not posted at all.
-    if (rules_.member == Member::X12 && (c.lines.empty() || c.lines.front()[L::PROCODE].empty())) {
-        out.push_back("no service line with a procedure code (HCPCS/CPT): an invoice needs one; "
-                      "revenue-code-only lines have no place in the invoice tables");
+    // with neither a procedure nor a revenue code: with none there would be
+    // no invoice, so the claim is not posted at all.
+    if (rules_.member == Member::X12 &&
+        (c.lines.empty() || (c.lines.front()[L::PROCODE].empty() && c.lines.front()[L::REVCODE].empty()))) {
+        out.push_back("no service line with a procedure or revenue code: an invoice needs one");
     } else if (rules_.member == Member::X12) {
         // Nor is a claim none of whose lines points to a diagnosis it has:
         // its invoice would hold no line, and nothing could tell it from a
@@ -149,7 +151,7 @@ std::vector<std::string> Posting::validate(const Claim& c) const {
         const V dx[] = {V::DX1, V::DX2, V::DX3, V::DX4};
         bool filed = false;
         for (const ClaimLine& l : c.lines) {
-            if (l[L::PROCODE].empty()) continue;
+            if (l[L::PROCODE].empty() && l[L::REVCODE].empty()) continue;
             long long p = leadingNumber(l[L::PRODXPOINTER]);
             if (rules_.dxLinkFill && p == 0) p = 1;
             filed = filed || (p >= 1 && p <= 4 && !c[dx[p - 1]].empty());
@@ -242,6 +244,15 @@ std::string Posting::where() const {
     return (source_.empty() ? std::string() : source_ + " ") + "Record : " + std::to_string(record_);
 }
 
+std::string Posting::refusedText() const {
+    if (refused_.empty()) return {};
+    std::string text = "claims not posted: ";
+    const size_t shown = std::min<size_t>(refused_.size(), 5);
+    for (size_t i = 0; i < shown; ++i) text += (i ? ", " : "") + refused_[i];
+    if (refused_.size() > shown) text += " and " + std::to_string(refused_.size() - shown) + " more";
+    return text + " (" + std::to_string(refused_.size()) + " in all)";
+}
+
 PostOutcome Posting::postClaim(Claim& c, long record) {
     // The claim's rows are dated by one reading of the clock.
     struct InClaim {
@@ -262,10 +273,21 @@ PostOutcome Posting::postClaim(Claim& c, long record) {
     ids_.provider = run_.providerId;
     ids_.clearingService = rules_.clearingService;
 
+    // A dotted diagnosis code (ICD-10-CM "S72.001A") that its field holds
+    // only without the dot is taken without it.
+    static const size_t dxWidth = static_cast<size_t>(detail::schemaTable<"qdb130">().field("QDB13B")->len);
+    auto undotted = [](std::string& code) {
+        if (code.size() > dxWidth && code.find('.') != std::string::npos)
+            code.erase(std::remove(code.begin(), code.end(), '.'), code.end());
+    };
+    for (V v : {V::DX1, V::DX2, V::DX3, V::DX4, V::PRINCIPLEDX, V::ADMITDX}) undotted(c[v]);
+    for (std::string& dx : c.otherDx) undotted(dx);
+
     std::vector<std::string> problems = validate(c);
     if (!problems.empty()) {
         for (const auto& p : problems) log_.problem(where() + "  " + p);
         log_.problem(where() + "  not posted.");
+        refused_.push_back(where());
         return PostOutcome::Rejected;
     }
 
@@ -359,6 +381,7 @@ PostOutcome Posting::postClaim(Claim& c, long record) {
         size_t n = db_.rollbackClaim();
         forget();
         log_.problem(where() + "  not posted: " + e.what() + "; " + std::to_string(n) + " rows taken back.");
+        refused_.push_back(where());
         return PostOutcome::Rejected;
     } catch (...) {
         db_.rollbackClaim();

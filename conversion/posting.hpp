@@ -179,6 +179,11 @@ public:
     bool stopped() const { return stopped_; }
     // Claims not posted because a table stayed locked by another user.
     int lockedOut() const { return lockedOut_; }
+    // Claims refused for their values, each named as the run text names it
+    // ("claims.txt Record : 3"); the run then ends with exit code 1.
+    const std::vector<std::string>& refused() const { return refused_; }
+    // "claims not posted: claims.txt Record : 3, ... (n in all)"; "" none.
+    std::string refusedText() const;
     int posted() const { return posted_; }
 
     // Writes what the run holds in memory (index pages of tables held
@@ -321,6 +326,7 @@ private:
     int64_t modifierUnits_ = 0;    // of the line being posted
     bool stopped_ = false;
     int lockedOut_ = 0;
+    std::vector<std::string> refused_;
     void forget();                 // drops the run's remembered look-ups
 
     // Look-ups remembered for the run. Only tables this run holds

@@ -333,7 +333,8 @@ std::string Posting::findDuplicateInvoice(const Claim& c, std::string_view patie
     std::vector<std::string> mine;
     const V dx[] = {V::DX1, V::DX2, V::DX3, V::DX4};
     for (const ClaimLine& l : c.lines) {
-        if (l[L::PROCODE].empty()) {
+        const std::string& code = l[L::PROCODE].empty() && rules_.member == Member::X12 ? l[L::REVCODE] : l[L::PROCODE];
+        if (code.empty()) {
             if (rules_.member == Member::X12) break;  // the X12 invoice ends at such a row
             continue;
         }
@@ -342,7 +343,7 @@ std::string Posting::findDuplicateInvoice(const Claim& c, std::string_view patie
             const long long p = leadingNumber(l[L::PRODXPOINTER]);
             if (p < 1 || p > 4 || c[dx[p - 1]].empty()) continue;
         }
-        mine.push_back(padded(l[L::PROCODE], 5) + dateOf(l[L::PRODOSF]).dtos() + lineAmount(l, L::PROAMT).str());
+        mine.push_back(padded(code, 5) + dateOf(l[L::PRODOSF]).dtos() + lineAmount(l, L::PROAMT).str());
     }
     std::sort(mine.begin(), mine.end());
     const std::string& altId = c[V::CLAIMALTID];
@@ -571,10 +572,17 @@ void Posting::addNote(std::string_view owner, std::string_view text, bool onlyWh
 void Posting::invoiceStep(Claim& c) {
     const Member m = rules_.member;
     // The X12 837 claim makes an invoice only with a line: rows are taken
-    // in order up to the first without a procedure code.
+    // in order up to the first with neither a procedure nor a revenue code;
+    // any line after it is named, never dropped without a word.
     if (m == Member::X12) {
         size_t n = 0;
-        while (n < c.lines.size() && !c.lines[n][L::PROCODE].empty()) ++n;
+        while (n < c.lines.size() && (!c.lines[n][L::PROCODE].empty() || !c.lines[n][L::REVCODE].empty())) ++n;
+        for (size_t k = n; k < c.lines.size(); ++k)
+            if (!c.lines[k].empty())
+                log_.problem(where() + "  Line " + std::to_string(k + 1) + " not posted: " +
+                             (k == n ? std::string("it has neither a procedure nor a revenue code.")
+                                     : "it follows line " + std::to_string(n + 1) +
+                                           ", which has neither a procedure nor a revenue code."));
         c.lines.resize(n);
         if (n == 0) return;
     }
@@ -739,8 +747,9 @@ void Posting::linesStep(Claim& c) {
         const bool masterFirst = m == Member::X12 || m == Member::Nested;
         if (hasCode && masterFirst) addProcedure(l[L::PROCODE], lineAmount(l, L::PROAMT));
         if (!hasDx && !hospital) {
-            if (hasCode)
-                log_.problem(where() + "  Line " + std::to_string(n + 1) + " (" + l[L::PROCODE] +
+            if (hasCode || (m == Member::X12 && !l[L::REVCODE].empty()))
+                log_.problem(where() + "  Line " + std::to_string(n + 1) + " (" +
+                             (hasCode ? l[L::PROCODE] : "revenue code " + l[L::REVCODE]) +
                              ") not posted: no diagnosis for its pointer " + std::to_string(pointer) + ".");
             continue;
         }
@@ -845,6 +854,7 @@ void Posting::linesStep(Claim& c) {
             if (wholeCharge || detail::fitsField("qdb140", "QDB14R", reported)) put<"QDB14R">(t, reported);
             put<"QDB14L">(t, l[L::LINECONTROL]);
             put<"QDB14S">(t, l[L::LINEPOS]);
+            put<"QDB14M">(t, l[L::REVCODE]);
         }
         addNote(key, l[L::XDOCLINE], false);
         if (!l[L::DMEID].empty()) {

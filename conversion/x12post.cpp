@@ -3,7 +3,10 @@
 #include "conversion/x12post.hpp"
 
 #include "codes/refs/codetexts.hpp"
+#include <map>
+
 #include "conversion/posting_util.hpp"
+#include "conversion/remitkey.hpp"
 #include "database/schema.hpp"
 #include "platform/dbf.hpp"
 #include "platform/error.hpp"
@@ -88,33 +91,14 @@ std::string keyOf(std::string_view value, size_t width) {
     return trimmed(trimmed(value).substr(0, width));
 }
 
-std::string isaControlBefore(const x12in::SegmentArray& a, size_t pos) {
-    for (size_t i = pos + 1; i-- > 0;)
-        if (a.id(i) == "ISA") return keyOf(a.element(i, 13), kControlWidth);
-    return {};
-}
-
 // ---------------------------------------------------------------- 835
 
-struct SetRange {
-    size_t st = 0, end = 0;   // [st, end)
-    std::string isa13, trn02;
+// One paid service line of a set, or a claim paid with no service line.
+struct Pay {
+    int item = 0, line = 0;         // line 0: the claim's own payment
+    std::string control;
+    Decimal paid;
 };
-
-std::vector<SetRange> sets835(const x12in::SegmentArray& a) {
-    std::vector<SetRange> out;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a.id(i) == "ST") {
-            out.push_back({i, a.size(), isaControlBefore(a, i), ""});
-        } else if (!out.empty()) {
-            SetRange& r = out.back();
-            if (a.id(i) == "SE" && r.end == a.size()) r.end = i + 1;
-            if (a.id(i) == "TRN" && r.trn02.empty() && r.end == a.size())
-                r.trn02 = keyOf(a.element(i, 2), kTraceWidth);
-        }
-    }
-    return out;
-}
 
 class Remittance {
 public:
@@ -124,7 +108,7 @@ public:
 
     std::string run() {
         std::string text;
-        const std::vector<SetRange> sets = sets835(a_);
+        const std::vector<RemitSet> sets = remittanceSets(a_);
         // The claims of each set, by item number.
         std::vector<std::vector<int>> claims(sets.size());
         for (int item = 1; item <= f_.claimCount(); ++item) {
@@ -146,102 +130,180 @@ private:
         log_.problem(why);
         st_.failures.push_back(why);
     }
+    std::string claimName(int item) const { return trimmed(f_.claim(item, "CLAIMPATCTL")); }
 
-    std::string postSet(const SetRange& set, const std::vector<int>& claims) {
-        const std::string name = "835 ISA13 " + set.isa13 + " TRN02 " + set.trn02;
-        if (set.isa13.empty() || set.trn02.empty()) {
-            refuse(name + ": the set has no interchange control number or trace number: not posted.");
-            ++st_.totals.setsRefused;
-            return {};
-        }
-        // A set posted before is not posted again.
-        const std::string before = postedRemittanceBatch(db_, set.isa13, set.trn02);
-        if (!before.empty()) {
-            refuse(name + " was posted before in remittance batch " + before + ": not posted again.");
-            ++st_.totals.setsRefused;
-            return {};
-        }
-        // Every paid amount must be a number that a payment row holds
-        // before anything posts.
-        struct Pay {
-            int item, line;
-            std::string control;
-            Decimal paid;
-        };
+    // Every paid amount must be a number that a payment row holds before
+    // anything of the set posts; `bad` names those that are not.
+    std::vector<Pay> payments(const RemitSet& set, const std::vector<int>& claims, int& counted,
+                              std::vector<std::string>& bad) {
         std::vector<Pay> pays;
-        std::vector<std::string> bad;
-        int counted = 0;
+        auto take = [&](Pay p, const std::string& amount, const std::string& where) {
+            if (amount.empty() || !Decimal::parse(amount, p.paid) || p.paid.scale() > 2)
+                bad.push_back(where + ": paid amount \"" + amount + "\" is not an amount.");
+            else if (!detail::fitsField("qdb150", "QDB15E", p.paid))
+                bad.push_back(where + ": paid amount \"" + amount + "\" is more than a payment can hold.");
+            else
+                pays.push_back(std::move(p));
+        };
         for (int item : claims) {
             if (st_.limit > 0 && st_.totals.items + counted >= st_.limit) break;
             ++counted;
             const int lines = static_cast<int>(f_.span(item).svcs.size());
-            for (int n = 1; n <= lines; ++n) {
-                Pay p{item, n, trimmed(f_.line(item, "PROCCTLNUMBER", n)), {}};
-                const std::string amount = trimmed(f_.line(item, "PROCPAYAMT", n));
-                const std::string where =
-                    name + " claim " + trimmed(f_.claim(item, "CLAIMPATCTL")) + " line " + std::to_string(n);
-                if (amount.empty() || !Decimal::parse(amount, p.paid) || p.paid.scale() > 2) {
-                    bad.push_back(where + ": paid amount \"" + amount + "\" is not an amount.");
-                    continue;
-                }
-                if (!detail::fitsField("qdb150", "QDB15E", p.paid)) {
-                    bad.push_back(where + ": paid amount \"" + amount + "\" is more than a payment can hold.");
-                    continue;
-                }
-                pays.push_back(std::move(p));
+            const std::string where = set.name() + " claim " + claimName(item);
+            if (lines == 0) {
+                take(Pay{item, 0, {}, {}}, trimmed(f_.claim(item, "CLAIMTOTALPAID")), where);
+                continue;
             }
+            for (int n = 1; n <= lines; ++n)
+                take(Pay{item, n, trimmed(f_.line(item, "PROCCTLNUMBER", n)), {}},
+                     trimmed(f_.line(item, "PROCPAYAMT", n)), where + " line " + std::to_string(n));
         }
+        return pays;
+    }
+
+    // The payments of `line` (an invoice line key) under the batches that
+    // posted this remittance before.
+    int paidBefore(const std::string& line, const std::vector<std::string>& earlier) {
+        if (earlier.empty()) return 0;
+        Table& pay = db_.get("qdb150", 1);
+        int n = 0;
+        if (!pay.seek(line)) return 0;
+        for (; !pay.eof() && pay.trim("QDB15A") == line; pay.skip()) {
+            if (pay.deleted() || pay.trim("QDB15F") != "E") continue;
+            const std::string batch = pay.str("QDB15B").substr(8);
+            for (const std::string& b : earlier)
+                if (trimmed(batch) == b) {
+                    ++n;
+                    break;
+                }
+        }
+        return n;
+    }
+
+    std::string postSet(const RemitSet& set, const std::vector<int>& claims) {
+        const std::string name = set.name();
+        if (set.trn02.empty()) {
+            refuse(name + ": the set has no trace number (TRN02): not posted.");
+            ++st_.totals.setsRefused;
+            return {};
+        }
+        // A remittance batch written before payments were kept per line
+        // (ISA13 and TRN02 on the batch) still stops its own set.
+        const std::string legacy = postedRemittanceBatch(db_, set.isa13, set.trn02);
+        if (!legacy.empty()) {
+            refuse(name + " was posted before in remittance batch " + legacy + ": not posted again.");
+            ++st_.totals.setsRefused;
+            return {};
+        }
+        int counted = 0;
+        std::vector<std::string> bad;
+        const std::vector<Pay> pays = payments(set, claims, counted, bad);
         if (!bad.empty()) {
             for (const std::string& b : bad) refuse(b);
             refuse(name + ": not posted.");
             ++st_.totals.setsRefused;
             return {};
         }
-        // The batch this set is posted under.
+        // The payments of this remittance already on file, per line: the
+        // first that many of the line's payments in the set are not posted
+        // again.
+        const std::vector<std::string> earlier = remittanceBatches(db_, set.key);
+        std::map<std::string, int> before;
         db_.beginClaim();
         try {
-            const std::string batch = batchFor();
             Table& lines = db_.get("qdb140", 3);
-            Table& pay = db_.get("qdb150", 1);
-            const std::string ids = platform::padded(st_.carrier, 8) + batch;
-            // Counted into the run's totals once the set is in.
-            int posted = 0, unmatched = 0;
-            Decimal paid(0, 2);
+            std::string batch;
+            int posted = 0, unmatched = 0, again = 0;
+            Decimal paid(0, 2), paidAgain(0, 2), owed(0, 2), all(0, 2);
             for (const Pay& p : pays) {
+                all += p.paid;
+                const std::string claim = claimName(p.item);
+                if (p.line == 0) {
+                    // The payer paid the claim as a whole: no line of ours
+                    // says which invoice line it pays.
+                    owed += p.paid;
+                    refuse("Claim " + claim + " Paid " + money(p.paid) +
+                           " at claim level (no service line): not posted, post it by hand.");
+                    continue;
+                }
                 std::string key;
                 if (!p.control.empty() && detail::findBy(lines, "QDB14L", p.control)) key = lines.trim("QDB14A");
                 if (key.empty()) {
                     ++unmatched;
-                    note("Claim " + trimmed(f_.claim(p.item, "CLAIMPATCTL")) + " Line " + std::to_string(p.line) +
-                         " Control " + (p.control.empty() ? std::string("(none)") : p.control) + " Paid " +
-                         money(p.paid) + ": no invoice line with this control number, not posted.");
+                    owed += p.paid;
+                    note("Claim " + claim + " Line " + std::to_string(p.line) + " Control " +
+                         (p.control.empty() ? std::string("(none)") : p.control) + " Paid " + money(p.paid) +
+                         ": no invoice line with this control number, not posted.");
                     continue;
                 }
+                auto b = before.find(key);
+                if (b == before.end()) b = before.emplace(key, paidBefore(key, earlier)).first;
+                if (b->second > 0) {
+                    --b->second;
+                    ++again;
+                    paidAgain += p.paid;
+                    if (st_.debug) note("Line " + key + " Paid " + money(p.paid) + " posted before");
+                    continue;
+                }
+                if (batch.empty()) batch = batchFor();
+                Table& pay = db_.get("qdb150", 1);
                 db_.append(pay);
                 pay.put("QDB15A", key);
-                pay.put("QDB15B", ids);
+                pay.put("QDB15B", platform::padded(st_.carrier, 8) + batch);
                 pay.put("QDB15C", platform::Date::today());
                 pay.put("QDB15D", platform::padded("", 24));
                 pay.put("QDB15E", p.paid);
                 pay.put("QDB15F", "E");
                 ++posted;
-                paid = paid + p.paid;
+                paid += p.paid;
                 if (st_.debug) note("Line " + key + " Paid " + money(p.paid));
             }
-            record(batch, set);
+            if (posted > 0) record(batch, set);
             db_.commit();
+            if (afterSet) afterSet();
             st_.totals.items += counted;
-            st_.totals.lines += static_cast<int>(pays.size());
-            st_.totals.paid = st_.totals.paid + paid;
+            for (const Pay& p : pays) st_.totals.lines += p.line > 0 ? 1 : 0;
+            st_.totals.paid += paid;
             st_.totals.linesPosted += posted;
             st_.totals.linesUnmatched += unmatched;
-            ++st_.totals.setsPosted;
-            note(name + " posted in batch " + batch + ": " + std::to_string(posted) + " payments, " +
-                 std::to_string(unmatched) + " lines unmatched.");
+            st_.totals.linesBefore += again;
+            st_.totals.paidBefore += paidAgain;
+            st_.totals.notPosted += owed;
+            std::string text;
+            if (posted > 0) {
+                ++st_.totals.setsPosted;
+                note(name + " posted in batch " + batch + ": " + std::to_string(posted) + " payments, " +
+                     std::to_string(unmatched) + " lines unmatched.");
+                text = " Batch " + batch + " : " + std::to_string(posted) + " payments<BR>";
+            }
+            std::string batches;
+            for (const std::string& b : earlier) batches += (batches.empty() ? "" : ", ") + b;
+            if (again > 0 && posted == 0 && owed == Decimal(0, 2))
+                note(name + " was posted before in remittance batch " + batches + ": not posted again.");
+            else if (again > 0)
+                note(name + ": " + std::to_string(again) + " payments (" + money(paidAgain) +
+                     ") were posted before in remittance batch " + batches + ", not posted again.");
             if (unmatched > 0)
                 log_.problem(name + ": " + std::to_string(unmatched) +
                              " service lines match no invoice line (conv.log names them).");
-            return " Batch " + batch + " : " + std::to_string(posted) + " payments<BR>";
+            // What the set pays against what is on file for it now.
+            const Decimal onFile = paid + paidAgain;
+            const bool shortPaid = owed > Decimal(0, 2) || onFile < all;
+            if (shortPaid)
+                refuse(name + ": paid " + money(all) + ", posted " + money(onFile) + ": " + money(all - onFile) +
+                       " not posted.");
+            Decimal bpr;
+            if (Decimal::parse(set.bpr02, bpr) && !(bpr.rescaled(2) == onFile)) {
+                const std::string why = name + ": BPR02 " + money(bpr) + " is not the total posted " +
+                                        money(onFile) + " (difference " + money(bpr.rescaled(2) - onFile) + ").";
+                if (bpr.rescaled(2) > onFile && !shortPaid) {
+                    refuse(why);
+                } else {
+                    st_.conv.push_back(why);
+                    log_.problem(why);
+                }
+            }
+            return text;
         } catch (const LockRefused& e) {
             db_.rollbackClaim();
             refuse(name + ": " + e.what() + ": not posted.");
@@ -250,9 +312,9 @@ private:
         }
     }
 
-    // The conversion's remittance batch for the first set; a further set of
-    // the run gets a batch of its own, made alike (taken back with the set's
-    // payments when the set cannot be posted).
+    // The conversion's remittance batch for the first set that posts; a
+    // further set of the run gets a batch of its own, made alike (taken back
+    // with the set's payments when the set cannot be posted).
     std::string batchFor() {
         if (!st_.batchUsed && st_.batch != "?") return st_.batch;
         Table& t = db_.get("qdb190", 1);
@@ -267,11 +329,11 @@ private:
 
     // Once its payments are in, the set is recorded on its batch, which is
     // then done.
-    void record(const std::string& batch, const SetRange& set) {
+    void record(const std::string& batch, const RemitSet& set) {
         Table& t = db_.get("qdb190", 1);
         if (!detail::findBy(t, "QDB19A", batch) || !db_.lock(t)) throw LockRefused(database::table("qdb190").file());
-        t.put("QDB19B", set.isa13.substr(0, kControlWidth));
-        t.put("QDB19G", set.trn02);
+        t.put("QDB19B", keyOf(set.isa13, kControlWidth));
+        t.put("QDB19G", set.key);
         t.put("QDB19D", "B");
         if (batch == st_.batch) st_.batchUsed = true;
     }
@@ -496,9 +558,12 @@ std::string CTL38016C(std::string_view code, const ValueTable* table, std::strin
     return std::string(inst ? "01" : "00") + posLetter(found);
 }
 
-std::vector<std::pair<std::string, std::string>> remittanceKeys(const x12in::SegmentArray& a) {
-    std::vector<std::pair<std::string, std::string>> out;
-    for (const SetRange& r : sets835(a)) out.emplace_back(r.isa13, r.trn02);
+std::vector<std::string> remittanceBatches(RunTables& db, std::string_view key) {
+    std::vector<std::string> out;
+    if (key.empty()) return out;
+    Table& t = db.get("qdb190", 1);
+    for (t.goTop(); !t.eof(); t.skip())
+        if (!t.deleted() && t.trim("QDB19G") == key) out.push_back(t.trim("QDB19A"));
     return out;
 }
 
@@ -537,6 +602,9 @@ void writeConvLog(platform::Session& s, const ConversionState& st) {
         line("Total Payments Posted :" + std::to_string(st.totals.linesPosted));
         line("Total Lines Unmatched :" + std::to_string(st.totals.linesUnmatched));
         line("Total Paid Amount :" + money(st.totals.paid));
+        line("Total Payments Posted Before :" + std::to_string(st.totals.linesBefore));
+        line("Total Paid Before :" + money(st.totals.paidBefore));
+        line("Total Paid Not Posted :" + money(st.totals.notPosted));
     } else {
         line("Claim Count:" + std::to_string(st.totals.items));
         line("Total Claim Amount :" + money(st.totals.claimAmount));

@@ -13,14 +13,24 @@
 //     payment (qdb150, kind "E", QDB15B the carrier and the remittance
 //     batch); a line that matches nothing is named in conv.log.
 //
-// An 835 transaction set is posted once: its interchange control number
-// (ISA13) and its trace number (TRN02, first 16 characters) are kept on the
-// remittance batch row it was posted under (QDB19B and QDB19G, the batch
-// then "B" done; QDB19I its carrier). A set whose ISA13 and TRN02 are on a
-// batch row already (whatever its carrier: the same remittance chosen under
-// another carrier is still the same money) is refused, as is a set with a
-// paid amount that is not a number or more than a payment row holds:
-// nothing of such a set is posted.
+// Every payment of an 835 is posted once. A transaction set is known by its
+// payer, trace number and amount (TRN03, TRN02, BPR02: remitkey.hpp), not by
+// the interchange that carried it; the key goes on the remittance batch its
+// payments are posted under (QDB19G; QDB19B the ISA13, the batch then "B"
+// done, QDB19I its carrier). The set is looked at line by line: a paid line
+// whose invoice line has as many payments under the set's earlier batches
+// (any carrier: the same remittance chosen under another carrier is still
+// the same money) as the set paid it before this one is not posted again,
+// every other matched line is. So a set that matched nothing, or only part,
+// posts what matches once the invoice lines are put right, and a run killed
+// after some sets posts the rest when it runs again. A remittance batch
+// written before this (QDB19B the ISA13, QDB19G the TRN02) still stops its
+// own set. A set with a paid amount that is not a number or more than a
+// payment row holds is refused whole. A claim paid with no service line
+// (CLP with no SVC) is named in conv.log with its amount and not posted.
+// Whenever less is on file for a set than it pays (a line unmatched, a
+// claim paid at claim level, BPR02 above what was posted) the run fails
+// with the set and the amount named; a BPR02 below it is named too.
 //
 // conv.log (data directory) is written whole at the end of the run.
 #pragma once
@@ -42,7 +52,10 @@ struct X12PostTotals {
     int claimsPosted = 0, claimsRejected = 0, claimsDuplicate = 0;
     int lines = 0, linesPosted = 0, linesUnmatched = 0;
     int setsPosted = 0, setsRefused = 0;
+    int linesBefore = 0;            // 835 lines whose payment was on file already
     platform::Decimal claimAmount{0, 2}, patientPaid{0, 2}, lineAmount{0, 2}, paid{0, 2};
+    platform::Decimal paidBefore{0, 2};   // of those lines
+    platform::Decimal notPosted{0, 2};    // paid but not posted (unmatched, claim level)
 };
 
 // The conversion state the conversion hands to the posting (the sixth
@@ -91,10 +104,13 @@ std::string CTL38016A(platform::Session& s, const x12in::SegmentArray& a, const 
 // the PROPOS rows ("0000" A, "1001"-"1025" B-Z, else A; "00" or "01" by
 // the institution).
 std::string CTL38016C(std::string_view code, const ValueTable* table, std::string_view institution);
-// The 835 sets of a loaded file as (ISA13, TRN02 cut to 16), in file order.
-std::vector<std::pair<std::string, std::string>> remittanceKeys(const x12in::SegmentArray& a);
-// The remittance batch on which ISA13 + TRN02 were posted; "" none.
+// The remittance batches that carry a set's key (remitkey.hpp), in id order.
+std::vector<std::string> remittanceBatches(RunTables& db, std::string_view key);
+// The remittance batch written before payments were kept per line on which
+// ISA13 + TRN02 were posted; "" none.
 std::string postedRemittanceBatch(RunTables& db, std::string_view isa13, std::string_view trn02);
+// Tests only: called after each 835 set is committed.
+inline void (*afterSet)() = nullptr;
 // conv.log, written whole.
 void writeConvLog(platform::Session& s, const ConversionState& state);
 

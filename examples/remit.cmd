@@ -3,7 +3,7 @@
 ; directory. The X12 conversion reads remit.acu (parser type, MODE=835):
 ; a remittance batch RB... for carrier I0000001, one insurance payment per
 ; matched service line, conv.log with the totals. The same 835 posted again
-; is refused (its ISA13 and TRN02 are kept on the batch).
+; posts nothing twice (its payer, trace and amount are kept on the batch).
 DISPLAY=ICON
 STATUSLOG=ON
 COMMANDLOG=ON

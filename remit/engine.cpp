@@ -344,6 +344,19 @@ Outcome Engine::postRemittance(const std::vector<std::string>& v) {
         return o;
     }
     if (matched == 0) {
+        // Reconciled before: by which batch.
+        std::string by;
+        for (t.seek(key); !t.eof() && begins(t.str(fA), key); t.skip())
+            if (!t.deleted() && t.str(fC) == "C" && t.str(fB) == lineKey && t.str(fE).substr(12, 8) == person) {
+                by = t.str(fE).substr(0, 12);
+                break;
+            }
+        if (!by.empty()) {
+            ++r_.postedBefore;
+            o.text = "Remittance Not Posted : " + invsid + " of " + person + " was posted before by remittance batch " +
+                     by + "; not posted again.";
+            return o;
+        }
         o.text = "Remittance Not Posted : no billed line " + invsid + " of " + person + " for carrier " +
                  trimmed(carrier_) + " awaits a remittance.";
         return o;
@@ -687,16 +700,16 @@ RemitResult Engine::run() {
         return finish(3);
     }
 
-    // The guard against a second posting of the same remittance.
+    // The guard against a second posting of the same remittance: a
+    // generated one is refused whole; reconciling goes line by line (a claim
+    // line once reconciled never matches again).
+    RemitIdentity id;
     if (!ack_) {
-        const RemitIdentity id = remittanceIdentity(src.segments());
-        const std::string earlier = postedBefore(s_, id, args_.batch == "?" ? std::string_view() : args_.batch);
+        id = remittanceIdentity(src.segments());
+        const std::string earlier =
+            postedBefore(s_, id, args_.batch == "?" ? std::string_view() : args_.batch, cfg_.generate());
         if (!earlier.empty()) {
             problem(alreadyPostedText(id, earlier));
-            return finish(3);
-        }
-        if (args_.batch != "?" && !recordPosted(s_, args_.batch, id)) {
-            problem("Remittance batch " + args_.batch + " is locked by another user; nothing is posted.");
             return finish(3);
         }
     }
@@ -721,6 +734,14 @@ RemitResult Engine::run() {
         return finish(4);
     }
     if (r_.units == 0 && !ack_) problem("No remittance unit (class 1401) found in " + trimmed(sourceName) + ".");
+    // The batch is known as the one that posted this remittance only for
+    // what it posted.
+    if (!ack_ && args_.batch != "?" && r_.posted > 0 && !recordPosted(s_, args_.batch, id))
+        problem("Remittance batch " + args_.batch + " is locked by another user: the remittance is not recorded on it.");
+    if (!ack_ && r_.notPosted > r_.postedBefore)
+        problem("Remittance " + (id.traces.empty() ? trimmed(sourceName) : "trace " + id.traces.front()) + ": " +
+                std::to_string(r_.notPosted - r_.postedBefore) + " of " + std::to_string(r_.units) +
+                " units not posted (named above); less was posted than paid.");
     // A reconcile run that a lock kept from some lines stays open, so that
     // processing the batch again posts them (posted lines never match again).
     if (!ack_ && args_.batch != "?") {

@@ -1,33 +1,12 @@
 #include "remit/guard.hpp"
 
-#include <cstdint>
-#include <cstdio>
-
+#include "conversion/remitkey.hpp"
 #include "database/openers.hpp"
 #include "platform/dbf.hpp"
 #include "platform/session.hpp"
 #include "platform/text.hpp"
 
 namespace zq::remit {
-
-namespace {
-
-std::string hex16(std::uint64_t v) {
-    char buf[17];
-    std::snprintf(buf, sizeof buf, "%016llX", static_cast<unsigned long long>(v));
-    return buf;
-}
-
-std::uint64_t fnv1a(std::string_view text) {
-    std::uint64_t h = 1469598103934665603ULL;
-    for (unsigned char c : text) {
-        h ^= c;
-        h *= 1099511628211ULL;
-    }
-    return h;
-}
-
-}  // namespace
 
 RemitIdentity remittanceIdentity(const x12in::SegmentArray& a) {
     RemitIdentity id;
@@ -44,12 +23,14 @@ RemitIdentity remittanceIdentity(const x12in::SegmentArray& a) {
             payments += trace + "|" + platform::trimmed(a.element(i, 3)) + ";";
         }
     }
-    if (!payments.empty()) id.key = hex16(fnv1a("TRN;" + payments));
-    else if (!id.interchange.empty()) id.key = hex16(fnv1a("ISA;" + sender + "|" + id.interchange));
+    if (!payments.empty()) id.legacyKey = conversion::hashText("TRN;" + payments);
+    else if (!id.interchange.empty()) id.legacyKey = conversion::hashText("ISA;" + sender + "|" + id.interchange);
+    id.key = payments.empty() ? id.legacyKey : conversion::remittanceFileKey(conversion::remittanceSets(a));
+    if (id.key.empty()) id.key = id.legacyKey;
     return id;
 }
 
-std::string postedBefore(platform::Session& s, const RemitIdentity& id, std::string_view except) {
+std::string postedBefore(platform::Session& s, const RemitIdentity& id, std::string_view except, bool whole) {
     if (id.empty()) return {};
     platform::WorkAreas areas(s);
     areas.select(1);
@@ -60,7 +41,8 @@ std::string postedBefore(platform::Session& s, const RemitIdentity& id, std::str
     platform::Table& t = areas.current();
     for (t.goTop(); !t.eof(); t.skip()) {
         if (t.deleted()) continue;
-        if (t.trim("QDB19G") == id.key && t.trim("QDB19A") != except) {
+        const std::string key = t.trim("QDB19G");
+        if ((key == id.legacyKey || (whole && key == id.key)) && t.trim("QDB19A") != except) {
             std::string batch = t.trim("QDB19A");
             areas.closeAll();
             return batch;

@@ -213,6 +213,9 @@ std::string claimSubmission(int kind, int version) {
     t.seg("AH.LX", 1, 1);
     t.seg(hospital ? "AH.SV2" : "AH.SV1", 1, 9);
     t.seg("AH.DTP", 1, 3);
+    // The line's control number (REF*6R), which a payer's 835 echoes and the
+    // remittance posting matches the payment by.
+    t.seg("AH.REF", 1, 3);
     t.seg("AH.NTE", 1, 2);
     if (kind == 2) {
         t.loop("Managed Care");

@@ -111,6 +111,51 @@ struct AcuRun : testing::ConvDir {
     }
 };
 
+// The example definition takes the diagnoses by their HI qualifier: the
+// principal (ABK, BK) first, the others (ABF, BF) after it, whether in the
+// principal's HI or in one of their own as an institutional claim has them;
+// condition codes (BG) are no diagnosis.
+TEST_F(AcuRun, DiagnosesAreTakenByTheirQualifier) {
+    std::string claims = platform::readFile(examples / "claims.837");
+    claims.replace(claims.find("HI*ABK:J069*ABF:R05~"), 20, "HI*ABK:J069~HI*ABF:R05*ABF:E119~HI*BG:09~");
+    claims.replace(claims.find("HI*ABK:M545~"), 12, "HI*BG:09*BG:10~HI*BK:7245*BF:7820~");
+    // three more segments in the set
+    claims.replace(claims.find("SE*58*"), 6, "SE*61*");
+    write("claims.837", claims);
+    AcuResult r = run();
+    EXPECT_EQ(r.claimsPosted, 3) << (r.runText.empty() ? "" : r.runText.front());
+    EXPECT_EQ(rows("qdb130", {"QDB13A", "QDB13B"}),
+              (Rows{"I000000001" "01|J069", "I000000001" "02|R05", "I000000001" "03|E119", "I000000002" "01|7245",
+                    "I000000002" "02|7820", "I000000003" "01|E119", "I000000003" "02|I10"}));
+}
+
+// Institutional lines of a revenue code alone post with it (QDB14M), their
+// charge and units as given; a line with neither code is named, as is any
+// line after it.
+TEST_F(AcuRun, RevenueCodeLinesPostAndNoLineIsDroppedSilently) {
+    std::string claims = platform::readFile(examples / "claims.837");
+    const std::string old = "LX*1~\r\nSV1*HC:97110:GP:59*75*UN*1***1~\r\nDTP*472*D8*20240122~\r\n";
+    ASSERT_NE(claims.find(old), std::string::npos);
+    claims.replace(claims.find(old), old.size(),
+                   "LX*1~\r\nSV2*0450**30*UN*1~\r\nDTP*472*D8*20240122~\r\nLX*2~\r\nSV2*0300*HC:80053*45*UN*3~\r\n"
+                   "DTP*472*D8*20240122~\r\nLX*3~\r\nSV2***5*UN*1~\r\nLX*4~\r\nSV2*0250**7*UN*1~\r\n");
+    claims.replace(claims.find("SE*58*"), 6, "SE*65*");
+    write("claims.837", claims);
+    AcuResult r = run();
+    ASSERT_EQ(r.claimsPosted, 3) << ::testing::PrintToString(r.runText);
+    const std::vector<std::string> lines = rows("qdb140", {"QDB14A", "QDB14B", "QDB14M", "QDB14G", "QDB14I"});
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(Rows(lines.begin() + 2, lines.begin() + 4),
+              (Rows{"I0000000020101||0450|30.00|1", "I0000000020102|80053|0300|15.00|3"}));
+    std::string text;
+    for (const std::string& t : r.runText) text += t + "\n";
+    EXPECT_NE(text.find("Line 3 not posted: it has neither a procedure nor a revenue code."), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Line 4 not posted: it follows line 3, which has neither a procedure nor a revenue code."),
+              std::string::npos)
+        << text;
+}
+
 TEST_F(AcuRun, ExamplePostsPatientsInvoicesAndLines) {
     AcuResult r = run();
     EXPECT_EQ(r.batchId, "PB0000000001");
@@ -133,11 +178,11 @@ TEST_F(AcuRun, ExamplePostsPatientsInvoicesAndLines) {
               (Rows{"I000000001|P0000001C|P0000001||150.00", "I000000002|P0000001C|P0000001||75.00",
                     "I000000003|P0000002C|P0000001|RS000001|200.00"}));
     EXPECT_EQ(rows("qdb140", {"QDB14A", "QDB14B", "QDB14C", "QDB14D", "QDB14E", "QDB14G", "QDB14I"}),
-              (Rows{"I0000000010101|99213|20240115|20240115|00A|100.00|1",
-                    "I0000000010102|87880|20240115|20240115|00A|50.00|1",
-                    "I0000000020101|97110|20240122|20240122|00A|75.00|1",
-                    "I0000000030101|99214|20240118|20240118|00A|125.00|1",
-                    "I0000000030102|83036|20240118|20240118|00A|75.00|1"}));
+              (Rows{"I0000000010101|99213|20240115|20240115|00D|100.00|1",
+                    "I0000000010102|87880|20240115|20240115|00D|50.00|1",
+                    "I0000000020101|97110|20240122|20240122|00D|75.00|1",
+                    "I0000000030101|99214|20240118|20240118|00D|125.00|1",
+                    "I0000000030102|83036|20240118|20240118|00D|75.00|1"}));
     EXPECT_EQ(rows("qdb130", {"QDB13A", "QDB13B"}),
               (Rows{"I00000000101|J069", "I00000000102|R05", "I00000000201|M545", "I00000000301|E119",
                     "I00000000302|I10"}));
@@ -319,9 +364,8 @@ TEST_F(AcuRun, LinesPointersAndModifiers) {
 }
 
 // What the X12 837 conversion reads is posted or said not to be: a set
-// without a claim, and a claim whose lines carry only revenue codes (no
-// invoice could hold it), are named in the run text; neither counts as
-// posted.
+// without a claim is named in the run text; a claim whose lines carry only
+// revenue codes posts.
 TEST_F(AcuRun, SetsAndClaimsThatPostNothingSaySo) {
     const fx::Segs good = claimBody("GOOD", {"CLM*A1*10***11:B:1", "HI*ABK:J069", "LX*1", "SV1*HC:99213*10*UN*1***1",
                                              "DTP*472*D8*20240115"});
@@ -332,13 +376,12 @@ TEST_F(AcuRun, SetsAndClaimsThatPostNothingSaySo) {
                                                       fx::set("837", "0003", revenue)}),
                                  "\r\n"));
     AcuResult r = run();
-    EXPECT_EQ(r.claimsPosted, 1) << ::testing::PrintToString(r.runText);
-    EXPECT_EQ(r.claimsRejected, 1);
+    EXPECT_EQ(r.claimsPosted, 2) << ::testing::PrintToString(r.runText);
+    EXPECT_EQ(r.claimsRejected, 0);
     EXPECT_TRUE(contains(r.runText, "transaction set 837 0002 holds no claim: nothing posted from it."))
         << ::testing::PrintToString(r.runText);
-    EXPECT_TRUE(contains(r.runText, "no service line with a procedure code")) << ::testing::PrintToString(r.runText);
     EXPECT_FALSE(contains(r.runText, "transaction set 837 0001 holds no claim"));
-    EXPECT_EQ(rows("qdb040", {"QDB04D"}), Rows{"GOOD"});
+    EXPECT_EQ(rows("qdb040", {"QDB04D"}), (Rows{"GOOD", "REVENUE"}));
 }
 
 // ICD-10-CM codes of 7 characters are posted whole, into the invoice's
@@ -406,7 +449,7 @@ TEST_F(AcuRun, InstitutionRunFindsItsBillingProviderByName) {
     EXPECT_EQ(r.claimsPosted, 3);
     EXPECT_EQ(rows("qdb120", {"QDB12D"}), (Rows{"P0000007", "P0000007", "P0000007"}));
     EXPECT_EQ(live("qdb010"), 2u) << "found by last name, first name and middle initial, not added";
-    EXPECT_EQ(rows("qdb140", {"QDB14E"}).front(), "01A");
+    EXPECT_EQ(rows("qdb140", {"QDB14E"}).front(), "01D");
 }
 
 // The interchange our 837 compile writes for a batch (its loops and segment

@@ -44,6 +44,23 @@ TEST_F(AcuCommandRun, ConvertsTheLoadListIntoTheRunsBatch) {
     EXPECT_NE(log.find("ACU Complete."), std::string::npos);
 }
 
+// The bundled example posts and compiles: its office place of service is
+// one the 837 can send.
+TEST_F(AcuCommandRun, ExamplePostsAndCompiles) {
+    giveProviderIds("P0000001");
+    write("zq.cfg", platform::readFile(fs::path(ZQ_SOURCE_DIR) / "examples" / "zq.cfg"));
+    translator::RunResult r =
+        run("CONVERTACU=CARRIER\r\nPROCESSDATA=CARRIER\r\nCOMPILEX12837=YES\r\nSTATUSLOG=ON\r\nDISPLAY=OFF\r\n");
+    EXPECT_TRUE(r.completed()) << r.text;
+    EXPECT_EQ(r.text.find("no place of service"), std::string::npos) << r.text;
+    ASSERT_TRUE(fs::exists(file("I0000001.tcf"))) << r.text;
+    const std::string x12 = platform::readFile(file("I0000001.tcf"));
+    size_t claims = 0;
+    for (size_t at = x12.find("CLM*"); at != std::string::npos; at = x12.find("CLM*", at + 1)) ++claims;
+    EXPECT_EQ(claims, 2u) << x12;
+    EXPECT_NE(x12.find("***11>B>1*"), std::string::npos) << "CLM05, the office" << x12;
+}
+
 TEST_F(AcuCommandRun, FollowsTheBasicConversionAndReportsProblems) {
     write("claims.837", "ISA*00*TRUNCATED");
     translator::RunResult r =

@@ -269,7 +269,7 @@ TEST_F(Post, X12MemberDifferences) {
     ASSERT_EQ(p.postClaim(noLines, 2), PostOutcome::Rejected);
     const std::vector<std::string>& said = log->runText();
     EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const std::string& l) {
-        return l.find("no service line with a procedure code") != std::string::npos;
+        return l.find("no service line with a procedure or revenue code") != std::string::npos;
     })) << ::testing::PrintToString(said);
     p.close();
     EXPECT_EQ(rows("qdb040", {"QDB04D"}).size(), 1u) << "nothing of the refused claim is on file";

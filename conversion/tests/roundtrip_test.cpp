@@ -30,18 +30,7 @@ TEST(RoundTrip, CompiledBatchConvertsBackIntoTheSameClaims) {
     a.SetUp();
     for (const char* f : {"zq.bcu", "claims.txt"}) a.write(f, platform::readFile(examples / f));
     a.addProvider("P0000001", "WELBY", "MARCUS");
-    {
-        // A 5010 billing provider is named by its NPI and has its tax id.
-        platform::WorkAreas areas(a.s());
-        areas.select(1);
-        ASSERT_TRUE(database::openTable(areas, database::table("qdb010"), 1));
-        platform::Table& t = areas.current();
-        ASSERT_TRUE(t.seek("P0000001") && t.rlock());
-        t.put("QDB01V", "1234567893");
-        t.put("QDB01K", "371234567");
-        t.commit();
-        areas.closeAll();
-    }
+    a.giveProviderIds("P0000001");
     a.write("zq.cfg", x12out::generatedConfiguration(1, 2, x12out::kVersion5010, false, "12/17/26", "10:11:12"));
     const translator::RunResult compiled =
         a.run("CONVERTBCU=CARRIER\r\nPROCESSDATA=CARRIER\r\nCOMPILEX12837=YES\r\nSTATUSLOG=ON\r\nDISPLAY=OFF\r\n");
@@ -49,11 +38,8 @@ TEST(RoundTrip, CompiledBatchConvertsBackIntoTheSameClaims) {
 
     Dir b;
     b.SetUp();
-    // The example definition, with the office's place-of-service code "11"
-    // for its letter D.
-    std::string definition = platform::readFile(examples / "zq.acu");
-    definition.replace(definition.find("PROPOS=11,0000"), 14, "PROPOS=11,1003");
-    b.write("zq.acu", definition);
+    // The example definition as shipped.
+    b.write("zq.acu", platform::readFile(examples / "zq.acu"));
     b.write("claims.837", platform::readFile(a.file("I0000001.tcf")));
     b.addProvider("P0000001", "WELBY", "MARCUS");
     const translator::RunResult converted = b.run("CONVERTACU=CARRIER\r\nSTATUSLOG=ON\r\nDISPLAY=OFF\r\n");

@@ -74,6 +74,19 @@ struct ConvDir : ::testing::Test {
         t.put("QDB01S", first);
         areas.closeAll();
     }
+    // A 5010 billing provider is named by its NPI and has its tax id.
+    void giveProviderIds(const std::string& id, const std::string& npi = "1234567893",
+                         const std::string& taxId = "371234567") {
+        platform::WorkAreas areas(s());
+        areas.select(1);
+        ASSERT_TRUE(database::openTable(areas, database::table("qdb010"), 1));
+        platform::Table& t = areas.current();
+        ASSERT_TRUE(t.seek(id) && t.rlock());
+        t.put("QDB01V", npi);
+        t.put("QDB01K", taxId);
+        t.commit();
+        areas.closeAll();
+    }
 };
 
 inline bool contains(const std::vector<std::string>& lines, const std::string& part) {

@@ -38,6 +38,32 @@ TEST_F(CommandRun, ConvertsIntoTheRunsBatch) {
     EXPECT_NE(platform::readFile(file("command.log")).find("Record : 4\r\n"), std::string::npos);
 }
 
+// A dotted ICD-10-CM code is taken without its dot; a claim the posting
+// refuses ends the run with exit code 1, naming the claim.
+TEST_F(CommandRun, DottedDiagnosisPostsAndARefusedClaimFailsTheRun) {
+    const std::string claims = platform::readFile(file("claims.txt"));
+    const std::string first = claims.substr(0, claims.find('\n') + 1);
+    std::string dotted = first;
+    dotted.replace(dotted.find(",J069,R05,"), 10, ",S72.001A,R05.1,");
+    write("claims.txt", dotted);
+    translator::RunResult r = run("CONVERTBCU=CARRIER\r\nSTATUSLOG=ON\r\nDISPLAY=OFF\r\n");
+    EXPECT_TRUE(r.completed()) << r.text;
+    EXPECT_EQ(rows("qdb130", {"QDB13B"}), (std::vector<std::string>{"S72001A", "R05.1"}));
+
+    // A code no dot makes fit (8 characters) refuses its claim, and the run.
+    std::string bad = first;
+    bad.replace(bad.find(",J069,R05,"), 10, ",S72001AX,R05,");
+    bad.replace(bad.find("A1001"), 5, "A1009");
+    write("claims.txt", bad);
+    r = run("CONVERTBCU=CARRIER\r\nSTATUSLOG=ON\r\nDISPLAY=OFF\r\n");
+    EXPECT_FALSE(r.completed());
+    EXPECT_NE(r.text.find("DX1 = S72001AX: longer than the 7 characters the code field holds"), std::string::npos)
+        << r.text;
+    std::string failed;
+    for (const std::string& f : r.failed) failed += f + "\n";
+    EXPECT_NE(failed.find("claims not posted: claims.txt Record : 1 (1 in all)"), std::string::npos) << failed;
+}
+
 TEST_F(CommandRun, ProblemsReachTheRunText) {
     write("bad.bcu", "[CONFIG]\r\nSOURCETYPE=DELIMITED\r\nSOURCEFILE=gone.txt\r\n[FIELDS]\r\nFIELD=1,PATLNAME\r\n");
     translator::RunResult r = run("convertdbf=Release\r\nLOADBCU=bad\r\nSTATUSLOG=ON\r\nDISPLAY=OFF\r\n");

@@ -2,9 +2,17 @@
 // the billing tables, then the 835 that pays it, read back by python3-dbf,
 // and conv.log.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "conversion/remitkey.hpp"
+#include "conversion/tables.hpp"
+#include "conversion/x12post.hpp"
 #include "conversion/tests/testing.hpp"
+#include "database/tests/purge_rows.hpp"
 #include "conversion/tests/x12post_claims.hpp"
 #include "platform/paths.hpp"
 #include "translator/tests/run_command.hpp"
@@ -26,6 +34,17 @@ std::string definition(const std::string& mode, const std::string& source, const
 
 using zq::conversion::testing::kClaims837;
 
+// One 835 set in its interchange: `body` from ST up to its SE, which is
+// added with the segment count.
+std::string interchange835(const std::string& isa13, std::string body) {
+    int count = 1;
+    for (char c : body) count += c == '~';
+    body += "SE*" + std::to_string(count) + "*0001~\n";
+    return "ISA*00*          *00*          *ZZ*ACMEPAYER      *ZZ*ZQCLAIMS       *240301*1200*^*00501*" + isa13 +
+           "*0*P*:~\nGS*HP*ACMEPAYER*ZQCLAIMS*20240301*1200*7*X*005010X221A1~\n" + body + "GE*1*7~\nIEA*1*" + isa13 +
+           "~\n";
+}
+
 std::string remittance(const std::string& isa13, const std::string& paid2, const std::string& trn = "CHK7001") {
     std::string body =
         "ST*835*0001~\n"
@@ -42,12 +61,7 @@ std::string remittance(const std::string& isa13, const std::string& paid2, const
         "CLP*ACCT9*1*40*40**12*CLM9~\n"
         "SVC*HC:99999*40*40**1~\n"
         "REF*6R*NOSUCHLINE~\n";
-    int count = 1;
-    for (char c : body) count += c == '~';
-    body += "SE*" + std::to_string(count) + "*0001~\n";
-    return "ISA*00*          *00*          *ZZ*ACMEPAYER      *ZZ*ZQCLAIMS       *240301*1200*^*00501*" + isa13 +
-           "*0*P*:~\nGS*HP*ACMEPAYER*ZQCLAIMS*20240301*1200*7*X*005010X221A1~\n" + body + "GE*1*7~\nIEA*1*" + isa13 +
-           "~\n";
+    return interchange835(isa13, body);
 }
 
 struct X12PostRun : testing::ConvDir {
@@ -209,42 +223,168 @@ TEST_F(X12PostRun, PaysMatchedLinesOnceAndNamesTheUnmatchedInConvLog) {
               (std::vector<std::string>{"I0000000010101|I0000001RB0000000001|80.00|E",
                                         "I0000000010201|I0000001RB0000000001|20.00|E"}))
         << r.text;
+    // The batch carries the payer, trace and amount of the set.
     EXPECT_EQ(testing::independentRows(d.dir.path(), "qdb190", {"QDB19A", "QDB19B", "QDB19D", "QDB19G", "QDB19I", "QDB19K"}),
-              (std::vector<std::string>{"RB0000000001|000000555|B|CHK7001|I0000001|B"}));
+              (std::vector<std::string>{"RB0000000001|000000555|B|" + remittanceKey("1060054", "CHK7001", "150") +
+                                        "|I0000001|B"}));
     const std::string log = convLog();
     EXPECT_NE(log.find("Claim ACCT9 Line 1 Control NOSUCHLINE Paid 40.00: no invoice line with this control number"),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find("Total Paid Amount :100.00"), std::string::npos) << log;
+    // Less was posted than paid: the run fails and says how much.
+    for (const char* part : {"835 TRN02 CHK7001 TRN03 1060054: paid 140.00, posted 100.00: 40.00 not posted.",
+                             "835 TRN02 CHK7001 TRN03 1060054: BPR02 150.00 is not the total posted 100.00 "
+                             "(difference 50.00).",
+                             "Total Paid Amount :100.00", "Total Paid Not Posted :40.00"})
+        EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
     EXPECT_NE(r.text.find("1 service lines match no invoice line"), std::string::npos) << r.text;
+    EXPECT_FALSE(r.completed());
 
-    // The same 835 again is refused and adds nothing; another check posts.
+    // The same 835 again adds nothing and names what was posted before.
     r = run("remit");
-    EXPECT_NE(r.text.find("835 ISA13 000000555 TRN02 CHK7001 was posted before in remittance batch RB0000000001: "
-                          "not posted again."),
+    EXPECT_NE(convLog().find("835 TRN02 CHK7001 TRN03 1060054: 2 payments (100.00) were posted before in remittance "
+                             "batch RB0000000001, not posted again."),
               std::string::npos)
-        << r.text;
+        << convLog();
     EXPECT_EQ(live("qdb150"), 2u);
     EXPECT_EQ(live("qdb190"), 1u);
-    EXPECT_NE(convLog().find("was posted before in remittance batch RB0000000001"), std::string::npos);
-    write("remit.835", remittance("000000556", "5", "CHK7002"));
-    run("remit");
-    EXPECT_EQ(live("qdb150"), 4u);
+    EXPECT_NE(convLog().find("Total Payments Posted Before :2"), std::string::npos) << convLog();
+    EXPECT_FALSE(r.completed());
 }
 
-// A trace number whose first 16 characters end in blanks is kept without
-// them; the same 835 is still known when it comes again.
-TEST_F(X12PostRun, TraceNumberCutAtABlankIsKnownAgain) {
+// A fresh data directory of its own for each case of a table.
+struct FreshRun : X12PostRun {
+    void TestBody() override {}
+    using X12PostRun::SetUp;
+    using X12PostRun::TearDown;
+};
+
+// The guard: a remittance is its payer, trace number and amount, and each
+// of its lines is posted once, whatever the interchange that carries it.
+struct Pay835 {
+    std::string control, paid;
+};
+struct Claim835 {
+    std::string id, status;
+    std::vector<Pay835> lines;
+};
+std::string remittance835(const std::string& isa13, const std::string& trn02, const std::string& trn03,
+                          const std::string& bpr02, const std::vector<Claim835>& claims) {
+    std::string body = "ST*835*0001~\nBPR*I*" + bpr02 + "*C*CHK************20240301~\nTRN*1*" + trn02 + "*" +
+                       trn03 + "~\nN1*PR*ACME HEALTH PLAN*XV*60054~\nN1*PE*WELBY MARCUS*XX*1234567893~\nLX*1~\n";
+    for (const Claim835& c : claims) {
+        body += "CLP*" + c.id + "*" + c.status + "*150*" + c.lines.front().paid + "**12*" + c.id + "X~\n";
+        for (const Pay835& l : c.lines)
+            body += "SVC*HC:99213*100*" + l.paid + "**1~\nREF*6R*" + l.control + "~\n";
+    }
+    return interchange835(isa13, body);
+}
+
+TEST(X12PostGuard, EachLineOfARemittanceIsPostedOnce) {
+    const Claim835 paid{"ACCT1", "1", {{"CTL0001", "80"}, {"CTL0002", "20"}}};
+    const std::string first = remittance835("000000555", "CHK7001", "1060054", "100", {paid});
+    struct Case {
+        const char* what;
+        std::string second;
+        bool brokenLine;                  // line 2's control number is wrong during the first run
+        std::vector<std::string> payments;   // QDB15A|QDB15B|QDB15E after both runs
+        const char* said;                    // in the second run's conv.log
+        bool secondCompletes;
+    } cases[] = {
+        {"re-sent interchange", remittance835("000000556", "CHK7001", "1060054", "100", {paid}), false,
+         {"I0000000010101|I0000001RB0000000001|80.00", "I0000000010201|I0000001RB0000000001|20.00"},
+         "835 TRN02 CHK7001 TRN03 1060054 was posted before in remittance batch RB0000000001: not posted again.",
+         false},
+        {"other payer, same trace and interchange",
+         remittance835("000000555", "CHK7001", "1999999", "100", {paid}), false,
+         {"I0000000010101|I0000001RB0000000001|80.00", "I0000000010201|I0000001RB0000000001|20.00",
+          "I0000000010101|I0000001RB0000000002|80.00", "I0000000010201|I0000001RB0000000002|20.00"},
+         "835 TRN02 CHK7001 TRN03 1999999 posted in batch RB0000000002: 2 payments", true},
+        {"partial match, then the line put right", first, true,
+         {"I0000000010101|I0000001RB0000000001|80.00", "I0000000010201|I0000001RB0000000002|20.00"},
+         "1 payments (80.00) were posted before in remittance batch RB0000000001, not posted again.", true},
+        {"reversal, then the correction",
+         remittance835("000000557", "CHK7002", "1060054", "-10",
+                       {{"ACCT1", "22", {{"CTL0001", "-80"}, {"CTL0002", "-20"}}},
+                        {"ACCT1", "1", {{"CTL0001", "80"}, {"CTL0002", "10"}}}}),
+         false,
+         {"I0000000010101|I0000001RB0000000001|80.00", "I0000000010201|I0000001RB0000000001|20.00",
+          "I0000000010101|I0000001RB0000000002|-80.00", "I0000000010201|I0000001RB0000000002|-20.00",
+          "I0000000010101|I0000001RB0000000002|80.00", "I0000000010201|I0000001RB0000000002|10.00"},
+         "835 TRN02 CHK7002 TRN03 1060054 posted in batch RB0000000002: 4 payments", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshRun d;
+        d.SetUp();
+        d.run("claims");
+        auto setControl = [&](const std::string& control) {
+            platform::WorkAreas areas(d.s());
+            areas.select(1);
+            ASSERT_TRUE(database::openTable(areas, database::table("qdb140"), 1));
+            platform::Table& t = areas.current();
+            ASSERT_TRUE(t.seek("I0000000010201") && t.rlock());
+            t.put("QDB14L", control);
+            t.commit();
+            areas.closeAll();
+        };
+        if (c.brokenLine) setControl("CTL000X");
+        d.write("remit.835", first);
+        translator::RunResult r = d.run("remit");
+        EXPECT_EQ(r.completed(), !c.brokenLine) << r.text;
+        if (c.brokenLine) {
+            EXPECT_NE(r.text.find("835 TRN02 CHK7001 TRN03 1060054: paid 100.00, posted 80.00: 20.00 not posted."),
+                      std::string::npos)
+                << r.text;
+            setControl("CTL0002");
+        }
+        d.write("remit.835", c.second);
+        r = d.run("remit");
+        EXPECT_NE(d.convLog().find(c.said), std::string::npos) << d.convLog();
+        EXPECT_EQ(r.completed(), c.secondCompletes) << r.text;
+        EXPECT_EQ(testing::independentRows(d.d.dir.path(), "qdb150", {"QDB15A", "QDB15B", "QDB15E"}), c.payments);
+        // And once more: nothing is posted twice.
+        r = d.run("remit");
+        EXPECT_FALSE(r.completed());
+        EXPECT_EQ(d.live("qdb150"), c.payments.size());
+        d.TearDown();
+    }
+}
+
+// A remittance batch written before payments were kept per line (ISA13 and
+// TRN02 on the batch) still stops the set it posted.
+TEST_F(X12PostRun, BatchOfAnEarlierVersionStillStopsItsSet) {
     run("claims");
-    write("remit.835", remittance("000000555", "20", "CHK7001         X"));
+    database::testing::addRow(s(), "qdb190",
+                              {{"QDB19A", "RB0000000001"}, {"QDB19B", "000000555"}, {"QDB19D", "B"},
+                               {"QDB19G", "CHK7001"}, {"QDB19I", "I0000001"}, {"QDB19K", "B"}});
+    write("remit.835", remittance("000000555", "20"));
     translator::RunResult r = run("remit");
-    EXPECT_EQ(live("qdb150"), 2u) << r.text;
-    r = run("remit");
-    EXPECT_NE(r.text.find("835 ISA13 000000555 TRN02 CHK7001 was posted before in remittance batch RB0000000001: "
+    EXPECT_NE(r.text.find("835 TRN02 CHK7001 TRN03 1060054 was posted before in remittance batch RB0000000001: "
                           "not posted again."),
               std::string::npos)
         << r.text;
-    EXPECT_EQ(live("qdb150"), 2u);
+    EXPECT_FALSE(r.completed());
+    EXPECT_EQ(live("qdb150"), 0u);
+    EXPECT_EQ(live("qdb190"), 1u);
+}
+
+// A claim the payer paid with no service line is named with its amount.
+TEST_F(X12PostRun, ClaimPaidAtClaimLevelIsNamedWithItsAmount) {
+    run("claims");
+    std::string file = remittance835("000000555", "CHK7003", "1060054", "150080",
+                                     {{"ACCT1", "1", {{"CTL0001", "80"}}}});
+    file.insert(file.find("SE*"), "CLP*ACCT3*1*150000*150000**12*ACCT3X~\n");
+    file.replace(file.find("SE*10*"), 6, "SE*11*");
+    write("remit.835", file);
+    translator::RunResult r = run("remit");
+    EXPECT_NE(r.text.find("Claim ACCT3 Paid 150000.00 at claim level (no service line): not posted, post it by hand."),
+              std::string::npos)
+        << r.text;
+    EXPECT_NE(r.text.find("paid 150080.00, posted 80.00: 150000.00 not posted."), std::string::npos) << r.text;
+    EXPECT_NE(convLog().find("Total Paid Not Posted :150000.00"), std::string::npos) << convLog();
+    EXPECT_FALSE(r.completed());
+    EXPECT_EQ(live("qdb150"), 1u);
 }
 
 // A payment table another program holds locked: the set is refused whole,
@@ -270,7 +410,7 @@ TEST_F(X12PostRun, LockedPaymentTableRefusesTheSet) {
     translator::RunResult r = run("remit");
     ASSERT_EQ(::write(toChild[1], "x", 1), 1);
     EXPECT_EQ(database::testing::waitChild(pid), 0);
-    EXPECT_NE(r.text.find("835 ISA13 000000555 TRN02 CHK7001: qdb150.dbf is locked by another user: not posted."),
+    EXPECT_NE(r.text.find("835 TRN02 CHK7001 TRN03 1060054: qdb150.dbf is locked by another user: not posted."),
               std::string::npos)
         << r.text;
     EXPECT_FALSE(r.completed());
@@ -280,8 +420,8 @@ TEST_F(X12PostRun, LockedPaymentTableRefusesTheSet) {
         EXPECT_NE(convLog().find(part), std::string::npos) << part << "\n" << convLog();
 
     r = run("remit");
-    EXPECT_TRUE(r.completed()) << r.text;
-    EXPECT_EQ(live("qdb150"), 2u);
+    EXPECT_EQ(live("qdb150"), 2u) << r.text;
+    EXPECT_NE(r.text.find("posted 100.00: 40.00 not posted."), std::string::npos) << r.text;
 }
 
 // Input that must stop the run before anything posts.
@@ -330,6 +470,137 @@ TEST_F(X12PostRun, RefusesWhatCannotBePostedWhole) {
         EXPECT_EQ(live("qdb150"), 0u);
         EXPECT_EQ(live("qdb190"), 0u);
         EXPECT_FALSE(r.completed());
+    }
+}
+
+}  // namespace
+}  // namespace zq::conversion
+
+namespace zq::conversion {
+namespace {
+
+// An 835 of `sets` transaction sets in one interchange; set k (trace
+// CHK900k) pays the three lines of the claims 837 10+k, 20+k and 30+k.
+std::string multiSet835(int sets) {
+    std::string out =
+        "ISA*00*          *00*          *ZZ*ACMEPAYER      *ZZ*ZQCLAIMS       *240301*1200*^*00501*000000777*0*P*:~\n"
+        "GS*HP*ACMEPAYER*ZQCLAIMS*20240301*1200*777*X*005010X221A1~\n";
+    for (int k = 1; k <= sets; ++k) {
+        const std::string n = std::to_string(k);
+        const std::string a = std::to_string(10 + k), b = std::to_string(20 + k), c = std::to_string(30 + k);
+        std::string body = "ST*835*000" + n + "~\nBPR*I*" + std::to_string(60 + 3 * k) +
+                           "*C*CHK************20240301~\nTRN*1*CHK900" + n +
+                           "*1060054~\nN1*PR*ACME HEALTH PLAN*XV*60054~\nN1*PE*WELBY MARCUS*XX*1234567893~\nLX*1~\n"
+                           "CLP*ACCT1*1*150*" + std::to_string(30 + 2 * k) + "**12*CLM1~\n"
+                           "SVC*HC:99213*100*" + a + "**1~\nREF*6R*CTL0001~\n"
+                           "SVC*HC:87880*50*" + b + "**2~\nREF*6R*CTL0002~\n"
+                           "CLP*ACCT3*1*80*" + c + "**12*CLM3~\nSVC*HC:99214*80*" + c + "**1~\nREF*6R*CTL0003~\n";
+        int count = 1;
+        for (char ch : body) count += ch == '~';
+        out += body + "SE*" + std::to_string(count) + "*000" + n + "~\n";
+    }
+    return out + "GE*" + std::to_string(sets) + "*777~\nIEA*1*000000777~\n";
+}
+
+// What is on file, read by python3-dbf: "trace-key control amount" for
+// every live insurance payment, sorted.
+std::vector<std::string> paymentsByRemittance(const fs::path& dir) {
+    const std::string out = database::testing::python(
+        "import dbf, os\n"
+        "d = '" + dir.string() + "'\n"
+        "def live(name, fields):\n"
+        "    t = dbf.Table(os.path.join(d, name)); t.open(dbf.READ_ONLY)\n"
+        "    v = [[str(r[f]).strip() for f in fields] for r in t if not dbf.is_deleted(r)]\n"
+        "    t.close(); return v\n"
+        "keys = dict(live('qdb190.dbf', ['qdb19a', 'qdb19g']))\n"
+        "ctl = dict(live('qdb140.dbf', ['qdb14a', 'qdb14l']))\n"
+        "for key, batch, kind, amount in sorted(live('qdb150.dbf', ['qdb15a', 'qdb15b', 'qdb15f', 'qdb15e'])):\n"
+        "    if kind == 'E': print(keys.get(batch[8:], '?' + batch), ctl.get(key, '?'), '%.2f' % float(amount))\n");
+    std::vector<std::string> rows;
+    for (size_t from = 0; from < out.size();) {
+        const size_t end = out.find('\n', from);
+        rows.push_back(out.substr(from, end - from));
+        from = end == std::string::npos ? out.size() : end + 1;
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// The kill point: after `killSets` sets are in, at the `killAppends`-th row
+// appended after them (0: as soon as the sets are in).
+int killSets = 0, killAppends = 0, setsIn = 0, appendsSince = 0;
+void killAfterSet() {
+    if (++setsIn == killSets && killAppends == 0) ::raise(SIGKILL);
+}
+void killAfterAppend() {
+    if (setsIn == killSets && killAppends > 0 && ++appendsSince == killAppends) ::raise(SIGKILL);
+}
+
+// kill -9 while a remittance of several transaction sets posts, after a set
+// is in or in the middle of one: the rerun posts exactly what was not posted
+// yet, names the sets it posts and those posted before, and no payment is
+// on file twice.
+TEST(X12PostKill, RerunAfterAKillPostsWhatWasNotPostedOnce) {
+    constexpr int kSets = 4;
+    std::vector<std::string> expected;
+    for (int k = 1; k <= kSets; ++k) {
+        const std::string key = remittanceKey("1060054", "CHK900" + std::to_string(k), std::to_string(60 + 3 * k));
+        expected.push_back(key + " CTL0001 " + std::to_string(10 + k) + ".00");
+        expected.push_back(key + " CTL0002 " + std::to_string(20 + k) + ".00");
+        expected.push_back(key + " CTL0003 " + std::to_string(30 + k) + ".00");
+    }
+    std::sort(expected.begin(), expected.end());
+    struct Trial {
+        const char* what;
+        int setsBefore;  // sets the killed run committed
+        int appends;     // rows of the next set it appended before the kill
+    } trials[] = {
+        {"after set 1", 1, 0},
+        {"after set 3", 3, 0},
+        {"in the middle of set 1", 0, 2},
+        {"in the middle of set 3", 2, 3},
+    };
+    for (const Trial& t : trials) {
+        SCOPED_TRACE(t.what);
+        FreshRun d;
+        d.SetUp();
+        d.run("claims");
+        d.write("remit.835", multiSet835(kSets));
+        d.write("run.cmd", "CONVERTACU=CARRIER\r\nLOADACU=remit\r\nPROVIDER=P0000001\r\nSTATUSLOG=ON\r\nDISPLAY=OFF\r\n");
+        const fs::path dir = d.d.dir.path();
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            platform::Session other(dir, dir);
+            other.sw = d.s().sw;
+            killSets = t.setsBefore;
+            killAppends = t.appends;
+            afterSet = killAfterSet;
+            RunTables::afterAppend = killAfterAppend;
+            translator::testing::runCommandFile(other, "run.cmd");
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before its kill point";
+        const std::vector<std::string> before = paymentsByRemittance(dir);
+        EXPECT_EQ(before.size(), 3u * t.setsBefore);
+
+        translator::RunResult r = d.run("remit");
+        EXPECT_TRUE(r.completed()) << r.text;
+        EXPECT_EQ(paymentsByRemittance(dir), expected);
+        const std::string log = d.convLog();
+        for (int k = 1; k <= kSets; ++k) {
+            const std::string set = "835 TRN02 CHK900" + std::to_string(k) + " TRN03 1060054";
+            if (k <= t.setsBefore)
+                EXPECT_NE(log.find(set + " was posted before in remittance batch"), std::string::npos) << log;
+            else
+                EXPECT_NE(log.find(set + " posted in batch"), std::string::npos) << log;
+        }
+        // Once more: everything is on file, nothing is posted twice.
+        r = d.run("remit");
+        EXPECT_FALSE(r.completed());
+        EXPECT_EQ(paymentsByRemittance(dir), expected);
+        d.TearDown();
     }
 }
 

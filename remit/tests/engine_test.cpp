@@ -36,6 +36,13 @@ protected:
             if (l.find(part) != std::string::npos) return true;
         return false;
     }
+    // The identity of an 835 text, as the engine loads it.
+    RemitIdentity identityOf(const std::string& text) {
+        write("guard.835", text);
+        conversion::X12Source src;
+        src.load(d.file("guard.835"), conversion::SeparatorCodes{});
+        return remittanceIdentity(src.segments());
+    }
     DataDir d;
     ScriptedSink sink;
 };
@@ -74,7 +81,8 @@ TEST_F(Remit, ReconcilesMatchingLinesAndReportsUnitsThatChangeNothing) {
     EXPECT_TRUE(saidAny(r, "\"4O.00\" is not an amount"));
     EXPECT_TRUE(saidAny(r, "INVSID \"I000000002010\""));
     EXPECT_TRUE(saidAny(r, "no billed line I0000000020101 of P0000009"));
-    EXPECT_EQ(r.problems.size(), 4u);
+    EXPECT_TRUE(saidAny(r, "Remittance trace EFT12345: 4 of 5 units not posted (named above); less was posted than paid."));
+    EXPECT_EQ(r.problems.size(), 5u);
 }
 
 TEST_F(Remit, AClaimsNamesServeEachOfItsLinesButNotTheNextClaim) {
@@ -213,24 +221,93 @@ TEST_F(Remit, NothingPostsFromAFileOrConfigurationThatCannotBeUsed) {
     }
 }
 
-TEST_F(Remit, TheSameRemittanceIsNotPostedByASecondBatch) {
-    billedLine(s(), "I000000001", kCarrier, kPB, "0101", "P0000001", "100.00");
-    remitBatch(s(), "RB0000000001", kCarrier, kCarrier);
-    remitBatch(s(), "RB0000000002", kCarrier, "FA000001");
-    const std::string file = file835({{"P0000001", "I0000000010101", "100", "90", "95"}});
-    write("I0000001.rnf", file);
-    ASSERT_EQ(process("RB0000000001").posted, 1);
-    // The same payments resent in another interchange, from the archive.
-    write("FA000001.arc", file835({{"P0000001", "I0000000010101", "100", "90", "95"}}, "EFT12345", "000000906"));
-    const RemitResult r = process("RB0000000002");
-    EXPECT_EQ(r.code, 3);
-    EXPECT_TRUE(saidAny(r, "Remittance already posted by batch RB0000000001 (trace EFT12345, interchange 000000906)"));
-    EXPECT_EQ(fieldOf(s(), "qdb190", "RB0000000002", "QDB19D"), "A");
+// The guard on the remittance batch road: a remittance is its payer, trace
+// number and amount; each claim line is reconciled once, so another batch
+// over the same file posts what matches now and nothing twice.
+TEST_F(Remit, EachLineOfARemittanceIsReconciledOnce) {
+    struct Case {
+        const char* what;
+        bool lineBilledLate;           // line 0102 is billed only after the first batch
+        int posted, postedBefore;      // units of the second batch
+    } cases[] = {
+        {"re-sent interchange", false, 0, 2},
+        {"partial match, then the line billed", true, 1, 1},
+        {"other payer, same trace", false, 0, 2},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++k;
+        // Each case has its own invoice, trace and two batches.
+        const std::string invoice = "I00000000" + std::to_string(k), trace = "EFT" + std::to_string(k);
+        const std::string first = "RB000000000" + std::to_string(2 * k - 1),
+                          second = "RB00000000" + std::string(2 * k < 10 ? "0" : "") + std::to_string(2 * k);
+        const std::vector<Unit> paid{{"P0000001", invoice + "0101", "100", "90", "95"},
+                                     {"P0000001", invoice + "0102", "50", "40", "45"}};
+        std::string again = file835(paid, trace, "000000906");
+        if (k == 3) again.replace(again.find("*1999999999~"), 12, "*1888888888~");
+        billedLine(s(), invoice, kCarrier, kPB, "0101", "P0000001", "100.00");
+        if (!c.lineBilledLate) billedLine(s(), invoice, kCarrier, kPB, "0102", "P0000001", "50.00");
+        remitBatch(s(), first, kCarrier, kCarrier);
+        remitBatch(s(), second, kCarrier, "FA000001");
+        write("I0000001.rnf", file835(paid, trace));
+        RemitResult r = process(first);
+        EXPECT_EQ(r.posted, c.lineBilledLate ? 1 : 2);
+        EXPECT_EQ(saidAny(r, "less was posted than paid"), c.lineBilledLate);
+        // The batch is known as the one that posted this remittance.
+        EXPECT_EQ(fieldOf(s(), "qdb190", first, "QDB19G"), identityOf(file835(paid, trace)).key);
+        if (c.lineBilledLate) billedLine(s(), invoice, kCarrier, kPB, "0102", "P0000001", "50.00");
+        write("FA000001.arc", again);
+        r = process(second);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.posted, c.posted);
+        EXPECT_EQ(r.postedBefore, c.postedBefore);
+        EXPECT_TRUE(saidAny(r, invoice + "0101 of P0000001 was posted before by remittance batch " + first +
+                                   "; not posted again."));
+        EXPECT_FALSE(saidAny(r, "less was posted than paid"));
+        const std::vector<std::string> lines = claimLines(s());
+        ASSERT_EQ(lines.size(), 2u * k);
+        EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+                  (std::vector<std::string>{invoice + " 0101 C " + first + "P0000001 100.00 95.00 90.00",
+                                            invoice + " 0102 C " + (c.lineBilledLate ? second : first) +
+                                                "P0000001 50.00 45.00 40.00"}));
+        // A batch that posted nothing is not known as having posted it.
+        EXPECT_EQ(fieldOf(s(), "qdb190", second, "QDB19G"), c.posted > 0 ? identityOf(again).key : "");
+    }
     // A processed batch is not processed again.
     EXPECT_EQ(process("RB0000000001").code, 3);
-    // Another payment is posted.
-    write("FA000001.arc", file835({{"P0000001", "I0000000010101", "100", "90", "95"}}, "EFT99999", "000000907"));
-    EXPECT_EQ(process("RB0000000002").code, 0);
+}
+
+// A batch written before the key held the amount still stops its file; a
+// generated remittance is not generated again.
+TEST_F(Remit, EarlierBatchesAndGeneratedRemittancesStopTheFile) {
+    billedLine(s(), "I000000001", kCarrier, kPB, "0101", "P0000001", "100.00");
+    const std::string file = file835({{"P0000001", "I0000000010101", "100", "90", "95"}});
+    remitBatch(s(), "RB0000000001", kCarrier, kCarrier, "B");
+    {
+        platform::WorkAreas areas(s());
+        areas.select(1);
+        ASSERT_TRUE(database::openTable(areas, database::table("qdb190"), 1));
+        platform::Table& t = areas.current();
+        ASSERT_TRUE(t.seek("RB0000000001") && t.rlock());
+        t.put("QDB19G", identityOf(file).legacyKey);
+        t.commit();
+        areas.closeAll();
+    }
+    remitBatch(s(), "RB0000000002", kCarrier, kCarrier);
+    write("I0000001.rnf", file);
+    RemitResult r = process("RB0000000002");
+    EXPECT_EQ(r.code, 3);
+    EXPECT_TRUE(saidAny(r, "Remittance already posted by batch RB0000000001 (trace EFT12345, interchange 000000905)"));
+    EXPECT_EQ(fieldOf(s(), "qdb190", "RB0000000002", "QDB19D"), "A");
+
+    writeConfig(config835("RECORDLENGTH=120\r\nMODE=GENERATE\r\n"));
+    write("I0000001.rnf", file835({{"A17", "I0000000050101", "100", "90", "95"}}, "EFT777"));
+    ASSERT_EQ(process("RB0000000002").posted, 1);
+    remitBatch(s(), "RB0000000003", kCarrier, kCarrier);
+    r = process("RB0000000003");
+    EXPECT_EQ(r.code, 3);
+    EXPECT_TRUE(saidAny(r, "Remittance already posted by batch RB0000000002 (trace EFT777"));
 }
 
 TEST_F(Remit, GenerateModeBuildsTheBillingRowsAndFindsAPersonAddedBefore) {

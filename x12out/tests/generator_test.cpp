@@ -76,7 +76,8 @@ TEST(Generator, ClaimTemplates) {
         EXPECT_EQ(e.on("AP.HCP"), c.managedCare) << tag;
         // What every kind has.
         for (const char* on : {"ISA16", "GS", "ST02", "BHT", "AA.NM109", "AA.PER06", "AB.NM1", "AC.HL04",
-                               "AE.SBR09", "AL.NM1", "AG.CLM10", "AH.LX01", "AH.LE", "SE02", "GE", "IEA03"})
+                               "AE.SBR09", "AL.NM1", "AG.CLM10", "AH.LX01", "AH.REF", "AH.REF02", "AH.LE", "SE02", "GE",
+                               "IEA03"})
             EXPECT_TRUE(e.on(on)) << tag << " " << on;
         EXPECT_EQ(e.switchOf("AC.PRV"), "OFF") << tag;
         EXPECT_TRUE(e.on("AC.PRV03")) << tag;
