@@ -557,13 +557,17 @@ std::string CTLD13706(Session& s, std::string_view code, int order, std::string_
     gui::TableSource source(t, [](Table& row) { return std::vector<std::string>{row.str("QDB10A") + "  " + row.trim("QDB10B")}; });
     gui::Dialog dlg(*s.kit, "Insurance Carrier Selection", 20, 20, 440, 620);
     dlg.say(8, 10, "Carrier ID             Carrier Name", 580);
+    // The row's handler refreshes the list it belongs to: it reaches the list
+    // through a pointer set once the list exists.
+    gui::Browse* listp = nullptr;
     gui::Browse& list = dlg.browse(24, 10, 330, 580, source,
                                    {.onActivate = [&] {
                                        if (t.eof()) return;
                                        CTLD15401(s, "?", t.str("QDB10A"));
                                        source.setOrder(t.order());
-                                       list.refresh();
+                                       listp->refresh();
                                    }});
+    listp = &list;
     dlg.button(370, 10, "Select", [&] {
         if (list.empty()) return;
         const std::string coverage = ADDA13706(s, person, guarantor, t.str("QDB10A"));
