@@ -320,7 +320,8 @@ void dateField(gui::Dialog& dlg, Session& s, int row, int col, const std::string
                const ClaimContext& c, const std::string& id) {
     gui::Get& g = dlg.get(row, col, label, value, datePicture(s));
     g.setId(id);
-    dlg.button(row, col + static_cast<int>(label.size()) * 8 + 84, "", [&s, &value, &g, &c] {
+    // The picker button after the field's ten characters (four-digit years).
+    dlg.button(row, col + static_cast<int>(label.size()) * 8 + 100, "", [&s, &value, &g, &c] {
            if (!c.pickDate) {
                s.kit->notAvailable("The date picker");
                return;
@@ -1038,15 +1039,16 @@ void ClaimForm::serviceCells(gui::Dialog& dlg, size_t r, std::function<void()> p
             .setId(id);
     };
     dlg.get(row, 6, t.from, datePicture(s_)).setId("From " + n);
-    dateButton(&RowText::from, "From " + n + " date", 84);
-    dlg.get(row, 102, t.to, datePicture(s_)).setId("To " + n);
-    dateButton(&RowText::to, "To " + n + " date", 180);
-    dlg.get(row, 200, t.code, "XXXXX").setId("Code " + n);
-    dlg.button(row, 252, "-", std::move(pick), {.width = 16, .height = 16}).setId("Procedure " + n);
-    dlg.get(row, 270, t.modifier, "XX").setId("Modifier " + n);
-    dlg.button(row, 300, "-", [this, r] {
+    dateButton(&RowText::from, "From " + n + " date", 98);
+    dlg.get(row, 116, t.to, datePicture(s_)).setId("To " + n);
+    dateButton(&RowText::to, "To " + n + " date", 208);
+    dlg.get(row, 228, t.code, "XXXXX").setId("Code " + n);
+    dlg.button(row, 280, "-", std::move(pick), {.width = 16, .height = 16}).setId("Procedure " + n);
+    dlg.get(row, 298, t.modifier, "XX").setId("Modifier " + n);
+    dlg.button(row, 328, "-", [this, r] {
            store();
            modifiersDialog(s_, line(r).modifiers);
+    // Dates with four-digit years: each date field has room for ten characters.
            show();
        }, {.width = 16, .height = 16})
         .setId("Modifiers " + n);
@@ -1120,12 +1122,12 @@ std::string ClaimForm::run(const std::string& title, const std::string& statusTe
     }
     const gui::Look small{.size = gui::FontSize::Small};
     dlg.say(150, 6,
-            std::string("    Dates of Service   ") + std::string(8, ' ') + "Procedure           " + " Primary DX   " +
+            std::string("    Dates of Service   ") + std::string(12, ' ') + "Procedure           " + " Primary DX   " +
                 std::string(14, ' ') + "    Add.",
             600)
         .setLook(small);
     dlg.say(164, 6,
-            std::string("    From            To   ") + "        Code    " + " Modifiers  " + " Code       " +
+            std::string("    From              To   ") + "          Code    " + " Modifiers  " + " Code       " +
                 (mode_ == 3 || mode_ == 5 ? " Value     " : " Charges   ") + " Units Info.",
             600)
         .setLook(small);
@@ -1134,11 +1136,11 @@ std::string ClaimForm::run(const std::string& title, const std::string& statusTe
         const std::string n = std::to_string(r + 1);
         RowText& t = rows_[r];
         serviceCells(dlg, r, [this, r] { pickProcedure(r); });
-        dlg.button(row, 318, "-", [this, r] { linkDialog(r); }, {.width = 16, .height = 16}).setId("Link " + n);
-        dlg.get(row, 336, t.pointer, {}, {.width = 3, .readOnly = true}).setId("Pointer " + n);
-        dlg.get(row, 380, t.charges, "@N 99999.99").setId("Charges " + n);
-        dlg.get(row, 462, t.units, "@N 999").setId("Units " + n);
-        dlg.button(row, 500, "-", [this, r] {
+        dlg.button(row, 346, "-", [this, r] { linkDialog(r); }, {.width = 16, .height = 16}).setId("Link " + n);
+        dlg.get(row, 364, t.pointer, {}, {.width = 3, .readOnly = true}).setId("Pointer " + n);
+        dlg.get(row, 408, t.charges, "@N 99999.99").setId("Charges " + n);
+        dlg.get(row, 490, t.units, "@N 999").setId("Units " + n);
+        dlg.button(row, 528, "-", [this, r] {
                store();
                CTLD13920(s_, line(r), v_.dx, c_, v_.person, v_.invoice, static_cast<int>(page_ * kRows + r + 1), 'B');
                show();
@@ -1208,12 +1210,12 @@ std::string ClaimForm::runInstitutional(const std::string& title, const std::str
     caseSay.setId("Case");
     const gui::Look small{.size = gui::FontSize::Small};
     dlg.say(150, 6,
-            std::string("    Dates of Service   ") + std::string(8, ' ') + "Procedure           " + " Revenue      " +
+            std::string("    Dates of Service   ") + std::string(12, ' ') + "Procedure           " + " Revenue      " +
                 std::string(28, ' '),
             600)
         .setLook(small);
     dlg.say(164, 6,
-            std::string("    From            To   ") + "        Code    " + " Modifiers  " + "Code     " +
+            std::string("    From              To   ") + "          Code    " + " Modifiers  " + "Code     " +
                 (mode_ == 3 || mode_ == 5 ? " Value     " : " Charges   ") + " Units",
             600)
         .setLook(small);
@@ -1222,15 +1224,15 @@ std::string ClaimForm::runInstitutional(const std::string& title, const std::str
         const std::string n = std::to_string(r + 1);
         RowText& t = rows_[r];
         serviceCells(dlg, r, [this, r] { pickInstitutional(r); });
-        dlg.get(row, 320, t.revenue, "XXXX").setId("Revenue " + n);
-        dlg.button(row, 366, "-", [this, r] {
+        dlg.get(row, 348, t.revenue, "XXXX").setId("Revenue " + n);
+        dlg.button(row, 394, "-", [this, r] {
                store();
                line(r).additional = padded(trimmed(CTLD13928(s_, line(r).additional, trimmed(v_.caseId))), 4);
                show();
            }, {.width = 16, .height = 16})
             .setId("Revenue Code " + n);
-        dlg.get(row, 388, t.charges, "@N 99999.99").setId("Charges " + n);
-        dlg.get(row, 470, t.units, "@N 999").setId("Units " + n);
+        dlg.get(row, 416, t.charges, "@N 99999.99").setId("Charges " + n);
+        dlg.get(row, 498, t.units, "@N 999").setId("Units " + n);
     }
     lineButtons(dlg);
 

@@ -20,6 +20,7 @@
 namespace zq::claims::ui {
 
 namespace gui = platform::gui;
+using detail::birthEpoch;
 using detail::codeItems;
 using detail::codeLetter;
 using detail::codeText;
@@ -39,12 +40,11 @@ char textLetter(std::string_view table, const std::string& text) {
     return l.empty() ? 'A' : l[0];
 }
 
-gui::Picture datePicture(Session& s) { return gui::Picture::date(s.sw.century, s.sw.epoch); }
-
-// A date field with the small blank-captioned picker button beside it.
+// A date field with the small blank-captioned picker button beside it. A
+// birth date typed with two digits of the year is never in a year to come.
 void dateField(gui::Dialog& dlg, Session& s, int row, int col, const std::string& label, std::string& value,
-               int buttonCol, const PatientContext& c) {
-    gui::Get& g = dlg.get(row, col, label, value, datePicture(s));
+               int buttonCol, const PatientContext& c, bool birth = false) {
+    gui::Get& g = dlg.get(row, col, label, value, gui::Picture::date(s.sw.century, birth ? birthEpoch() : s.sw.epoch));
     dlg.button(row, buttonCol, "", [&s, &value, &g, &c] {
            if (!c.pickDate) {
                s.kit->notAvailable("The date picker");
@@ -320,7 +320,7 @@ std::string CTLD12900(Session& s, std::string_view code, std::string_view person
     dlg.get(row, right, "Work Phone:", f.p.workPhone, "(999) 999-9999");
     row += 22;
     dlg.get(row, left, "Soc.Sec.Num.:", f.p.ssn, "999-99-9999");
-    dateField(dlg, s, row, right, "Date of Birth:", f.p.birth, right + 220, c);
+    dateField(dlg, s, row, right, "Date of Birth:", f.p.birth, right + 220, c, true);
     row += 22;
     dlg.combo(row, left, "Marital Status:", f.marital, codeItems("0018"));
     dlg.combo(row, right, "Gender:", f.gender, codeItems("0015"));
@@ -531,7 +531,7 @@ void CTLD13701(Session& s, std::string_view person, std::string_view guarantor, 
     dlg.get(row, right, "Work Phone:", f.p.workPhone, "(999) 999-9999");
     row += 22;
     dlg.get(row, left, "Soc.Sec.Num.:", f.p.ssn, "999-99-9999");
-    dateField(dlg, s, row, right, "Date of Birth:", f.p.birth, right + 220, c);
+    dateField(dlg, s, row, right, "Date of Birth:", f.p.birth, right + 220, c, true);
     row += 22;
     dlg.combo(row, left, "Marital Status:", f.marital, codeItems("0018"));
     dlg.combo(row, right, "Gender:", f.gender, codeItems("0015"));
