@@ -38,7 +38,8 @@ namespace {
 // What a loop does around one screen.
 enum Rule : unsigned {
     kNone = 0,
-    kTakeBatch = 1u << 0,              // after: batch id from characters 10-21
+    kTakeBatch = 1u << 0,              // after: batch id from characters 10-21, or carrier 10-17
+                                       // and batch 18-29 from a code that carries both
     kTakeCarrierBatchInvoice = 1u << 1, // after: carrier 10-17, batch 18-29, invoice 30-39
     kLookUpPerson = 1u << 2,           // after: the invoice's person from qdb120
     kTakeInvoice = 1u << 3,            // after: invoice id from characters 10-19
@@ -149,7 +150,15 @@ struct LoopRun {
 };
 
 void applyAfter(LoopRun& run, unsigned rules, std::string& code, NavIds& ids) {
-    if (rules & kTakeBatch) ids.batch = substr1(code, 10, 12);
+    if (rules & kTakeBatch) {
+        // A batch id begins with "PB", a carrier id never does.
+        if (code.size() >= 29 && code.compare(9, 2, "PB") != 0 && code.compare(17, 2, "PB") == 0) {
+            ids.carrier = substr1(code, 10, 8);
+            ids.batch = substr1(code, 18, 12);
+        } else {
+            ids.batch = substr1(code, 10, 12);
+        }
+    }
     if (rules & (kTakeCarrierBatchInvoice | kTakeCarrierBatch)) {
         ids.carrier = substr1(code, 10, 8);
         ids.batch = substr1(code, 18, 12);
