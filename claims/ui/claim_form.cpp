@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "claims/cases.hpp"
+#include "claims/invoices.hpp"
 #include "claims/claim_entry.hpp"
 #include "claims/master_data.hpp"
 #include "claims/ui/cases.hpp"
@@ -37,6 +38,15 @@ using platform::Session;
 using platform::Table;
 
 namespace {
+
+// Line `n` (1-7) of the patient's lines at the top of the claim form; a
+// patient without any coverage is told so on the first empty coverage line.
+std::string patientLine(Session& s, const std::string& person, int n) {
+    std::string text = codes::QDB00004(s, "", n, person);
+    if (n == 6 && text.empty() && patientCoverages(s, person).empty())
+        text = "No insurance coverage on file: add one before this claim can go to a carrier.";
+    return text;
+}
 
 constexpr size_t kRows = 6;   // lines shown at a time
 
@@ -1038,6 +1048,7 @@ void ClaimForm::serviceCells(gui::Dialog& dlg, size_t r, std::function<void()> p
            }, {.width = 16, .height = 16})
             .setId(id);
     };
+    // Dates with four-digit years: each date field has room for ten characters.
     dlg.get(row, 6, t.from, datePicture(s_)).setId("From " + n);
     dateButton(&RowText::from, "From " + n + " date", 98);
     dlg.get(row, 116, t.to, datePicture(s_)).setId("To " + n);
@@ -1048,7 +1059,6 @@ void ClaimForm::serviceCells(gui::Dialog& dlg, size_t r, std::function<void()> p
     dlg.button(row, 328, "-", [this, r] {
            store();
            modifiersDialog(s_, line(r).modifiers);
-    // Dates with four-digit years: each date field has room for ten characters.
            show();
        }, {.width = 16, .height = 16})
         .setId("Modifiers " + n);
@@ -1095,7 +1105,7 @@ std::string ClaimForm::run(const std::string& title, const std::string& statusTe
     const char status = v_.status;
     const bool early = beforeProcessing(status);
     const Date today = Date::today();
-    for (int n = 1; n <= 7; ++n) dlg.say(4 + 14 * (n - 1), 6, codes::QDB00004(s_, "", n, v_.person), 600);
+    for (int n = 1; n <= 7; ++n) dlg.say(4 + 14 * (n - 1), 6, patientLine(s_, v_.person, n), 600);
     preauth1_ = CTL27904(s_, v_.preauth, 2, today);
     preauth2_ = CTL27904(s_, v_.preauth, 3, today);
     gui::Say& pa1 = dlg.say(104, 6, preauth1_, 290);
@@ -1205,7 +1215,7 @@ std::string ClaimForm::runInstitutional(const std::string& title, const std::str
     dlg_ = &dlg;
     const char status = v_.status;
     const bool early = beforeProcessing(status);
-    for (int n = 1; n <= 7; ++n) dlg.say(4 + 14 * (n - 1), 6, codes::QDB00004(s_, "", n, v_.person), 600);
+    for (int n = 1; n <= 7; ++n) dlg.say(4 + 14 * (n - 1), 6, patientLine(s_, v_.person, n), 600);
     gui::Say& caseSay = dlg.say(104, 6, "Case# :" + v_.caseId, 300);
     caseSay.setId("Case");
     const gui::Look small{.size = gui::FontSize::Small};
@@ -1305,8 +1315,12 @@ std::string CTLD13900(Session& s, std::string_view code, std::string_view person
     if (v->person.empty()) v->person = per;
     if (trimmed(v->provider).empty()) v->provider = c.provider;
     const std::string status = codes::QDB00003(std::string(1, v->status), "?");
-    if (formType == 'A') return CTLD13927(s, *v, c, mode, ret, modeTitle(mode), status);
-    return CTLD13919(s, *v, c, mode, ret, modeTitle(mode), status);
+    // A claim just added and left with nothing entered leaves no empty invoice behind.
+    const bool blankOnEntry = invoiceBlank(s, inv);
+    const std::string next = formType == 'A' ? CTLD13927(s, *v, c, mode, ret, modeTitle(mode), status)
+                                             : CTLD13919(s, *v, c, mode, ret, modeTitle(mode), status);
+    if (blankOnEntry) dropBlankInvoice(s, inv);
+    return next;
 }
 
 std::string CTLD13919(Session& s, ClaimValues& v, const ClaimContext& c, int mode, std::string_view ret,

@@ -294,6 +294,7 @@ std::string CTLD12900(Session& s, std::string_view code, std::string_view person
     const std::string r = ret(code);
     std::string result = nav(r, "129", r);
     DemographicsForm f = formOf(*found);
+    const bool unnamed = trimmed(f.p.last).empty();
 
     gui::Dialog dlg(*s.kit, "Patient Demographics", 10, 20, 470, 620);
     int row = 8;
@@ -356,6 +357,8 @@ std::string CTLD12900(Session& s, std::string_view code, std::string_view person
         col += 130;
     }
     dlg.run();
+    // A patient just added and left without a name is not kept.
+    if (unnamed && !result.starts_with("130") && dropUnnamedPerson(s, f.p.id)) result = "000129000";
     return result;
 }
 

@@ -516,9 +516,19 @@ void Form::create(Control& c) {
             if (closing || d_.ended()) return;
             guarded([&] { commit(*gp); });
         });
-        // The field's `when` decides at the moment it takes the focus.
+        // The field's `when` decides at the moment it takes the focus. A
+        // click past what the field holds puts the cursor just after it,
+        // not among the blanks that pad it (typing there would be cut off).
         le->installEventFilter(new Filter(le, [gp, le](QObject*, QEvent* e) {
             if (e->type() == QEvent::FocusIn) le->setReadOnly(!gp->editable());
+            if (e->type() == QEvent::MouseButtonRelease && !le->hasSelectedText() &&
+                gp->picture().kind() != Picture::Kind::Number) {
+                const std::string shown = fromQ(le->displayText());
+                int end = 0;
+                for (size_t i = 0; i < shown.size(); ++i)
+                    if (shown[i] != ' ' && !gp->picture().isLiteral(i)) end = static_cast<int>(i) + 1;
+                if (le->cursorPosition() > end) le->setCursorPosition(end);
+            }
             return false;
         }));
         w = le;

@@ -346,11 +346,13 @@ void QtKit::message(const std::string& title, const std::string& text) {
     else box.exec();
 }
 
-bool QtKit::yesNo(const std::string& title, const std::string& text, bool) {
+bool QtKit::yesNo(const std::string& title, const std::string& text, bool unattended) {
     ReturnFocus back(activeWindow());
     QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No, activeWindow());
     fitTitle(box, toQ(title), toQ(text), "Question");
-    box.setDefaultButton(QMessageBox::Yes);
+    // Enter gives the answer a run without a person gives: the one that
+    // neither claims what did not happen nor changes anything unasked.
+    box.setDefaultButton(unattended ? QMessageBox::Yes : QMessageBox::No);
     if (boxShown) return boxShown(box);
     return box.exec() == QMessageBox::Yes;
 }
