@@ -334,11 +334,18 @@ void CSBATCH510(Admin& a) {
     {
         platform::WorkAreas areas(a.s);
         areas.select(1);
-        if (!database::QDBF5001(areas)) return;
+        // Without a clearing service there is nothing to process: it says so
+        // (instead of returning without a word).
+        auto none = [&] {
+            areas.closeAll();
+            a.s.messages().message("Clearing Service Batch Processing",
+                                   "There is no clearing service in this database. Add one with Files > Clearing Service.");
+        };
+        if (!database::QDBF5001(areas)) return none();
         platform::Table& cs = areas.current();
         cs.goTop();
         while (!cs.eof() && cs.deleted()) cs.skip();
-        if (cs.eof()) return;
+        if (cs.eof()) return none();
         ids.clearing = cs.trim("QDB50A");
         areas.select(2);
         char letter = ' ';

@@ -201,6 +201,20 @@ TEST_F(Loops, ClearingServiceLoopTakesTheFirstServiceAndItsFormat) {
     f.kit.expectFinished();
 }
 
+// Without any clearing service the loop opens nothing and says why.
+TEST_F(Loops, ClearingServiceLoopWithoutAServiceSaysSo) {
+    f.tables({"qdb500"});
+    Stubs stubs;
+    stubs.replies = {{"292", {}}};
+    stubs.registerIn(f.a());
+    gui::Script script;
+    script.expectMessage("There is no clearing service in this database.");
+    f.play(script);
+    CSBATCH510(f.a());
+    EXPECT_TRUE(stubs.trace.empty());
+    f.kit.expectFinished();
+}
+
 // A compile that did not go through is not reported complete: the loop
 // goes on where the compile says (back to the batches).
 TEST_F(Loops, ClearingServiceCompileThatFailsGoesBackToTheBatches) {
