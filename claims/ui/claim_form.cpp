@@ -613,7 +613,7 @@ void CTLD13925(Session& s, std::string_view person, std::string_view invoice, in
         std::vector<std::string> texts;
         for (const EnrollmentRow& e : en) texts.push_back(e.text);
         gui::RowsSource covRows = gui::RowsSource::lines(texts);
-        gui::Dialog pick(*s.kit, "Select Coverage", 80, 80, 340, 600);
+        gui::Dialog pick(*s.kit, "Select Coverage", 80, 40, 400, 620);
         pick.say(6, 10, "Order      Carrier                         Guarantor", 560);
         gui::Browse& list = pick.browse(20, 10, 230, 560, covRows);
         list.setId("Coverages");

@@ -75,7 +75,14 @@ std::string askSeek(Session& s, int order) {
     const SeekDialog& d = kSeeks[order - 1];
     std::string typed(d.width, ' ');
     gui::Dialog dlg(*s.kit, d.title, 120, 60, 220, 600);
-    dlg.get(20, 10, d.label, typed, d.picture[0] ? gui::Picture(d.picture) : gui::Picture(), {.width = static_cast<int>(d.width)});
+    const gui::Picture picture = d.picture[0] ? gui::Picture(d.picture) : gui::Picture();
+    if (d.width > 40) {
+        // A long field goes under its label, in the dialog's width.
+        dlg.say(6, 10, d.label, 500);
+        dlg.get(26, 10, typed, picture, {.width = static_cast<int>(d.width)}).setId(gui::nameKey(d.label));
+    } else {
+        dlg.get(20, 10, d.label, typed, picture, {.width = static_cast<int>(d.width)});
+    }
     bool go = false;
     dlg.button(56, 230, "Continue", [&] {
         go = true;

@@ -417,6 +417,17 @@ void Form::barChanged() {
     }
     bar_->clear();
     int side = static_cast<int>(std::lround(36 * scale_));
+    // Every button in the width of the screen: none behind the bar's
+    // extension arrow.
+    if (const int count = static_cast<int>(w->barButtons().size())) {
+        QStyle* st = bar_->style();
+        const int spacing = st->pixelMetric(QStyle::PM_ToolBarItemSpacing, nullptr, bar_);
+        const int frame = 2 * (st->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, bar_) +
+                               st->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, bar_)) +
+                          st->pixelMetric(QStyle::PM_ToolBarHandleExtent, nullptr, bar_) + 16;
+        const int fit = (kit_.available().width() - frame) / count - spacing;
+        side = std::max(16, std::min(side, fit));
+    }
     bar_->setIconSize(QSize(side - 6, side - 6));
     for (size_t i = 0; i < w->barButtons().size(); ++i) {
         const BarButton& bb = w->barButtons()[i];

@@ -167,6 +167,19 @@ QString QtKit::imagePath(const std::string& name) const {
 
 // A form is on the screen: the probe looks first, then its start-up block runs.
 void QtKit::shown(Form& f) {
+    // Once shown the window manager's frame is known: the whole frame stays
+    // on the screen (a window as large as the screen gives up the frame's room).
+    if (QWidget* top = f.top(); top && !top->isMaximized() && !top->isMinimized()) {
+        const QRect avail = available();
+        if (!avail.contains(top->frameGeometry())) {
+            const QSize extra = top->frameGeometry().size() - top->size();
+            top->resize(std::min(top->width(), avail.width() - extra.width()),
+                        std::min(top->height(), avail.height() - extra.height()));
+            const QRect fr = top->frameGeometry();
+            top->move(std::clamp(fr.x(), avail.left(), std::max(avail.left(), avail.right() + 1 - fr.width())),
+                      std::clamp(fr.y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - fr.height())));
+        }
+    }
     if (dialogShown) f.guarded([&] { dialogShown(f); });
     if (!f.dialog().ended()) f.guarded([&] { f.dialog().runInit(); });
 }
