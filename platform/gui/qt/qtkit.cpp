@@ -182,6 +182,7 @@ void QtKit::shown(Form& f) {
     }
     if (dialogShown) f.guarded([&] { dialogShown(f); });
     if (!f.dialog().ended()) f.guarded([&] { f.dialog().runInit(); });
+    if (dialogReady && !f.dialog().ended()) f.guarded([&] { dialogReady(f); });
 }
 
 void QtKit::fault(std::exception_ptr e) {
