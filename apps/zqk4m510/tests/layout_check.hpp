@@ -19,16 +19,45 @@
 #include <QScreen>
 #include <QStyle>
 #include <QToolButton>
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <fstream>
+#include <memory>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/gui/qt/qtkit_impl.hpp"
+#include "platform/gui/qtkit.hpp"
 
 namespace zq::apptest {
+
+// The Qt kit of the program (its bar pictures) on the offscreen platform,
+// with one screen of `width` x `height` logical pixels of `dpr` device
+// pixels each (its configuration file goes into `dir`). Null, with the
+// reason, where the platform is missing.
+inline std::unique_ptr<platform::gui::Kit> offscreenKit(const std::filesystem::path& dir, const char* program, int width,
+                                                        int height, int dpr, std::string& reason) {
+    const std::filesystem::path config = dir / "screen.json";
+    std::ofstream(config) << "{\"screens\": [{\"name\": \"" << program << "\", \"x\": 0, \"y\": 0, \"width\": " << width
+                          << ", \"height\": " << height << ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": " << dpr
+                          << "}]}";
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.string()).c_str(), 1);
+    static int argc = 1;
+    static char name[64];
+    static char* argv[] = {name, nullptr};
+    std::strncpy(name, program, sizeof name - 1);
+    try {
+        return platform::gui::makeQtKit(argc, argv, {.imageFolder = ZQ_SOURCE_DIR "/apps/zqk4m510/images"});
+    } catch (const std::exception& e) {
+        reason = e.what();
+        return nullptr;
+    }
+}
 
 struct Finding {
     int badness;                          // pixels out of place

@@ -139,20 +139,10 @@ TEST_P(Layout, EveryScreenFitsItsDialogAndTheScreen) {
     const Screen screen = GetParam();
     const std::string size = screen.name();
     database::testing::TempDir tmp;
-    const fs::path config = tmp.path() / "screen.json";
-    std::ofstream(config) << "{\"screens\": [{\"name\": \"layout\", \"x\": 0, \"y\": 0, \"width\": " << screen.width
-                          << ", \"height\": " << screen.height << ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": "
-                          << screen.dpr << "}]}";
-    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.string()).c_str(), 1);
-    static int argc = 1;
-    static char name[] = "zqk4m510_layout_tests";
-    static char* argv[] = {name, nullptr};
-    std::unique_ptr<gui::Kit> kit;
-    try {
-        kit = gui::makeQtKit(argc, argv, {.imageFolder = ZQ_SOURCE_DIR "/apps/zqk4m510/images"});
-    } catch (const std::exception& e) {
-        GTEST_SKIP() << "no offscreen Qt platform: " << e.what();
-    }
+    std::string reason;
+    std::unique_ptr<gui::Kit> kit =
+        apptest::offscreenKit(tmp.path(), "zqk4m510_layout_tests", screen.width, screen.height, screen.dpr, reason);
+    if (!kit) GTEST_SKIP() << "no offscreen Qt platform: " << reason;
     auto& qtKit = static_cast<gui::qt::QtKit&>(*kit);
     ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), QSize(screen.width, screen.height));
 

@@ -347,19 +347,9 @@ private:
 
 TEST(ScreenWalker, EveryMenuItemBarButtonAndDialogOpensAndLeavesCleanly) {
     database::testing::TempDir tmp;
-    const fs::path config = tmp.path() / "screen.json";
-    std::ofstream(config) << "{\"screens\": [{\"name\": \"walker\", \"x\": 0, \"y\": 0, \"width\": 1280, \"height\": 1024, "
-                             "\"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}";
-    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.string()).c_str(), 1);
-    static int argc = 1;
-    static char name[] = "zqk4m510_walker_tests";
-    static char* argv[] = {name, nullptr};
-    std::unique_ptr<gui::Kit> kit;
-    try {
-        kit = gui::makeQtKit(argc, argv, {.imageFolder = ZQ_SOURCE_DIR "/apps/zqk4m510/images"});
-    } catch (const std::exception& e) {
-        GTEST_SKIP() << "no offscreen Qt platform: " << e.what();
-    }
+    std::string reason;
+    std::unique_ptr<gui::Kit> kit = apptest::offscreenKit(tmp.path(), "zqk4m510_walker_tests", 1280, 1024, 1, reason);
+    if (!kit) GTEST_SKIP() << "no offscreen Qt platform: " << reason;
     auto& qtKit = static_cast<gui::qt::QtKit&>(*kit);
 
     const fs::path prog = tmp.path() / "prog", data = tmp.path() / "data";
