@@ -12,12 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "apps/zqk4m510/wiring.hpp"
 #include "database/filecheck.hpp"
 #include "database/openers.hpp"
 #include "database/schema.hpp"
 #include "platform/dbf.hpp"
 #include "platform/session.hpp"
 #include "shell/zqini.hpp"
+#include "shell/ui/mainwin.hpp"
 #include "shell/ui/systype.hpp"
 
 namespace zq::apptest {
@@ -64,6 +66,17 @@ inline void makeProgramAndData(const std::filesystem::path& prog, const std::fil
                           "command.log", "suspend.log", "zq.cfg", "zq.bcu", "zq.acu", "zq.dbo"})
         std::ofstream(data / f) << "\r\n";
 
+}
+
+// The program's actions and screens on `admin`, working on `data` from the
+// program folder `prog` as provider P0000001.
+inline void wireAdmin(shell::Admin& admin, const std::filesystem::path& prog, const std::filesystem::path& data) {
+    shell::registerShellActions(admin);
+    apps::wireScreens(admin);
+    admin.baseDir = prog;
+    admin.dataDir = data;
+    admin.settings = shell::startSettings(admin.s);
+    admin.providerId = "P0000001";
 }
 
 }  // namespace zq::apptest

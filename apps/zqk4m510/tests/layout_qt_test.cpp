@@ -165,12 +165,7 @@ TEST_P(Layout, EveryScreenFitsItsDialogAndTheScreen) {
         s.kit = kit.get();
         s.setMessages(kit.get());
         shell::Admin admin(s);
-        shell::registerShellActions(admin);
-        apps::wireScreens(admin);
-        admin.baseDir = prog;
-        admin.dataDir = data;
-        admin.settings = shell::startSettings(s);
-        admin.providerId = "P0000001";
+        apptest::wireAdmin(admin, prog, data);
         qtKit.dialogShown = [&](gui::qt::Form& f) { checker.dialog(f); };
         qtKit.boxShown = [&](QMessageBox& b) { return checker.box(b); };
 

@@ -382,12 +382,7 @@ TEST(ScreenWalker, EveryMenuItemBarButtonAndDialogOpensAndLeavesCleanly) {
         s.setMessages(kit.get());
         shell::setAdministrationSwitches(s);
         shell::Admin admin(s);
-        shell::registerShellActions(admin);
-        apps::wireScreens(admin);
-        admin.baseDir = prog;
-        admin.dataDir = data;
-        admin.settings = shell::startSettings(s);
-        admin.providerId = "P0000001";
+        apptest::wireAdmin(admin, prog, data);
         // Pickers and previews answer as cancelled while a probe is set.
         qtKit.dialogShown = [](gui::qt::Form&) {};
         qtKit.boxShown = [&](QMessageBox& b) { return walker.box(b); };
