@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "claims/batch.hpp"
+#include "claims/master_data.hpp"
 #include "claims/tables.hpp"
 #include "claims/templist.hpp"
 #include "platform/session.hpp"
@@ -83,7 +84,7 @@ static std::string createCarrierBatch(platform::Session& s, const Processing& p,
     bool gather;
     if (r.kind == 'B') gather = true;
     else if (r.kind == 'C') gather = false;
-    else if (r.mode == 0) gather = r.answer && upperAscii(trimmed(r.answer())) == "YES";
+    else if (r.mode == 0) gather = r.answer && yesNoAnswer(r.answer()).value_or(false);
     else gather = true;
 
     Tables db(s, p.bulk);

@@ -133,6 +133,34 @@ std::string ADD03100A(Session& s, std::string_view person, std::string_view prov
     return id;
 }
 
+namespace {
+bool blank(Tables& db, std::string_view invoice) {
+    const std::string id = trimmed(invoice);
+    if (id.size() != 10) return false;
+    Table& inv = db.get("qdb120");
+    if (!findExact(inv, "QDB12A", id) || !inv.num("QDB12F").isZero() || inv.num("QDB12B").toInt() != 0) return false;
+    Table& head = db.get("qdb110");
+    if (!findExact(head, "QDB11A", id) || letterOf(head.str("QDB11B")) != 'A') return false;
+    return !findPrefix(db.get("qdb130"), "QDB13A", id) && !findPrefix(db.get("qdb140"), "QDB14A", id);
+}
+}  // namespace
+
+bool invoiceBlank(Session& s, std::string_view invoice) {
+    Tables db(s, false);
+    return blank(db, invoice);
+}
+
+bool dropBlankInvoice(Session& s, std::string_view invoice) {
+    Tables db(s, false);
+    if (!blank(db, invoice)) return false;
+    const std::string id = trimmed(invoice);
+    Table& inv = db.get("qdb120");
+    Table& head = db.get("qdb110");
+    deleteRows(db, inv, rowsOf(inv, "QDB12A", id));
+    deleteRows(db, head, rowsOf(head, "QDB11A", id));
+    return !findExact(db.get("qdb120"), "QDB12A", id);
+}
+
 std::optional<InvoiceHeader> invoiceHeader(Session& s, std::string_view invoice) {
     if (trimmed(invoice).size() != 10) return std::nullopt;
     Tables db(s, false);

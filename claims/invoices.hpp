@@ -40,6 +40,13 @@ std::vector<InvoiceListRow> patientInvoices(platform::Session& s, std::string_vi
 std::string ADD03100A(platform::Session& s, std::string_view person, std::string_view provider,
                       const platform::Date& billing);
 
+// An invoice as ADD03100A leaves it: status "A", amount zero, no diagnosis
+// and no line.
+bool invoiceBlank(platform::Session& s, std::string_view invoice);
+// Removes a blank invoice (its qdb120 and qdb110 rows), each under its lock;
+// true when it was blank and is gone. An invoice with anything in it stays.
+bool dropBlankInvoice(platform::Session& s, std::string_view invoice);
+
 struct InvoiceHeader {
     std::string invoice, person, provider, referring;
     bool statusOnFile = false;    // qdb110 has the invoice

@@ -27,6 +27,13 @@ std::string plain(long n) { return std::to_string(n); }
 
 bool confirmedYes(std::string_view answer) { return platform::upperAscii(platform::trimBlanks(answer)) == "YES"; }
 
+std::optional<bool> yesNoAnswer(std::string_view typed) {
+    const std::string a = platform::upperAscii(platform::trimBlanks(typed));
+    if (a == "Y" || a == "YES") return true;
+    if (a == "N" || a == "NO") return false;
+    return std::nullopt;
+}
+
 // ---------------------------------------------------------------- contracts
 
 char carrierX12Letter2(platform::Session& s, std::string_view carrier) {

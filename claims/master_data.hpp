@@ -5,6 +5,7 @@
 // texts. Ids are taken under the table's lock (database::appendNewId).
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@ namespace zq::claims {
 
 // "YES" typed in any case (with blanks around) confirms a delete.
 bool confirmedYes(std::string_view answer);
+// The answer typed into a yes/no field: "Y" or "YES" is yes, "N" or "NO"
+// is no, in any case and with blanks around; anything else is no answer.
+std::optional<bool> yesNoAnswer(std::string_view typed);
 
 // ---------------------------------------------------------------- contracts
 

@@ -67,6 +67,22 @@ std::string ADDPERSID(Session& s, std::string_view state, std::string_view areaC
     return id;
 }
 
+bool dropUnnamedPerson(Session& s, std::string_view person) {
+    const std::string id = trimmed(person);
+    if (id.size() != 8) return false;
+    Tables db(s, false);
+    Table& t = db.get("qdb040");
+    if (!findExact(t, "QDB04A", id) || !t.trim("QDB04D").empty()) return false;
+    if (findPrefix(db.get("qdb050", 1), "QDB05A", id) || findPrefix(db.get("qdb050", 2), "QDB05B", id) ||
+        findPrefix(db.get("qdb060", 2), "QDB06B", id) || findPrefix(db.get("qdb070", 2), "QDB07B", id) ||
+        findPrefix(db.get("qdb120", 2), "QDB12C", id))
+        return false;
+    if (!findExact(t, "QDB04A", id) || !db.lock(t)) return false;
+    t.del();
+    db.done(t);
+    return true;
+}
+
 std::string SORTDISP(int order) {
     if (order >= 1 && order <= 4) return "#" + std::to_string(order);
     return "other display error";

@@ -36,6 +36,11 @@ inline std::string ADDGSID(platform::Session& s, std::string_view state, std::st
     return ADDPERSID(s, state, areaCode);
 }
 
+// A person ADDPERSID added and nobody named: the row is removed when its
+// last name is still empty and no guarantor relation, coverage, enrollment
+// or invoice names the person. True when it is gone.
+bool dropUnnamedPerson(platform::Session& s, std::string_view person);
+
 // SORTDISP: the heading tag "#1".."#4" of a list order, else
 // "other display error".
 std::string SORTDISP(int order);

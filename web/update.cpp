@@ -159,7 +159,10 @@ UpdateOutcome updateCheck(platform::Session& s, const fs::path& libraryFolder, c
     auto fail = [&](int n, std::initializer_list<std::string> lines) {
         out.error = n;
         log.line((n == 10 ? "- Error " : "Error ") + std::to_string(n) + " ");
-        for (const std::string& l : lines) log.line(l);
+        for (const std::string& l : lines) {
+            log.line(l);
+            out.errorText += (out.errorText.empty() ? "" : "\r") + platform::trimmed(l);
+        }
     };
     auto readTemp = [&]() {
         std::string t;

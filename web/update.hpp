@@ -67,6 +67,7 @@ struct UpdateHooks {
 struct UpdateOutcome {
     int result = 0;                 // 0 the server answered "OK", else the mode given
     int error = 0;                  // the "Error n" that ended the check, 0 for none
+    std::string errorText;          // its lines as demo.log has them
     bool installerStarted = false;  // the caller then closes the main window
 };
 

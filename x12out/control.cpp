@@ -581,6 +581,9 @@ HeadState headState(platform::Session& s, HeadCall& call) {
     // A family without a silent run hands its interchange over as run mode 1.
     if (call.family->differs.noSilentRun && call.runMode == 2) call.runMode = 1;
     h.code = old.substr(3, 3) + screen + old.substr(6, 3);
+    // Back from a screen this one opened (the claim forms, the 276): leaving
+    // goes where this screen was to return to, not to that screen again.
+    if (old.substr(3, 3) == "059" || old.substr(3, 3) == "437") h.code = old.substr(6, 3) + screen + old.substr(6, 3);
     if (call.batch.size() != 12 || call.carrier.size() != 8 || call.invoice.size() != 10 || call.invoice == "?" ||
         call.batch == "?" || call.carrier == "?") {
         h.guard = call.batch.size() != 12     ? guard + " Len Error pbsid=" + call.batch

@@ -1,6 +1,7 @@
 // Claim screen 139 and its dialogs played by a script.
 #include <gtest/gtest.h>
 
+#include "claims/invoices.hpp"
 #include "claims/tests/fixture.hpp"
 #include "claims/ui/claim_form.hpp"
 #include "platform/gui/scripted.hpp"
@@ -64,6 +65,38 @@ TEST_F(ClaimFormTest, AllLinesAreCarriedAndAChangedLineIsSaved) {
     EXPECT_EQ(d.field("qdb120", kInv, "QDB12F"), "125.25");
     // python3-dbf reads the saved row back.
     EXPECT_NE(testing::dbfRows(d, "qdb140", "qdb14a,qdb14g").find(kInv + "0102|55.25"), std::string::npos);
+}
+
+// A claim just added and left with nothing entered leaves no empty invoice
+// behind; a patient without any coverage is told so on the form. One with
+// lines entered stays.
+TEST_F(ClaimFormTest, AClaimLeftEmptyIsNotKeptAndMissingCoverageIsSaid) {
+    const std::string id = ADD03100A(d.s(), "P0000030", "P0000001", platform::Date::today());
+    ASSERT_EQ(id.size(), 10u);
+    bool said = false;
+    gui::Script script;
+    script.expectDialog("Type 1 Claim Screen    (Invoice:" + id + ")    Status:New Invoice")
+        .inspect("the coverage line", [&](gui::Dialog& dlg) {
+            for (const auto& ctl : dlg.controls())
+                if (ctl->kind() == gui::Control::Kind::Say &&
+                    static_cast<const gui::Say&>(*ctl).text().starts_with("No insurance coverage on file"))
+                    said = true;
+        })
+        .press("Exit");
+    kit.play(script);
+    CTLD13900(d.s(), "139031031", "P0000030", id, 1, c);
+    kit.expectFinished();
+    EXPECT_TRUE(said);
+    EXPECT_FALSE(invoiceHeader(d.s(), id).has_value());
+    for (const std::string& r : d.rows("qdb110", {"QDB11A"})) EXPECT_NE(r, id);
+
+    invoice({"0101"});
+    gui::Script kept;
+    kept.expectDialog(kTitle + "New Invoice").press("Exit");
+    kit.play(kept);
+    open();
+    kit.expectFinished();
+    EXPECT_TRUE(invoiceHeader(d.s(), kInv).has_value());
 }
 
 TEST_F(ClaimFormTest, BadIdsEndTheScreen) {

@@ -1,6 +1,8 @@
 // The patient-account screens played by a script.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "claims/tests/fixture.hpp"
 #include "claims/tables.hpp"
 #include "claims/ui/patients.hpp"
@@ -116,6 +118,39 @@ TEST_F(PatientScreensTest, DemographicsWritesThroughThePicturesAndKeepsNotes) {
     kit.expectFinished();
     EXPECT_EQ(CTLD12900(d.s(), "129031031", "P07", 1, c), "000000000");
     EXPECT_EQ(CTLD12900(d.s(), "129031031", "P0000099", 1, c), "000000000");
+}
+
+// A patient just added and left without a name is not kept. Dates show and
+// take four-digit years; a birth date typed with two digits of the year is
+// never read into a year to come.
+TEST_F(PatientScreensTest, AnUnnamedNewPatientIsNotKeptAndBirthYearsAreNeverToCome) {
+    const int year = platform::Date::today().year();
+    d.s().sw.century = true;
+    d.s().sw.epoch = year - 50;
+    const std::string dropped = ADDPERSID(d.s(), "NY", "212");
+    gui::Script leave;
+    leave.expectDialog("Patient Demographics").set("First Name:", "ANN").press("Exit");
+    play(leave);
+    EXPECT_EQ(CTLD12900(d.s(), "129031031", dropped, 1, c), "000129000");
+    kit.expectFinished();
+    EXPECT_TRUE(d.rows("qdb040", {"QDB04A"}).empty());
+
+    const std::string kept = ADDPERSID(d.s(), "NY", "212");
+    char nextYear[8];
+    std::snprintf(nextYear, sizeof nextYear, "%02d", (year + 1) % 100);
+    gui::Script save;
+    save.expectDialog("Patient Demographics")
+        .set("Last Name:", "LEE")
+        .set("Date of Birth:", "031585")
+        .expectValue("Date of Birth:", "03/15/1985")
+        .set("Date of Birth:", std::string("0101") + nextYear)
+        .expectValue("Date of Birth:", "01/01/" + std::to_string(year - 99))
+        .set("Date of Birth:", "03151985")
+        .press("Save");
+    play(save);
+    EXPECT_EQ(CTLD12900(d.s(), "129031031", kept, 1, c), "031129031");
+    kit.expectFinished();
+    EXPECT_EQ(d.rows("qdb040", {"QDB04D", "QDB04M"}), (std::vector<std::string>{"LEE|19850315"}));
 }
 
 TEST_F(PatientScreensTest, GuarantorSelectorAddsSelfAndAnotherGuarantor) {

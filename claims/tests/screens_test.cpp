@@ -47,7 +47,10 @@ TEST_F(ScreensTest, CarrierBatchCreatedHeaderProcessedThenRoutedToItsOutput) {
     script.expectDialog("Carrier Batch Selection").expectRows(0, "Batches").press("Create Batch")
         .expectDialog("Batch Type").press("Primary Insurance Claims")
         .expectDialog("Select Insurance Carrier").pick("ACME HEALTH", "Carriers").press("Select")
-        .expectDialog("Include Released Invoices").set("(Yes/No)", "yes").press("Continue");
+        // An answer other than Y, YES, N or NO (any case) is asked again.
+        .expectDialog("Include Released Invoices").set("(Yes/No)", "q").press("Continue")
+        .expectMessage("Answer Yes or No.")
+        .set("(Yes/No)", "y").press("Continue");
     kit.play(script);
     EXPECT_EQ(CTLD10400(d.s(), "104000104", p), "105104104PB0000000001");
     kit.expectFinished();

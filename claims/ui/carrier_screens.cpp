@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "claims/batch.hpp"
+#include "claims/master_data.hpp"
 #include "claims/carrier.hpp"
 #include "claims/names.hpp"
 #include "claims/tables.hpp"
@@ -176,9 +177,17 @@ std::string includeReleasedInvoices(platform::Session& s) {
     dlg.say(55, 20, "their primary coverage?", 240);
     std::string answer(3, ' ');
     dlg.get(80, 20, "(Yes/No)", answer, gui::Picture("@! XXX"));
-    dlg.button(120, 100, "Continue", [&] { dlg.end(1); });
+    // Y, YES, N or NO; anything else is asked again instead of being taken as no.
+    dlg.button(120, 100, "Continue", [&] {
+        if (!yesNoAnswer(answer)) {
+            s.messages().message("Include Released Invoices", "Answer Yes or No.");
+            return;
+        }
+        dlg.end(1);
+    });
     dlg.run();
-    return trimmed(answer);
+    const std::optional<bool> yes = yesNoAnswer(answer);
+    return yes ? (*yes ? "YES" : "NO") : std::string();
 }
 
 // ---------------------------------------------------------------- the run's dialog

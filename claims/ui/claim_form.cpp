@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "claims/cases.hpp"
+#include "claims/invoices.hpp"
 #include "claims/claim_entry.hpp"
 #include "claims/master_data.hpp"
 #include "claims/ui/cases.hpp"
@@ -37,6 +38,15 @@ using platform::Session;
 using platform::Table;
 
 namespace {
+
+// Line `n` (1-7) of the patient's lines at the top of the claim form; a
+// patient without any coverage is told so on the first empty coverage line.
+std::string patientLine(Session& s, const std::string& person, int n) {
+    std::string text = codes::QDB00004(s, "", n, person);
+    if (n == 6 && text.empty() && patientCoverages(s, person).empty())
+        text = "No insurance coverage on file: add one before this claim can go to a carrier.";
+    return text;
+}
 
 constexpr size_t kRows = 6;   // lines shown at a time
 
@@ -320,7 +330,8 @@ void dateField(gui::Dialog& dlg, Session& s, int row, int col, const std::string
                const ClaimContext& c, const std::string& id) {
     gui::Get& g = dlg.get(row, col, label, value, datePicture(s));
     g.setId(id);
-    dlg.button(row, col + static_cast<int>(label.size()) * 8 + 84, "", [&s, &value, &g, &c] {
+    // The picker button after the field's ten characters (four-digit years).
+    dlg.button(row, col + static_cast<int>(label.size()) * 8 + 100, "", [&s, &value, &g, &c] {
            if (!c.pickDate) {
                s.kit->notAvailable("The date picker");
                return;
@@ -602,7 +613,7 @@ void CTLD13925(Session& s, std::string_view person, std::string_view invoice, in
         std::vector<std::string> texts;
         for (const EnrollmentRow& e : en) texts.push_back(e.text);
         gui::RowsSource covRows = gui::RowsSource::lines(texts);
-        gui::Dialog pick(*s.kit, "Select Coverage", 80, 80, 340, 600);
+        gui::Dialog pick(*s.kit, "Select Coverage", 80, 40, 400, 620);
         pick.say(6, 10, "Order      Carrier                         Guarantor", 560);
         gui::Browse& list = pick.browse(20, 10, 230, 560, covRows);
         list.setId("Coverages");
@@ -1037,14 +1048,15 @@ void ClaimForm::serviceCells(gui::Dialog& dlg, size_t r, std::function<void()> p
            }, {.width = 16, .height = 16})
             .setId(id);
     };
+    // Dates with four-digit years: each date field has room for ten characters.
     dlg.get(row, 6, t.from, datePicture(s_)).setId("From " + n);
-    dateButton(&RowText::from, "From " + n + " date", 84);
-    dlg.get(row, 102, t.to, datePicture(s_)).setId("To " + n);
-    dateButton(&RowText::to, "To " + n + " date", 180);
-    dlg.get(row, 200, t.code, "XXXXX").setId("Code " + n);
-    dlg.button(row, 252, "-", std::move(pick), {.width = 16, .height = 16}).setId("Procedure " + n);
-    dlg.get(row, 270, t.modifier, "XX").setId("Modifier " + n);
-    dlg.button(row, 300, "-", [this, r] {
+    dateButton(&RowText::from, "From " + n + " date", 98);
+    dlg.get(row, 116, t.to, datePicture(s_)).setId("To " + n);
+    dateButton(&RowText::to, "To " + n + " date", 208);
+    dlg.get(row, 228, t.code, "XXXXX").setId("Code " + n);
+    dlg.button(row, 280, "-", std::move(pick), {.width = 16, .height = 16}).setId("Procedure " + n);
+    dlg.get(row, 298, t.modifier, "XX").setId("Modifier " + n);
+    dlg.button(row, 328, "-", [this, r] {
            store();
            modifiersDialog(s_, line(r).modifiers);
            show();
@@ -1093,7 +1105,7 @@ std::string ClaimForm::run(const std::string& title, const std::string& statusTe
     const char status = v_.status;
     const bool early = beforeProcessing(status);
     const Date today = Date::today();
-    for (int n = 1; n <= 7; ++n) dlg.say(4 + 14 * (n - 1), 6, codes::QDB00004(s_, "", n, v_.person), 600);
+    for (int n = 1; n <= 7; ++n) dlg.say(4 + 14 * (n - 1), 6, patientLine(s_, v_.person, n), 600);
     preauth1_ = CTL27904(s_, v_.preauth, 2, today);
     preauth2_ = CTL27904(s_, v_.preauth, 3, today);
     gui::Say& pa1 = dlg.say(104, 6, preauth1_, 290);
@@ -1120,12 +1132,12 @@ std::string ClaimForm::run(const std::string& title, const std::string& statusTe
     }
     const gui::Look small{.size = gui::FontSize::Small};
     dlg.say(150, 6,
-            std::string("    Dates of Service   ") + std::string(8, ' ') + "Procedure           " + " Primary DX   " +
+            std::string("    Dates of Service   ") + std::string(12, ' ') + "Procedure           " + " Primary DX   " +
                 std::string(14, ' ') + "    Add.",
             600)
         .setLook(small);
     dlg.say(164, 6,
-            std::string("    From            To   ") + "        Code    " + " Modifiers  " + " Code       " +
+            std::string("    From              To   ") + "          Code    " + " Modifiers  " + " Code       " +
                 (mode_ == 3 || mode_ == 5 ? " Value     " : " Charges   ") + " Units Info.",
             600)
         .setLook(small);
@@ -1134,11 +1146,11 @@ std::string ClaimForm::run(const std::string& title, const std::string& statusTe
         const std::string n = std::to_string(r + 1);
         RowText& t = rows_[r];
         serviceCells(dlg, r, [this, r] { pickProcedure(r); });
-        dlg.button(row, 318, "-", [this, r] { linkDialog(r); }, {.width = 16, .height = 16}).setId("Link " + n);
-        dlg.get(row, 336, t.pointer, {}, {.width = 3, .readOnly = true}).setId("Pointer " + n);
-        dlg.get(row, 380, t.charges, "@N 99999.99").setId("Charges " + n);
-        dlg.get(row, 462, t.units, "@N 999").setId("Units " + n);
-        dlg.button(row, 500, "-", [this, r] {
+        dlg.button(row, 346, "-", [this, r] { linkDialog(r); }, {.width = 16, .height = 16}).setId("Link " + n);
+        dlg.get(row, 364, t.pointer, {}, {.width = 3, .readOnly = true}).setId("Pointer " + n);
+        dlg.get(row, 408, t.charges, "@N 99999.99").setId("Charges " + n);
+        dlg.get(row, 490, t.units, "@N 999").setId("Units " + n);
+        dlg.button(row, 528, "-", [this, r] {
                store();
                CTLD13920(s_, line(r), v_.dx, c_, v_.person, v_.invoice, static_cast<int>(page_ * kRows + r + 1), 'B');
                show();
@@ -1203,17 +1215,17 @@ std::string ClaimForm::runInstitutional(const std::string& title, const std::str
     dlg_ = &dlg;
     const char status = v_.status;
     const bool early = beforeProcessing(status);
-    for (int n = 1; n <= 7; ++n) dlg.say(4 + 14 * (n - 1), 6, codes::QDB00004(s_, "", n, v_.person), 600);
+    for (int n = 1; n <= 7; ++n) dlg.say(4 + 14 * (n - 1), 6, patientLine(s_, v_.person, n), 600);
     gui::Say& caseSay = dlg.say(104, 6, "Case# :" + v_.caseId, 300);
     caseSay.setId("Case");
     const gui::Look small{.size = gui::FontSize::Small};
     dlg.say(150, 6,
-            std::string("    Dates of Service   ") + std::string(8, ' ') + "Procedure           " + " Revenue      " +
+            std::string("    Dates of Service   ") + std::string(12, ' ') + "Procedure           " + " Revenue      " +
                 std::string(28, ' '),
             600)
         .setLook(small);
     dlg.say(164, 6,
-            std::string("    From            To   ") + "        Code    " + " Modifiers  " + "Code     " +
+            std::string("    From              To   ") + "          Code    " + " Modifiers  " + "Code     " +
                 (mode_ == 3 || mode_ == 5 ? " Value     " : " Charges   ") + " Units",
             600)
         .setLook(small);
@@ -1222,15 +1234,15 @@ std::string ClaimForm::runInstitutional(const std::string& title, const std::str
         const std::string n = std::to_string(r + 1);
         RowText& t = rows_[r];
         serviceCells(dlg, r, [this, r] { pickInstitutional(r); });
-        dlg.get(row, 320, t.revenue, "XXXX").setId("Revenue " + n);
-        dlg.button(row, 366, "-", [this, r] {
+        dlg.get(row, 348, t.revenue, "XXXX").setId("Revenue " + n);
+        dlg.button(row, 394, "-", [this, r] {
                store();
                line(r).additional = padded(trimmed(CTLD13928(s_, line(r).additional, trimmed(v_.caseId))), 4);
                show();
            }, {.width = 16, .height = 16})
             .setId("Revenue Code " + n);
-        dlg.get(row, 388, t.charges, "@N 99999.99").setId("Charges " + n);
-        dlg.get(row, 470, t.units, "@N 999").setId("Units " + n);
+        dlg.get(row, 416, t.charges, "@N 99999.99").setId("Charges " + n);
+        dlg.get(row, 498, t.units, "@N 999").setId("Units " + n);
     }
     lineButtons(dlg);
 
@@ -1303,8 +1315,12 @@ std::string CTLD13900(Session& s, std::string_view code, std::string_view person
     if (v->person.empty()) v->person = per;
     if (trimmed(v->provider).empty()) v->provider = c.provider;
     const std::string status = codes::QDB00003(std::string(1, v->status), "?");
-    if (formType == 'A') return CTLD13927(s, *v, c, mode, ret, modeTitle(mode), status);
-    return CTLD13919(s, *v, c, mode, ret, modeTitle(mode), status);
+    // A claim just added and left with nothing entered leaves no empty invoice behind.
+    const bool blankOnEntry = invoiceBlank(s, inv);
+    const std::string next = formType == 'A' ? CTLD13927(s, *v, c, mode, ret, modeTitle(mode), status)
+                                             : CTLD13919(s, *v, c, mode, ret, modeTitle(mode), status);
+    if (blankOnEntry) dropBlankInvoice(s, inv);
+    return next;
 }
 
 std::string CTLD13919(Session& s, ClaimValues& v, const ClaimContext& c, int mode, std::string_view ret,

@@ -2,6 +2,7 @@
 
 #include "codes/tables/codetables.hpp"
 #include "platform/text.hpp"
+#include "platform/values.hpp"
 
 namespace zq::claims::ui::detail {
 
@@ -20,6 +21,8 @@ void lines(platform::Session& s, const std::string& title, const std::vector<std
     for (const std::string& l : text) joined += (joined.empty() ? "" : "\r\n") + l;
     s.messages().message(title, joined);
 }
+
+int birthEpoch() { return platform::Date::today().year() - 99; }
 
 std::vector<std::string> codeItems(std::string_view table) {
     const codes::CodeTable* t = codes::codeTable(table);

@@ -19,6 +19,10 @@ std::string nav(std::string_view next, std::string_view self, std::string_view r
 // The return screen of a code (characters 7-9), `fallback` when absent.
 std::string returnScreen(std::string_view code, std::string_view fallback);
 
+// The two-digit year window of a birth-date field: the hundred years that
+// end with this one, so that a birth date is never read into a year to come.
+int birthEpoch();
+
 // A message box whose text is several lines.
 void lines(platform::Session& s, const std::string& title, const std::vector<std::string>& text);
 

@@ -20,6 +20,7 @@
 namespace zq::claims::ui {
 
 namespace gui = platform::gui;
+using detail::birthEpoch;
 using detail::codeItems;
 using detail::codeLetter;
 using detail::codeText;
@@ -39,12 +40,11 @@ char textLetter(std::string_view table, const std::string& text) {
     return l.empty() ? 'A' : l[0];
 }
 
-gui::Picture datePicture(Session& s) { return gui::Picture::date(s.sw.century, s.sw.epoch); }
-
-// A date field with the small blank-captioned picker button beside it.
+// A date field with the small blank-captioned picker button beside it. A
+// birth date typed with two digits of the year is never in a year to come.
 void dateField(gui::Dialog& dlg, Session& s, int row, int col, const std::string& label, std::string& value,
-               int buttonCol, const PatientContext& c) {
-    gui::Get& g = dlg.get(row, col, label, value, datePicture(s));
+               int buttonCol, const PatientContext& c, bool birth = false) {
+    gui::Get& g = dlg.get(row, col, label, value, gui::Picture::date(s.sw.century, birth ? birthEpoch() : s.sw.epoch));
     dlg.button(row, buttonCol, "", [&s, &value, &g, &c] {
            if (!c.pickDate) {
                s.kit->notAvailable("The date picker");
@@ -75,7 +75,14 @@ std::string askSeek(Session& s, int order) {
     const SeekDialog& d = kSeeks[order - 1];
     std::string typed(d.width, ' ');
     gui::Dialog dlg(*s.kit, d.title, 120, 60, 220, 600);
-    dlg.get(20, 10, d.label, typed, d.picture[0] ? gui::Picture(d.picture) : gui::Picture(), {.width = static_cast<int>(d.width)});
+    const gui::Picture picture = d.picture[0] ? gui::Picture(d.picture) : gui::Picture();
+    if (d.width > 40) {
+        // A long field goes under its label, in the dialog's width.
+        dlg.say(6, 10, d.label, 500);
+        dlg.get(26, 10, typed, picture, {.width = static_cast<int>(d.width)}).setId(gui::nameKey(d.label));
+    } else {
+        dlg.get(20, 10, d.label, typed, picture, {.width = static_cast<int>(d.width)});
+    }
     bool go = false;
     dlg.button(56, 230, "Continue", [&] {
         go = true;
@@ -294,6 +301,7 @@ std::string CTLD12900(Session& s, std::string_view code, std::string_view person
     const std::string r = ret(code);
     std::string result = nav(r, "129", r);
     DemographicsForm f = formOf(*found);
+    const bool unnamed = trimmed(f.p.last).empty();
 
     gui::Dialog dlg(*s.kit, "Patient Demographics", 10, 20, 470, 620);
     int row = 8;
@@ -320,7 +328,7 @@ std::string CTLD12900(Session& s, std::string_view code, std::string_view person
     dlg.get(row, right, "Work Phone:", f.p.workPhone, "(999) 999-9999");
     row += 22;
     dlg.get(row, left, "Soc.Sec.Num.:", f.p.ssn, "999-99-9999");
-    dateField(dlg, s, row, right, "Date of Birth:", f.p.birth, right + 220, c);
+    dateField(dlg, s, row, right, "Date of Birth:", f.p.birth, right + 220, c, true);
     row += 22;
     dlg.combo(row, left, "Marital Status:", f.marital, codeItems("0018"));
     dlg.combo(row, right, "Gender:", f.gender, codeItems("0015"));
@@ -356,6 +364,8 @@ std::string CTLD12900(Session& s, std::string_view code, std::string_view person
         col += 130;
     }
     dlg.run();
+    // A patient just added and left without a name is not kept.
+    if (unnamed && !result.starts_with("130") && dropUnnamedPerson(s, f.p.id)) result = "000129000";
     return result;
 }
 
@@ -531,7 +541,7 @@ void CTLD13701(Session& s, std::string_view person, std::string_view guarantor, 
     dlg.get(row, right, "Work Phone:", f.p.workPhone, "(999) 999-9999");
     row += 22;
     dlg.get(row, left, "Soc.Sec.Num.:", f.p.ssn, "999-99-9999");
-    dateField(dlg, s, row, right, "Date of Birth:", f.p.birth, right + 220, c);
+    dateField(dlg, s, row, right, "Date of Birth:", f.p.birth, right + 220, c, true);
     row += 22;
     dlg.combo(row, left, "Marital Status:", f.marital, codeItems("0018"));
     dlg.combo(row, right, "Gender:", f.gender, codeItems("0015"));
@@ -557,13 +567,17 @@ std::string CTLD13706(Session& s, std::string_view code, int order, std::string_
     gui::TableSource source(t, [](Table& row) { return std::vector<std::string>{row.str("QDB10A") + "  " + row.trim("QDB10B")}; });
     gui::Dialog dlg(*s.kit, "Insurance Carrier Selection", 20, 20, 440, 620);
     dlg.say(8, 10, "Carrier ID             Carrier Name", 580);
+    // The row's handler refreshes the list it belongs to: it reaches the list
+    // through a pointer set once the list exists.
+    gui::Browse* listp = nullptr;
     gui::Browse& list = dlg.browse(24, 10, 330, 580, source,
                                    {.onActivate = [&] {
                                        if (t.eof()) return;
                                        CTLD15401(s, "?", t.str("QDB10A"));
                                        source.setOrder(t.order());
-                                       list.refresh();
+                                       listp->refresh();
                                    }});
+    listp = &list;
     dlg.button(370, 10, "Select", [&] {
         if (list.empty()) return;
         const std::string coverage = ADDA13706(s, person, guarantor, t.str("QDB10A"));

@@ -91,7 +91,7 @@ std::string chooseCoverage(Session& s, std::string_view person) {
     for (const EnrollmentRow& e : rows) texts.push_back(e.text);
     gui::RowsSource source = gui::RowsSource::lines(texts);
     std::string chosen;
-    gui::Dialog dlg(*s.kit, "Add Pre Authorization", 40, 40, 420, 620);
+    gui::Dialog dlg(*s.kit, "Add Pre Authorization", 40, 30, 430, 630);
     dlg.say(8, 10, "Select the insurance coverage issuing", 500);
     dlg.say(26, 10, "the Pre Authorization.", 500);
     dlg.say(48, 10, "Carrier                             Order     Status           ", 580);
@@ -198,7 +198,7 @@ void CTLD27902(Session& s, std::string_view id, const Date& today) {
     PreAuth p;
     if (!readPreAuth(s, id, p)) return;
     std::string status = codeText("0014", std::string(1, p.status)), number = p.number;
-    gui::Dialog dlg(kit, "Pre Authorization", 40, 40, 360, 600);
+    gui::Dialog dlg(kit, "Pre Authorization", 40, 30, 360, 610);
     gui::Say& title = dlg.say(10, 10, "", 560);
     gui::Say& usage = dlg.say(30, 10, "", 560);
     gui::Say& type = dlg.say(56, 10, "", 300);

@@ -50,7 +50,7 @@ bool demographics(platform::Session& s, const std::string& title, PersonForm& f,
     field("Home Phone:", f.home, gui::Picture("@R (999) 999-9999"));
     field("Work Phone:", f.work, gui::Picture("@R (999) 999-9999"));
     field("Soc.Sec.Num.:", f.ssn, gui::Picture("@R 999-99-9999"));
-    field("Date of Birth:", f.birth, gui::Picture::date(s.sw.century, s.sw.epoch));
+    field("Date of Birth:", f.birth, gui::Picture::date(s.sw.century, birthEpoch()));
     dlg.combo(row, 10, "Marital Status:", f.marital, codeItems("0018"));
     row += 20;
     dlg.combo(row, 10, "Gender:", f.gender, codeItems("0015"));

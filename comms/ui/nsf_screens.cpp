@@ -189,7 +189,10 @@ std::string CTLD12500(platform::Session& s, const NsfScreenCall& in, int mode) {
 
     dlg.button(200, 20, compiled ? "Retransmit NSF Batch" : "Compile and Transmit NSF Batch", [&] {
         const NsfTransmit t = runTransmit(meter, status, false);
-        if (t.ok && t.records > 0) askAndMark(s, c);
+        if (t.ok && t.records > 0 && t.transmitted) askAndMark(s, c);
+        else if (t.ok && t.records > 0)   // nothing was sent: nothing is asked, nothing marked
+            kit.message("National Standard Format", "The communications program was not found: " + t.dataFile.string() +
+                                                         " was written but not sent.\rSend it, then use \"Update as Complete\".");
         dlg.end(1);
     }, {.width = 260});
     dlg.button(200, 300, "Print HCFA-1500 Insurance Forms", [&] {

@@ -50,7 +50,7 @@ std::string CTL394PRTI(platform::Session& s, const x12in::Fields837& f, const Re
     if (kit.interactive()) {
         gui::Dialog wait(kit, "CMS-1500 Printing/Preview", 200, 200, 280, 520);
         wait.say(20, 20, " Printing/Preview...", 280);
-        wait.timer(2000, [&] { wait.end(0); }, true);
+        wait.timer(2000, [&] { wait.end(0); }, true).start();
         wait.run();
     }
     const gui::PrinterInfo info = kit.printerInfo();

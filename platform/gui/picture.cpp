@@ -335,7 +335,10 @@ bool Picture::storeDate(std::string_view shown, std::string& stored, std::string
     }
     int m = 0, d = 0, y = 0;
     bool ok = twoDigits(shown, 0, m) && twoDigits(shown, 3, d);
-    if (ok && century_) {
+    // Only two digits of the year: the field's form, or typed alone into a
+    // four-digit field ("12/15/26  "); both are read in the epoch's window.
+    const bool shortYear = !century_ || (shown.size() >= 10 && shown.substr(8, 2) == "  ");
+    if (ok && !shortYear) {
         int hi = 0, lo = 0;
         ok = twoDigits(shown, 6, hi) && twoDigits(shown, 8, lo);
         y = hi * 100 + lo;

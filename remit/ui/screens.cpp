@@ -277,6 +277,18 @@ std::string CTLD41100(platform::Session& s, std::string_view code, const RemitCo
         sDate.setText("File Source Date: " + dateText);
     };
     dlg.button(200, 20, "Process", [&] {
+        // The 835 mapping is the [X12835] section of the data directory's
+        // zq.cfg: without it the run could only stop on a mapping error.
+        const fs::path cfg = platform::resolvePath("zq.cfg", c.dataDir);
+        std::error_code ec;
+        const bool mapped = fs::is_regular_file(cfg, ec) &&
+                            platform::upperAscii(platform::readFile(cfg)).find("[X12835]") != std::string::npos;
+        if (!mapped) {
+            kit.message("Process X12 Remittance File",
+                        "There is no X12 835 configuration: the [X12835] section is not in " + cfg.string() +
+                            ".\rAdd it to zq.cfg (Editors) before processing the remittance file.");
+            return;
+        }
         if (!kit.yesNo("Process X12 Remittance File", "Are you sure?", false)) return;
         CTLD41300(s, c, 'A', batch, remitSourceFile(h->fileSource));
         dlg.end(1);

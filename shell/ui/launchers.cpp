@@ -119,8 +119,10 @@ std::string communicationsScriptFile(std::string_view name, const fs::path& data
 std::optional<Launch> translatorLaunch(const Admin& a, std::string_view commandFile) {
     auto program = programFile(a.baseDir, a.translatorCode);
     if (!program) return std::nullopt;
+    // The translator works on the database of the folder it runs in: the
+    // data directory, which need not be the program directory.
     return Launch{*program, {translatorCommandFile(commandFile, a.dataDir, a.dataDirFromIni), std::to_string(a.logonSecurity)},
-                  a.baseDir};
+                  a.dataDir};
 }
 
 std::optional<Launch> communicationsLaunch(const Admin& a, std::string_view script) {
@@ -161,7 +163,13 @@ void ZQ_520(Admin& a, const std::string& commandFile) {
     auto launch = translatorLaunch(a, name);
     if (!launch) return reportMissing(a, "Run Command Translation", "The translator", a.translatorCode, a.baseDir,
                                       "it is looked for in the program directory");
-    ZQRUNWAIT(a.s, *launch);
+    const int code = ZQRUNWAIT(a.s, *launch);
+    // A run that did not do everything its command file asked says so here
+    // too (its run text and logs are in the data directory).
+    if (code > 0)
+        a.kit().message("Run Command Translation", "The translator ended with exit code " + std::to_string(code) +
+                                                       ": " + name + " did not run to its end. See its run text in " +
+                                                       a.dataDir.string() + ".");
 }
 
 void ZQ_540(Admin& a) {

@@ -38,7 +38,8 @@ namespace {
 // What a loop does around one screen.
 enum Rule : unsigned {
     kNone = 0,
-    kTakeBatch = 1u << 0,              // after: batch id from characters 10-21
+    kTakeBatch = 1u << 0,              // after: batch id from characters 10-21, or carrier 10-17
+                                       // and batch 18-29 from a code that carries both
     kTakeCarrierBatchInvoice = 1u << 1, // after: carrier 10-17, batch 18-29, invoice 30-39
     kLookUpPerson = 1u << 2,           // after: the invoice's person from qdb120
     kTakeInvoice = 1u << 3,            // after: invoice id from characters 10-19
@@ -149,7 +150,15 @@ struct LoopRun {
 };
 
 void applyAfter(LoopRun& run, unsigned rules, std::string& code, NavIds& ids) {
-    if (rules & kTakeBatch) ids.batch = substr1(code, 10, 12);
+    if (rules & kTakeBatch) {
+        // A batch id begins with "PB", a carrier id never does.
+        if (code.size() >= 29 && code.compare(9, 2, "PB") != 0 && code.compare(17, 2, "PB") == 0) {
+            ids.carrier = substr1(code, 10, 8);
+            ids.batch = substr1(code, 18, 12);
+        } else {
+            ids.batch = substr1(code, 10, 12);
+        }
+    }
     if (rules & (kTakeCarrierBatchInvoice | kTakeCarrierBatch)) {
         ids.carrier = substr1(code, 10, 8);
         ids.batch = substr1(code, 18, 12);
@@ -325,11 +334,18 @@ void CSBATCH510(Admin& a) {
     {
         platform::WorkAreas areas(a.s);
         areas.select(1);
-        if (!database::QDBF5001(areas)) return;
+        // Without a clearing service there is nothing to process: it says so
+        // (instead of returning without a word).
+        auto none = [&] {
+            areas.closeAll();
+            a.s.messages().message("Clearing Service Batch Processing",
+                                   "There is no clearing service in this database. Add one with Files > Clearing Service.");
+        };
+        if (!database::QDBF5001(areas)) return none();
         platform::Table& cs = areas.current();
         cs.goTop();
         while (!cs.eof() && cs.deleted()) cs.skip();
-        if (cs.eof()) return;
+        if (cs.eof()) return none();
         ids.clearing = cs.trim("QDB50A");
         areas.select(2);
         char letter = ' ';

@@ -8,6 +8,7 @@
 #include "database/ui/screens.hpp"
 #include "platform/gui/launch.hpp"
 #include "platform/paths.hpp"
+#include "platform/values.hpp"
 #include "shell/ui/launchers.hpp"
 #include "shell/ui/settings_screens.hpp"
 #include "shell/sysdef.hpp"
@@ -346,9 +347,15 @@ std::unique_ptr<gui::MainWindow> makeMainWindow(Admin& a) {
     return window;
 }
 
+void setAdministrationSwitches(platform::Session& s) {
+    s.sw.century = true;
+    s.sw.epoch = platform::Date::today().year() - 50;
+}
+
 int MAIN(Admin& a, const std::optional<std::string>& dataDirArgument) {
     platform::Session& s = a.s;
     auto step = a.trail.enter("MAIN");
+    setAdministrationSwitches(s);
     gui::Kit& kit = a.kit();
     int exitCode = 0;
 

@@ -60,6 +60,11 @@ void BUILDBAR(Admin& a, platform::gui::MainWindow& window);
 // Vantrel Administration", character cells 10-18 by 10-95), not yet shown.
 std::unique_ptr<platform::gui::MainWindow> makeMainWindow(Admin& a);
 
+// The run-time switches of the administration program: dates are shown and
+// taken with four-digit years, and a two-digit year typed by hand is read
+// in the hundred years around today (birth-date fields: never after today).
+void setAdministrationSwitches(platform::Session& s);
+
 // MAIN: the whole run of the program on `dataDirArgument` (or none): the
 // settings, the data directory, the main window with its menu and bar, and
 // in the window's start-up block the splash, the file check, the system

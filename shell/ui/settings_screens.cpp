@@ -121,15 +121,28 @@ bool CTLD01600(platform::Session& s, std::string_view systemId) {
 
 bool CTLD28100(platform::Session& s) {
     std::string text = zqIniEditorText(s);
+    const std::string original = text;
     bool saved = false;
     gui::Dialog dlg(*s.kit, "ZQ.INI Editor", 20, 20, 460, 620);
     dlg.memo(10, 10, 380, 580, text).setId("zq.ini");
-    dlg.button(400, 180, "Save", [&] {
+    auto save = [&] {
         zqIniEditorSave(s, text);
         saved = true;
+    };
+    dlg.button(400, 180, "Save", [&] {
+        save();
         dlg.end(1);
     });
-    dlg.button(400, 340, "Exit", [&] { dlg.end(0); });
+    // Leaving (Exit, Escape, the close box) with changes asks whether to keep them.
+    auto leave = [&] {
+        if (text != original && s.messages().yesNo("ZQ.INI Editor", "Save the changes made to zq.ini?", true)) save();
+        dlg.end(saved ? 1 : 0);
+    };
+    dlg.button(400, 340, "Exit", leave);
+    dlg.onClose([&] {
+        leave();
+        return true;
+    });
     dlg.run();
     return saved;
 }

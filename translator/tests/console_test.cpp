@@ -162,11 +162,16 @@ TEST(PromptWindow, TypedCommandsAndQuit) {
         .key({gui::Key::Enter})
         .expectValue("Line 15", ".")
         .type("quit")
-        .key({gui::Key::Enter});
+        .key({gui::Key::Enter})
+        // Escape leaves too.
+        .expectDialog("Command Line Prompt")
+        .type("dir")
+        .key({gui::Key::Escape});
     gui::ScriptedKit kit(sc);
     d.s().kit = &kit;
     d.s().setMessages(&kit);
     Console c = console(d.s());
+    ui::CTLD45000(c);
     ui::CTLD45000(c);
     kit.expectFinished();
     d.s().setMessages(nullptr);

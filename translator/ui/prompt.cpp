@@ -94,6 +94,11 @@ void CTLD45000(Console& c) {
         for (std::size_t i = 0; i < says.size(); ++i) says[i]->setText(p.lines[i]);
     };
     dlg.onKey([&](const gui::Key& key) {
+        // Escape leaves the prompt as QUIT does.
+        if (key.code == gui::Key::Escape) {
+            dlg.end(0);
+            return true;
+        }
         CTLD45000A(p, key);
         const bool open = CTLD45000B(p, key, [&](const std::string& command) { return CTLD45000C(c, command); });
         refresh();

@@ -209,6 +209,7 @@ TEST_F(UpdateTest, InformationDialogRunsTheCheck) {
     platform::gui::Script script;
     script.expectDialog("Information")
         .press("Check for Updates")
+        .expectMessage("The update check stopped with error 1:\rUnable to Open")   // said, not only logged
         .press("Continue");
     platform::gui::ScriptedKit kit(script);
     s.kit = &kit;

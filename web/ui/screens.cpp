@@ -63,6 +63,10 @@ UpdateOutcome showInformation(platform::Session& s, const std::string& modelCode
     d.button(250, 300, "Check for Updates", [&] {
         last = updateCheck(s, libraryFolder, settings, 0, modelCode, hooks);
         if (last.installerStarted) d.end(1);
+        // A check that could not be made says why (demo.log has the same lines).
+        else if (last.error)
+            s.messages().message("Check for Updates", "The update check stopped with error " + std::to_string(last.error) +
+                                                          ":\r" + last.errorText);
     }, {.width = 150});
     d.run();
     return last;

@@ -140,7 +140,7 @@ std::string CTLD39403(ClaimCall& c) {
     int view = 0;
     gui::RowsSource rows = gui::RowsSource::lines(lines);
     gui::Dialog dlg(kit, " Claim Data ", 20, 20, 440, 620);
-    auto& list = dlg.browse(10, 10, 340, 600, rows);
+    auto& list = dlg.browse(10, 10, 340, 580, rows);
     list.setId("Claim Data");
     dlg.button(360, 10, "Exit", [&] { dlg.end(0); });
     dlg.button(360, 80, "Print", [&] {

@@ -545,6 +545,17 @@ TEST_F(CompileTest, IdentifierGuards) {
     EXPECT_EQ(EXIT21300("000213000", "T"), "000213000T");
 }
 
+// Back from the claim forms the screen opened itself, leaving it goes where
+// it was to return to (not to the claim forms again, and again).
+TEST_F(CompileTest, LeavingAfterTheClaimFormsItOpenedGoesBack) {
+    for (const auto& [navigation, code] : {std::pair{"213104000", "104213000"}, {"213059104", "104213104"},
+                                           {"213437105", "105213105"}}) {
+        HeadCall h = head();
+        h.navigation = navigation;
+        EXPECT_EQ(headState(s(), h).code, code) << navigation;
+    }
+}
+
 TEST_F(CompileTest, MarkingAndPurge) {
     CTL21337(s(), "PB0000000123", "I0000123");
     const std::string today = platform::Date::today().dtos();

@@ -57,10 +57,14 @@ std::string interactive(platform::Session& s, const HeadCall& call, const HeadSt
     auto transmit = [&] {
         WorkerResult w = runWorker(s, call, kit, meter, statusLine, 0);
         tail = w.tail;
-        if (w.ok) {
+        if (w.ok && w.transmitted) {
             std::vector<std::string> held;
             for (const auto& h : w.assembly.heldBack) held.push_back(h.invoice);
             CTLD21300G(s, call, w.dataFile, held);
+        } else if (w.ok) {
+            // Nothing was sent: nothing is asked, nothing marked.
+            kit.message(fam.title(), "The communications program was not found: " + w.dataFile.string() +
+                                         " was written but not sent.\rSend it, then use \"Update as Complete\".");
         }
         result = EXIT21300(h.code, tail, fam.screen);
         dlg.end(1);

@@ -34,6 +34,8 @@
 #include <map>
 #include <set>
 
+#include "apps/zqk4m510/tests/admin_data.hpp"
+#include "apps/zqk4m510/tests/layout_check.hpp"
 #include "apps/zqk4m510/wiring.hpp"
 #include "claims/ui/cases.hpp"
 #include "claims/ui/patients.hpp"
@@ -76,69 +78,16 @@ struct Screen {
 
 void PrintTo(const Screen& s, std::ostream* os) { *os << s.name(); }
 
-struct Finding {
-    int badness;                          // pixels out of place
-    std::string text;
-};
-
 // Measures dialogs and boxes as the kit shows them.
 class Checker {
 public:
-    Checker(fs::path pictures, int dpr) : pictures_(std::move(pictures)), dpr_(dpr) { fs::create_directories(pictures_); }
+    Checker(fs::path pictures, int dpr) : check_(std::move(pictures), dpr) {}
 
     std::string where;                    // the menu item or screen being opened
 
     void dialog(gui::qt::Form& f) {
         gui::Dialog& d = f.dialog();
-        QWidget* top = f.top();
-        ++dialogs_;
-        const std::string name = "\"" + d.title() + "\" (" + where + ")";
-        if (seen_.insert(d.title()).second) {
-            std::string file;
-            for (char c : d.title().empty() ? std::string("untitled") : d.title())
-                file += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-            d.saveImage((pictures_ / (file + ".png")).string());
-            // The same layout at the display's pixel ratio.
-            const QPixmap shot = top->grab();
-            if (shot.width() != top->width() * dpr_ || shot.height() != top->height() * dpr_)
-                add(1, name + ": its picture is " + std::to_string(shot.width()) + "x" + std::to_string(shot.height()) +
-                           " device pixels for " + text(top->rect()) + " at a pixel ratio of " + std::to_string(dpr_));
-        }
-        // The window on the screen.
-        const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
-        const QRect frame = top->frameGeometry();
-        if (!avail.contains(frame)) {
-            QRect in = avail.intersected(frame);
-            add(frame.width() * frame.height() - in.width() * in.height() > 0 ? std::max(frame.width() - in.width(), frame.height() - in.height()) : 1,
-                name + ": the window " + text(frame) + " leaves the screen " + text(avail));
-        }
-        // Its widgets.
-        QWidget* canvas = dynamic_cast<gui::MainWindow*>(&d) ? nullptr : top;
-        struct Placed {
-            const gui::Control* c;
-            QWidget* w;
-            QRect r;
-        };
-        std::vector<Placed> placed;
-        for (const auto& c : d.controls()) {
-            QWidget* w = f.widgetOf(*c);
-            if (!w || !c->visible() || !w->isVisibleTo(top)) continue;
-            placed.push_back({c.get(), w, w->geometry()});
-            const std::string what = name + ": " + describe(*c);
-            if (canvas && !canvas->rect().contains(w->geometry())) {
-                QRect in = canvas->rect().intersected(w->geometry());
-                add(std::max({w->geometry().width() - in.width(), w->geometry().height() - in.height(), 1}),
-                    what + " lies outside its dialog (" + text(w->geometry()) + " in " + text(canvas->rect()) + ")");
-            }
-            fits(*c, w, what);
-        }
-        for (size_t i = 0; i < placed.size(); ++i)
-            for (size_t j = i + 1; j < placed.size(); ++j) {
-                QRect both = placed[i].r.intersected(placed[j].r);
-                if (both.width() <= 1 || both.height() <= 1) continue;
-                add(std::min(both.width(), both.height()), name + ": " + describe(*placed[i].c) + " and " +
-                                                                describe(*placed[j].c) + " overlap by " + text(both));
-            }
+        check_.dialog(f, where);
         explore(d);
         if (!d.ended()) d.end(d.closeResult());
     }
@@ -168,97 +117,20 @@ public:
     }
 
     bool box(QMessageBox& b) {
-        ++boxes_;
-        b.adjustSize();
-        const int room = b.sizeHint().width() - 120;
-        const int need = QFontMetrics(QApplication::font()).horizontalAdvance(b.windowTitle());
-        if (need > room)
-            add(need - room, "the box \"" + b.windowTitle().toStdString() + "\" (" + where + "): its title does not fit");
+        check_.box(b, where);
         // While buttons are being explored "Yes" (on the throwaway data) so
         // that what they add or edit opens; otherwise "No".
         return depth_ > 0;
     }
 
-    int dialogs() const { return dialogs_; }
-    int boxes() const { return boxes_; }
-    std::vector<Finding> findings() const {
-        std::vector<Finding> out(findings_.begin(), findings_.end());
-        std::stable_sort(out.begin(), out.end(), [](const Finding& a, const Finding& b) { return a.badness > b.badness; });
-        return out;
-    }
+    int dialogs() const { return check_.dialogs(); }
+    int boxes() const { return check_.boxes(); }
+    std::vector<apptest::Finding> findings() const { return check_.findings(); }
 
 private:
-    static std::string text(const QRect& r) {
-        return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" + std::to_string(r.x()) + "+" +
-               std::to_string(r.y());
-    }
-
-    static std::string describe(const gui::Control& c) {
-        switch (c.kind()) {
-        case gui::Control::Kind::Say: return "text \"" + static_cast<const gui::Say&>(c).text() + "\"";
-        case gui::Control::Kind::Get: return "field \"" + static_cast<const gui::Get&>(c).label() + "\"";
-        case gui::Control::Kind::Button: {
-            const auto& b = static_cast<const gui::Button&>(c);
-            return "button \"" + (b.caption().empty() ? b.options().tooltip : b.caption()) + "\"";
-        }
-        case gui::Control::Kind::Combo: return "list \"" + static_cast<const gui::Combo&>(c).label() + "\"";
-        case gui::Control::Kind::Check: return "check box \"" + static_cast<const gui::Check&>(c).label() + "\"";
-        default: return "a control at " + std::to_string(c.row()) + "," + std::to_string(c.col());
-        }
-    }
-
-    // The text of a widget against its room, by the metrics of its font.
-    void fits(const gui::Control& c, QWidget* w, const std::string& what) {
-        QFontMetrics fm(w->font());
-        int needW = 0, needH = fm.height();
-        QString shown;
-        if (auto* l = qobject_cast<QLabel*>(w)) {
-            if (!l->pixmap().isNull() || l->text().isEmpty()) return;
-            shown = l->text();
-            for (const QString& line : shown.split('\n')) needW = std::max(needW, fm.horizontalAdvance(line));
-            needH = fm.height() * static_cast<int>(shown.count('\n') + 1);
-            check(needW, l->contentsRect().width(), needH, l->contentsRect().height(), what, shown);
-        } else if (auto* b = qobject_cast<QPushButton*>(w)) {
-            if (b->text().isEmpty()) return;
-            const int margin = b->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b);
-            needW = fm.horizontalAdvance(b->text()) + 2 * margin;
-            if (!b->icon().isNull()) needW += b->iconSize().width() + 4;
-            check(needW, b->width(), fm.height() + 4, b->height(), what, b->text());
-        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
-            const auto& g = static_cast<const gui::Get&>(c);
-            // Room for the whole value the field can hold.
-            QString full = e->inputMask().isEmpty() ? QString(static_cast<int>(std::max<size_t>(g.chars(), 1)), QChar('W'))
-                                                    : e->displayText();
-            needW = fm.horizontalAdvance(full) + 8;
-            check(needW, e->width(), fm.height() + 4, e->height(), what, "its value");
-        } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
-            for (int i = 0; i < cb->count(); ++i) needW = std::max(needW, fm.horizontalAdvance(cb->itemText(i)));
-            needW += cb->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, cb) + 12;
-            check(needW, cb->width(), fm.height() + 4, cb->height(), what, "its longest item");
-        } else if (auto* ck = qobject_cast<QCheckBox*>(w)) {
-            check(ck->sizeHint().width(), ck->width(), fm.height(), ck->height(), what, ck->text());
-        }
-    }
-
-    void check(int needW, int haveW, int needH, int haveH, const std::string& what, const QString& of) {
-        if (needW > haveW)
-            add(needW - haveW, what + ": \"" + of.toStdString() + "\" needs " + std::to_string(needW) + " pixels across, has " +
-                                   std::to_string(haveW));
-        if (needH > haveH)
-            add(needH - haveH, what + ": \"" + of.toStdString() + "\" needs " + std::to_string(needH) + " pixels down, has " +
-                                   std::to_string(haveH));
-    }
-
-    void add(int badness, std::string text) {
-        if (known_.insert(text).second) findings_.push_back({badness, std::move(text)});
-    }
-
-    fs::path pictures_;
-    int dpr_;
+    apptest::LayoutCheck check_;
     int depth_ = 0;
-    std::set<std::string> seen_, known_, explored_;
-    std::vector<Finding> findings_;
-    int dialogs_ = 0, boxes_ = 0;
+    std::set<std::string> explored_;
 };
 
 class Layout : public testing::TestWithParam<Screen> {};
@@ -267,62 +139,17 @@ TEST_P(Layout, EveryScreenFitsItsDialogAndTheScreen) {
     const Screen screen = GetParam();
     const std::string size = screen.name();
     database::testing::TempDir tmp;
-    const fs::path config = tmp.path() / "screen.json";
-    std::ofstream(config) << "{\"screens\": [{\"name\": \"layout\", \"x\": 0, \"y\": 0, \"width\": " << screen.width
-                          << ", \"height\": " << screen.height << ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": "
-                          << screen.dpr << "}]}";
-    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.string()).c_str(), 1);
-    static int argc = 1;
-    static char name[] = "zqk4m510_layout_tests";
-    static char* argv[] = {name, nullptr};
-    std::unique_ptr<gui::Kit> kit;
-    try {
-        kit = gui::makeQtKit(argc, argv, {.imageFolder = ZQ_SOURCE_DIR "/apps/zqk4m510/images"});
-    } catch (const std::exception& e) {
-        GTEST_SKIP() << "no offscreen Qt platform: " << e.what();
-    }
+    std::string reason;
+    std::unique_ptr<gui::Kit> kit =
+        apptest::offscreenKit(tmp.path(), "zqk4m510_layout_tests", screen.width, screen.height, screen.dpr, reason);
+    if (!kit) GTEST_SKIP() << "no offscreen Qt platform: " << reason;
     auto& qtKit = static_cast<gui::qt::QtKit&>(*kit);
     ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), QSize(screen.width, screen.height));
 
     // A complete solo-provider data directory with the files the bar shows buttons for.
     const fs::path prog = tmp.path() / "prog", data = tmp.path() / "data";
-    fs::create_directories(prog);
-    {
-        platform::Session setup(prog, prog);
-        for (const fs::path& dir : {prog, data})
-            ASSERT_TRUE(database::createDataDirectory(setup, dir, "ZQK4M510", shell::SettingsStrings::defaults().isysini));
-        platform::Session inData(prog, data);
-        shell::PROV21700(inData, "P0000001");
-        // A patient who is his own guarantor, covered at a carrier: the
-        // patient screens show their dialogs for him.
-        platform::WorkAreas areas(inData);
-        const std::vector<std::pair<const char*, std::vector<std::pair<const char*, const char*>>>> rows = {
-            {"qdb040", {{"QDB04A", "P0000001"}, {"QDB04B", "MARGARET"}, {"QDB04C", "A"}, {"QDB04D", "WORTHINGTON-SMYTHE"},
-                        {"QDB04N", "C"}, {"QDB04O", "F"}}},
-            {"qdb050", {{"QDB05A", "P0000001"}, {"QDB05B", "P0000001"}, {"QDB05C", "B"}}},
-            {"qdb100", {{"QDB10A", "I0000001"}, {"QDB10B", "CONSOLIDATED AMALGAMATED INSURERS"}}},
-            {"qdb060", {{"QDB06A", "C000000001"}, {"QDB06B", "P0000001"}, {"QDB06C", "I0000001"}}},
-            {"qdb070", {{"QDB07A", "C000000001"}, {"QDB07B", "P0000001B"}, {"QDB07C", "B"}}},
-            // His invoice with a diagnosis, a line and a payment (screens 031, 032).
-            {"qdb110", {{"QDB11A", "I000000001"}, {"QDB11B", "A"}, {"QDB11C", "20260105"}}},
-            {"qdb120", {{"QDB12A", "I000000001"}, {"QDB12B", "1"}, {"QDB12C", "P0000001A"}, {"QDB12D", "P0000001"},
-                        {"QDB12E", "?"}, {"QDB12F", "150.00"}, {"QDB12G", "20260105"}}},
-            {"qdb130", {{"QDB13A", "I00000000101"}, {"QDB13B", "250.00"}, {"QDB13C", "20260105"}, {"QDB13H", "1"}}},
-            {"qdb140", {{"QDB14A", "I0000000010101"}, {"QDB14B", "99213"}, {"QDB14C", "20260105"},
-                        {"QDB14D", "20260105"}, {"QDB14E", "00D"}, {"QDB14F", "B"}, {"QDB14G", "150.00"},
-                        {"QDB14I", "1"}, {"QDB14J", "AAAA"}}},
-            {"qdb150", {{"QDB15A", "I0000000010101"}, {"QDB15C", "20260110"}, {"QDB15D", "CO-PAY"},
-                        {"QDB15E", "20.00"}, {"QDB15F", "C"}}}};
-        for (const auto& [table, fields] : rows) {
-            areas.select(1);
-            ASSERT_TRUE(database::openTable(areas, database::table(table), 1));
-            ASSERT_TRUE(areas.current().append());
-            for (const auto& [field, value] : fields) areas.current().put(field, value);
-            areas.closeAll();
-        }
-    }
-    for (const char* f : {"NIGHTLY.CMD", "zq.ini", "status.log", "command.log", "zq.cfg"}) std::ofstream(data / f) << "\r\n";
-
+    apptest::makeProgramAndData(prog, data);
+    if (testing::Test::HasFatalFailure()) return;
     Checker checker(fs::current_path() / ("layout-" + size), screen.dpr);
     // Buttons are pressed: no outside program (viewer, browser) may start.
     const fs::path noPrograms = tmp.path() / "no-programs";
@@ -338,12 +165,7 @@ TEST_P(Layout, EveryScreenFitsItsDialogAndTheScreen) {
         s.kit = kit.get();
         s.setMessages(kit.get());
         shell::Admin admin(s);
-        shell::registerShellActions(admin);
-        apps::wireScreens(admin);
-        admin.baseDir = prog;
-        admin.dataDir = data;
-        admin.settings = shell::startSettings(s);
-        admin.providerId = "P0000001";
+        apptest::wireAdmin(admin, prog, data);
         qtKit.dialogShown = [&](gui::qt::Form& f) { checker.dialog(f); };
         qtKit.boxShown = [&](QMessageBox& b) { return checker.box(b); };
 

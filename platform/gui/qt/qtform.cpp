@@ -417,6 +417,17 @@ void Form::barChanged() {
     }
     bar_->clear();
     int side = static_cast<int>(std::lround(36 * scale_));
+    // Every button in the width of the screen: none behind the bar's
+    // extension arrow.
+    if (const int count = static_cast<int>(w->barButtons().size())) {
+        QStyle* st = bar_->style();
+        const int spacing = st->pixelMetric(QStyle::PM_ToolBarItemSpacing, nullptr, bar_);
+        const int frame = 2 * (st->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, bar_) +
+                               st->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, bar_)) +
+                          st->pixelMetric(QStyle::PM_ToolBarHandleExtent, nullptr, bar_) + 16;
+        const int fit = (kit_.available().width() - frame) / count - spacing;
+        side = std::max(16, std::min(side, fit));
+    }
     bar_->setIconSize(QSize(side - 6, side - 6));
     for (size_t i = 0; i < w->barButtons().size(); ++i) {
         const BarButton& bb = w->barButtons()[i];
@@ -516,9 +527,19 @@ void Form::create(Control& c) {
             if (closing || d_.ended()) return;
             guarded([&] { commit(*gp); });
         });
-        // The field's `when` decides at the moment it takes the focus.
+        // The field's `when` decides at the moment it takes the focus. A
+        // click past what the field holds puts the cursor just after it,
+        // not among the blanks that pad it (typing there would be cut off).
         le->installEventFilter(new Filter(le, [gp, le](QObject*, QEvent* e) {
             if (e->type() == QEvent::FocusIn) le->setReadOnly(!gp->editable());
+            if (e->type() == QEvent::MouseButtonRelease && !le->hasSelectedText() &&
+                gp->picture().kind() != Picture::Kind::Number) {
+                const std::string shown = fromQ(le->displayText());
+                int end = 0;
+                for (size_t i = 0; i < shown.size(); ++i)
+                    if (shown[i] != ' ' && !gp->picture().isLiteral(i)) end = static_cast<int>(i) + 1;
+                if (le->cursorPosition() > end) le->setCursorPosition(end);
+            }
             return false;
         }));
         w = le;

@@ -167,8 +167,22 @@ QString QtKit::imagePath(const std::string& name) const {
 
 // A form is on the screen: the probe looks first, then its start-up block runs.
 void QtKit::shown(Form& f) {
+    // Once shown the window manager's frame is known: the whole frame stays
+    // on the screen (a window as large as the screen gives up the frame's room).
+    if (QWidget* top = f.top(); top && !top->isMaximized() && !top->isMinimized()) {
+        const QRect avail = available();
+        if (!avail.contains(top->frameGeometry())) {
+            const QSize extra = top->frameGeometry().size() - top->size();
+            top->resize(std::min(top->width(), avail.width() - extra.width()),
+                        std::min(top->height(), avail.height() - extra.height()));
+            const QRect fr = top->frameGeometry();
+            top->move(std::clamp(fr.x(), avail.left(), std::max(avail.left(), avail.right() + 1 - fr.width())),
+                      std::clamp(fr.y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - fr.height())));
+        }
+    }
     if (dialogShown) f.guarded([&] { dialogShown(f); });
     if (!f.dialog().ended()) f.guarded([&] { f.dialog().runInit(); });
+    if (dialogReady && !f.dialog().ended()) f.guarded([&] { dialogReady(f); });
 }
 
 void QtKit::fault(std::exception_ptr e) {
@@ -346,11 +360,13 @@ void QtKit::message(const std::string& title, const std::string& text) {
     else box.exec();
 }
 
-bool QtKit::yesNo(const std::string& title, const std::string& text, bool) {
+bool QtKit::yesNo(const std::string& title, const std::string& text, bool unattended) {
     ReturnFocus back(activeWindow());
     QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No, activeWindow());
     fitTitle(box, toQ(title), toQ(text), "Question");
-    box.setDefaultButton(QMessageBox::Yes);
+    // Enter gives the answer a run without a person gives: the one that
+    // neither claims what did not happen nor changes anything unasked.
+    box.setDefaultButton(unattended ? QMessageBox::Yes : QMessageBox::No);
     if (boxShown) return boxShown(box);
     return box.exec() == QMessageBox::Yes;
 }

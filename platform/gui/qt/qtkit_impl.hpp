@@ -150,6 +150,9 @@ public:
     // waiting for a person (its answer is the box's); pickers and print
     // previews answer as cancelled.
     std::function<void(Form&)> dialogShown;
+    // A screen walker: every dialog and window still open after its
+    // start-up block is handed to `dialogReady` (which usually leaves it).
+    std::function<void(Form&)> dialogReady;
     std::function<bool(QMessageBox&)> boxShown;
 
 private:

@@ -75,6 +75,11 @@ TEST(Picture, StoresWhatThePictureSaysAndRefusesBadInput) {
         {"@D", "  /  /  ", "        "},
         {Picture::date(true), "02/29/2023", nullptr},
         {Picture::date(true), "02/29/2024", "20240229"},
+        // A two-digit year typed alone into a four-digit field: the epoch's window.
+        {Picture::date(true, 1976), "12/15/26  ", "20261215"},
+        {Picture::date(true, 1976), "12/15/76  ", "19761215"},
+        {Picture::date(true, 1976), "12/15/2   ", nullptr},
+        {Picture::date(true, 1976), "12/15/1926", "19261215"},
     };
     for (const auto& c : cases) {
         std::string stored = "untouched", err;
@@ -98,6 +103,8 @@ TEST(Picture, TypingFillsInputPositionsAndSkipsLiterals) {
         {"999-99-9999", "123456789", "123-45-6789"},
         {"@D", "121726", "12/17/26"},
         {"@D", "12/17/26", "12/17/26"},
+        {Picture::date(true), "121526", "12/15/26  "},
+        {Picture::date(true), "03151985", "03/15/1985"},
         {"!!", "ny", "NY"},
     };
     for (const auto& [pic, keys, shown] : cases) EXPECT_EQ(pic.type(keys), shown) << pic.text();

@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTimer>
 #include <QMainWindow>
 #include <cstdlib>
@@ -242,6 +243,59 @@ TEST_F(QtKitTest, RightClickShowsTheRowsPopUpMenu) {
     dlg.run();
     EXPECT_EQ(shown, (std::vector<std::string>{"row second", "second item"}));
     EXPECT_TRUE(onRow);
+}
+
+// Entering a line of the claim form: Tab goes from a read-only box to the
+// next field along the row; a click past what a field holds puts the cursor
+// just after it (typing is not cut off by the padding); a question's Enter
+// gives the answer a run without a person gives.
+TEST_F(QtKitTest, TabPastReadOnlyClickAfterTheTextAndQuestionDefaults) {
+    std::string code = "99213", pointer = "1", charges = "    0.00", units = "  1", dx = "      ";
+    std::vector<std::string> tabs;
+    QMessageBox::StandardButton yesDefault = QMessageBox::NoButton, noDefault = QMessageBox::NoButton;
+    Dialog dlg(kit(), "Line", 20, 20, 200, 600);
+    Get& gcode = dlg.get(30, 140, code, "XXXXX");
+    dlg.button(30, 318, "-", [] {}, {.width = 16, .height = 16});
+    Get& gptr = dlg.get(30, 336, pointer, {}, {.width = 3, .readOnly = true});
+    Get& gcharges = dlg.get(30, 380, charges, "@N 99999.99");
+    Get& gunits = dlg.get(30, 462, units, "@N 999");
+    Get& gdx = dlg.get(60, 10, dx, "XXXXXX");
+    dlg.onInit([&] {
+        EndOnExit done{dlg, 1};
+        QWidget* top = kit().formOf(dlg)->top();
+        top->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+        auto name = [&](QWidget* w) -> std::string {
+            return w == widget<QWidget>(gcode) ? "code" : w == widget<QWidget>(gptr) ? "pointer"
+                   : w == widget<QWidget>(gcharges) ? "charges" : w == widget<QWidget>(gunits) ? "units" : "other";
+        };
+        widget<QLineEdit>(gptr)->setFocus();
+        tabs.push_back(name(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        tabs.push_back(name(QApplication::focusWidget()));
+        QTest::keyClicks(QApplication::focusWidget(), "30.00");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        tabs.push_back(name(QApplication::focusWidget()));
+
+        auto* d = widget<QLineEdit>(gdx);
+        QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(d->width() - 4, d->height() / 2));
+        QTest::keyClicks(d, "R05");
+        QTest::keyClick(d, Qt::Key_Tab);
+
+        kit().boxShown = [&](QMessageBox& b) {
+            (b.text().contains("first") ? yesDefault : noDefault) = b.standardButton(b.defaultButton());
+            return false;
+        };
+        kit().yesNo("Question", "first", true);
+        kit().yesNo("Question", "second", false);
+        kit().boxShown = nullptr;
+    });
+    dlg.run();
+    EXPECT_EQ(tabs, (std::vector<std::string>{"pointer", "charges", "units"}));
+    EXPECT_EQ(charges, "   30.00");
+    EXPECT_EQ(dx, "R05   ");
+    EXPECT_EQ(yesDefault, QMessageBox::Yes);
+    EXPECT_EQ(noDefault, QMessageBox::No);
 }
 
 TEST_F(QtKitTest, AnErrorInAnActionLeavesTheDialogAndReachesTheCaller) {

@@ -87,6 +87,21 @@ TEST_F(Screens, CreateProcessViewAndPrintABatch) {
     EXPECT_TRUE(row);
 }
 
+// Without the 835 mapping the header says so instead of starting a run that
+// can only stop on a mapping error.
+TEST_F(Screens, ProcessWithoutThe835ConfigurationSaysWhatIsMissing) {
+    platform::writeFileAtomic(d.file("zq.cfg"), "[X12837]\r\n");
+    remitBatch(d.s(), "RB0000000001", "I0000001", "I0000001");
+    gui::Script sc;
+    sc.expectDialog("X12 835 Remittance Notice Batch Header")
+        .press("Process")
+        .expectMessage("the [X12835] section is not in")
+        .press("Exit");
+    play(sc);
+    EXPECT_EQ(CTLD41100(d.s(), "411412412RB0000000001", ctx, "?"), "412411412");
+    kit->expectFinished();
+}
+
 TEST_F(Screens, RunScriptArchivesWhatTheCommunicationsProgramReceived) {
     ASSERT_TRUE(x12out::UPD21304(d.s(), std::string("I0000001") + std::string(8, ' ') + "J",
                                  {"CONNECT", "RECEIVE $RECEIVEFILE", "9999"}));

@@ -52,7 +52,7 @@ protected:
     fs::path base, data;
 };
 
-TEST_F(Launchers, TranslatorRunsFromTheProgramDirectoryWithCommandFileAndSwitch) {
+TEST_F(Launchers, TranslatorRunsInTheDataDirectoryWithCommandFileAndSwitch) {
     stub(base, "zqk4m520");
     gui::Script script;
     script.answer("Yes", "Run TEST?").expectDialog("ZQRunWait Running Return")
@@ -69,20 +69,32 @@ TEST_F(Launchers, TranslatorRunsFromTheProgramDirectoryWithCommandFileAndSwitch)
     ASSERT_TRUE(database::openTable(f.s(), "qdb040", 1));
     ZQ_520(f.a(), "TEST");
     EXPECT_FALSE(f.s().areas().used());   // the translator finds the tables free
-    EXPECT_EQ(out(base, "zqk4m520"), lines({base.string(), (data / "TEST.cmd").string(), "0"}));
+    EXPECT_EQ(out(base, "zqk4m520"), lines({data.string(), (data / "TEST.cmd").string(), "0"}));
     f.a().dataDirFromIni = true;
     f.a().logonSecurity = 1;
     ZQ_520(f.a(), "RUN.B");
-    EXPECT_EQ(out(base, "zqk4m520"), lines({base.string(), "RUN.B", "1"}));
+    EXPECT_EQ(out(base, "zqk4m520"), lines({data.string(), "RUN.B", "1"}));
     f.a().dataDirFromIni = false;
     ZQ_520(f.a());
-    EXPECT_EQ(out(base, "zqk4m520"), lines({base.string(), (data / "NIGHTLY.CMD").string(), "1"}));
+    EXPECT_EQ(out(base, "zqk4m520"), lines({data.string(), (data / "NIGHTLY.CMD").string(), "1"}));
     fs::remove(base / "zqk4m520.out");
     ZQ_520(f.a(), "TEST");
     ZQ_520(f.a());
     EXPECT_FALSE(fs::exists(base / "zqk4m520.out"));
     f.kit.expectFinished();
     EXPECT_EQ(f.s().cwd(), data);
+}
+
+// A run that fails (here: no database where it runs) is reported, not passed over.
+TEST_F(Launchers, ATranslatorRunThatFailsIsReported) {
+    std::ofstream(base / "zqk4m520") << "#!/bin/sh\nexit 1\n";
+    ::chmod((base / "zqk4m520").c_str(), 0755);
+    gui::Script script;
+    script.answer("Yes", "Run TEST?").expectDialog("ZQRunWait Running Return")
+        .expectMessage("The translator ended with exit code 1: TEST did not run to its end.");
+    f.play(script);
+    ZQ_520(f.a(), "TEST");
+    f.kit.expectFinished();
 }
 
 TEST_F(Launchers, CommandFileNames) {

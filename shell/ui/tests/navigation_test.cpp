@@ -93,6 +93,13 @@ TEST_F(Loops, BatchLoopsFollowTheCodesAndKeepTheIds) {
          {"104 104000104 [|||?]", "106 106104104 [|||?]",
           "129 129106104I0000099" + kBatch + kInvoice + " [I0000099|" + kBatch + "|" + kInvoice + "|P0000001]"},
          {}, batchNote},
+        {"carrier batches: 104's carrier and batch reach the 837 screen and the claim forms it opens", CBATCH510,
+         {{"104", {"213104104I0000099" + kBatch}}, {"213", {"059213104I0000099" + kBatch + "          "}},
+          {"059", {"213059104"}}},
+         {"104 104000104 [|||?]", "213 213104104I0000099" + kBatch + " [I0000099|" + kBatch + "||?]",
+          "059 059213104I0000099" + kBatch + "           [I0000099|" + kBatch + "||?]",
+          "213 213059104 [I0000099|" + kBatch + "||?]"},
+         {}, batchNote},
         {"carrier batches: 999 is an error", CBATCH510, {{"104", {"999104104"}}}, {"104 104000104"}, {"999 error"}},
         {"carrier batches: a screen it does not know", CBATCH510, {{"104", {"777104104"}}}, {"104 104000104"},
          {"Error Code: CBATCH710 : 777104104"}},
@@ -191,6 +198,20 @@ TEST_F(Loops, ClearingServiceLoopTakesTheFirstServiceAndItsFormat) {
     f.play(script);
     CSBATCH510(f.a());
     EXPECT_EQ(stubs.trace, c.expected);
+    f.kit.expectFinished();
+}
+
+// Without any clearing service the loop opens nothing and says why.
+TEST_F(Loops, ClearingServiceLoopWithoutAServiceSaysSo) {
+    f.tables({"qdb500"});
+    Stubs stubs;
+    stubs.replies = {{"292", {}}};
+    stubs.registerIn(f.a());
+    gui::Script script;
+    script.expectMessage("There is no clearing service in this database.");
+    f.play(script);
+    CSBATCH510(f.a());
+    EXPECT_TRUE(stubs.trace.empty());
     f.kit.expectFinished();
 }
 

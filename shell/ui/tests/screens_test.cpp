@@ -69,12 +69,20 @@ TEST(SettingsScreens, ZqIniEditorReplacesTheFileOnlyOnSave) {
     gui::Script script;
     script.expectDialog("ZQ.INI Editor").expectValue("zq.ini", "[SYSTEM]\r\nPASSWORD=NO\r\n")
         .set("zq.ini", "[SYSTEM]\r\nPASSWORD=YES\r\n").press("Exit")
-        .expectDialog("ZQ.INI Editor").set("zq.ini", "[SYSTEM]\r\nOPTION=AMBULANCE\r\n").press("Save");
+        .answer("No", "Save the changes made to zq.ini?")
+        .expectDialog("ZQ.INI Editor").press("Exit")   // nothing changed: nothing asked
+        .expectDialog("ZQ.INI Editor").set("zq.ini", "[SYSTEM]\r\nOPTION=AMBULANCE\r\n").press("Save")
+        // Escape with changes: kept when the answer is yes.
+        .expectDialog("ZQ.INI Editor").set("zq.ini", "[SYSTEM]\r\nOPTION=DENTAL\r\n").key({gui::Key::Escape})
+        .answer("Yes", "Save the changes made to zq.ini?");
     f.play(script);
     EXPECT_FALSE(CTLD28100(f.s()));
     EXPECT_EQ(platform::readFile(f.d.file("zq.ini")), "[SYSTEM]\r\nPASSWORD=NO\r\n");
+    EXPECT_FALSE(CTLD28100(f.s()));
     EXPECT_TRUE(CTLD28100(f.s()));
     EXPECT_EQ(platform::readFile(f.d.file("zq.ini")), "[SYSTEM]\r\nOPTION=AMBULANCE\r\n");
+    EXPECT_TRUE(CTLD28100(f.s()));
+    EXPECT_EQ(platform::readFile(f.d.file("zq.ini")), "[SYSTEM]\r\nOPTION=DENTAL\r\n");
     f.kit.expectFinished();
 }
 

@@ -36,18 +36,38 @@ TEST_F(CompileScreens, CompileTransmitMarkAndArchive) {
     HeadCall h = head();
     h.runMode = 0;
     h.navigation = "104106000";
+    write("zqk4m550", "");
+    int sent = 0;
+    h.comm = [&](const std::string&, const std::string&, const std::string&, const std::string&, const std::string&,
+                 const std::string&) { ++sent; };
     gui::Script script;
     script.expectDialog("ANSI X12 837")
         .press("Compile and Transmit X12 837 Batch")
         .answer("Yes", "Has the batch been successfully transmited?")
         .answer("Yes", "Post trasmission to archive?");
     const std::string result = withKit(script, [&](gui::Kit& kit) { return CTLD21300(s(), h, kit); });
+    EXPECT_EQ(sent, 1);
     EXPECT_EQ(result, "106213000" + compileTail(0, 122, "000000123"));
     EXPECT_TRUE(failures.empty());
     check(file("I0000123.tcf"));
     EXPECT_EQ(field("qdb210", "PB0000000123I0000123", "QDB21B"), "B");
     EXPECT_EQ(field("qdb220", "I0000123PB0000000123I000000300", "QDB22C"), "B");
     EXPECT_EQ(read("FA000001.arc"), read("I0000123.tcf"));
+}
+
+// Without the communications program nothing is sent: nothing is asked and
+// the batch stays unmarked.
+TEST_F(CompileScreens, NothingSentNothingAskedNothingMarked) {
+    HeadCall h = head();
+    h.runMode = 0;
+    h.navigation = "104106000";
+    gui::Script unsent;
+    unsent.expectDialog("ANSI X12 837")
+        .press("Compile and Transmit X12 837 Batch")
+        .expectMessage("was written but not sent");
+    withKit(unsent, [&](gui::Kit& kit) { return CTLD21300(s(), h, kit); });
+    check(file("I0000123.tcf"));
+    EXPECT_NE(field("qdb210", "PB0000000123I0000123", "QDB21B"), "B");
 }
 
 // Screens 467 and 481: the same dialog with the texts of the 278 and the
@@ -65,6 +85,9 @@ TEST_F(CompileScreens, ServicesReviewAndEnrollmentDialogs) {
         h.runMode = 0;
         h.navigation = "104106000";
         gui::Script script;
+        write("zqk4m550", "");
+        h.comm = [](const std::string&, const std::string&, const std::string&, const std::string&,
+                    const std::string&, const std::string&) {};
         script.expectDialog("ANSI X12 " + tx)
             .press("Compile and Transmit X12 " + tx + " Batch")
             .answer("Yes", "Has the batch been successfully transmited?")
