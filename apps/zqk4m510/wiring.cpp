@@ -15,6 +15,7 @@
 #include "database/ui/archive_screens.hpp"
 #include "database/ui/purge_screens.hpp"
 #include "forms/ui/cms1500_screens.hpp"
+#include "forms/ui/cms837_screens.hpp"
 #include "forms/ui/invoice_screens.hpp"
 #include "forms/ui/on_demand_screens.hpp"
 #include "shell/ui/launchers.hpp"
@@ -567,6 +568,11 @@ void wireScreens(shell::Admin& admin) {
     });
     admin.actions.add("Utilities/X12 File De-Identifier", [](shell::Admin& a, const std::string&) {
         x12in::ui::CTLD49200(a.s, a.dataDir.string());
+    });
+    // form.cfg of the program folder: the alignment, form image and
+    // revision of the CMS-1500 renderings of X12 837 claims.
+    admin.actions.add("Utilities/Form Alignment and Control", [](shell::Admin& a, const std::string&) {
+        forms::ui::CTL394PRTK(a.s, a.s.programDir());
     });
     admin.actions.add("Utilities/Paste and Load Viewer", [](shell::Admin& a, const std::string&) {
         const std::string pasted = x12in::ui::CTL394PRTQ(a.s, "X12PASTE");
