@@ -86,10 +86,6 @@ claims::Processing processing(const shell::ScreenCall& c) {
 // 18-29 of the code.
 std::string compileX12(shell::ScreenCall& c, int transaction) {
     const x12out::Family& family = x12out::family(transaction);
-    if (c.loop == "CSBATCH510" && transaction != 837) {
-        c.app.kit().notAvailable("The interactive clearing-service " + std::string(family.name) + " compile");
-        return "000000000";
-    }
     x12out::HeadCall h;
     h.family = &family;
     h.programCode = c.app.programCode;
