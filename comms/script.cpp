@@ -365,8 +365,8 @@ void ScriptRunner::interpret(const std::string& raw) {
     }
     if (cmd == "PREVIEW EMAIL" || cmd == "SEND EMAIL") {
         // The e-mail step of this system sends nothing; the run says so.
-        setStatus("E-mail is not available in this version");
-        log(" E-mail not sent: not available in this version");
+        setStatus("E-mail is not sent by this system");
+        log(" E-mail not sent: this system sends no e-mail");
         return;
     }
     if (cmd == "MESSAGE") {

@@ -8,6 +8,7 @@
 #include <new>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "platform/error.hpp"
 #include "platform/gui/kit.hpp"
@@ -114,6 +115,26 @@ long long memoryMegs() {
 
 void line(std::string& out, const std::string& text) { out += text + "\r\n"; }
 
+// The process's memory now and at its highest, in bytes (VmRSS and VmHWM);
+// -1 where the system does not say.
+std::pair<long long, long long> memoryInUse() {
+    std::ifstream in("/proc/self/status");
+    std::string l;
+    long long actual = -1, highest = -1;
+    auto bytes = [](const std::string& text) {
+        try {
+            return std::stoll(text.substr(text.find(':') + 1)) * 1024;
+        } catch (...) {
+            return -1LL;
+        }
+    };
+    while (std::getline(in, l)) {
+        if (l.rfind("VmRSS:", 0) == 0) actual = bytes(l);
+        else if (l.rfind("VmHWM:", 0) == 0) highest = bytes(l);
+    }
+    return {actual, highest};
+}
+
 void databasesInUse(std::string& out, platform::Session& s) {
     platform::WorkAreas& areas = s.areas();
     const int current = areas.selected();
@@ -199,6 +220,14 @@ std::string errorLogText(platform::Session& s, const ProgramInfo& p, const std::
     line(out, "DataBases in use");
     line(out, "================");
     databasesInUse(out, s);
+    // Sizes only: the variables themselves are never written.
+    const auto [actual, highest] = memoryInUse();
+    line(out, "");
+    line(out, "Memory Analysis");
+    line(out, "===============");
+    line(out, "   Dynamic memory consume:");
+    line(out, "      Actual  Value: " + (actual < 0 ? std::string("unknown") : std::to_string(actual) + " bytes"));
+    line(out, "      Highest Value: " + (highest < 0 ? std::string("unknown") : std::to_string(highest) + " bytes"));
     return out;
 }
 

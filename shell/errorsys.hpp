@@ -8,8 +8,8 @@
 // Error.log tells what failed and where, and nothing more: the program, its
 // version, when, the error text, the steps the program was in (menu item,
 // loop, screen, run step) and the tables open at the time with their record
-// numbers and index keys. It never holds field values, variables, passwords
-// or the user's note.
+// numbers and index keys, and the process's memory in bytes. It never
+// holds field values, variables, passwords or the user's note.
 //
 //   shell::StepTrail trail;
 //   ...

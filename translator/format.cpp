@@ -1,5 +1,7 @@
 #include "translator/format.hpp"
 
+#include <algorithm>
+
 #include "platform/error.hpp"
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
@@ -24,6 +26,57 @@ Kind kindOf(std::string_view type) {
     return Kind::None;
 }
 
+// FORMTXT: the CMS-1500 text forms of the 837 claims (the listing's mode
+// 106), the body only. Only the 837 listing takes part: a file without 837
+// claims has nothing to format.
+FormatResult formText(platform::Session& s, const FormatCall& call) {
+    FormatResult r;
+    const std::string source = trimmed(call.source), destination = trimmed(call.destination);
+    x12in::SetViewers viewers = x12in::SetViewers::installed();
+    std::erase_if(viewers.entries(), [](const x12in::SetViewerEntry& e) {
+        return std::find(e.prefixes.begin(), e.prefixes.end(), "837") == e.prefixes.end();
+    });
+    x12in::ViewerCall v;
+    v.file = platform::resolvePath(source, call.sourceDir).string();
+    v.mode = 106;
+    v.baseFolder = s.cwd();
+    v.quiet = call.quiet;
+    const x12in::ViewerResult body = x12in::CTLD39400(s, v, &viewers);
+    r.errors = body.errors;
+    r.failed = body.failed;
+    if (body.failed || body.text.empty()) {
+        if (r.errors.empty()) r.errors.push_back(source + " holds no 837 claims to put on forms.");
+        r.failed = true;
+        r.status = "  Format Not Complete: " + r.errors.front();
+        return r;
+    }
+    std::string text;
+    if (call.lineEnding == "\r\n") {
+        text = body.text;
+    } else {
+        text.reserve(body.text.size());
+        for (std::size_t i = 0; i < body.text.size(); ++i) {
+            if (body.text.compare(i, 2, "\r\n") == 0) {
+                text += call.lineEnding;
+                ++i;
+            } else {
+                text += body.text[i];
+            }
+        }
+    }
+    try {
+        platform::writeFileAtomic(platform::resolvePath(destination, call.destinationDir), text);
+        r.written = true;
+        r.status = "  Format Form Text Complete";
+    } catch (const platform::Error& e) {
+        r.failed = true;
+        r.errors.push_back(destination + " cannot be written: " + e.what());
+        s.messages().alert({r.errors.back()});
+        r.status = "  Format Not Complete: " + r.errors.back();
+    }
+    return r;
+}
+
 }  // namespace
 
 FormatResult CTL52010C(platform::Session& s, const FormatCall& call, const Clock& clock) {
@@ -35,14 +88,7 @@ FormatResult CTL52010C(platform::Session& s, const FormatCall& call, const Clock
         r.errors.push_back("Format type " + trimmed(call.type) + " is not on file.");
         return r;
     }
-    if (kind == Kind::Form) {
-        // The claim-form text comes from the claim listing's renderings.
-        r.status = "  Format Form Text is not available in this version.";
-        r.failed = true;
-        r.errors.push_back("FORMAT FORMTXT is not available in this version.");
-        s.messages().alert({r.errors.back()});
-        return r;
-    }
+    if (kind == Kind::Form) return formText(s, call);
     const std::string source = trimmed(call.source), destination = trimmed(call.destination);
     const fs::path sourceFile = platform::resolvePath(source, call.sourceDir);
     const fs::path out = platform::resolvePath(destination, call.destinationDir);

@@ -3,6 +3,7 @@
 #include <exception>
 #include <ostream>
 
+#include "codes/refs/codetexts.hpp"
 #include "database/filecheck.hpp"
 #include "platform/gui/dialog.hpp"
 #include "platform/gui/kit.hpp"
@@ -13,6 +14,7 @@
 #include "shell/tagged.hpp"
 #include "shell/zqini.hpp"
 #include "translator/cleancopy.hpp"
+#include "translator/codetext_import.hpp"
 #include "translator/comm.hpp"
 #include "translator/variants.hpp"
 #include "platform/text.hpp"
@@ -230,18 +232,39 @@ int dataDirectoryCommand(const std::string& option, const std::string& dirName, 
     return ok ? 0 : 1;
 }
 
+// --import-code-texts DIR LIST FILE: a published code list's texts into
+// DIR's codetext.txt.
+int importCodeTextsCommand(const std::vector<std::string>& args, const StartOptions& o) {
+    const fs::path dir = platform::resolvePath(args[1], o.startDir);
+    const fs::path csv = platform::resolvePath(args[3], o.startDir);
+    const CodeTextImport r = importCodeTexts(dir, args[2], csv);
+    if (o.err)
+        for (const std::string& p : r.problems) *o.err << p << "\n";
+    if (!r.error.empty()) {
+        if (o.err) *o.err << r.error << "\n";
+        return 1;
+    }
+    if (o.out)
+        *o.out << (dir / std::string(codes::CodeTexts::fileName)).string() << ": " << r.imported << " texts of "
+               << args[2] << " from " << csv.filename().string() << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int MAIN(const std::vector<std::string>& args, const StartOptions& options) {
-    if (args.empty() || (args[0].starts_with("--") && args.size() < 2)) {
+    const bool import = !args.empty() && args[0] == "--import-code-texts";
+    if (args.empty() || (args[0].starts_with("--") && args.size() < 2) || (import && args.size() < 4)) {
         if (options.err)
             *options.err << "usage: zqk4m520 COMMANDFILE [QUITFLAG]\n"
                             "       zqk4m520 --create-data-directory DIR\n"
-                            "       zqk4m520 --check-data-directory DIR\n";
+                            "       zqk4m520 --check-data-directory DIR\n"
+                            "       zqk4m520 --import-code-texts DIR LIST FILE.csv\n";
         return 1;
     }
     if (args[0] == "--create-data-directory" || args[0] == "--check-data-directory")
         return dataDirectoryCommand(args[0], args[1], options);
+    if (import) return importCodeTextsCommand(args, options);
 
     platform::Session s(options.programDir, options.startDir);
     try {

@@ -44,9 +44,10 @@ std::string exportBatch(SetView& sv, std::string_view setType, std::string_view 
     if (target == '\0') return text + " Nothing exported: " + type + " is no export type.<BR>";
     if (target == 'F') {
         if (sv.call.posting) return text + sv.call.posting(sv, setType);
-        const std::string what = "The posting of X12 " + std::string(setType) + " data";
-        sv.s.messages().alert({what + " is not available in this version."});
-        return text + what + " is not available in this version.\r\n";
+        // Only the X12 conversion of a run hands its posting over.
+        const std::string what = "The posting of X12 " + std::string(setType) + " data runs only in an X12 conversion.";
+        sv.s.messages().alert({what});
+        return text + what + "\r\n";
     }
     const std::filesystem::path dataDir = sv.s.cwd();
     const std::string options = sv.params.size() > 3 ? sv.params[3] : std::string();

@@ -4,9 +4,9 @@
 //     if (mode == kExport) return exportBatch(sv, "835", "835");
 //
 // Types and targets: "CSV" A, "XML" B, "DBF" C, "ODBC" D, "835" E, "ACU" F.
-// Target F hands the loaded selection to the X12 posting of the conversion
-// that started the run (ViewerCall::posting). The file and ODBC targets are
-// not available in this version and say so; another type does nothing.
+// Targets A-E write the export engine's files or ODBC rows; target F hands
+// the loaded selection to the X12 posting of the conversion that started
+// the run (ViewerCall::posting). Another type exports nothing and says so.
 #pragma once
 #include <filesystem>
 #include <string>

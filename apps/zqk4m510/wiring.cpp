@@ -15,6 +15,7 @@
 #include "database/ui/archive_screens.hpp"
 #include "database/ui/purge_screens.hpp"
 #include "forms/ui/cms1500_screens.hpp"
+#include "forms/ui/cms837_screens.hpp"
 #include "forms/ui/invoice_screens.hpp"
 #include "forms/ui/on_demand_screens.hpp"
 #include "shell/ui/launchers.hpp"
@@ -85,10 +86,6 @@ claims::Processing processing(const shell::ScreenCall& c) {
 // 18-29 of the code.
 std::string compileX12(shell::ScreenCall& c, int transaction) {
     const x12out::Family& family = x12out::family(transaction);
-    if (c.loop == "CSBATCH510" && transaction != 837) {
-        c.app.kit().notAvailable("The interactive clearing-service " + std::string(family.name) + " compile");
-        return "000000000";
-    }
     x12out::HeadCall h;
     h.family = &family;
     h.programCode = c.app.programCode;
@@ -567,6 +564,11 @@ void wireScreens(shell::Admin& admin) {
     });
     admin.actions.add("Utilities/X12 File De-Identifier", [](shell::Admin& a, const std::string&) {
         x12in::ui::CTLD49200(a.s, a.dataDir.string());
+    });
+    // form.cfg of the program folder: the alignment, form image and
+    // revision of the CMS-1500 renderings of X12 837 claims.
+    admin.actions.add("Utilities/Form Alignment and Control", [](shell::Admin& a, const std::string&) {
+        forms::ui::CTL394PRTK(a.s, a.s.programDir());
     });
     admin.actions.add("Utilities/Paste and Load Viewer", [](shell::Admin& a, const std::string&) {
         const std::string pasted = x12in::ui::CTL394PRTQ(a.s, "X12PASTE");

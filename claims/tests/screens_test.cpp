@@ -201,6 +201,28 @@ TEST_F(ScreensTest, ClearingServiceScreens) {
     kit.expectFinished();
 }
 
+// The Transmit screen of a print-image batch: "Data Comm." starts the
+// communications program with no script and the screen stays open.
+TEST_F(ScreensTest, ClearingServiceTransmitDataCommStartsTheCommunications) {
+    d.addRow("qdb500", {{"QDB50A", "CS000001"}, {"QDB50B", "CLEARCO"}});
+    d.addRow("qdb200", {{"QDB20A", "PB0000000001"}, {"QDB20C", "A"}, {"QDB20K", "CS000001"}});
+    d.addRow("qdb210", {{"QDB21A", "PB0000000001I0000001H"}});
+    std::vector<std::string> started;
+    gui::Script script;
+    script.expectDialog("Clearing Service Batch Processing").pick("CLEARCO", "Services").press("Select")
+        .expectDialog("Clearing Service Batch Processing").expectRows(1, "Batches").press("Select")
+        .expectDialog("Transmit Clearing Service Batch").press("Data Comm.")
+        .inspect("still open", [&](gui::Dialog&) { EXPECT_EQ(started, std::vector<std::string>{""}); })
+        .press("Exit")
+        .expectDialog("Clearing Service Batch Processing").press("Exit")
+        .expectDialog("Clearing Service Batch Processing").press("Exit");
+    kit.play(script);
+    CTLD29200(d.s(), "292000292", d.processing(), false, "CS000001", 'H', false,
+              [&](const std::string& file) { started.push_back(file); });
+    kit.expectFinished();
+    EXPECT_EQ(started.size(), 1u);
+}
+
 // "Run Script" hands the saved script to the communications program in a
 // file of the run's own, owner-only, gone once the program is done.
 TEST_F(ScreensTest, ClearingServiceScriptRunsThroughTheCommunications) {

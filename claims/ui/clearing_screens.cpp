@@ -457,14 +457,18 @@ std::string CTLD29200(platform::Session& s, std::string_view code, const Process
                         if (mode == 3) {
                             sent = true;
                             if (run) run(r.script.string());
-                            else kit.notAvailable("The data communications");
+                            else kit.alert({"The communications program cannot be started from here."});
                         } else {
                             gui::openDocument(r.dataFile.string());
                         }
                     };
                     dlg.button(40, 10, "Preview", [&] { image(0); });
-                    dlg.button(40, 90, "Data Comm.", [&] { kit.notAvailable("The data communications"); },
-                               {.width = 90});
+                    // The communications program with no script; this
+                    // dialog stays open.
+                    dlg.button(40, 90, "Data Comm.", [&] {
+                        if (run) run("");
+                        else kit.alert({"The communications program cannot be started from here."});
+                    }, {.width = 90});
                     dlg.button(40, 190, "Script", [&] {
                         CTLD29103(s, service, run);
                     });

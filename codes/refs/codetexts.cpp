@@ -1,5 +1,7 @@
 #include "codes/refs/codetexts.hpp"
+#include "codes/refs/x12dict.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -14,6 +16,18 @@ std::string_view trimBlanks(std::string_view s) {
 }
 
 }  // namespace
+
+std::string missingText(std::string_view code) {
+    return std::string(code) + ": no description on file (" + std::string(CodeTexts::fileName) + ")";
+}
+
+std::vector<std::string> codeTextLists() {
+    std::vector<std::string> out = {"CARC", "RARC"};
+    for (const std::string& l : x12TextLists())
+        if (std::find(out.begin(), out.end(), l) == out.end()) out.push_back(l);
+    out.push_back("277 STC01-2");
+    return out;
+}
 
 CodeTexts CodeTexts::parse(std::string_view text, std::string_view name) {
     CodeTexts t;

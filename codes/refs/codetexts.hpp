@@ -22,6 +22,14 @@
 
 namespace zq::codes {
 
+// What stands for the description of a listed code that the file does not
+// hold: the code and ": no description on file (codetext.txt)".
+std::string missingText(std::string_view code);
+
+// The list names the file may hold: "CARC", "RARC", the dictionary's lists
+// ("837 SBR09" ...) and "277 STC01-2".
+std::vector<std::string> codeTextLists();
+
 class CodeTexts {
 public:
     // The file's name in the data directory.

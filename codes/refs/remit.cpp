@@ -63,12 +63,14 @@ const CodeList& remarks() {
 
 std::string CTL00015(std::string_view code, const CodeTexts& texts) {
     if (!adjustments().holds(code)) return std::string(code);
-    return texts.textOr("CARC", code);
+    const std::string* t = texts.find("CARC", code);
+    return t ? *t : missingText(code);
 }
 
 std::string CTL00016(std::string_view code, const CodeTexts& texts) {
     if (!remarks().holds(code)) return std::string(code);
-    return texts.textOr("RARC", code);
+    const std::string* t = texts.find("RARC", code);
+    return t ? *t : missingText(code);
 }
 
 const std::vector<std::string>& adjustmentReasonCodes() { return adjustments().codes; }

@@ -1,8 +1,9 @@
 // The 835's published code lists: claim adjustment reason codes (CAS) and
 // remittance advice remark codes. Only the codes ship; their texts come from
 // the data directory's code-text file (codetext.txt, lists "CARC" and
-// "RARC"). A code that the list does not hold, or whose text was not loaded,
-// comes back unchanged. Codes match whole and with their case.
+// "RARC"). A code that the list does not hold comes back unchanged; a
+// listed code whose text was not loaded comes back as missingText(code).
+// Codes match whole and with their case.
 #pragma once
 #include <string>
 #include <string_view>

@@ -51,7 +51,6 @@ constexpr RowData rowData[] = {
 enum class Held {
     Pairs,      // `list`: "code=text|code=text" as stored
     Codes,      // `list`: blank-separated codes; texts from the code-text list `textList`
-    Loaded,     // the whole list from the code-text list `textList`, in code order
     Plain,      // `list`: a plain value without a text (ST01, CLP01)
     Blank,      // the empty record of three fields (no kind)
 };
@@ -133,8 +132,18 @@ constexpr ElementData elementData[] = {
      "18 1L 1W 49 6P A6 CT EA EJ F6 GH HJ IG N6 NQ SY", "271 REF01"},
     {5, 24, 12, 0, 0, "Reference Identification Qualifier", "Required", Held::Codes,
      "04 15 41 42 43 50 51 56 57 58 62 63 64 66 67 72 75 79 T4", "271 AAA03"},
-    // 277: the entity identifier codes come whole from the code-text file
-    {7, 14, 1, 3, 3, "Entity Identifier Code", "Required", Held::Loaded, "", "277 STC01-3"},
+    // 277: the 218 entity identifier codes, in code order ("13" Contracted
+    // Service Provider first, "ZZ" last)
+    {7, 14, 1, 3, 3, "Entity Identifier Code", "Required", Held::Codes,
+     "13 17 1E 1G 1H 1I 1O 1P 1Q 1R 1S 1T 1U 1V 1W 1X 1Y 1Z 28 2A 2B 2E 2I 2K 2P 2Q 2S 2Z 30 36 3A "
+     "3C 3D 3E 3F 3G 3H 3I 3J 3K 3L 3M 3N 3O 3P 3Q 3R 3S 3T 3U 3V 3W 3X 3Y 3Z 40 43 44 4A 4B 4C 4D "
+     "4E 4F 4G 4H 4I 4J 4L 4M 4N 4O 4P 4Q 4R 4S 4U 4V 4W 4X 4Y 4Z 5A 5B 5C 5D 5E 5F 5G 5H 5I 5J 5K "
+     "5L 5M 5N 5O 5P 5Q 5R 5S 5T 5U 5V 5W 5X 5Y 5Z 61 6A 6B 6C 6D 6E 6F 6G 6H 6I 6J 6K 6L 6M 6N 6O "
+     "6P 6Q 6R 6S 6U 6V 6W 6X 6Y 71 72 73 74 77 7C 80 82 84 85 87 95 CK CZ D2 DD DJ DK DN DO DQ E1 "
+     "E2 E7 E9 FA FD FE G0 G3 GB GD GI GJ GK GM GY HF HH I3 IJ IL IN LI LR MR OB OD OX P0 P2 P3 P4 "
+     "P6 P7 PT PV PW QA QB QC QD QE QH QK QL QN QO QS QV QY RC RW S4 SJ SU T4 TQ TT TU UH X3 X4 X5 "
+     "ZZ",
+     "277 STC01-3"},
 };
 
 // ---- the dictionary as built once
@@ -221,11 +230,6 @@ X12Value number(int n) {
 // The code list of an element record, texts filled in.
 std::vector<X12Code> codeList(const Node& n, const CodeTexts& texts) {
     const ElementData& e = *n.data;
-    if (e.held == Held::Loaded) {
-        std::vector<X12Code> out;
-        for (auto& [code, text] : texts.list(e.textList)) out.push_back({code, text});
-        return out;
-    }
     std::vector<X12Code> out = n.pairs;
     if (e.held == Held::Codes)
         for (X12Code& c : out) c.text = texts.textOr(e.textList, c.code);
@@ -243,9 +247,8 @@ X12Value answerNode(const Node& n, int what, const CodeTexts& texts) {
         v.text = e.list;
         return v;
     }
-    if (what == 2 && e.held != Held::Loaded) return number(static_cast<int>(n.pairs.size()));
+    if (what == 2) return number(static_cast<int>(n.pairs.size()));
     std::vector<X12Code> list = codeList(n, texts);
-    if (what == 2) return number(static_cast<int>(list.size()));
     X12Value v;
     v.kind = X12Value::Kind::List;
     v.list = std::move(list);

@@ -10,8 +10,7 @@
 // X12's published code lists ship as codes only: their texts come from the
 // data directory's code-text file (codes/refs/codetexts.hpp), and a code
 // without a loaded text carries the code itself as its text. The 277's
-// STC01-3 list (entity identifier codes) ships empty and is the list loaded
-// from that file, in code order.
+// STC01-3 list holds the 218 entity identifier codes in code order.
 //
 //   ZQX12(0, 0, 0, 2, 1)      number of row slots of set 2 (120)
 //   ZQX12(13, 0, 0, 2, 1)     number of element slots of row 13 (9)

@@ -45,6 +45,12 @@ std::string printerOptions837(platform::Session& s) {
     return shell::ZQINI(s, 6, "?", in);
 }
 
+std::string CTL394PRTN(platform::Session& s, const x12in::Fields837& f, const Render837& r) {
+    // The revision comes from form option 39, not from form.cfg.
+    const Fill837 fill = fillFor(s, FormCfg{}, shell::ZQINI(s, 6, "?", shell::SettingsStrings::defaults()));
+    return forms::CTL394PRTN(f, fill, r.first, r.last);
+}
+
 std::string CTL394PRTI(platform::Session& s, const x12in::Fields837& f, const Render837& r) {
     gui::Kit& kit = *s.kit;
     if (kit.interactive()) {

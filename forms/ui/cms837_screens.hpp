@@ -30,6 +30,12 @@ struct Render837 {
 // carrier section).
 std::string printerOptions837(platform::Session& s);
 
+// CTL394PRTN with the session's settings: the text rendering of claims
+// r.first to r.last, the batch printing's default form options with
+// zq.ini's claim-form keys applied (no carrier section) and the viewer's
+// box 25 settings.
+std::string CTL394PRTN(platform::Session& s, const x12in::Fields837& f, const Render837& r);
+
 // CTL394PRTI: the printer rendering, as a print preview; "" or "ERROR PLEN=0".
 std::string CTL394PRTI(platform::Session& s, const x12in::Fields837& f, const Render837& r);
 // CTL394PRTM: test.pdf in the current folder, then opened in the PDF reader

@@ -84,6 +84,12 @@ struct Context {
     std::string proxy, hostIp;
     Entry last;                               // the entry last looked up
     int httpLastError = 0, httpLastStep = 0;
+    // An opened URL: its folder address and the entries its page lists.
+    bool urlOpen = false;
+    std::string urlBase;
+    Endpoint urlEndpoint;
+    std::vector<Entry> urlListing;
+    size_t urlPos = 0;
     std::atomic<bool> run{false};
     std::vector<std::thread> threads;
 };
@@ -1256,6 +1262,185 @@ int32_t httpOpenForRead(int32_t port, const char* path, bool https) {
     return 1;
 }
 
+// ---- opened URLs and their listings
+
+// A listing page is read whole, up to this size.
+constexpr size_t kMaxListingPage = 16u << 20;
+
+size_t collectPage(char* d, size_t s, size_t n, void* b) {
+    std::string* out = static_cast<std::string*>(b);
+    if (out->size() + s * n > kMaxListingPage) return 0;   // ends the transfer with a write error
+    out->append(d, s * n);
+    return s * n;
+}
+
+std::string lowerAscii(std::string s) {
+    for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return s;
+}
+
+// The entries a folder page lists: the targets of its links that name
+// something inside the folder itself, a folder when the link ends in "/".
+// Parent and sort links, queries, fragments, absolute and other-scheme
+// addresses, and names holding "/", "\", ".." or control characters are
+// left out; each name comes once, in page order.
+std::vector<Entry> pageListing(const std::string& page) {
+    std::vector<Entry> out;
+    const std::string low = lowerAscii(page);
+    size_t at = 0;
+    while ((at = low.find("href", at)) != std::string::npos) {
+        at += 4;
+        size_t i = at;
+        while (i < page.size() && std::isspace(static_cast<unsigned char>(page[i]))) ++i;
+        if (i >= page.size() || page[i] != '=') continue;
+        ++i;
+        while (i < page.size() && std::isspace(static_cast<unsigned char>(page[i]))) ++i;
+        if (i >= page.size()) break;
+        std::string target;
+        if (page[i] == '"' || page[i] == '\'') {
+            const size_t end = page.find(page[i], i + 1);
+            if (end == std::string::npos) break;
+            target = page.substr(i + 1, end - i - 1);
+            at = end + 1;
+        } else {
+            size_t end = i;
+            while (end < page.size() && !std::isspace(static_cast<unsigned char>(page[end])) && page[end] != '>') ++end;
+            target = page.substr(i, end - i);
+            at = end;
+        }
+        for (size_t amp; (amp = target.find("&amp;")) != std::string::npos;) target.replace(amp, 5, "&");
+        if (target.empty() || target[0] == '?' || target[0] == '#' || target[0] == '/') continue;
+        target = target.substr(0, target.find_first_of("?#"));
+        const size_t colon = target.find(':');
+        if (colon != std::string::npos && colon < target.find('/')) continue;   // "http:", "mailto:" ...
+        Entry e;
+        if (!target.empty() && target.back() == '/') {
+            e.directory = true;
+            target.pop_back();
+        }
+        int len = 0;
+        char* raw = curl_easy_unescape(nullptr, target.c_str(), static_cast<int>(target.size()), &len);
+        e.name = raw ? std::string(raw, static_cast<size_t>(len)) : std::string();
+        curl_free(raw);
+        bool plain = !e.name.empty() && e.name != "." && e.name.find("..") == std::string::npos &&
+                     e.name.find_first_of("/\\") == std::string::npos;
+        for (char ch : e.name)
+            if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) plain = false;
+        if (!plain) continue;
+        if (std::none_of(out.begin(), out.end(), [&](const Entry& o) { return o.name == e.name; }))
+            out.push_back(std::move(e));
+    }
+    return out;
+}
+
+void closeUrl(Context& c) {
+    c.urlOpen = false;
+    c.urlBase.clear();
+    wipe(c.urlEndpoint.password);
+    c.urlEndpoint = Endpoint{};
+    c.urlListing.clear();
+    c.urlPos = 0;
+}
+
+// PtlINET_HTTP(S)_OPEN_URL: an address of the call's own scheme, or a path
+// on the connected site. The site's login goes only to that site; cookies
+// are never kept, and a redirect may not change the scheme.
+int32_t openUrl(int32_t port, const char* urlText, bool https) {
+    Context* c = context(port);
+    if (!c) return -2;
+    const std::string given = trimmed(text(urlText));
+    const std::string scheme = https ? "https://" : "http://";
+    Endpoint e;
+    bool connected;
+    {
+        std::lock_guard<std::mutex> g(c->m);
+        closeUrl(*c);
+        e = httpEndpoint(*c);
+        connected = c->httpConnected && c->https == https;
+    }
+    e.https = https;
+    std::string path;
+    if (lowerAscii(given.substr(0, scheme.size())) == scheme) {
+        const std::string rest = given.substr(scheme.size());
+        const size_t slash = rest.find('/');
+        const std::string host = rest.substr(0, slash);
+        path = slash == std::string::npos ? "/" : rest.substr(slash);
+        if (!validHost(host)) {
+            logf(port, "URL Open Failure - Last Error: %d; Text: %s ", 0, "no valid host");
+            return -1;
+        }
+        if (lowerAscii(host) != lowerAscii(e.host) || !connected) {
+            wipe(e.user);
+            wipe(e.password);
+        }
+        e.host = host;
+    } else if (!given.empty() && given[0] == '/' && connected) {
+        path = given;
+    } else {
+        logf(port, "URL Open Failure - Last Error: %d; Text: %s ", 0,
+             given.empty() ? "no URL" : ("not a " + scheme + " address or a path on the connected site").c_str());
+        return -1;
+    }
+    const std::string url = httpUrl(e, path);
+    Responses r;
+    std::string page;
+    CURL* h = easy(e, &r);
+    if (!h) return -1;
+    curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
+    headers = curl_slist_append(headers, "Pragma: no-cache");
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, https ? "https" : "http");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &collectPage);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &page);
+    const CURLcode rc = curl_easy_perform(h);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    char* effective = nullptr;
+    curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective);
+    std::string base = effective ? effective : url;
+    curl_easy_cleanup(h);
+    curl_slist_free_all(headers);
+    storeResponse(*c, r, rc);
+    if (rc != CURLE_OK || status != 200) {
+        std::lock_guard<std::mutex> g(c->m);
+        c->httpLastError = rc == CURLE_OK ? static_cast<int>(status) : static_cast<int>(rc);
+        c->httpLastStep = kHttpStepStatus;
+        logf(port, "URL Open Failure - Last Error: %d; Text: %s ", c->httpLastError, c->response.c_str());
+        return -1;
+    }
+    base = base.substr(0, base.find_first_of("?#"));
+    base = base.substr(0, base.rfind('/') + 1);   // the folder the page's names are in
+    std::lock_guard<std::mutex> g(c->m);
+    c->urlOpen = true;
+    c->urlBase = base;
+    c->urlEndpoint = e;
+    c->urlListing = pageListing(page);
+    c->urlPos = 0;
+    logf(port, "URL Opened: %s (%zu entries)", url.c_str(), c->urlListing.size());
+    return 1;
+}
+
+// The size the server gives for an entry of the opened URL (HEAD); -1 when
+// it gives none.
+long long urlEntrySize(const Endpoint& e, const std::string& url) {
+    CURL* h = easy(e, nullptr);
+    if (!h) return -1;
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, e.https ? "https" : "http");
+    const CURLcode rc = curl_easy_perform(h);
+    long status = 0;
+    curl_off_t size = -1;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+    curl_easy_cleanup(h);
+    return rc == CURLE_OK && status == 200 ? static_cast<long long>(size) : -1;
+}
+
 int32_t readOpen(int32_t port, char* buffer, int32_t size) {
     Context* c = context(port);
     if (!c) return -2;
@@ -2216,6 +2401,53 @@ int32_t PtlINET_HTTPSOpenFileForWrite(int32_t port, const char* path) {
 }
 int32_t PtlINET_HTTPWriteFile(int32_t port, const char* buffer, int32_t size) {
     return writeOpen(port, buffer, size, true);
+}
+
+int32_t PtlINET_HTTP_OPEN_URL(int32_t port, const char* url) { return openUrl(port, url, false); }
+int32_t PtlINET_HTTPS_OPEN_URL(int32_t port, const char* url) { return openUrl(port, url, true); }
+
+int32_t PtlINET_HTTP_FindNextFile(int32_t port, char* name, char* attributes, char* size) {
+    Context* c = context(port);
+    if (!c) return -2;
+    Entry entry;
+    Endpoint e;
+    std::string url;
+    bool connected = false;
+    {
+        std::lock_guard<std::mutex> g(c->m);
+        if (c->urlOpen && c->urlPos < c->urlListing.size()) {
+            entry = c->urlListing[c->urlPos++];
+            e = c->urlEndpoint;
+            url = c->urlBase + escapeSegment(entry.name);
+        } else {
+            closeUrl(*c);
+            connected = c->httpConnected;
+        }
+    }
+    if (url.empty()) {
+        // The listing is done: the URL is closed and the connection made anew.
+        if (connected) PtlINET_HTTP_Refresh(port);
+        return 0;
+    }
+    const long long bytes = entry.directory ? 0 : urlEntrySize(e, url);
+    fill(name, entry.name);
+    fill(attributes, entry.directory ? "16" : "128");
+    // A size the server does not give is -1.
+    fill(size, std::to_string(bytes));
+    return 1;
+}
+
+int32_t PtlINET_HTTP_FindClose(int32_t port) {
+    Context* c = context(port);
+    if (!c) return -2;
+    bool connected;
+    {
+        std::lock_guard<std::mutex> g(c->m);
+        closeUrl(*c);
+        connected = c->httpConnected;
+    }
+    if (connected && PtlINET_HTTP_Refresh(port) != 1) return -1;
+    return 1;
 }
 
 int32_t PtlINET_HTTP_Refresh(int32_t port) {

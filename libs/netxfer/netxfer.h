@@ -113,6 +113,18 @@ NETXFER_API int32_t PtlINET_HTTPOpenFileForWrite(int32_t port, const char* path)
 NETXFER_API int32_t PtlINET_HTTPSOpenFileForWrite(int32_t port, const char* path);
 NETXFER_API int32_t PtlINET_HTTPWriteFile(int32_t port, const char* buffer, int32_t size);
 NETXFER_API int32_t PtlINET_HTTP_Refresh(int32_t port);
+// An opened URL and its listing: OPEN_URL takes an address of its own
+// scheme ("http://host/folder/", "https://...") or a path on the connected
+// site, and reads the page; the site's login goes only to that site.
+// FindNextFile gives the entries the page links to inside its own folder
+// (attributes "16" folder, "128" file; the size from the server, -1 when
+// it gives none): 1, then 0 at the end, when the URL is closed and the
+// connection made anew. FindClose closes the URL and refreshes the
+// connection.
+NETXFER_API int32_t PtlINET_HTTP_OPEN_URL(int32_t port, const char* url);
+NETXFER_API int32_t PtlINET_HTTPS_OPEN_URL(int32_t port, const char* url);
+NETXFER_API int32_t PtlINET_HTTP_FindNextFile(int32_t port, char* name, char* attributes, char* size);
+NETXFER_API int32_t PtlINET_HTTP_FindClose(int32_t port);
 NETXFER_API int32_t PtlINET_HTTPFileClose(int32_t port, const char* unused);
 NETXFER_API int32_t PtlINET_HTTP_SetLastError(int32_t port, int32_t code, int32_t step);
 NETXFER_API int32_t PtlINET_HTTP_GetLastError(int32_t port, const char* unused);

@@ -69,7 +69,8 @@ TEST(ErrorSysTest, FatalErrorWritesTheLogShowsTheDialogAndEndsWithOne) {
     for (const char* part : {"Tarn Software Error Handler\r\n", "Version :  1.18H-20\r\n", "ZQK4M510",
                              "Error description: Error DBFNTX/???  qdb040.dbf: record 1 cannot be read\r\n",
                              "   Called from CTLD12900\r\n   Called from Patient Accounts\r\n",
-                             "  3: => QDB040", "QDB04A", "qdb041"})
+                             "  3: => QDB040", "QDB04A", "qdb041", "\r\nMemory Analysis\r\n",
+                             "      Highest Value: "})
         EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
     // No field value and nothing the user typed reaches the report.
     for (const char* secret : {"Quillfeather", "P0000007", "swordfish"})

@@ -13,6 +13,7 @@
 #include "translator/format.hpp"
 #include "translator/tests/support.hpp"
 #include "x12in/tests/fixtures.hpp"
+#include "x12in/tests/fixtures837.hpp"
 
 extern char** environ;
 
@@ -105,9 +106,10 @@ TEST(FormatOutput, TypesAndBadInput) {
     FormatResult r = CTL52010C(d.s(), call(d, "PO.DOC", "DOC"));
     EXPECT_EQ(r.status, "  Format Not On File");
     EXPECT_FALSE(d.exists("PO.DOC"));
+    // An 850 holds no claims to put on forms: nothing written, a failure.
     r = CTL52010C(d.s(), call(d, "PO.FRM", "FORMTXT"));
     EXPECT_TRUE(r.failed);
-    EXPECT_NE(r.status.find("not available in this version"), std::string::npos);
+    EXPECT_NE(r.status.find("holds no 837 claims"), std::string::npos) << r.status;
     EXPECT_FALSE(d.exists("PO.FRM"));
     FormatCall bad = call(d, "NOTE.TXT", "TXT");
     bad.source = "NOTE.X12";
@@ -135,4 +137,26 @@ TEST(FormatStep, InTheRun) {
     EXPECT_FALSE(r.completed());
     EXPECT_NE(r.text.find("gone.x12 Source File Not Present."), std::string::npos) << r.text;
     EXPECT_FALSE(d.exists("gone.txt"));
+}
+
+// FORMAT ...,FORMTXT in a run: the CMS-1500 text form of every claim of the
+// 837 (72 lines a claim, CR LF), the body only, and the run completes.
+TEST(FormatStep, FormTextOfAn837) {
+    DataDirectory d;
+    std::filesystem::create_directories(d.file("in"));
+    std::filesystem::create_directories(d.file("out"));
+    d.write("in/claims.837", fx::join(fx837::prof5010()));
+    d.write("frm.cmd", "INPATH=" + d.file("in").string() + "\r\nOUTPATH=" + d.file("out").string() +
+                           "\r\nFORMAT claims.837 , claims.frm ,formtxt\r\n");
+    RunResult r = zq::translator::testing::runCommandFile(d.s(), "frm.cmd");
+    EXPECT_TRUE(r.completed()) << r.text;
+    ASSERT_TRUE(d.exists("out/claims.frm"));
+    const std::string text = d.read("out/claims.frm");
+    std::size_t lines = 0;
+    for (std::size_t p = text.find("\r\n"); p != std::string::npos; p = text.find("\r\n", p + 2)) ++lines;
+    EXPECT_EQ(lines, 4u * 72) << text;   // SMITH, JONES (two claims), BROWN
+    EXPECT_TRUE(text.starts_with("\r\n\r\n\r\n"));
+    EXPECT_EQ(text.find("X12 Report"), std::string::npos);
+    for (const char* seen : {"ACME INSURANCE", "SMITH, JOHN Q.", "JONES, MARY", "PAT001"})
+        EXPECT_NE(text.find(seen), std::string::npos) << seen;
 }

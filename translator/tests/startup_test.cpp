@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include "codes/refs/codetexts.hpp"
+#include "codes/refs/remit.hpp"
 #include "platform/gui/scripted.hpp"
 #include "platform/memvars.hpp"
 #include "platform/paths.hpp"
@@ -245,20 +247,64 @@ TEST(StartupTest, CommunicationsProgramsGetTheirArguments) {
               (std::vector<std::string>{"/my tools/prep", "-a", "b c"}));
 }
 
+// The options of a program started in `dir`, its output kept.
+StartOptions optionsIn(const std::filesystem::path& dir, std::ostringstream& out, std::ostringstream& err) {
+    StartOptions o;
+    o.startDir = dir;
+    o.programDir = dir;
+    o.out = &out;
+    o.err = &err;
+    return o;
+}
+
 TEST(StartupTest, DataDirectoryOptions) {
     database::testing::TempDir dir;
     std::ostringstream out, err;
-    StartOptions o;
-    o.startDir = dir.path();
-    o.programDir = dir.path();
-    o.out = &out;
-    o.err = &err;
+    const StartOptions o = optionsIn(dir.path(), out, err);
     EXPECT_EQ(MAIN({"--check-data-directory", "new"}, o), 1);
     EXPECT_EQ(MAIN({"--create-data-directory", "new"}, o), 0) << err.str();
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "new" / "vtx070.dbf"));
     EXPECT_EQ(MAIN({"--check-data-directory", "new"}, o), 0) << err.str();
     EXPECT_EQ(MAIN({}, o), 1);
     EXPECT_NE(err.str().find("usage: zqk4m520"), std::string::npos);
+}
+
+// --import-code-texts: the maintainers' CSV (UTF-8, quoted fields with
+// commas, quotes and line breaks) into codetext.txt, whose other lines
+// stay; the texts then reach the code lists.
+TEST(StartupTest, ImportCodeTextsFromTheMaintainersCsv) {
+    database::testing::TempDir dir;
+    std::ostringstream out, err;
+    const StartOptions o = optionsIn(dir.path(), out, err);
+    platform::writeFileAtomic(dir.path() / "codetext.txt",
+                              "; office texts\r\nCARC|1|old text\r\nCARC|2|kept\r\nRARC|M1|remark\r\n");
+    platform::writeFileAtomic(dir.path() / "carc.csv",
+                              "\xEF\xBB\xBF" "Code,Description,Start Date,Last Modified\r\n"
+                              "1,\"First, new\",01/01/1995,\r\n"
+                              "45,\"Charge \"\"exceeds\"\" fee\nschedule\",01/01/1995,\r\n"
+                              "97,Caf\xC3\xA9 text,01/01/1995,\r\n"
+                              ",no code,,\r\n"
+                              "B1,,,\r\n");
+    EXPECT_EQ(MAIN({"--import-code-texts", ".", "CARC", "carc.csv"}, o), 0) << err.str();
+    EXPECT_NE(out.str().find(": 3 texts of CARC from carc.csv"), std::string::npos) << out.str();
+    EXPECT_NE(err.str().find("carc.csv row 5: no code"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("carc.csv row 6: no text for B1"), std::string::npos) << err.str();
+    const codes::CodeTexts t = codes::CodeTexts::loadFrom(dir.path());
+    EXPECT_TRUE(t.problems().empty());
+    EXPECT_EQ(codes::CTL00015("1", t), "First, new");
+    EXPECT_EQ(codes::CTL00015("2", t), "kept");
+    EXPECT_EQ(codes::CTL00015("45", t), "Charge \"exceeds\" fee schedule");
+    EXPECT_EQ(codes::CTL00015("97", t), "Caf\xE9 text");   // Windows-1252
+    EXPECT_EQ(codes::CTL00016("M1", t), "remark");
+    EXPECT_EQ(codes::CTL00015("3", t), codes::missingText("3"));
+    EXPECT_TRUE(platform::readFile(dir.path() / "codetext.txt").starts_with("; office texts\r\n"));
+
+    // An unknown list or a missing file writes nothing.
+    err.str("");
+    EXPECT_EQ(MAIN({"--import-code-texts", ".", "NOSUCH", "carc.csv"}, o), 1);
+    EXPECT_NE(err.str().find("\"NOSUCH\" is no code list"), std::string::npos) << err.str();
+    EXPECT_EQ(MAIN({"--import-code-texts", ".", "RARC", "none.csv"}, o), 1);
+    EXPECT_EQ(MAIN({"--import-code-texts", ".", "RARC"}, o), 1);
 }
 
 TEST(StartupTest, FormAlignmentStoresTheOffsets) {

@@ -108,7 +108,10 @@ std::string CTLD30001(platform::Session& s, const std::string& name, const std::
     entry.resize(48, ' ');
     std::string result;
     gui::Dialog dlg(*s.kit, k->selection, 60, 30, 200, 600);
-    dlg.get(20, 20, k->label, entry, {}, {.width = 48});
+    // A name of 48 characters beside its label; the report configuration's
+    // longer label leaves room for 34.
+    const int width = std::min(48, 64 - static_cast<int>(std::string_view(k->label).size()));
+    dlg.get(20, 20, k->label, entry, {}, {.width = width});
     dlg.button(80, 20, "Browse", [&] {
         const auto picked = s.kit->pickFile({.title = "Select File", .mask = "*" + k->extension, .folder = dataDir});
         if (picked) {

@@ -122,7 +122,7 @@ fx::Segs body277() {
         "HL*2*1*21*1", "NM1*41*2*FIRST CLINIC*****46*X1",
         "HL*3*2*19*1", "NM1*85*2*FIRST CLINIC*****XX*1234567893",
         "HL*4*3*22*0", "NM1*IL*1*DOE*JOHN*Q***MI*M100", "TRN*2*PCN1",
-        "STC*F1:65:PR*20230108**150*100.50*CHK*20230109*CHK001",
+        "STC*F1:65:QC*20230108**150*100.50*CHK*20230109*CHK001",
         "REF*1K*PAYERCLM1", "DTP*472*D8*20230101", "SVC*HC:99213*100*80****1", "SVC*HC:85025*50*20.50****1",
         "HL*5*3*22*0", "NM1*IL*1*ROE*RICHARD", "TRN*2*PCN2", "STC*A3:21*20230108**80",
     };
@@ -141,7 +141,7 @@ fx::Segs body271() {
 
 TEST(Acks, Fields277RowsAndDetail) {
     SegmentArray a = load("277", body277());
-    zq::codes::CodeTexts texts = zq::codes::CodeTexts::parse("277 STC01-2|65|Claim has been paid.\r\n277 STC01-3|PR|Payer\r\n");
+    zq::codes::CodeTexts texts = zq::codes::CodeTexts::parse("277 STC01-2|65|Claim has been paid.\r\n277 STC01-3|QC|Patient\r\n");
     Fields277 f(a, &texts);
     ASSERT_EQ(f.itemCount(), 5);   // one item per HL
     EXPECT_EQ(f.value(4, "SUBLNAME"), "DOE");
@@ -149,7 +149,7 @@ TEST(Acks, Fields277RowsAndDetail) {
     EXPECT_EQ(f.value(4, "CLAIMSTATUSCODE2"), "65");
     EXPECT_EQ(f.value(4, "CLAIMSTATUS1"), "Finalized Payment");
     EXPECT_EQ(f.value(4, "CLAIMSTATUS2"), "Claim has been paid.");
-    EXPECT_EQ(f.value(4, "CLAIMSTATUS3"), "Payer");
+    EXPECT_EQ(f.value(4, "CLAIMSTATUS3"), "Patient");
     EXPECT_EQ(f.value(4, "CLAIMPAYMENTAMOUNT"), "100.50");
     EXPECT_EQ(f.value(4, "SUBPAYERCLAIMID"), "PAYERCLM1");
     EXPECT_EQ(f.value(4, "DATEOFSERVICE"), "01/01/2023");

@@ -353,3 +353,57 @@ TEST(Claims837Screens, ClaimBatchModes) {
     c.mode = 114;
     EXPECT_EQ(ui::CTLD39403(c), "MSH~*:\r\nPID*1\r\n~");
 }
+
+// Modes 105-108: the CMS-1500 form of every claim on the printer, as text,
+// as test.pdf and on screen; mode 103 with IC: one PDF per claim item,
+// named by its claim id, an existing one kept without OW.
+TEST(Claims837Screens, FormRenderingsAndOnePdfPerClaim) {
+    Env e;
+    e.dir.write("CLAIMS.837", fx::join(fx837::prof5010()));
+    gui::Script sc;
+    sc.expectDialog("Select Format").press("BMP").expectDialog("test").press("Exit");
+    e.play(sc);
+    e.kit->screen = {1280, 1024};
+    ViewerResult r = CTLD39400(e.s, {.file = "CLAIMS.837", .mode = 105});
+    EXPECT_FALSE(r.failed) << r.text;
+    ASSERT_EQ(e.kit->printJobs().size(), 1u);
+    EXPECT_EQ(e.kit->printJobs()[0].pages.size(), 4u);   // four claims of one page
+
+    r = CTLD39400(e.s, {.file = "CLAIMS.837", .mode = 106});
+    EXPECT_EQ(std::count(r.text.begin(), r.text.end(), '\n'), 4 * 72);
+    EXPECT_NE(r.text.find("SMITH, JOHN Q."), std::string::npos) << r.text;
+
+    r = CTLD39400(e.s, {.file = "CLAIMS.837", .mode = 107, .pdfReaders = {"true"}});
+    EXPECT_TRUE(std::filesystem::exists(e.dir.path / "test.pdf")) << r.text;
+
+    r = CTLD39400(e.s, {.file = "CLAIMS.837", .mode = 108});
+    e.kit->expectFinished();
+    EXPECT_EQ(e.kit->pictures().size(), 2u);
+
+    // Without a display the printer and the screen say so.
+    Env quiet;
+    quiet.dir.write("CLAIMS.837", fx::join(fx837::prof5010()));
+    r = CTLD39400(quiet.s, {.file = "CLAIMS.837", .mode = 105});
+    EXPECT_NE(r.text.find("<ERROR> The CMS-1500 printing needs a display."), std::string::npos) << r.text;
+
+    // Mode 103 without an open document and without IC writes nothing.
+    r = CTLD39400(quiet.s, {.file = "CLAIMS.837", .mode = 103, .params = {"", "", "", "", ""}});
+    EXPECT_NE(r.text.find("<ERROR>"), std::string::npos) << r.text;
+
+    std::filesystem::create_directories(quiet.dir.path / "OUT");
+    quiet.dir.write("OUT/PAT004.pdf", "old");
+    r = CTLD39400(quiet.s, {.file = "CLAIMS.837", .mode = 103, .params = {"", "", "OUT", "IC", ""}});
+    EXPECT_EQ(zq::platform::readFile(quiet.dir.path / "OUT" / "PAT004.pdf"), "old");
+    EXPECT_NE(r.text.find("PAT004.pdf exists; not replaced."), std::string::npos) << r.text;
+    r = CTLD39400(quiet.s, {.file = "CLAIMS.837", .mode = 103, .params = {"", "", "OUT", "OW,IC", ""}});
+    const auto pdftotext = zq::platform::findProgram("pdftotext");
+    ASSERT_FALSE(pdftotext.empty());
+    for (const char* f : {"PAT001", "PAT002", "PAT004"}) {
+        const std::string pdf = std::string(f) + ".pdf", txt = std::string(f) + ".txt";
+        ASSERT_TRUE(std::filesystem::exists(quiet.dir.path / "OUT" / pdf)) << f << r.text;
+        zq::platform::runProgram(pdftotext, {"-layout", pdf, txt}, quiet.dir.path / "OUT", true);
+        const std::string text = zq::platform::readFile(quiet.dir.path / "OUT" / txt);
+        EXPECT_NE(text.find(std::string("Claim ID : ") + f), std::string::npos) << text;
+        EXPECT_EQ(text.find("ISA*"), std::string::npos);   // no raw view with IC
+    }
+}

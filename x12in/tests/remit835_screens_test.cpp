@@ -229,7 +229,7 @@ TEST(Remit835Screens, PdfReportThroughTheWriter) {
 }
 
 // The export mode's batch path: type ACU hands the set to the caller's
-// posting; without one it says the posting is not available; an ODBC
+// posting; without one it says the posting runs only there; an ODBC
 // target that names no table does nothing.
 TEST(Remit835Screens, ExportModeHandsTheSetToThePosting) {
     fx::TempDir dir;
@@ -249,7 +249,7 @@ TEST(Remit835Screens, ExportModeHandsTheSetToThePosting) {
 
     call.posting = nullptr;
     r = CTLD39400(s, call);
-    EXPECT_NE(r.text.find("The posting of X12 835 data is not available in this version."), std::string::npos)
+    EXPECT_NE(r.text.find("The posting of X12 835 data runs only in an X12 conversion."), std::string::npos)
         << r.text;
     call.params = {"ODBC", "", "", "", "R"};
     r = CTLD39400(s, call);

@@ -110,6 +110,70 @@ std::string hl7File(SetView& sv, const Fields837& f) {
     return file.filename().string() + "\r\n";
 }
 
+// Mode 103 with the option IC: one PDF per claim item, named CLAIMID.pdf
+// (or "Claim" + number + ".pdf"), in the folder of modes 110 and 111; an
+// existing file is replaced only with the option OW.
+std::string claimPdfFiles(SetView& sv, const Fields837& f) {
+    const fs::path folder = destinationFolder(sv);
+    const bool overwrite = overwriteGiven(sv);
+    std::string report;
+    for (int k = 1; k <= f.itemCount(); ++k) {
+        const std::string name = claimFileName(f.claim(k, "CLAIMID"), ".pdf", "Claim" + std::to_string(k) + ".pdf");
+        const fs::path file = folder / name;
+        std::error_code ec;
+        if (fs::exists(file, ec) && !overwrite) {
+            report += name + " exists; not replaced.\r\n";
+            continue;
+        }
+        try {
+            forms::PdfDocument pdf;
+            pdf.open(file, 200, true);
+            claimPdf(pdf, f, k, k);
+            pdf.close();
+            report += name + "\r\n";
+        } catch (const std::exception& e) {
+            sv.s.messages().alert({file.string() + " <ERROR> " + e.what()});
+            report += "<ERROR> " + name + " could not be written: " + e.what() + "\r\n";
+        }
+    }
+    return report;
+}
+
+bool individualClaims(const SetView& sv) {
+    if (sv.params.size() <= 3) return false;
+    std::string word;
+    for (std::size_t i = 0; i <= sv.params[3].size(); ++i) {
+        if (i == sv.params[3].size() || sv.params[3][i] == ',') {
+            if (platform::upperAscii(platform::trimmed(word)) == "IC") return true;
+            word.clear();
+        } else {
+            word += sv.params[3][i];
+        }
+    }
+    return false;
+}
+
+// Modes 105-108: the CMS-1500 form of every claim of the selection on the
+// printer (105), as text (106, returned), as a PDF (107, test.pdf in the
+// current folder, opened in the PDF reader) and on screen (108). The
+// printer and the screen need a display.
+std::string formRenderings(SetView& sv, const Fields837& f) {
+    const forms::ui::Render837 r{.programFolder = sv.s.programDir(), .first = 1, .last = forms::claimCountOf(f),
+                                 .pdfReaders = sv.call.pdfReaders};
+    if (sv.mode == 106) return forms::ui::CTL394PRTN(sv.s, f, r);
+    if (sv.mode == 107) {
+        const std::string file = forms::ui::CTL394PRTM(sv.s, f, r);
+        return file.empty() ? "<ERROR> test.pdf could not be written.\r\n" : file + "\r\n";
+    }
+    if (!sv.s.kit) {
+        const std::string what = sv.mode == 105 ? "The CMS-1500 printing" : "The CMS-1500 screen rendering";
+        sv.s.messages().alert({what + " needs a display."});
+        return "<ERROR> " + what + " needs a display.\r\n";
+    }
+    const std::string r2 = sv.mode == 105 ? forms::ui::CTL394PRTI(sv.s, f, r) : forms::ui::CTL394PRTO(sv.s, f, r);
+    return r2.empty() ? std::string() : "<ERROR> " + r2 + "\r\n";
+}
+
 }  // namespace
 
 int create276All(platform::Session& s, const Fields837& f, const fs::path& folder, bool overwrite) {
@@ -176,19 +240,26 @@ std::string CTLD39406(SetView& sv) {
     const int mode = sv.mode;
     if (mode >= 100) {
         if (mode <= 102) return listingReport(f, mode);
-        if (mode == kFormatPdf && sv.call.pdf && sv.call.pdf->isOpen()) {
+        if (mode == kFormatPdf) {
+            if (individualClaims(sv)) return claimPdfFiles(sv, f);
+            if (!sv.call.pdf || !sv.call.pdf->isOpen()) {
+                sv.s.messages().alert({"The X12 837 claims in PDF need an open PDF document or the option IC."});
+                return "<ERROR> The X12 837 claims in PDF need an open PDF document or the option IC.\r\n";
+            }
             listingPdf(*sv.call.pdf, f);
             return {};
         }
+        if (mode >= 105 && mode <= 108) return formRenderings(sv, f);
         if (mode == 110 || mode == 111) return claimFiles(sv, f, mode == 111);
         if (mode == 114) return hl7File(sv, f);
         if (mode == kExport) {
             std::string claimType = f.itemCount() > 0 ? platform::upperAscii(f.claim(1, "CLAIMTYPE")) : std::string();
             return exportBatch(sv, "837", claimType);
         }
-        const std::string what = "The X12 837 claims in mode " + std::to_string(mode);
-        sv.s.messages().alert({what + " is not available in this version."});
-        return what + " is not available in this version.\r\n";
+        // 104, 112 and 113: no output of 837 claims.
+        const std::string what = "The X12 837 claims have no output in mode " + std::to_string(mode) + ".";
+        sv.s.messages().alert({what});
+        return "<ERROR> " + what + "\r\n";
     }
     if (!sv.s.kit) return {};
     gui::Kit& kit = *sv.s.kit;

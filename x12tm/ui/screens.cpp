@@ -8,6 +8,7 @@
 #include "platform/paths.hpp"
 #include "shell/cmdlog.hpp"
 #include "shell/dates.hpp"
+#include "translator/ui/editors.hpp"
 #include "web/face.hpp"
 #include "x12in/ui/screens.hpp"
 #include "x12tm/report.hpp"
@@ -155,18 +156,29 @@ void CTLD44901(platform::Session& s, const OrvaltContext&) {
 
 void CTLD44902(platform::Session& s, const OrvaltContext& c) {
     gui::Kit& kit = *s.kit;
-    std::vector<std::string> reports;
-    std::error_code ec;
     const fs::path folder = platform::resolvePath(c.folder.empty() ? std::string(".") : c.folder, s.cwd());
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_regular_file(ec) && maskMatches("*.rpt", it->path().filename().string()))
-            reports.push_back(it->path().filename().string());
-    std::sort(reports.begin(), reports.end());
+    auto listReports = [&] {
+        std::vector<std::string> found;
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->is_regular_file(ec) && maskMatches("*.rpt", it->path().filename().string()))
+                found.push_back(it->path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    std::vector<std::string> reports = listReports();
     gui::RowsSource src = gui::RowsSource::lines(reports);
     gui::Dialog dlg(kit, "EDI Reporting", 60, 120, 400, 520);
     gui::Browse& list = dlg.browse(10, 10, 260, 380, src, {.columns = {{"Available Reports", 0}}});
     list.setId("Available Reports");
-    dlg.button(290, 10, "Editor", [&] { kit.notAvailable("The report editor"); });
+    // The report configuration editor; a report it adds joins the list.
+    dlg.button(290, 10, "Editor", [&] {
+        translator::ui::CTLD30000(s, folder.string(), 3, "", c.textEditors);
+        reports = listReports();
+        src.setRows({});
+        for (const std::string& r : reports) src.rows().push_back({r});
+        list.refresh();
+    });
     dlg.button(290, 110, "Run", [&] {
         if (reports.empty()) return;
         const ReportRun r = CTL44902B(s, c.folder, reports[list.current()]);

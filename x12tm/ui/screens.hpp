@@ -23,6 +23,7 @@ struct OrvaltContext {
     std::string folder;                    // the scan folder (the data directory)
     std::string separator = "\\";
     std::vector<std::string> browsers;     // the browser launcher's programs
+    std::vector<std::string> textEditors;  // the report editor's "Note Pad" programs
     // Opens the Database Document; empty: the browser launcher (mode 1).
     std::function<void(const std::string& file)> openPage;
 };

@@ -9,6 +9,7 @@
 #include "database/schema.hpp"
 #include "platform/dbf.hpp"
 #include "database/tests/fixture.hpp"
+#include "forms/cms837.hpp"
 #include "platform/gui/scripted.hpp"
 #include "shell/ui/mainwin.hpp"
 #include "shell/ui/navigation.hpp"
@@ -210,6 +211,24 @@ TEST(Wiring, X12StreamToolsOpenFromTheirMenuItems) {
     for (const char* item : {"Utilities/X12 File Information", "Utilities/X12 File De-Identifier"})
         ASSERT_TRUE(menu.win.choose(item)) << item;
     kit.expectFinished();
+}
+
+// "Form Alignment and Control" edits form.cfg of the program folder.
+TEST(Wiring, FormAlignmentAndControlWritesFormCfg) {
+    zq::database::testing::DataDir d;
+    ASSERT_TRUE(zq::database::createDataDirectory(d.s(), d.dir.path(), "ZQK4M510", ""));
+    gui::Script script;
+    script.expectDialog("Form Alignment Offset")
+        .set("Height offset in pixels:", "12")
+        .set(" Width offset in pixels:", "7")
+        .press("Continue");
+    gui::ScriptedKit kit(script);
+    WiredMenu menu(d, kit);
+    ASSERT_TRUE(menu.win.choose("Utilities/Form Alignment and Control"));
+    kit.expectFinished();
+    const zq::forms::FormCfg cfg = zq::forms::readFormCfg(d.s().programDir() / "form.cfg");
+    EXPECT_EQ(cfg.vertical, 12);
+    EXPECT_EQ(cfg.horizontal, 7);
 }
 
 TEST(Wiring, HelpInformationAndServiceAccountOpenTheirDialogs) {

@@ -115,19 +115,21 @@ TEST(X12Dictionary, CodeOnlyListsTakeTextsFromTheFile) {
     EXPECT_EQ(named.list[16], (X12Code{"MB", "Medicare Part B"}));
     EXPECT_EQ(named.list[0], (X12Code{"09", "09"}));
 
-    // STC01-3 ships no codes: 0 without a file, the file's codes in code order with one.
-    EXPECT_EQ(ZQX12(14, 1, 3, 7, 2).number, 0);
-    std::string text;
-    std::vector<std::string> codes = {"13", "17", "1E"};
-    for (int i = 0; static_cast<int>(codes.size()) < 218; ++i) codes.push_back("Z" + std::to_string(i));
-    for (auto it = codes.rbegin(); it != codes.rend(); ++it) text += "277 STC01-3|" + *it + "|entity " + *it + "\n";
-    CodeTexts entities = CodeTexts::parse(text);
+    // STC01-3 holds its 218 entity identifier codes, in code order, with or
+    // without a file; the file gives texts to its codes and adds none.
+    EXPECT_EQ(ZQX12(14, 1, 3, 7, 2).number, 218);
+    CodeTexts entities = CodeTexts::parse("277 STC01-3|QC|entity QC\n277 STC01-3|Q0|not a listed code\n");
     EXPECT_EQ(ZQX12(14, 1, 3, 7, 2, entities).number, 218);
     X12Value list = ZQX12(14, 1, 3, 7, 3, entities);
     ASSERT_EQ(list.list.size(), 218u);
-    EXPECT_EQ(list.list.front(), (X12Code{"13", "entity 13"}));
+    EXPECT_EQ(list.list.front(), (X12Code{"13", "13"}));
+    EXPECT_EQ(list.list.back(), (X12Code{"ZZ", "ZZ"}));
+    EXPECT_NE(std::find(list.list.begin(), list.list.end(), X12Code{"QC", "entity QC"}), list.list.end());
     EXPECT_TRUE(std::is_sorted(list.list.begin(), list.list.end(),
                                [](const X12Code& a, const X12Code& b) { return a.code < b.code; }));
+    EXPECT_EQ(std::adjacent_find(list.list.begin(), list.list.end(),
+                                 [](const X12Code& a, const X12Code& b) { return a.code == b.code; }),
+              list.list.end());
 }
 
 TEST(RemittanceCodes, ListsHoldExactlyTheirCodes) {
@@ -150,30 +152,34 @@ TEST(RemittanceCodes, ExactMatchesWithAndWithoutTexts) {
     struct Case {
         std::string (*fn)(std::string_view, const CodeTexts&);
         const char* code;
-        const char* withTexts;
+        bool listed;
+        const char* withTexts;   // nullptr: the missing-text message
     };
     const Case cases[] = {
-        {CTL00015, "1", "Deductible amount."},
-        {CTL00015, "10", "Gender inconsistent."},
-        {CTL00015, "100", "Payment made to patient."},
-        {CTL00015, "A9", "A9"},
-        {CTL00015, "226", "226"},        // in the file, but not a listed code
-        {CTL00015, "", ""},
-        {CTL00015, "01", "01"},
-        {CTL00015, "45", "45"},          // listed, no text loaded
-        {CTL00016, "M1", "Text of M1"},
-        {CTL00016, "M10", "Text of M10"},
-        {CTL00016, "M100", "Text of M100|with a bar"},
-        {CTL00016, "m1", "m1"},
-        {CTL00016, "N367", "N367"},
-        {CTL00016, "MA1", "MA1"},
-        {CTL00016, "M28", "M28"},
+        {CTL00015, "1", true, "Deductible amount."},
+        {CTL00015, "10", true, "Gender inconsistent."},
+        {CTL00015, "100", true, "Payment made to patient."},
+        {CTL00015, "A9", false, "A9"},
+        {CTL00015, "226", false, "226"},        // in the file, but not a listed code
+        {CTL00015, "", false, ""},
+        {CTL00015, "01", false, "01"},
+        {CTL00015, "45", true, nullptr},        // listed, no text loaded
+        {CTL00016, "M1", true, "Text of M1"},
+        {CTL00016, "M10", true, "Text of M10"},
+        {CTL00016, "M100", true, "Text of M100|with a bar"},
+        {CTL00016, "m1", false, "m1"},
+        {CTL00016, "N367", false, "N367"},
+        {CTL00016, "MA1", false, "MA1"},
+        {CTL00016, "M28", true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        EXPECT_EQ(c.fn(c.code, none), c.code);
-        EXPECT_EQ(c.fn(c.code, texts), c.withTexts);
+        // A listed code without a text says so; any other comes back unchanged.
+        const std::string missing = c.listed ? missingText(c.code) : std::string(c.code);
+        EXPECT_EQ(c.fn(c.code, none), missing);
+        EXPECT_EQ(c.fn(c.code, texts), c.withTexts ? std::string(c.withTexts) : missing);
     }
+    EXPECT_EQ(missingText("45"), "45: no description on file (codetext.txt)");
 }
 
 TEST(CodeTextFile, ReportsBadLinesWithFileAndLine) {

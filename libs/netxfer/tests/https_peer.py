@@ -8,19 +8,24 @@ added to the line.
 
   https_peer.py FOLDER [--plain]
 
+GET  /files/         a folder page linking to each entry of FOLDER/files (folders
+                     end in "/"), plus sort, parent, absolute and other-site links
 GET  /files/NAME     the file FOLDER/files/NAME, 404 when missing (also /login/NAME)
+HEAD /files/NAME     the size of FOLDER/files/NAME, 404 when missing
 GET  /status/CODE    answers CODE (401, 404, 500 ...) with a short body
 PUT  /files/NAME     stores the body as FOLDER/files/NAME, 201
 PUT  /status/CODE    reads the body and answers CODE
 PUT  /drop           reads the body and closes the connection without an answer
 DELETE /files/NAME   200 when it was there, else 404
 """
+import html
 import http.server
 import os
 import ssl
 import subprocess
 import sys
 import threading
+import urllib.parse
 
 
 def openssl(*args):
@@ -56,7 +61,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(body)
 
     def _name(self):
-        name = self.path.split("?", 1)[0][len("/files/"):]   # "/login/" is as long
+        name = urllib.parse.unquote(self.path.split("?", 1)[0][len("/files/"):])   # "/login/" is as long
         if not name or "/" in name or name.startswith("."):
             return None
         return os.path.join(self.files, name)
@@ -70,7 +75,34 @@ class Handler(http.server.BaseHTTPRequestHandler):
             n -= len(chunk)
             yield chunk
 
+    def _index(self):
+        links = ['<a href="?C=N;O=D">Name</a>', '<a href="../">Parent Directory</a>',
+                 '<a href="http://elsewhere.invalid/x.dat">elsewhere</a>', "<a href='/files/abs.dat'>abs</a>"]
+        for n in sorted(os.listdir(self.files)):
+            folder = os.path.isdir(os.path.join(self.files, n))
+            links.append('<a href="%s">%s</a>' % (urllib.parse.quote(n) + ("/" if folder else ""), html.escape(n)))
+        body = ("<html><body>\n" + "<br>\n".join(links) + "\n</body></html>\n").encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_HEAD(self):
+        name = self._name() if self.path.startswith("/files/") else None
+        if not name or not os.path.isfile(name):
+            self.send_response(404)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        self.send_response(200)
+        self.send_header("Content-Length", str(os.path.getsize(name)))
+        self.end_headers()
+
     def do_GET(self):
+        if self.path.split("?", 1)[0] == "/files/":
+            self._index()
+            return
         if self.path.startswith("/status/"):
             self._answer(int(self.path[8:11]), b"status page\n")
             return

@@ -323,6 +323,53 @@ TEST_F(HttpsTest, GetEndsWithTheDataAndAFailedGetLeavesNoFile) {
     EXPECT_NE(readAll(log).find("HttpQueryInfo FAILED - return code: 404"), std::string::npos);
 }
 
+// An opened folder page lists the entries it links to inside the folder,
+// with their sizes; the listing ends with 0 and the URL closed. Another
+// scheme, a bad host, a certificate for another host and a refused page
+// give -1.
+TEST_F(HttpsTest, OpenUrlListsTheEntriesOfTheFolderPage) {
+    writeAll(web.path() / "files" / "a b.dat", "12345");
+    writeAll(web.path() / "files" / "two.txt", "xy");
+    fs::create_directories(web.path() / "files" / "sub");
+    auto openHttp = libs->fn<int32_t(int32_t, const char*)>("PtlINET_HTTP_OPEN_URL");
+    auto openHttps = libs->fn<int32_t(int32_t, const char*)>("PtlINET_HTTPS_OPEN_URL");
+    auto next = libs->fn<int32_t(int32_t, char*, char*, char*)>("PtlINET_HTTP_FindNextFile");
+    auto close = libs->fn<int32_t(int32_t)>("PtlINET_HTTP_FindClose");
+    ASSERT_TRUE(openHttp && openHttps && next && close);
+    auto listing = [&] {
+        std::vector<std::string> out;
+        for (int i = 0; i < 20; ++i) {
+            std::string name(64, ' '), attributes(8, ' '), size(20, ' ');
+            if (next(128, name.data(), attributes.data(), size.data()) != 1) break;
+            auto trim = [](std::string t) { return t.substr(0, t.find_last_not_of(' ') + 1); };
+            out.push_back(trim(name) + "|" + trim(attributes) + "|" + trim(size));
+        }
+        return out;
+    };
+    const std::vector<std::string> want = {"a b.dat|128|5", "sub|16|0", "two.txt|128|2"};
+    ASSERT_EQ(openHttps(128, ("https://" + peer->host(0) + "/files/").c_str()), 1) << readAll(log);
+    EXPECT_EQ(listing(), want);
+    std::string name(64, ' '), attributes(8, ' '), size(20, ' ');
+    EXPECT_EQ(next(128, name.data(), attributes.data(), size.data()), 0);   // closed
+
+    // A path on the connected site; FindClose ends the listing early.
+    ASSERT_EQ(openHttps(128, "/files/?C=M"), 1) << readAll(log);
+    EXPECT_EQ(next(128, name.data(), attributes.data(), size.data()), 1);
+    EXPECT_EQ(close(128), 1);
+    EXPECT_EQ(next(128, name.data(), attributes.data(), size.data()), 0);
+
+    // Plain HTTP on its own scheme only.
+    ASSERT_EQ(openHttp(128, ("http://" + peer->host(2) + "/files/").c_str()), 1) << readAll(log);
+    EXPECT_EQ(listing(), want);
+    EXPECT_EQ(openHttps(128, ("http://" + peer->host(2) + "/files/").c_str()), -1);
+    EXPECT_EQ(openHttp(128, ("https://" + peer->host(0) + "/files/").c_str()), -1);
+    EXPECT_EQ(openHttp(128, "http://bad host/files/"), -1);
+    EXPECT_EQ(openHttps(128, ("https://" + peer->host(1) + "/files/").c_str()), -1);   // another host's certificate
+    EXPECT_EQ(openHttps(128, ("https://" + peer->host(0) + "/status/404").c_str()), -1);
+    EXPECT_EQ(libs->v("ZQX06900CW", {128, 0}), 404);
+    EXPECT_NE(readAll(log).find("URL Open Failure - Last Error: 404"), std::string::npos);
+}
+
 TEST_F(HttpsTest, PutCountsAsSentOnlyOnTwoHundreds) {
     const fs::path file = local.path() / "report.zqz";
     struct Case {

@@ -85,12 +85,17 @@ TEST_F(Screens, OrvaltScansTheFolderAndOpensEachDialog) {
         .inspect("270", [&](gui::Dialog& dlg) { EXPECT_EQ(statusOf(dlg), "View 270 Health Care Eligibility Benefit Inquiry"); })
         .press("Exit")
         .inspect("back", [&](gui::Dialog& dlg) { EXPECT_EQ(statusOf(dlg), "View Data Complete"); })
-        // Reports: the editor is not there yet; a report runs.
+        // Reports: the editor adds a report, which joins the list; a report runs.
         .press("Reports")
         .expectDialog("EDI Reporting")
         .expectRows(1, "Available Reports")
         .press("Editor")
-        .expectMessage("The report editor is not available in this version.")
+        .expectDialog("Report Configuration Editor Selection")
+        .set("Report Configuration File Name", "report2")
+        .press("Add")
+        .expectDialog("Report Configuration Editor")
+        .press("Exit")
+        .expectRows(2, "Available Reports")
         .press("Run")
         .press("Exit")
         // The claim listing.
@@ -122,6 +127,7 @@ TEST_F(Screens, OrvaltScansTheFolderAndOpensEachDialog) {
     EXPECT_EQ(rowCount(d.s(), 4), 6);
     EXPECT_EQ(rowCount(d.s(), 2), 1);
     EXPECT_NE(platform::readFile(d.file("paid.htm")).find(" PCN1\r\n"), std::string::npos);
+    EXPECT_NE(platform::readFile(d.file("x12/report2.rpt")).find(" Report Configuration Generated :"), std::string::npos);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(fs::path(opened[0]), d.file("x12/x12table.htm"));
     EXPECT_NE(platform::readFile(d.file("x12/x12table.htm")).find("LAST2, M. FIRST"), std::string::npos);
