@@ -79,19 +79,13 @@ extern "C" void onFatalSignal(int sig) {
     ::raise(sig);
 }
 
-// Answers of functions that another change is wiring into the program at
-// this time: they are expected here until it lands (a path step and the
-// text the box shows).
+// Answers a box may give on a path without being a fault (a path step and
+// the text the box shows); none at present.
 struct Known {
     const char* step;
     const char* text;
 };
-const Known kKnownAnswers[] = {
-    {"Form Alignment and Control", "not available in this version"},
-    {"Data Comm.", "not available in this version"},
-    {"Editor", "not available in this version"},
-    {"mode 10", "not available in this version"},
-};
+const std::vector<Known> kKnownAnswers = {};
 
 // Texts no user should be shown: what is not there, and the program's own
 // codes for faults of its screens.
