@@ -19,7 +19,6 @@
 #include "platform/session.hpp"
 #include "platform/text.hpp"
 #include "shell/keyfile.hpp"
-#include "shell/tagged.hpp"
 #include "shell/ui/folders.hpp"
 #include "web/pages.hpp"
 #include "web/face.hpp"
@@ -228,6 +227,8 @@ void ZQWebServer::End() {
     while (!aSockets.empty()) closeClient(aSockets.size() - 1);
     if (listenFd_ >= 0) ::close(listenFd_);
     listenFd_ = -1;
+    if (logFd_ >= 0) ::close(logFd_);
+    logFd_ = -1;
 }
 
 int ZQWebServer::Sockets() const { return static_cast<int>(aSockets.size()); }
@@ -238,7 +239,22 @@ std::string ZQWebServer::Explore(std::string_view page) const {
 
 void ZQWebServer::log(const std::string& line) {
     if (!lDebug || cLogFile.empty()) return;
-    shell::VTX_0001E(s_, line + "\r\n", cLogFile, 2);
+    // Each line is appended with one write: the log is never read back or
+    // rewritten, so its cost does not grow with its size, and lines written
+    // by other programs to the same file are kept. The file stays open while
+    // it keeps its name.
+    const fs::path p = s_.resolve(cLogFile);
+    if (logFd_ >= 0 && p != logPath_) {
+        ::close(logFd_);
+        logFd_ = -1;
+    }
+    if (logFd_ < 0) {
+        logFd_ = ::open(p.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (logFd_ < 0) return;
+        logPath_ = p;
+    }
+    const std::string text = line + "\r\n";
+    (void)!::write(logFd_, text.data(), text.size());
 }
 
 void ZQWebServer::closeClient(size_t i) {

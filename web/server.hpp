@@ -142,6 +142,8 @@ private:
     int requestedPort_;
     int port_ = 0;
     int listenFd_ = -1;
+    int logFd_ = -1;
+    fs::path logPath_;
     std::string value1_, value2_;
     std::string error_;
     std::vector<std::unique_ptr<Client>> aSockets;

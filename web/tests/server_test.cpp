@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -82,10 +83,10 @@ protected:
         std::ofstream(www / "big.gif", std::ios::binary) << big;
         fs::create_directory_symlink(base / "outside", www / "link");
     }
-    void start(WebServerOptions o = {}) {
+    void start(WebServerOptions o = {}, std::string logName = {}) {
         o.userFolder = base;
-        o.readTimeout = std::chrono::milliseconds(1500);
-        server = std::make_unique<ZQWebServer>(f.s(), 0, www, "index.htm", "", "ZQK4M510", base.string(), o);
+        server = std::make_unique<ZQWebServer>(f.s(), 0, www, "index.htm", logName, "ZQK4M510", base.string(), o);
+        server->lDebug = !logName.empty();
         ASSERT_TRUE(server->Activate()) << server->lastError();
         port = server->port();
         worker = std::thread([this] { server->serve(stop); });
@@ -217,6 +218,7 @@ TEST_F(WebServerTest, HostileRequestsAreRefused) {
     WebServerOptions o;
     o.maxHeader = 4096;
     o.maxBody = 1000;
+    o.readTimeout = std::chrono::seconds(2);   // for the slow client; the others send their request at once
     start(o);
     const std::string cookie = login();
     const std::string c = "Cookie: ZQSESSION=" + cookie + "\r\n";
@@ -267,6 +269,31 @@ TEST_F(WebServerTest, HostileRequestsAreRefused) {
     // gone: on a busy machine the test may look a moment before that.
     for (int i = 0; i < 500 && server->Sockets() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(server->Sockets(), 0);
+}
+
+TEST_F(WebServerTest, LogLinesAreAppendedToTheFileAsItIs) {
+    // Lines another program wrote stay; the file is written in place, never
+    // replaced by a new one (its inode stays the same).
+    const fs::path logFile = f.s().resolve("web.log");
+    std::ofstream(logFile, std::ios::binary) << "earlier line\r\n";
+    const auto inode = [&] {
+        struct stat st {};
+        ::stat(logFile.c_str(), &st);
+        return st.st_ino;
+    };
+    const auto before = inode();
+    start({}, "web.log");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(statusLine(talk(port, "GET /login HTTP/1.0\r\n\r\n")), "HTTP/1.0 200 OK");
+    stop = true;
+    worker.join();
+    const std::string text = platform::readFile(logFile);
+    EXPECT_EQ(text.rfind("earlier line\r\nZQWebServer : Accept\r\n", 0), 0u) << text;
+    size_t lines = 0;
+    for (size_t at = text.find("127.0.0.1 GET /login HTTP/1.0\r\n"); at != std::string::npos;
+         at = text.find("127.0.0.1 GET /login HTTP/1.0\r\n", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 3u);
+    EXPECT_EQ(inode(), before);
 }
 
 TEST_F(WebServerTest, ProxyForwardsToAllowedHostsWithoutTheSessionCookie) {
