@@ -6,13 +6,19 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sodium.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <system_error>
 
 #include "platform/paths.hpp"
@@ -130,9 +136,92 @@ WebServerOptions readWebServerOptions(const fs::path& programDir) {
     return o;
 }
 
+// The password checks of log-ons: a few threads take them from a queue and
+// hand the outcome back through `done`, waking poll() through an eventfd.
+// A log-on that names no user is checked against a decoy of the same form,
+// so every log-on costs one check and the answer's time tells nothing.
+struct ZQWebServer::Checks {
+    struct Job {
+        uint64_t client = 0;
+        std::string stored, password, user, logon, peer;
+    };
+    struct Done {
+        uint64_t client = 0;
+        std::string user;   // empty: refused
+        std::string logon, peer;
+    };
+    std::function<bool(const std::string&, const std::string&)> check;
+    std::string decoy = shell::decoyPasswordHash();
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<Job> jobs;
+    std::vector<Done> done;
+    std::vector<std::thread> threads;
+    bool stopping = false;
+    int wakeFd = -1;
+
+    Checks(size_t count, std::function<bool(const std::string&, const std::string&)> fn) : check(std::move(fn)) {
+        if (!check)
+            check = [](const std::string& stored, const std::string& password) {
+                return shell::userPasswordMatches(stored, password);
+            };
+        wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (wakeFd < 0) throw std::runtime_error(std::string("eventfd: ") + std::strerror(errno));
+        for (size_t i = 0; i < std::max<size_t>(count, 1); ++i) threads.emplace_back([this] { run(); });
+    }
+    ~Checks() {
+        {
+            std::lock_guard lock(m);
+            stopping = true;
+        }
+        cv.notify_all();
+        for (std::thread& t : threads) t.join();
+        ::close(wakeFd);
+    }
+    void add(Job job) {
+        {
+            std::lock_guard lock(m);
+            jobs.push_back(std::move(job));
+        }
+        cv.notify_one();
+    }
+    std::vector<Done> take() {
+        uint64_t n;
+        (void)!::read(wakeFd, &n, sizeof n);
+        std::lock_guard lock(m);
+        return std::exchange(done, {});
+    }
+    void run() {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(m);
+                cv.wait(lock, [this] { return stopping || !jobs.empty(); });
+                if (stopping) return;
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            bool ok = false;
+            try {
+                ok = check(job.stored, job.password);
+            } catch (...) {
+            }
+            sodium_memzero(job.password.data(), job.password.size());
+            {
+                std::lock_guard lock(m);
+                done.push_back({job.client, ok ? job.user : std::string(), job.logon, job.peer});
+            }
+            const uint64_t one = 1;
+            (void)!::write(wakeFd, &one, sizeof one);
+        }
+    }
+};
+
 struct ZQWebServer::Client {
     int fd = -1;
     int number = 0;
+    uint64_t serial = 0;
+    bool checking = false;   // its password is being checked
     std::string peer;
     std::string in;
     std::string out;
@@ -157,7 +246,7 @@ struct ZQWebServer::Client {
             if (platform::lowerAscii(n) == platform::lowerAscii(name)) return v;
         return {};
     }
-    bool busy() const { return outPos < out.size() || file || upFd >= 0; }
+    bool busy() const { return outPos < out.size() || file || upFd >= 0 || checking; }
 };
 
 ZQWebServer::ZQWebServer(platform::Session& s, int port, const fs::path& pageFolder, std::string defPage,
@@ -183,7 +272,10 @@ ZQWebServer::ZQWebServer(platform::Session& s, int port, const fs::path& pageFol
     functions_["ctl45400b()"] = CTL45400B;
 }
 
-ZQWebServer::~ZQWebServer() { End(); }
+ZQWebServer::~ZQWebServer() {
+    End();
+    checks_.reset();
+}
 
 void ZQWebServer::addPageFunction(std::string name, std::function<std::string()> fn) {
     functions_[platform::lowerAscii(name)] = std::move(fn);
@@ -284,6 +376,7 @@ void ZQWebServer::addClient(int fd, std::string peer) {
     auto c = std::make_unique<Client>();
     c->fd = fd;
     c->number = fd;
+    c->serial = ++nextClient_;
     c->peer = std::move(peer);
     c->deadline = Clock::now() + opt_.readTimeout;
     log("ZQWebServer : Accept");
@@ -305,6 +398,8 @@ void ZQWebServer::answer(Client& c, std::string text) {
     c.out = std::move(text);
     c.outPos = 0;
     c.answered = true;
+    // From now on the time limit is for taking the answer.
+    c.deadline = Clock::now() + opt_.readTimeout;
 }
 
 void ZQWebServer::answerStatus(Client& c, int code, const std::string& reason, const std::string& body,
@@ -324,6 +419,10 @@ void ZQWebServer::poll(std::chrono::milliseconds wait) {
         fds.push_back({listenFd_, POLLIN, 0});
         owner.push_back({SIZE_MAX, false});
     }
+    if (checks_) {
+        fds.push_back({checks_->wakeFd, POLLIN, 0});
+        owner.push_back({SIZE_MAX - 1, false});
+    }
     for (size_t i = 0; i < aSockets.size(); ++i) {
         Client& c = *aSockets[i];
         short ev = 0;
@@ -339,6 +438,7 @@ void ZQWebServer::poll(std::chrono::milliseconds wait) {
         }
     }
     const int n = ::poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
+    finishLogons();
     std::vector<bool> drop(aSockets.size(), false);
     if (n > 0) {
         for (size_t k = 0; k < fds.size(); ++k) {
@@ -348,6 +448,7 @@ void ZQWebServer::poll(std::chrono::milliseconds wait) {
                 OnAccept();
                 continue;
             }
+            if (i == SIZE_MAX - 1) continue;   // finished checks, answered below
             Client& c = *aSockets[i];
             if (upstream) {
                 if (c.upConnecting) {
@@ -425,6 +526,7 @@ void ZQWebServer::poll(std::chrono::milliseconds wait) {
             closeClient(i);
             continue;
         }
+        if (c.checking) continue;
         if (now > c.deadline) {
             if (!c.answered) {
                 // Too slow to send its request: a short answer, then closed.
@@ -769,25 +871,7 @@ void ZQWebServer::OnPost(Client& c) {
         path.resize(q);
     }
     if (path == "login") {
-        const std::string logon = formValue(c.body, "logon"), password = formValue(c.body, "password");
-        std::string user = "?";
-        if (!opt_.userFolder.empty() && !platform::trimmed(logon).empty())
-            user = shell::ZQLOGONC(s_, "", logon, password, opt_.userFolder);
-        if (user == "?" || user.empty()) {
-            log("Login refused for " + c.peer);
-            loginPage(c, 403, "Logon or password not correct.");
-            return;
-        }
-        // Expired sessions go when a new one starts.
-        const auto now = Clock::now();
-        for (auto it = sessions_.begin(); it != sessions_.end();)
-            it = now >= it->second.expires ? sessions_.erase(it) : std::next(it);
-        const std::string token = hexToken();
-        sessions_[token] = {user, now + opt_.sessionLifetime};
-        answerStatus(c, 302, "Found", "<html><a href=\"/\">Continue</a></html>",
-                     "Location: /\r\nSet-Cookie: " + std::string(kSessionCookie) + "=" + token +
-                         "; Path=/; HttpOnly; SameSite=Strict; Max-Age=" +
-                         std::to_string(opt_.sessionLifetime.count()) + "\r\n");
+        checkLogon(c, formValue(c.body, "logon"), formValue(c.body, "password"));
         return;
     }
     const std::string user = sessionUser(c);
@@ -804,6 +888,55 @@ void ZQWebServer::OnPost(Client& c) {
     simpleExchange(cDefPath, ctx);
     // The exchange names no page for the answer: the headers alone.
     answer(c, "HTTP/1.0 200 OK OnPost\r\nServer: ZQWebServer 1.0\r\nContent-type: text/html\r\n\r\n");
+}
+
+void ZQWebServer::checkLogon(Client& c, const std::string& logon, const std::string& password) {
+    // The look-up is quick and stays here; the check is slow and goes to the
+    // checking threads, the same for a logon that names no user.
+    std::optional<shell::UserLogon> u;
+    if (!opt_.userFolder.empty()) {
+        try {
+            u = shell::findUserLogon(s_, logon, opt_.userFolder);
+        } catch (const std::exception&) {
+            u.reset();
+        }
+    }
+    if (!checks_) checks_ = std::make_unique<Checks>(opt_.logonChecks, opt_.passwordCheck);
+    Checks::Job job;
+    job.client = c.serial;
+    job.stored = u ? u->stored : checks_->decoy;
+    job.password = password;
+    job.user = u ? u->id : std::string();
+    job.logon = platform::trimmed(logon);
+    job.peer = c.peer;
+    checks_->add(std::move(job));
+    c.checking = true;
+    c.answered = true;
+}
+
+void ZQWebServer::finishLogons() {
+    if (!checks_) return;
+    for (Checks::Done& d : checks_->take()) {
+        auto it = std::find_if(aSockets.begin(), aSockets.end(), [&](const auto& c) { return c->serial == d.client; });
+        if (it == aSockets.end()) continue;   // the client has gone
+        Client& c = **it;
+        c.checking = false;
+        if (d.user.empty() || d.user == "?") {
+            log("Login refused for " + c.peer);
+            loginPage(c, 403, "Logon or password not correct.");
+            continue;
+        }
+        // Expired sessions go when a new one starts.
+        const auto now = Clock::now();
+        for (auto s = sessions_.begin(); s != sessions_.end();)
+            s = now >= s->second.expires ? sessions_.erase(s) : std::next(s);
+        const std::string token = hexToken();
+        sessions_[token] = {d.user, now + opt_.sessionLifetime};
+        answerStatus(c, 302, "Found", "<html><a href=\"/\">Continue</a></html>",
+                     "Location: /\r\nSet-Cookie: " + std::string(kSessionCookie) + "=" + token +
+                         "; Path=/; HttpOnly; SameSite=Strict; Max-Age=" +
+                         std::to_string(opt_.sessionLifetime.count()) + "\r\n");
+    }
 }
 
 void ZQWebServer::OnProxyRequest(Client& c, const std::string& address) {

@@ -55,6 +55,12 @@ struct WebServerOptions {
     size_t maxHeader = 16 * 1024;
     size_t maxBody = 1024 * 1024;
     size_t maxClients = 64;
+    // Passwords are checked off the serving thread, at most this many at
+    // once (each check takes tens of megabytes for a moment).
+    size_t logonChecks = 2;
+    // How a typed password is checked against a stored one; empty: the
+    // salted hash of the logon dialog (shell::userPasswordMatches).
+    std::function<bool(const std::string& stored, const std::string& password)> passwordCheck;
 };
 
 // The options from "programs.ini" of the program directory: WEBADDRESS=
@@ -136,6 +142,8 @@ private:
     void loginPage(Client& c, int code, const std::string& note);
     void commandPage(Client& c, const std::string& query, const std::string& user);
     void closeClient(size_t i);
+    void checkLogon(Client& c, const std::string& logon, const std::string& password);
+    void finishLogons();
 
     platform::Session& s_;
     WebServerOptions opt_;
@@ -153,6 +161,9 @@ private:
         std::chrono::steady_clock::time_point expires;
     };
     std::map<std::string, Login> sessions_;
+    uint64_t nextClient_ = 0;
+    struct Checks;
+    std::unique_ptr<Checks> checks_;
 };
 
 // BUILDSERVER: the server on port 80 (or `port`) with the default page

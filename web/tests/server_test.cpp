@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <fstream>
 #include <thread>
 
@@ -294,6 +296,94 @@ TEST_F(WebServerTest, LogLinesAreAppendedToTheFileAsItIs) {
         ++lines;
     EXPECT_EQ(lines, 3u);
     EXPECT_EQ(inode(), before);
+}
+
+// The password checks, seen from inside: each call's stored value, and a
+// gate that holds every check until it is opened.
+struct CheckProbe {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::string> stored;
+    int running = 0, most = 0;
+    bool open = true;
+    std::function<bool(const std::string&, const std::string&)> fn() {
+        return [this](const std::string& st, const std::string& password) {
+            std::unique_lock lock(m);
+            stored.push_back(st);
+            most = std::max(most, ++running);
+            cv.notify_all();
+            cv.wait(lock, [this] { return open; });
+            --running;
+            return shell::userPasswordMatches(st, password);
+        };
+    }
+    void waitFor(size_t calls) {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return stored.size() >= calls; });
+    }
+    void release() {
+        std::lock_guard lock(m);
+        open = true;
+        cv.notify_all();
+    }
+};
+
+TEST_F(WebServerTest, UnknownAndKnownLogonsGoThroughTheSameCheck) {
+    CheckProbe probe;
+    WebServerOptions o;
+    o.passwordCheck = probe.fn();
+    start(o);
+    const std::string stored = shell::findUserLogon(f.s(), "clerk", base)->stored;
+    const std::string body = "<P>Logon or password not correct.</P>";
+    struct Case {
+        const char* logon;
+        const char* password;
+        bool known;
+    };
+    const Case cases[] = {{"clerk", "wrong", true}, {"nobody", "wrong", false}, {"", "wrong", false},
+                          {"clerk ", "Tulip-4", true}, {"Clerk", "Tulip-42", false}};
+    std::string refusal;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].logon);
+        const std::string form = std::string("logon=") + cases[i].logon + "&password=" + cases[i].password;
+        const std::string a = talk(port, "POST /login HTTP/1.0\r\nContent-Length: " + std::to_string(form.size()) +
+                                             "\r\n\r\n" + form);
+        // One check each, against the user's stored value or a decoy of the same form.
+        ASSERT_EQ(probe.stored.size(), i + 1);
+        const std::string& checked = probe.stored.back();
+        EXPECT_EQ(checked == stored, cases[i].known);
+        EXPECT_EQ(checked.size(), 32u);
+        EXPECT_EQ(checked.substr(0, 2), "$A");
+        // And the same answer, byte for byte.
+        EXPECT_EQ(statusLine(a), "HTTP/1.0 403 Forbidden");
+        if (refusal.empty()) refusal = a;
+        EXPECT_EQ(a, refusal);
+    }
+    EXPECT_NE(refusal.find(body), std::string::npos);
+    EXPECT_FALSE(login().empty());
+    EXPECT_EQ(probe.stored.back(), stored);
+}
+
+TEST_F(WebServerTest, PagesAreServedWhileLogonsAreChecked) {
+    CheckProbe probe;
+    probe.open = false;
+    WebServerOptions o;
+    o.passwordCheck = probe.fn();
+    o.logonChecks = 2;
+    start(o);
+    // Three log-ons at once: two are checked, all three wait; the server
+    // answers others meanwhile.
+    std::vector<std::string> cookies(3);
+    std::vector<std::thread> clients;
+    for (size_t i = 0; i < cookies.size(); ++i) clients.emplace_back([&, i] { cookies[i] = login(); });
+    probe.waitFor(2);
+    EXPECT_EQ(statusLine(talk(port, "GET /login HTTP/1.0\r\n\r\n")), "HTTP/1.0 200 OK");
+    EXPECT_EQ(statusLine(talk(port, "GET /hello.htm HTTP/1.0\r\n\r\n")), "HTTP/1.0 302 Found");
+    probe.release();
+    for (std::thread& t : clients) t.join();
+    for (const std::string& c : cookies) EXPECT_EQ(c.size(), 64u);
+    EXPECT_EQ(probe.stored.size(), 3u);
+    EXPECT_LE(probe.most, 2);
 }
 
 TEST_F(WebServerTest, ProxyForwardsToAllowedHostsWithoutTheSessionCookie) {
