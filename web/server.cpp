@@ -222,6 +222,7 @@ struct ZQWebServer::Client {
     int number = 0;
     uint64_t serial = 0;
     bool checking = false;   // its password is being checked
+    Clock::time_point lastInput;
     std::string peer;
     std::string in;
     std::string out;
@@ -296,7 +297,7 @@ bool ZQWebServer::Activate() {
     const int fd = ::socket(res->ai_family, res->ai_socktype, res->ai_protocol);
     int one = 1;
     if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (fd < 0 || ::bind(fd, res->ai_addr, res->ai_addrlen) != 0 || ::listen(fd, 32) != 0 || !setNonBlocking(fd)) {
+    if (fd < 0 || ::bind(fd, res->ai_addr, res->ai_addrlen) != 0 || ::listen(fd, SOMAXCONN) != 0 || !setNonBlocking(fd)) {
         error_ = "cannot listen on " + opt_.bindAddress + ":" + portText + ": " + std::strerror(errno);
         if (fd >= 0) ::close(fd);
         ::freeaddrinfo(res);
@@ -356,20 +357,57 @@ void ZQWebServer::closeClient(size_t i) {
     aSockets.erase(aSockets.begin() + static_cast<long>(i));
 }
 
+static std::string statusText(int code, const std::string& reason, const std::string& body,
+                              const std::string& extraHeaders);
+
+// The client whose request has stalled longest, when one has for the set
+// time; SIZE_MAX when none has.
+size_t ZQWebServer::stalledClient(Clock::time_point now) const {
+    size_t found = SIZE_MAX;
+    for (size_t i = 0; i < aSockets.size(); ++i) {
+        const Client& c = *aSockets[i];
+        if (c.answered || c.checking || now - c.lastInput < opt_.stallLimit) continue;
+        if (found == SIZE_MAX || c.lastInput < aSockets[found]->lastInput) found = i;
+    }
+    return found;
+}
+
 void ZQWebServer::OnAccept() {
+    // A connection is taken only into a free slot, or into the slot of a
+    // stalled client; otherwise it stays queued until a slot is freed, never
+    // accepted and then dropped.
     for (;;) {
+        if (aSockets.size() >= opt_.maxClients) {
+            const size_t stalled = stalledClient(Clock::now());
+            if (stalled == SIZE_MAX) return;
+            sockaddr_storage probe{};
+            socklen_t probeLen = sizeof probe;
+            const int fd = ::accept(listenFd_, reinterpret_cast<sockaddr*>(&probe), &probeLen);
+            if (fd < 0) return;
+            Client& old = *aSockets[stalled];
+            log("ZQWebServer : Stalled " + old.peer);
+            const std::string timeout = statusText(408, "Request Timeout", "<html>Request Timeout</html>", {});
+            (void)!::send(old.fd, timeout.data(), timeout.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            closeClient(stalled);
+            takeAccepted(fd, &probe, probeLen);
+            continue;
+        }
         sockaddr_storage a{};
         socklen_t len = sizeof a;
         const int fd = ::accept(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
         if (fd < 0) return;
-        if (aSockets.size() >= opt_.maxClients || !setNonBlocking(fd)) {
-            ::close(fd);
-            continue;
-        }
-        char host[NI_MAXHOST] = "";
-        ::getnameinfo(reinterpret_cast<sockaddr*>(&a), len, host, sizeof host, nullptr, 0, NI_NUMERICHOST);
-        addClient(fd, host);
+        takeAccepted(fd, &a, len);
     }
+}
+
+void ZQWebServer::takeAccepted(int fd, const void* a, unsigned len) {
+    if (!setNonBlocking(fd)) {
+        ::close(fd);
+        return;
+    }
+    char host[NI_MAXHOST] = "";
+    ::getnameinfo(static_cast<const sockaddr*>(a), len, host, sizeof host, nullptr, 0, NI_NUMERICHOST);
+    addClient(fd, host);
 }
 
 void ZQWebServer::addClient(int fd, std::string peer) {
@@ -377,6 +415,7 @@ void ZQWebServer::addClient(int fd, std::string peer) {
     c->fd = fd;
     c->number = fd;
     c->serial = ++nextClient_;
+    c->lastInput = Clock::now();
     c->peer = std::move(peer);
     c->deadline = Clock::now() + opt_.readTimeout;
     log("ZQWebServer : Accept");
@@ -402,10 +441,15 @@ void ZQWebServer::answer(Client& c, std::string text) {
     c.deadline = Clock::now() + opt_.readTimeout;
 }
 
+static std::string statusText(int code, const std::string& reason, const std::string& body,
+                              const std::string& extraHeaders) {
+    return "HTTP/1.0 " + std::to_string(code) + " " + reason + "\r\nServer: ZQWebServer 1.0\r\n" + extraHeaders +
+           "Content-type: text/html\r\nContent-length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
 void ZQWebServer::answerStatus(Client& c, int code, const std::string& reason, const std::string& body,
                                const std::string& extraHeaders) {
-    answer(c, "HTTP/1.0 " + std::to_string(code) + " " + reason + "\r\nServer: ZQWebServer 1.0\r\n" + extraHeaders +
-                  "Content-type: text/html\r\nContent-length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    answer(c, statusText(code, reason, body, extraHeaders));
 }
 
 // Reads what has come; once the request is whole (headers, then a body of
@@ -415,7 +459,16 @@ static bool requestComplete(ZQWebServer::Client& c, const WebServerOptions& o, s
 void ZQWebServer::poll(std::chrono::milliseconds wait) {
     std::vector<pollfd> fds;
     std::vector<std::pair<size_t, bool>> owner;   // client index, upstream
-    if (listenFd_ >= 0) {
+    // With every slot taken, the listening socket is left alone until a
+    // client has stalled long enough to give up its slot.
+    const auto start = Clock::now();
+    if (listenFd_ >= 0 && aSockets.size() >= opt_.maxClients && stalledClient(start) == SIZE_MAX) {
+        for (const auto& c : aSockets) {
+            if (c->answered || c->checking) continue;
+            const auto due = std::chrono::ceil<std::chrono::milliseconds>(c->lastInput + opt_.stallLimit - start);
+            wait = std::clamp(due, std::chrono::milliseconds(1), wait);
+        }
+    } else if (listenFd_ >= 0) {
         fds.push_back({listenFd_, POLLIN, 0});
         owner.push_back({SIZE_MAX, false});
     }
@@ -489,7 +542,10 @@ void ZQWebServer::poll(std::chrono::milliseconds wait) {
                         drop[i] = true;
                         continue;
                     }
-                    if (r > 0) c.in.append(buf, static_cast<size_t>(r));
+                    if (r > 0) {
+                        c.in.append(buf, static_cast<size_t>(r));
+                        c.lastInput = Clock::now();
+                    }
                     std::string fault;
                     if (requestComplete(c, opt_, fault)) OnRead(c);
                     else if (!fault.empty()) answerStatus(c, 400, "Bad Request", "<html>" + fault + "</html>");

@@ -55,6 +55,11 @@ struct WebServerOptions {
     size_t maxHeader = 16 * 1024;
     size_t maxBody = 1024 * 1024;
     size_t maxClients = 64;
+    // When every client slot is taken and another connection waits, a
+    // client whose request has had no new byte for this long gives up its
+    // slot (the longest silent first); until then the newcomer waits,
+    // unread, in the queue of the listening socket.
+    std::chrono::milliseconds stallLimit{1000};
     // Passwords are checked off the serving thread, at most this many at
     // once (each check takes tens of megabytes for a moment).
     size_t logonChecks = 2;
@@ -126,7 +131,9 @@ public:
     struct Client;
 
 private:
+    using Clock = std::chrono::steady_clock;
     void OnAccept();
+    void takeAccepted(int fd, const void* address, unsigned length);
     void addClient(int fd, std::string peer);
     void OnRead(Client& c);
     void OnGet(Client& c);
@@ -142,6 +149,7 @@ private:
     void loginPage(Client& c, int code, const std::string& note);
     void commandPage(Client& c, const std::string& query, const std::string& user);
     void closeClient(size_t i);
+    size_t stalledClient(Clock::time_point now) const;
     void checkLogon(Client& c, const std::string& logon, const std::string& password);
     void finishLogons();
 

@@ -386,6 +386,42 @@ TEST_F(WebServerTest, PagesAreServedWhileLogonsAreChecked) {
     EXPECT_LE(probe.most, 2);
 }
 
+TEST_F(WebServerTest, StalledClientsGiveUpTheirSlotsToWaitingOnes) {
+    WebServerOptions o;
+    o.maxClients = 3;
+    o.readTimeout = std::chrono::seconds(120);   // only a waiting newcomer frees a slot here
+    start(o);
+    std::vector<int> stalled;
+    for (int i = 0; i < 3; ++i) {
+        stalled.push_back(connectTo(port));
+        ASSERT_GE(stalled.back(), 0);
+        ASSERT_EQ(::send(stalled.back(), "GET /hel", 8, MSG_NOSIGNAL), 8);
+        for (int k = 0; k < 1000 && server->Sockets() != i + 1; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(server->Sockets(), 3);
+    // Every slot is taken: the newcomer waits, is not dropped, and is served
+    // once the longest silent client has been let go.
+    EXPECT_EQ(statusLine(talk(port, "GET /login HTTP/1.0\r\n\r\n")), "HTTP/1.0 200 OK");
+    char buf[256];
+    const ssize_t r = ::recv(stalled[0], buf, sizeof buf, 0);
+    EXPECT_EQ(std::string(buf, static_cast<size_t>(std::max<ssize_t>(r, 0))).substr(0, 30), "HTTP/1.0 408 Request Timeout\r\n");
+    for (int fd : stalled) ::close(fd);
+}
+
+TEST_F(WebServerTest, ConnectionsBeyondTheSlotsWaitAndAreAllServed) {
+    WebServerOptions o;
+    o.maxClients = 2;
+    o.stallLimit = std::chrono::seconds(120);   // nobody is let go: they queue
+    start(o);
+    std::vector<std::string> answers(40);
+    std::vector<std::thread> clients;
+    for (size_t i = 0; i < answers.size(); ++i)
+        clients.emplace_back([&, i] { answers[i] = talk(port, "GET /login HTTP/1.0\r\n\r\n"); });
+    for (std::thread& t : clients) t.join();
+    for (const std::string& a : answers) EXPECT_EQ(statusLine(a), "HTTP/1.0 200 OK");
+}
+
 TEST_F(WebServerTest, ProxyForwardsToAllowedHostsWithoutTheSessionCookie) {
     // The host: one connection, answered, its request kept.
     const int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
