@@ -949,6 +949,36 @@ void ZQWebServer::OnPost(Client& c) {
 void ZQWebServer::checkLogon(Client& c, const std::string& logon, const std::string& password) {
     // The look-up is quick and stays here; the check is slow and goes to the
     // checking threads, the same for a logon that names no user.
+    const std::string logonKey = "l " + platform::trimmed(logon), peerKey = "p " + c.peer;
+    const auto now = Clock::now();
+    Clock::time_point next = now;
+    for (const std::string* key : {&peerKey, &logonKey})
+        if (auto it = attempts_.find(*key); it != attempts_.end()) next = std::max(next, it->second.next);
+    if (next > now) {
+        const auto seconds = std::chrono::ceil<std::chrono::seconds>(next - now).count();
+        log("Login delayed for " + c.peer);
+        answerStatus(c, 429, "Too Many Requests",
+                     "<html>Too many log-on attempts: try again in " + std::to_string(seconds) + " seconds.</html>",
+                     "Retry-After: " + std::to_string(seconds) + "\r\n");
+        return;
+    }
+    // The attempt counts from now (a success clears it), so log-ons sent
+    // together are slowed as ones sent one after the other.
+    if (attempts_.size() > 1000) {
+        for (auto it = attempts_.begin(); it != attempts_.end();)
+            it = now - it->second.last > opt_.logonForget ? attempts_.erase(it) : std::next(it);
+    }
+    for (const std::string* key : {&peerKey, &logonKey}) {
+        Attempts& a = attempts_[*key];
+        if (a.count > 0 && now - a.last > opt_.logonForget) a = {};
+        ++a.count;
+        a.last = now;
+        if (a.count >= opt_.logonFreeAttempts) {
+            const unsigned doublings = std::min(a.count - opt_.logonFreeAttempts, 30u);
+            const auto delay = opt_.logonDelay.count() << doublings;
+            a.next = now + std::chrono::seconds(std::min<long long>(delay, opt_.logonDelayMax.count()));
+        }
+    }
     std::optional<shell::UserLogon> u;
     if (!opt_.userFolder.empty()) {
         try {
@@ -973,6 +1003,10 @@ void ZQWebServer::checkLogon(Client& c, const std::string& logon, const std::str
 void ZQWebServer::finishLogons() {
     if (!checks_) return;
     for (Checks::Done& d : checks_->take()) {
+        if (!d.user.empty() && d.user != "?") {
+            attempts_.erase("l " + d.logon);
+            attempts_.erase("p " + d.peer);
+        }
         auto it = std::find_if(aSockets.begin(), aSockets.end(), [&](const auto& c) { return c->serial == d.client; });
         if (it == aSockets.end()) continue;   // the client has gone
         Client& c = **it;

@@ -66,6 +66,16 @@ struct WebServerOptions {
     // How a typed password is checked against a stored one; empty: the
     // salted hash of the logon dialog (shell::userPasswordMatches).
     std::function<bool(const std::string& stored, const std::string& password)> passwordCheck;
+    // Log-on attempts are counted per client address and per logon; from
+    // the `logonFreeAttempts`th on, the next one is taken only after a wait
+    // (`logonDelay`, doubled with each further attempt up to
+    // `logonDelayMax`) and is answered 429 before then, unchecked. A
+    // log-on that succeeds clears both counts; a count is forgotten when it
+    // has not grown for `logonForget`.
+    unsigned logonFreeAttempts = 3;
+    std::chrono::seconds logonDelay{1};
+    std::chrono::seconds logonDelayMax{300};
+    std::chrono::seconds logonForget{3600};
 };
 
 // The options from "programs.ini" of the program directory: WEBADDRESS=
@@ -170,6 +180,11 @@ private:
     };
     std::map<std::string, Login> sessions_;
     uint64_t nextClient_ = 0;
+    struct Attempts {
+        unsigned count = 0;
+        Clock::time_point next, last;
+    };
+    std::map<std::string, Attempts> attempts_;   // "p " + client address, "l " + logon
     struct Checks;
     std::unique_ptr<Checks> checks_;
 };

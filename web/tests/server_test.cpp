@@ -25,8 +25,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int connectTo(int port) {
+int connectTo(int port, const char* from = nullptr) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (from) {
+        sockaddr_in b{};
+        b.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &b.sin_addr);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&b), sizeof b) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
@@ -41,8 +50,8 @@ int connectTo(int port) {
 }
 
 // Sends `request` as it is and reads the answer until the server closes.
-std::string talk(int port, const std::string& request) {
-    const int fd = connectTo(port);
+std::string talk(int port, const std::string& request, const char* from = nullptr) {
+    const int fd = connectTo(port, from);
     if (fd < 0) return "<no connection>";
     size_t sent = 0;
     while (sent < request.size()) {
@@ -124,6 +133,7 @@ protected:
 TEST_F(WebServerTest, LogOnGivesAnExpiringHttpOnlySessionAndPagesAreServed) {
     WebServerOptions o;
     o.sessionLifetime = std::chrono::seconds(2);
+    o.logonFreeAttempts = 100;
     start(o);
     // The default page was written into the page folder.
     EXPECT_NE(platform::readFile(www / "index.htm").find("<h1>Tarn  WebServer default page</h1>"), std::string::npos);
@@ -332,6 +342,7 @@ TEST_F(WebServerTest, UnknownAndKnownLogonsGoThroughTheSameCheck) {
     CheckProbe probe;
     WebServerOptions o;
     o.passwordCheck = probe.fn();
+    o.logonFreeAttempts = 100;
     start(o);
     const std::string stored = shell::findUserLogon(f.s(), "clerk", base)->stored;
     const std::string body = "<P>Logon or password not correct.</P>";
@@ -384,6 +395,50 @@ TEST_F(WebServerTest, PagesAreServedWhileLogonsAreChecked) {
     for (const std::string& c : cookies) EXPECT_EQ(c.size(), 64u);
     EXPECT_EQ(probe.stored.size(), 3u);
     EXPECT_LE(probe.most, 2);
+}
+
+TEST_F(WebServerTest, LogonsAreSlowedPerClientAndPerLogonAfterFailures) {
+    CheckProbe probe;
+    WebServerOptions o;
+    o.passwordCheck = probe.fn();
+    o.logonFreeAttempts = 3;
+    o.logonDelay = o.logonDelayMax = std::chrono::seconds(600);   // no wait ends during the test
+    start(o);
+    const auto attempt = [&](const std::string& logon, const std::string& password, const char* from) {
+        const std::string form = "logon=" + logon + "&password=" + password;
+        return statusLine(talk(port, "POST /login HTTP/1.0\r\nContent-Length: " + std::to_string(form.size()) +
+                                         "\r\n\r\n" + form, from));
+    };
+    // A success clears the count: two failures, a success, two failures.
+    EXPECT_EQ(attempt("clerk", "wrong", "127.0.0.1"), "HTTP/1.0 403 Forbidden");
+    EXPECT_EQ(attempt("clerk", "wrong", "127.0.0.1"), "HTTP/1.0 403 Forbidden");
+    EXPECT_EQ(attempt("clerk", "Tulip-42", "127.0.0.1"), "HTTP/1.0 302 Found");
+    EXPECT_EQ(attempt("clerk", "wrong", "127.0.0.1"), "HTTP/1.0 403 Forbidden");
+    EXPECT_EQ(attempt("clerk", "wrong", "127.0.0.1"), "HTTP/1.0 403 Forbidden");
+    // The third failure in a row starts the wait; until it ends, attempts
+    // are answered unchecked, even with the right password.
+    EXPECT_EQ(attempt("clerk", "wrong", "127.0.0.1"), "HTTP/1.0 403 Forbidden");
+    const size_t checks = probe.stored.size();
+    const std::string refused = talk(port, "POST /login HTTP/1.0\r\nContent-Length: 29\r\n\r\nlogon=clerk&password=Tulip-42");
+    EXPECT_EQ(statusLine(refused), "HTTP/1.0 429 Too Many Requests");
+    const size_t after = refused.find("\r\nRetry-After: ");
+    ASSERT_NE(after, std::string::npos) << refused;
+    EXPECT_GT(std::atoi(refused.c_str() + after + 15), 500) << refused;
+    struct Case {
+        const char* logon;
+        const char* from;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"clerk", "127.0.0.2", "HTTP/1.0 429 Too Many Requests"},   // the logon waits, from any client
+        {"other", "127.0.0.1", "HTTP/1.0 429 Too Many Requests"},   // the client waits, for any logon
+        {"other", "127.0.0.2", "HTTP/1.0 403 Forbidden"},           // neither: checked
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.logon) + " from " + k.from);
+        EXPECT_EQ(attempt(k.logon, "Tulip-42", k.from), k.status);
+    }
+    EXPECT_EQ(probe.stored.size(), checks + 1);
 }
 
 TEST_F(WebServerTest, StalledClientsGiveUpTheirSlotsToWaitingOnes) {
