@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sodium.h>
 #include <sys/eventfd.h>
@@ -127,6 +129,12 @@ WebServerOptions readWebServerOptions(const fs::path& programDir) {
                 o.proxyHosts.push_back(v.substr(b, e == std::string::npos ? std::string::npos : e - b));
                 pos = e == std::string::npos ? v.size() : e;
             }
+        } else if (l.startsWith("WEBCERTIFICATE=")) {
+            const std::string v = platform::trimmed(l.afterText("WEBCERTIFICATE="));
+            if (!v.empty()) o.certificate = platform::resolvePath(v, programDir);
+        } else if (l.startsWith("WEBCERTIFICATEKEY=")) {
+            const std::string v = platform::trimmed(l.afterText("WEBCERTIFICATEKEY="));
+            if (!v.empty()) o.certificateKey = platform::resolvePath(v, programDir);
         } else if (l.startsWith("WEBSESSIONMINUTES=")) {
             const std::string v = platform::trimmed(l.afterText("WEBSESSIONMINUTES="));
             if (!v.empty() && v.size() < 6 && platform::allDigits(v) && std::stoi(v) > 0)
@@ -222,6 +230,9 @@ struct ZQWebServer::Client {
     int number = 0;
     uint64_t serial = 0;
     bool checking = false;   // its password is being checked
+    SSL* ssl = nullptr;      // HTTPS
+    bool handshake = false;  // the TLS handshake is not done yet
+    short tlsWants = 0;      // what TLS waits for (POLLIN, POLLOUT) before it can go on
     Clock::time_point lastInput;
     std::string peer;
     std::string in;
@@ -250,6 +261,60 @@ struct ZQWebServer::Client {
     bool busy() const { return outPos < out.size() || file || upFd >= 0 || checking; }
 };
 
+namespace {
+
+ssize_t tlsFailure(ZQWebServer::Client& c, int r) {
+    switch (SSL_get_error(c.ssl, r)) {
+    case SSL_ERROR_WANT_READ:
+        c.tlsWants = POLLIN;
+        errno = EAGAIN;
+        return -1;
+    case SSL_ERROR_WANT_WRITE:
+        c.tlsWants = POLLOUT;
+        errno = EAGAIN;
+        return -1;
+    case SSL_ERROR_ZERO_RETURN:
+        return 0;
+    default:
+        ERR_clear_error();
+        errno = ECONNRESET;
+        return -1;
+    }
+}
+
+// recv() and send() of a client, through TLS when it speaks HTTPS (the
+// handshake first): -1 with EAGAIN when they would wait.
+ssize_t clientRecv(ZQWebServer::Client& c, char* buf, size_t n) {
+    if (!c.ssl) return ::recv(c.fd, buf, n, 0);
+    c.tlsWants = 0;
+    if (c.handshake) {
+        const int r = SSL_accept(c.ssl);
+        if (r != 1) return tlsFailure(c, r);
+        c.handshake = false;
+    }
+    const int r = SSL_read(c.ssl, buf, static_cast<int>(n));
+    return r > 0 ? r : tlsFailure(c, r);
+}
+
+ssize_t clientSend(ZQWebServer::Client& c, const char* buf, size_t n) {
+    if (!c.ssl) return ::send(c.fd, buf, n, MSG_NOSIGNAL);
+    c.tlsWants = 0;
+    const int r = SSL_write(c.ssl, buf, static_cast<int>(std::min<size_t>(n, 1 << 30)));
+    return r > 0 ? r : tlsFailure(c, r);
+}
+
+bool loopback(const sockaddr* a) {
+    if (a->sa_family == AF_INET)
+        return (ntohl(reinterpret_cast<const sockaddr_in*>(a)->sin_addr.s_addr) >> 24) == 127;
+    if (a->sa_family == AF_INET6) {
+        const in6_addr& v6 = reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr;
+        return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
+    }
+    return false;
+}
+
+}  // namespace
+
 ZQWebServer::ZQWebServer(platform::Session& s, int port, const fs::path& pageFolder, std::string defPage,
                          std::string logName, std::string value1, std::string value2, WebServerOptions options)
     : cDefPage(defPage.empty() ? "index.htm" : std::move(defPage)),
@@ -276,6 +341,7 @@ ZQWebServer::ZQWebServer(platform::Session& s, int port, const fs::path& pageFol
 ZQWebServer::~ZQWebServer() {
     End();
     checks_.reset();
+    if (tls_) SSL_CTX_free(tls_);
 }
 
 void ZQWebServer::addPageFunction(std::string name, std::function<std::string()> fn) {
@@ -292,6 +358,32 @@ bool ZQWebServer::Activate() {
     const std::string portText = std::to_string(requestedPort_);
     if (::getaddrinfo(opt_.bindAddress.c_str(), portText.c_str(), &hints, &res) != 0 || !res) {
         error_ = "the address " + opt_.bindAddress + " is not a numeric address";
+        return false;
+    }
+    // Anything but loopback is served over HTTPS only.
+    if (!opt_.certificate.empty() || !opt_.certificateKey.empty()) {
+        if (!tls_) {
+            SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+            if (!ctx || !SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) ||
+                SSL_CTX_use_certificate_chain_file(ctx, opt_.certificate.c_str()) != 1 ||
+                SSL_CTX_use_PrivateKey_file(ctx, (opt_.certificateKey.empty() ? opt_.certificate : opt_.certificateKey).c_str(),
+                                            SSL_FILETYPE_PEM) != 1 ||
+                SSL_CTX_check_private_key(ctx) != 1) {
+                char why[256] = "";
+                ERR_error_string_n(ERR_get_error(), why, sizeof why);
+                ERR_clear_error();
+                if (ctx) SSL_CTX_free(ctx);
+                error_ = "the certificate " + opt_.certificate.string() + " or its key cannot be used: " + why;
+                ::freeaddrinfo(res);
+                return false;
+            }
+            SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+            tls_ = ctx;
+        }
+    } else if (!loopback(res->ai_addr)) {
+        error_ = "the address " + opt_.bindAddress +
+                 " is not a loopback address: it is served over HTTPS only (WEBCERTIFICATE= and WEBCERTIFICATEKEY=)";
+        ::freeaddrinfo(res);
         return false;
     }
     const int fd = ::socket(res->ai_family, res->ai_socktype, res->ai_protocol);
@@ -311,7 +403,7 @@ bool ZQWebServer::Activate() {
     ::getnameinfo(reinterpret_cast<sockaddr*>(&a), len, host, sizeof host, serv, sizeof serv,
                   NI_NUMERICHOST | NI_NUMERICSERV);
     port_ = std::atoi(serv);
-    cAddress = std::string("http://") + (a.ss_family == AF_INET6 ? "[" + std::string(host) + "]" : host) + ":" + serv;
+    cAddress = std::string(tls_ ? "https://" : "http://") + (a.ss_family == AF_INET6 ? "[" + std::string(host) + "]" : host) + ":" + serv;
     listenFd_ = fd;
     return true;
 }
@@ -352,6 +444,11 @@ void ZQWebServer::log(const std::string& line) {
 
 void ZQWebServer::closeClient(size_t i) {
     Client& c = *aSockets[i];
+    if (c.ssl) {
+        if (!c.handshake) SSL_shutdown(c.ssl);   // a close notify, when it goes at once
+        SSL_free(c.ssl);
+        ERR_clear_error();
+    }
     if (c.fd >= 0) ::close(c.fd);
     if (c.upFd >= 0) ::close(c.upFd);
     aSockets.erase(aSockets.begin() + static_cast<long>(i));
@@ -387,7 +484,7 @@ void ZQWebServer::OnAccept() {
             Client& old = *aSockets[stalled];
             log("ZQWebServer : Stalled " + old.peer);
             const std::string timeout = statusText(408, "Request Timeout", "<html>Request Timeout</html>", {});
-            (void)!::send(old.fd, timeout.data(), timeout.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (!old.ssl) (void)!::send(old.fd, timeout.data(), timeout.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             closeClient(stalled);
             takeAccepted(fd, &probe, probeLen);
             continue;
@@ -416,6 +513,16 @@ void ZQWebServer::addClient(int fd, std::string peer) {
     c->number = fd;
     c->serial = ++nextClient_;
     c->lastInput = Clock::now();
+    if (tls_) {
+        c->ssl = SSL_new(tls_);
+        if (!c->ssl || SSL_set_fd(c->ssl, fd) != 1) {
+            if (c->ssl) SSL_free(c->ssl);
+            ERR_clear_error();
+            ::close(fd);
+            return;
+        }
+        c->handshake = true;
+    }
     c->peer = std::move(peer);
     c->deadline = Clock::now() + opt_.readTimeout;
     log("ZQWebServer : Accept");
@@ -481,6 +588,7 @@ void ZQWebServer::poll(std::chrono::milliseconds wait) {
         short ev = 0;
         if (!c.answered) ev |= POLLIN;
         if (c.outPos < c.out.size() || c.file) ev |= POLLOUT;
+        ev |= c.tlsWants;
         fds.push_back({c.fd, ev, 0});
         owner.push_back({i, false});
         if (c.upFd >= 0) {
@@ -534,17 +642,21 @@ void ZQWebServer::poll(std::chrono::milliseconds wait) {
                 }
                 continue;
             }
-            if (fds[k].revents & (POLLIN | POLLHUP | POLLERR)) {
+            if ((fds[k].revents & (POLLIN | POLLHUP | POLLERR)) || (c.ssl && !c.answered)) {
                 if (!c.answered) {
+                    // What has come (TLS may hold more than the socket shows).
                     char buf[8192];
-                    const ssize_t r = ::recv(c.fd, buf, sizeof buf, 0);
-                    if (r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-                        drop[i] = true;
-                        continue;
-                    }
-                    if (r > 0) {
+                    ssize_t r;
+                    bool closed = false;
+                    while ((r = clientRecv(c, buf, sizeof buf)) > 0) {
                         c.in.append(buf, static_cast<size_t>(r));
                         c.lastInput = Clock::now();
+                        if (!c.ssl || c.in.size() > opt_.maxHeader + opt_.maxBody + 8) break;
+                    }
+                    if (r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) closed = true;
+                    if (closed) {
+                        drop[i] = true;
+                        continue;
                     }
                     std::string fault;
                     if (requestComplete(c, opt_, fault)) OnRead(c);
@@ -554,7 +666,7 @@ void ZQWebServer::poll(std::chrono::milliseconds wait) {
                     continue;
                 }
             }
-            if (fds[k].revents & POLLOUT) {
+            if ((fds[k].revents & POLLOUT) || (c.ssl && c.answered && (fds[k].revents & POLLIN))) {
                 if (c.outPos >= c.out.size() && c.file) {
                     std::string chunk(kChunk, '\0');
                     c.file->read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
@@ -564,7 +676,7 @@ void ZQWebServer::poll(std::chrono::milliseconds wait) {
                     c.outPos = 0;
                 }
                 if (c.outPos < c.out.size()) {
-                    const ssize_t w = ::send(c.fd, c.out.data() + c.outPos, c.out.size() - c.outPos, MSG_NOSIGNAL);
+                    const ssize_t w = clientSend(c, c.out.data() + c.outPos, c.out.size() - c.outPos);
                     if (w > 0) {
                         c.outPos += static_cast<size_t>(w);
                         // A client that keeps taking the answer keeps its connection.
@@ -855,7 +967,7 @@ void ZQWebServer::OnGet(Client& c) {
         sessions_.erase(c.sessionToken);
         answerStatus(c, 302, "Found", "<html><a href=\"/login\">Login</a></html>",
                      "Location: /login\r\nSet-Cookie: " + std::string(kSessionCookie) +
-                         "=; Path=/; HttpOnly; SameSite=Strict; Max-Age=0\r\n");
+                         "=; Path=/; HttpOnly; " + std::string(tls_ ? "Secure; " : "") + "SameSite=Strict; Max-Age=0\r\n");
         return;
     }
     const std::string user = sessionUser(c);
@@ -1024,7 +1136,7 @@ void ZQWebServer::finishLogons() {
         sessions_[token] = {d.user, now + opt_.sessionLifetime};
         answerStatus(c, 302, "Found", "<html><a href=\"/\">Continue</a></html>",
                      "Location: /\r\nSet-Cookie: " + std::string(kSessionCookie) + "=" + token +
-                         "; Path=/; HttpOnly; SameSite=Strict; Max-Age=" +
+                         "; Path=/; HttpOnly; " + std::string(tls_ ? "Secure; " : "") + "SameSite=Strict; Max-Age=" +
                          std::to_string(opt_.sessionLifetime.count()) + "\r\n");
     }
 }

@@ -40,6 +40,7 @@
 #include <vector>
 
 namespace zq::platform { class Session; }
+struct ssl_ctx_st;
 
 namespace zq::web {
 
@@ -55,6 +56,10 @@ struct WebServerOptions {
     size_t maxHeader = 16 * 1024;
     size_t maxBody = 1024 * 1024;
     size_t maxClients = 64;
+    // HTTPS: the certificate (chain) and its private key, PEM files. Without
+    // them the server speaks plain HTTP and listens on a loopback address
+    // only.
+    fs::path certificate, certificateKey;
     // When every client slot is taken and another connection waits, a
     // client whose request has had no new byte for this long gives up its
     // slot (the longest silent first); until then the newcomer waits,
@@ -81,7 +86,9 @@ struct WebServerOptions {
 // The options from "programs.ini" of the program directory: WEBADDRESS=
 // (the address listened on, 127.0.0.1 when not set), WEBPROXYHOSTS= (the
 // allow-list, separated by "," or blanks; empty when not set) and
-// WEBSESSIONMINUTES= (30).
+// WEBSESSIONMINUTES= (30), WEBCERTIFICATE= and WEBCERTIFICATEKEY= (file
+// names, relative to the program directory; not set: plain HTTP, and on a
+// loopback address only).
 WebServerOptions readWebServerOptions(const fs::path& programDir);
 
 class ZQWebServer {
@@ -169,6 +176,7 @@ private:
     int port_ = 0;
     int listenFd_ = -1;
     int logFd_ = -1;
+    ssl_ctx_st* tls_ = nullptr;
     fs::path logPath_;
     std::string value1_, value2_;
     std::string error_;

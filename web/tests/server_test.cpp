@@ -477,6 +477,54 @@ TEST_F(WebServerTest, ConnectionsBeyondTheSlotsWaitAndAreAllServed) {
     for (const std::string& a : answers) EXPECT_EQ(statusLine(a), "HTTP/1.0 200 OK");
 }
 
+TEST_F(WebServerTest, HttpsWithTheCertificateAndSecureCookies) {
+    WebServerOptions o;
+    o.certificate = base / "server.pem";
+    o.certificateKey = base / "server.key";
+    const platform::RunResult made = platform::runProgram(
+        "/usr/bin/openssl",
+        {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", o.certificateKey.string(), "-out",
+         o.certificate.string(), "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+        base, true);
+    ASSERT_EQ(made.exitCode, 0) << made.error;
+    start(o);
+    EXPECT_EQ(server->cAddress.rfind("https://127.0.0.1:", 0), 0u) << server->cAddress;
+    const std::string url = "https://127.0.0.1:" + std::to_string(port);
+    const fs::path headers = base / "tls.hdr", body = base / "tls.out";
+    const auto curl = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"-s", "--max-time", "60", "--cacert", o.certificate.string(), "-o", body.string(),
+                                   "-D", headers.string()});
+        return platform::runProgram("/usr/bin/curl", args, base, true).exitCode;
+    };
+    // The handshake verifies against the certificate; pages come over it.
+    ASSERT_EQ(curl({url + "/login"}), 0);
+    EXPECT_EQ(statusLine(platform::readFile(headers)), "HTTP/1.0 200 OK");
+    EXPECT_NE(platform::readFile(body).find("name=\"password\""), std::string::npos);
+    // The session cookie is Secure.
+    ASSERT_EQ(curl({"--data", "logon=clerk&password=Tulip-42", url + "/login"}), 0);
+    const std::string h = platform::readFile(headers);
+    EXPECT_EQ(statusLine(h), "HTTP/1.0 302 Found");
+    EXPECT_NE(h.find("; Path=/; HttpOnly; Secure; SameSite=Strict; Max-Age=1800\r\n"), std::string::npos) << h;
+    // Plain HTTP to it gets no answer in clear.
+    EXPECT_EQ(talk(port, "GET /login HTTP/1.0\r\n\r\n").find("HTTP/1.0"), std::string::npos);
+}
+
+TEST(WebServerAddress, AnythingButLoopbackOnlyOverHttps) {
+    shell::shtest::AdminFixture f;
+    for (const char* address : {"0.0.0.0", "::", "192.0.2.1"}) {
+        SCOPED_TRACE(address);
+        WebServerOptions o;
+        o.bindAddress = address;
+        ZQWebServer server(f.s(), 0, f.d.dir.path() / "www", "index.htm", "", "ZQK4M510", "", o);
+        EXPECT_FALSE(server.Activate());
+        EXPECT_NE(server.lastError().find("HTTPS only (WEBCERTIFICATE="), std::string::npos) << server.lastError();
+    }
+    WebServerOptions o;
+    o.bindAddress = "::1";
+    ZQWebServer v6(f.s(), 0, f.d.dir.path() / "www", "index.htm", "", "ZQK4M510", "", o);
+    if (!v6.Activate()) EXPECT_EQ(v6.lastError().find("HTTPS only"), std::string::npos);
+}
+
 TEST_F(WebServerTest, ProxyForwardsToAllowedHostsWithoutTheSessionCookie) {
     // The host: one connection, answered, its request kept.
     const int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -580,11 +628,14 @@ TEST(WebServerOptionsTest, LoopbackAndNoProxyUnlessSet) {
     EXPECT_EQ(o.bindAddress, "127.0.0.1");
     EXPECT_TRUE(o.proxyHosts.empty());
     std::ofstream(dir.path() / "programs.ini") << "WEBADDRESS=0.0.0.0\r\nWEBPROXYHOSTS=payer.example, 10.0.0.5:8080\r\n"
-                                                  "WEBSESSIONMINUTES=5\r\n";
+                                                  "WEBSESSIONMINUTES=5\r\nWEBCERTIFICATE=tls/site.pem\r\n"
+                                                  "WEBCERTIFICATEKEY=/etc/site.key\r\n";
     o = readWebServerOptions(dir.path());
     EXPECT_EQ(o.bindAddress, "0.0.0.0");
     EXPECT_EQ(o.proxyHosts, (std::vector<std::string>{"payer.example", "10.0.0.5:8080"}));
     EXPECT_EQ(o.sessionLifetime, std::chrono::seconds(300));
+    EXPECT_EQ(o.certificate, dir.path() / "tls" / "site.pem");
+    EXPECT_EQ(o.certificateKey, fs::path("/etc/site.key"));
 }
 
 TEST(BuildServer, ListensOnLoopbackAndStopsOnRequest) {
