@@ -193,6 +193,12 @@ struct ZQWebServer::Checks {
         }
         cv.notify_one();
     }
+    // A client that has gone is not checked for (the queue never holds more
+    // than the clients the server has).
+    void cancel(uint64_t client) {
+        std::lock_guard lock(m);
+        std::erase_if(jobs, [&](const Job& j) { return j.client == client; });
+    }
     std::vector<Done> take() {
         uint64_t n;
         (void)!::read(wakeFd, &n, sizeof n);
@@ -444,6 +450,7 @@ void ZQWebServer::log(const std::string& line) {
 
 void ZQWebServer::closeClient(size_t i) {
     Client& c = *aSockets[i];
+    if (c.checking && checks_) checks_->cancel(c.serial);
     if (c.ssl) {
         if (!c.handshake) SSL_shutdown(c.ssl);   // a close notify, when it goes at once
         SSL_free(c.ssl);
@@ -1100,6 +1107,10 @@ void ZQWebServer::checkLogon(Client& c, const std::string& logon, const std::str
         }
     }
     if (!checks_) checks_ = std::make_unique<Checks>(opt_.logonChecks, opt_.passwordCheck);
+    // A user whose stored value is not of the hash form (a password kept in
+    // clear by an old version, which never matches) is checked against the
+    // decoy too, so that its answer takes no less time than the others.
+    if (u && (platform::trimmed(u->stored).size() != 32 || !platform::trimmed(u->stored).starts_with("$A"))) u.reset();
     Checks::Job job;
     job.client = c.serial;
     job.stored = u ? u->stored : checks_->decoy;

@@ -343,6 +343,7 @@ TEST_F(WebServerTest, UnknownAndKnownLogonsGoThroughTheSameCheck) {
     WebServerOptions o;
     o.passwordCheck = probe.fn();
     o.logonFreeAttempts = 100;
+    f.row("vtx040", {{"VTX04A", "U0000008"}, {"VTX04B", "old"}, {"VTX04H", "plain"}});
     start(o);
     const std::string stored = shell::findUserLogon(f.s(), "clerk", base)->stored;
     const std::string body = "<P>Logon or password not correct.</P>";
@@ -373,6 +374,11 @@ TEST_F(WebServerTest, UnknownAndKnownLogonsGoThroughTheSameCheck) {
     EXPECT_NE(refusal.find(body), std::string::npos);
     EXPECT_FALSE(login().empty());
     EXPECT_EQ(probe.stored.back(), stored);
+    // A user whose password was kept in clear by an old version (it never
+    // matches) costs a check against the decoy as well.
+    EXPECT_EQ(talk(port, "POST /login HTTP/1.0\r\nContent-Length: 24\r\n\r\nlogon=old&password=plain"), refusal);
+    EXPECT_EQ(probe.stored.size(), std::size(cases) + 2);
+    EXPECT_EQ(probe.stored.back().substr(0, 2), "$A");
 }
 
 TEST_F(WebServerTest, PagesAreServedWhileLogonsAreChecked) {
