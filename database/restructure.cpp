@@ -38,6 +38,7 @@ bool createNew(platform::Session& s, const fs::path& target, std::string_view na
     try {
         removeQuietly(work);
         platform::createTable(s, work.string(), layout);
+        if (privateTable(name)) fs::permissions(work, fs::perms::owner_read | fs::perms::owner_write);
         if (::link(work.c_str(), target.c_str()) != 0) {
             if (errno != EEXIST) throw fs::filesystem_error("link", work, target, std::error_code(errno, std::generic_category()));
             raced = true;
@@ -99,6 +100,7 @@ bool restructureFile(platform::Session& s, std::string_view name,
         fs::copy_file(target, snapshot);
         if (fs::exists(oldMemo, ec)) fs::copy_file(oldMemo, snapshotMemo);
         platform::createTable(s, work.string(), layout);
+        if (privateTable(name)) fs::permissions(work, fs::perms::owner_read | fs::perms::owner_write);
         auto fresh = platform::openTable(s, work.string(), platform::OpenMode{false, false});
         if (!fresh) throw platform::Error("the work table " + work.filename().string() + " could not be opened");
         platform::CopyReport report = platform::appendFrom(*fresh, snapshot.string());

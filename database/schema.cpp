@@ -82,6 +82,8 @@ const TableDef* findTable(std::string_view name) {
     return nullptr;
 }
 
+bool privateTable(std::string_view name) { return name == "qdb660" || name == "qdb360"; }
+
 const TableDef& table(std::string_view name) {
     if (const TableDef* t = findTable(name)) return *t;
     throw platform::Error("no table " + std::string(name) + " in the schema");

@@ -62,5 +62,8 @@ std::span<const TableDef> secondTables();   // vtx010 .. vtx500
 std::span<const TableDef> transactionTables();   // qdbxt01 .. qdbxt05 (not in allTables())
 const TableDef* findTable(std::string_view name);  // "qdb040", "QDB040", "qdb040.dbf", "qdbxt03"
 const TableDef& table(std::string_view name);      // throws platform::Error when unknown
+// Tables that hold carrier logons and passwords or the scripts that use
+// them (qdb660, qdb360): made readable by their owner only.
+bool privateTable(std::string_view name);
 
 }  // namespace zq::database

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -88,7 +89,9 @@ std::string exchange(web::ZQWebServer& server, std::string_view request) {
             ::shutdown(sv[0], SHUT_WR);
             shut = true;
         }
-        server.poll(std::chrono::milliseconds(0));
+        // Passwords are checked on threads of their own: after the first
+        // rounds the server is given time to hear back from them.
+        server.poll(std::chrono::milliseconds(round < 100 ? 0 : 5));
         char buf[16384];
         ssize_t r;
         bool closed = false;
@@ -164,6 +167,7 @@ struct World {
     fs::path base = fuzz::folder(), www = base / "www";
     std::unique_ptr<web::ZQWebServer> server;
     std::string token;
+    std::atomic<bool> loggedOn{false};
 
     World() {
         platform::Session& s = fuzz::session();
@@ -186,6 +190,11 @@ struct World {
         accountTree(www);
         web::WebServerOptions o;
         o.userFolder = base;   // no proxy hosts: nothing is ever forwarded
+        // Only the first log-on is checked for real: no input pays for a
+        // password hash.
+        o.passwordCheck = [this](const std::string& stored, const std::string& password) {
+            return !loggedOn && shell::userPasswordMatches(stored, password);
+        };
         server = std::make_unique<web::ZQWebServer>(s, 0, www, "index.htm", "", "ZQK4M510", base.string(), o);
         // One log-on through the server for the session the inputs use;
         // then the user's password is made one that never matches, so no
@@ -196,6 +205,7 @@ struct World {
         const size_t at = a.find("ZQSESSION=");
         if (at == std::string::npos) fault("no session", a);
         token = a.substr(at + 10, a.find(';', at) - at - 10);
+        loggedOn = true;
         s.areas().select(1);
         if (!database::openTable(s, "vtx040", 1)) std::abort();
         if (!s.areas().current().rlock()) std::abort();

@@ -18,6 +18,8 @@ PACKAGES=(
   libzip-dev zlib1g-dev
   libpugixml-dev
   libsodium-dev
+  # HTTPS of the built-in web server
+  libssl-dev
   libffi-dev
   # fonts: metric-compatible stand-in for "Courier New", and the base-35 metrics for the PDF writer
   fonts-liberation fonts-urw-base35
@@ -30,6 +32,8 @@ PACKAGES=(
   python3-pyftpdlib python3-openssl socat openssl curl
   ckermit lrzsz
   apache2 libcgi-pm-perl
+  # ab, the web server benchmark's client
+  apache2-utils
   xauth xvfb
 )
 

@@ -4,22 +4,29 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sodium.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <system_error>
 
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
 #include "platform/text.hpp"
 #include "shell/keyfile.hpp"
-#include "shell/tagged.hpp"
 #include "shell/ui/folders.hpp"
 #include "web/pages.hpp"
 #include "web/face.hpp"
@@ -122,6 +129,12 @@ WebServerOptions readWebServerOptions(const fs::path& programDir) {
                 o.proxyHosts.push_back(v.substr(b, e == std::string::npos ? std::string::npos : e - b));
                 pos = e == std::string::npos ? v.size() : e;
             }
+        } else if (l.startsWith("WEBCERTIFICATE=")) {
+            const std::string v = platform::trimmed(l.afterText("WEBCERTIFICATE="));
+            if (!v.empty()) o.certificate = platform::resolvePath(v, programDir);
+        } else if (l.startsWith("WEBCERTIFICATEKEY=")) {
+            const std::string v = platform::trimmed(l.afterText("WEBCERTIFICATEKEY="));
+            if (!v.empty()) o.certificateKey = platform::resolvePath(v, programDir);
         } else if (l.startsWith("WEBSESSIONMINUTES=")) {
             const std::string v = platform::trimmed(l.afterText("WEBSESSIONMINUTES="));
             if (!v.empty() && v.size() < 6 && platform::allDigits(v) && std::stoi(v) > 0)
@@ -131,9 +144,102 @@ WebServerOptions readWebServerOptions(const fs::path& programDir) {
     return o;
 }
 
+// The password checks of log-ons: a few threads take them from a queue and
+// hand the outcome back through `done`, waking poll() through an eventfd.
+// A log-on that names no user is checked against a decoy of the same form,
+// so every log-on costs one check and the answer's time tells nothing.
+struct ZQWebServer::Checks {
+    struct Job {
+        uint64_t client = 0;
+        std::string stored, password, user, logon, peer;
+    };
+    struct Done {
+        uint64_t client = 0;
+        std::string user;   // empty: refused
+        std::string logon, peer;
+    };
+    std::function<bool(const std::string&, const std::string&)> check;
+    std::string decoy = shell::decoyPasswordHash();
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<Job> jobs;
+    std::vector<Done> done;
+    std::vector<std::thread> threads;
+    bool stopping = false;
+    int wakeFd = -1;
+
+    Checks(size_t count, std::function<bool(const std::string&, const std::string&)> fn) : check(std::move(fn)) {
+        if (!check)
+            check = [](const std::string& stored, const std::string& password) {
+                return shell::userPasswordMatches(stored, password);
+            };
+        wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (wakeFd < 0) throw std::runtime_error(std::string("eventfd: ") + std::strerror(errno));
+        for (size_t i = 0; i < std::max<size_t>(count, 1); ++i) threads.emplace_back([this] { run(); });
+    }
+    ~Checks() {
+        {
+            std::lock_guard lock(m);
+            stopping = true;
+        }
+        cv.notify_all();
+        for (std::thread& t : threads) t.join();
+        ::close(wakeFd);
+    }
+    void add(Job job) {
+        {
+            std::lock_guard lock(m);
+            jobs.push_back(std::move(job));
+        }
+        cv.notify_one();
+    }
+    // A client that has gone is not checked for (the queue never holds more
+    // than the clients the server has).
+    void cancel(uint64_t client) {
+        std::lock_guard lock(m);
+        std::erase_if(jobs, [&](const Job& j) { return j.client == client; });
+    }
+    std::vector<Done> take() {
+        uint64_t n;
+        (void)!::read(wakeFd, &n, sizeof n);
+        std::lock_guard lock(m);
+        return std::exchange(done, {});
+    }
+    void run() {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(m);
+                cv.wait(lock, [this] { return stopping || !jobs.empty(); });
+                if (stopping) return;
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            bool ok = false;
+            try {
+                ok = check(job.stored, job.password);
+            } catch (...) {
+            }
+            sodium_memzero(job.password.data(), job.password.size());
+            {
+                std::lock_guard lock(m);
+                done.push_back({job.client, ok ? job.user : std::string(), job.logon, job.peer});
+            }
+            const uint64_t one = 1;
+            (void)!::write(wakeFd, &one, sizeof one);
+        }
+    }
+};
+
 struct ZQWebServer::Client {
     int fd = -1;
     int number = 0;
+    uint64_t serial = 0;
+    bool checking = false;   // its password is being checked
+    SSL* ssl = nullptr;      // HTTPS
+    bool handshake = false;  // the TLS handshake is not done yet
+    short tlsWants = 0;      // what TLS waits for (POLLIN, POLLOUT) before it can go on
+    Clock::time_point lastInput;
     std::string peer;
     std::string in;
     std::string out;
@@ -158,8 +264,62 @@ struct ZQWebServer::Client {
             if (platform::lowerAscii(n) == platform::lowerAscii(name)) return v;
         return {};
     }
-    bool busy() const { return outPos < out.size() || file || upFd >= 0; }
+    bool busy() const { return outPos < out.size() || file || upFd >= 0 || checking; }
 };
+
+namespace {
+
+ssize_t tlsFailure(ZQWebServer::Client& c, int r) {
+    switch (SSL_get_error(c.ssl, r)) {
+    case SSL_ERROR_WANT_READ:
+        c.tlsWants = POLLIN;
+        errno = EAGAIN;
+        return -1;
+    case SSL_ERROR_WANT_WRITE:
+        c.tlsWants = POLLOUT;
+        errno = EAGAIN;
+        return -1;
+    case SSL_ERROR_ZERO_RETURN:
+        return 0;
+    default:
+        ERR_clear_error();
+        errno = ECONNRESET;
+        return -1;
+    }
+}
+
+// recv() and send() of a client, through TLS when it speaks HTTPS (the
+// handshake first): -1 with EAGAIN when they would wait.
+ssize_t clientRecv(ZQWebServer::Client& c, char* buf, size_t n) {
+    if (!c.ssl) return ::recv(c.fd, buf, n, 0);
+    c.tlsWants = 0;
+    if (c.handshake) {
+        const int r = SSL_accept(c.ssl);
+        if (r != 1) return tlsFailure(c, r);
+        c.handshake = false;
+    }
+    const int r = SSL_read(c.ssl, buf, static_cast<int>(n));
+    return r > 0 ? r : tlsFailure(c, r);
+}
+
+ssize_t clientSend(ZQWebServer::Client& c, const char* buf, size_t n) {
+    if (!c.ssl) return ::send(c.fd, buf, n, MSG_NOSIGNAL);
+    c.tlsWants = 0;
+    const int r = SSL_write(c.ssl, buf, static_cast<int>(std::min<size_t>(n, 1 << 30)));
+    return r > 0 ? r : tlsFailure(c, r);
+}
+
+bool loopback(const sockaddr* a) {
+    if (a->sa_family == AF_INET)
+        return (ntohl(reinterpret_cast<const sockaddr_in*>(a)->sin_addr.s_addr) >> 24) == 127;
+    if (a->sa_family == AF_INET6) {
+        const in6_addr& v6 = reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr;
+        return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
+    }
+    return false;
+}
+
+}  // namespace
 
 ZQWebServer::ZQWebServer(platform::Session& s, int port, const fs::path& pageFolder, std::string defPage,
                          std::string logName, std::string value1, std::string value2, WebServerOptions options)
@@ -184,7 +344,11 @@ ZQWebServer::ZQWebServer(platform::Session& s, int port, const fs::path& pageFol
     functions_["ctl45400b()"] = CTL45400B;
 }
 
-ZQWebServer::~ZQWebServer() { End(); }
+ZQWebServer::~ZQWebServer() {
+    End();
+    checks_.reset();
+    if (tls_) SSL_CTX_free(tls_);
+}
 
 void ZQWebServer::addPageFunction(std::string name, std::function<std::string()> fn) {
     functions_[platform::lowerAscii(name)] = std::move(fn);
@@ -202,10 +366,36 @@ bool ZQWebServer::Activate() {
         error_ = "the address " + opt_.bindAddress + " is not a numeric address";
         return false;
     }
+    // Anything but loopback is served over HTTPS only.
+    if (!opt_.certificate.empty() || !opt_.certificateKey.empty()) {
+        if (!tls_) {
+            SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+            if (!ctx || !SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) ||
+                SSL_CTX_use_certificate_chain_file(ctx, opt_.certificate.c_str()) != 1 ||
+                SSL_CTX_use_PrivateKey_file(ctx, (opt_.certificateKey.empty() ? opt_.certificate : opt_.certificateKey).c_str(),
+                                            SSL_FILETYPE_PEM) != 1 ||
+                SSL_CTX_check_private_key(ctx) != 1) {
+                char why[256] = "";
+                ERR_error_string_n(ERR_get_error(), why, sizeof why);
+                ERR_clear_error();
+                if (ctx) SSL_CTX_free(ctx);
+                error_ = "the certificate " + opt_.certificate.string() + " or its key cannot be used: " + why;
+                ::freeaddrinfo(res);
+                return false;
+            }
+            SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+            tls_ = ctx;
+        }
+    } else if (!loopback(res->ai_addr)) {
+        error_ = "the address " + opt_.bindAddress +
+                 " is not a loopback address: it is served over HTTPS only (WEBCERTIFICATE= and WEBCERTIFICATEKEY=)";
+        ::freeaddrinfo(res);
+        return false;
+    }
     const int fd = ::socket(res->ai_family, res->ai_socktype, res->ai_protocol);
     int one = 1;
     if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (fd < 0 || ::bind(fd, res->ai_addr, res->ai_addrlen) != 0 || ::listen(fd, 32) != 0 || !setNonBlocking(fd)) {
+    if (fd < 0 || ::bind(fd, res->ai_addr, res->ai_addrlen) != 0 || ::listen(fd, SOMAXCONN) != 0 || !setNonBlocking(fd)) {
         error_ = "cannot listen on " + opt_.bindAddress + ":" + portText + ": " + std::strerror(errno);
         if (fd >= 0) ::close(fd);
         ::freeaddrinfo(res);
@@ -219,7 +409,7 @@ bool ZQWebServer::Activate() {
     ::getnameinfo(reinterpret_cast<sockaddr*>(&a), len, host, sizeof host, serv, sizeof serv,
                   NI_NUMERICHOST | NI_NUMERICSERV);
     port_ = std::atoi(serv);
-    cAddress = std::string("http://") + (a.ss_family == AF_INET6 ? "[" + std::string(host) + "]" : host) + ":" + serv;
+    cAddress = std::string(tls_ ? "https://" : "http://") + (a.ss_family == AF_INET6 ? "[" + std::string(host) + "]" : host) + ":" + serv;
     listenFd_ = fd;
     return true;
 }
@@ -228,6 +418,8 @@ void ZQWebServer::End() {
     while (!aSockets.empty()) closeClient(aSockets.size() - 1);
     if (listenFd_ >= 0) ::close(listenFd_);
     listenFd_ = -1;
+    if (logFd_ >= 0) ::close(logFd_);
+    logFd_ = -1;
 }
 
 int ZQWebServer::Sockets() const { return static_cast<int>(aSockets.size()); }
@@ -238,36 +430,106 @@ std::string ZQWebServer::Explore(std::string_view page) const {
 
 void ZQWebServer::log(const std::string& line) {
     if (!lDebug || cLogFile.empty()) return;
-    shell::VTX_0001E(s_, line + "\r\n", cLogFile, 2);
+    // Each line is appended with one write: the log is never read back or
+    // rewritten, so its cost does not grow with its size, and lines written
+    // by other programs to the same file are kept. The file stays open while
+    // it keeps its name.
+    const fs::path p = s_.resolve(cLogFile);
+    if (logFd_ >= 0 && p != logPath_) {
+        ::close(logFd_);
+        logFd_ = -1;
+    }
+    if (logFd_ < 0) {
+        logFd_ = ::open(p.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (logFd_ < 0) return;
+        logPath_ = p;
+    }
+    const std::string text = line + "\r\n";
+    (void)!::write(logFd_, text.data(), text.size());
 }
 
 void ZQWebServer::closeClient(size_t i) {
     Client& c = *aSockets[i];
+    if (c.checking && checks_) checks_->cancel(c.serial);
+    if (c.ssl) {
+        if (!c.handshake) SSL_shutdown(c.ssl);   // a close notify, when it goes at once
+        SSL_free(c.ssl);
+        ERR_clear_error();
+    }
     if (c.fd >= 0) ::close(c.fd);
     if (c.upFd >= 0) ::close(c.upFd);
     aSockets.erase(aSockets.begin() + static_cast<long>(i));
 }
 
+static std::string statusText(int code, const std::string& reason, const std::string& body,
+                              const std::string& extraHeaders);
+
+// The client whose request has stalled longest, when one has for the set
+// time; SIZE_MAX when none has.
+size_t ZQWebServer::stalledClient(Clock::time_point now) const {
+    size_t found = SIZE_MAX;
+    for (size_t i = 0; i < aSockets.size(); ++i) {
+        const Client& c = *aSockets[i];
+        if (c.answered || c.checking || now - c.lastInput < opt_.stallLimit) continue;
+        if (found == SIZE_MAX || c.lastInput < aSockets[found]->lastInput) found = i;
+    }
+    return found;
+}
+
 void ZQWebServer::OnAccept() {
+    // A connection is taken only into a free slot, or into the slot of a
+    // stalled client; otherwise it stays queued until a slot is freed, never
+    // accepted and then dropped.
     for (;;) {
+        if (aSockets.size() >= opt_.maxClients) {
+            const size_t stalled = stalledClient(Clock::now());
+            if (stalled == SIZE_MAX) return;
+            sockaddr_storage probe{};
+            socklen_t probeLen = sizeof probe;
+            const int fd = ::accept(listenFd_, reinterpret_cast<sockaddr*>(&probe), &probeLen);
+            if (fd < 0) return;
+            Client& old = *aSockets[stalled];
+            log("ZQWebServer : Stalled " + old.peer);
+            const std::string timeout = statusText(408, "Request Timeout", "<html>Request Timeout</html>", {});
+            if (!old.ssl) (void)!::send(old.fd, timeout.data(), timeout.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            closeClient(stalled);
+            takeAccepted(fd, &probe, probeLen);
+            continue;
+        }
         sockaddr_storage a{};
         socklen_t len = sizeof a;
         const int fd = ::accept(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
         if (fd < 0) return;
-        if (aSockets.size() >= opt_.maxClients || !setNonBlocking(fd)) {
-            ::close(fd);
-            continue;
-        }
-        char host[NI_MAXHOST] = "";
-        ::getnameinfo(reinterpret_cast<sockaddr*>(&a), len, host, sizeof host, nullptr, 0, NI_NUMERICHOST);
-        addClient(fd, host);
+        takeAccepted(fd, &a, len);
     }
+}
+
+void ZQWebServer::takeAccepted(int fd, const void* a, unsigned len) {
+    if (!setNonBlocking(fd)) {
+        ::close(fd);
+        return;
+    }
+    char host[NI_MAXHOST] = "";
+    ::getnameinfo(static_cast<const sockaddr*>(a), len, host, sizeof host, nullptr, 0, NI_NUMERICHOST);
+    addClient(fd, host);
 }
 
 void ZQWebServer::addClient(int fd, std::string peer) {
     auto c = std::make_unique<Client>();
     c->fd = fd;
     c->number = fd;
+    c->serial = ++nextClient_;
+    c->lastInput = Clock::now();
+    if (tls_) {
+        c->ssl = SSL_new(tls_);
+        if (!c->ssl || SSL_set_fd(c->ssl, fd) != 1) {
+            if (c->ssl) SSL_free(c->ssl);
+            ERR_clear_error();
+            ::close(fd);
+            return;
+        }
+        c->handshake = true;
+    }
     c->peer = std::move(peer);
     c->deadline = Clock::now() + opt_.readTimeout;
     log("ZQWebServer : Accept");
@@ -289,12 +551,19 @@ void ZQWebServer::answer(Client& c, std::string text) {
     c.out = std::move(text);
     c.outPos = 0;
     c.answered = true;
+    // From now on the time limit is for taking the answer.
+    c.deadline = Clock::now() + opt_.readTimeout;
+}
+
+static std::string statusText(int code, const std::string& reason, const std::string& body,
+                              const std::string& extraHeaders) {
+    return "HTTP/1.0 " + std::to_string(code) + " " + reason + "\r\nServer: ZQWebServer 1.0\r\n" + extraHeaders +
+           "Content-type: text/html\r\nContent-length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 void ZQWebServer::answerStatus(Client& c, int code, const std::string& reason, const std::string& body,
                                const std::string& extraHeaders) {
-    answer(c, "HTTP/1.0 " + std::to_string(code) + " " + reason + "\r\nServer: ZQWebServer 1.0\r\n" + extraHeaders +
-                  "Content-type: text/html\r\nContent-length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    answer(c, statusText(code, reason, body, extraHeaders));
 }
 
 // Reads what has come; once the request is whole (headers, then a body of
@@ -304,15 +573,29 @@ static bool requestComplete(ZQWebServer::Client& c, const WebServerOptions& o, s
 void ZQWebServer::poll(std::chrono::milliseconds wait) {
     std::vector<pollfd> fds;
     std::vector<std::pair<size_t, bool>> owner;   // client index, upstream
-    if (listenFd_ >= 0) {
+    // With every slot taken, the listening socket is left alone until a
+    // client has stalled long enough to give up its slot.
+    const auto start = Clock::now();
+    if (listenFd_ >= 0 && aSockets.size() >= opt_.maxClients && stalledClient(start) == SIZE_MAX) {
+        for (const auto& c : aSockets) {
+            if (c->answered || c->checking) continue;
+            const auto due = std::chrono::ceil<std::chrono::milliseconds>(c->lastInput + opt_.stallLimit - start);
+            wait = std::clamp(due, std::chrono::milliseconds(1), wait);
+        }
+    } else if (listenFd_ >= 0) {
         fds.push_back({listenFd_, POLLIN, 0});
         owner.push_back({SIZE_MAX, false});
+    }
+    if (checks_) {
+        fds.push_back({checks_->wakeFd, POLLIN, 0});
+        owner.push_back({SIZE_MAX - 1, false});
     }
     for (size_t i = 0; i < aSockets.size(); ++i) {
         Client& c = *aSockets[i];
         short ev = 0;
         if (!c.answered) ev |= POLLIN;
         if (c.outPos < c.out.size() || c.file) ev |= POLLOUT;
+        ev |= c.tlsWants;
         fds.push_back({c.fd, ev, 0});
         owner.push_back({i, false});
         if (c.upFd >= 0) {
@@ -323,6 +606,7 @@ void ZQWebServer::poll(std::chrono::milliseconds wait) {
         }
     }
     const int n = ::poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
+    finishLogons();
     std::vector<bool> drop(aSockets.size(), false);
     if (n > 0) {
         for (size_t k = 0; k < fds.size(); ++k) {
@@ -332,6 +616,7 @@ void ZQWebServer::poll(std::chrono::milliseconds wait) {
                 OnAccept();
                 continue;
             }
+            if (i == SIZE_MAX - 1) continue;   // finished checks, answered below
             Client& c = *aSockets[i];
             if (upstream) {
                 if (c.upConnecting) {
@@ -364,15 +649,22 @@ void ZQWebServer::poll(std::chrono::milliseconds wait) {
                 }
                 continue;
             }
-            if (fds[k].revents & (POLLIN | POLLHUP | POLLERR)) {
+            if ((fds[k].revents & (POLLIN | POLLHUP | POLLERR)) || (c.ssl && !c.answered)) {
                 if (!c.answered) {
+                    // What has come (TLS may hold more than the socket shows).
                     char buf[8192];
-                    const ssize_t r = ::recv(c.fd, buf, sizeof buf, 0);
-                    if (r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                    ssize_t r;
+                    bool closed = false;
+                    while ((r = clientRecv(c, buf, sizeof buf)) > 0) {
+                        c.in.append(buf, static_cast<size_t>(r));
+                        c.lastInput = Clock::now();
+                        if (!c.ssl || c.in.size() > opt_.maxHeader + opt_.maxBody + 8) break;
+                    }
+                    if (r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) closed = true;
+                    if (closed) {
                         drop[i] = true;
                         continue;
                     }
-                    if (r > 0) c.in.append(buf, static_cast<size_t>(r));
                     std::string fault;
                     if (requestComplete(c, opt_, fault)) OnRead(c);
                     else if (!fault.empty()) answerStatus(c, 400, "Bad Request", "<html>" + fault + "</html>");
@@ -381,7 +673,7 @@ void ZQWebServer::poll(std::chrono::milliseconds wait) {
                     continue;
                 }
             }
-            if (fds[k].revents & POLLOUT) {
+            if ((fds[k].revents & POLLOUT) || (c.ssl && c.answered && (fds[k].revents & POLLIN))) {
                 if (c.outPos >= c.out.size() && c.file) {
                     std::string chunk(kChunk, '\0');
                     c.file->read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
@@ -391,7 +683,7 @@ void ZQWebServer::poll(std::chrono::milliseconds wait) {
                     c.outPos = 0;
                 }
                 if (c.outPos < c.out.size()) {
-                    const ssize_t w = ::send(c.fd, c.out.data() + c.outPos, c.out.size() - c.outPos, MSG_NOSIGNAL);
+                    const ssize_t w = clientSend(c, c.out.data() + c.outPos, c.out.size() - c.outPos);
                     if (w > 0) {
                         c.outPos += static_cast<size_t>(w);
                         // A client that keeps taking the answer keeps its connection.
@@ -409,6 +701,7 @@ void ZQWebServer::poll(std::chrono::milliseconds wait) {
             closeClient(i);
             continue;
         }
+        if (c.checking) continue;
         if (now > c.deadline) {
             if (!c.answered) {
                 // Too slow to send its request: a short answer, then closed.
@@ -681,7 +974,7 @@ void ZQWebServer::OnGet(Client& c) {
         sessions_.erase(c.sessionToken);
         answerStatus(c, 302, "Found", "<html><a href=\"/login\">Login</a></html>",
                      "Location: /login\r\nSet-Cookie: " + std::string(kSessionCookie) +
-                         "=; Path=/; HttpOnly; SameSite=Strict; Max-Age=0\r\n");
+                         "=; Path=/; HttpOnly; " + std::string(tls_ ? "Secure; " : "") + "SameSite=Strict; Max-Age=0\r\n");
         return;
     }
     const std::string user = sessionUser(c);
@@ -753,25 +1046,7 @@ void ZQWebServer::OnPost(Client& c) {
         path.resize(q);
     }
     if (path == "login") {
-        const std::string logon = formValue(c.body, "logon"), password = formValue(c.body, "password");
-        std::string user = "?";
-        if (!opt_.userFolder.empty() && !platform::trimmed(logon).empty())
-            user = shell::ZQLOGONC(s_, "", logon, password, opt_.userFolder);
-        if (user == "?" || user.empty()) {
-            log("Login refused for " + c.peer);
-            loginPage(c, 403, "Logon or password not correct.");
-            return;
-        }
-        // Expired sessions go when a new one starts.
-        const auto now = Clock::now();
-        for (auto it = sessions_.begin(); it != sessions_.end();)
-            it = now >= it->second.expires ? sessions_.erase(it) : std::next(it);
-        const std::string token = hexToken();
-        sessions_[token] = {user, now + opt_.sessionLifetime};
-        answerStatus(c, 302, "Found", "<html><a href=\"/\">Continue</a></html>",
-                     "Location: /\r\nSet-Cookie: " + std::string(kSessionCookie) + "=" + token +
-                         "; Path=/; HttpOnly; SameSite=Strict; Max-Age=" +
-                         std::to_string(opt_.sessionLifetime.count()) + "\r\n");
+        checkLogon(c, formValue(c.body, "logon"), formValue(c.body, "password"));
         return;
     }
     const std::string user = sessionUser(c);
@@ -788,6 +1063,93 @@ void ZQWebServer::OnPost(Client& c) {
     simpleExchange(cDefPath, ctx);
     // The exchange names no page for the answer: the headers alone.
     answer(c, "HTTP/1.0 200 OK OnPost\r\nServer: ZQWebServer 1.0\r\nContent-type: text/html\r\n\r\n");
+}
+
+void ZQWebServer::checkLogon(Client& c, const std::string& logon, const std::string& password) {
+    // The look-up is quick and stays here; the check is slow and goes to the
+    // checking threads, the same for a logon that names no user.
+    const std::string logonKey = "l " + platform::trimmed(logon), peerKey = "p " + c.peer;
+    const auto now = Clock::now();
+    Clock::time_point next = now;
+    for (const std::string* key : {&peerKey, &logonKey})
+        if (auto it = attempts_.find(*key); it != attempts_.end()) next = std::max(next, it->second.next);
+    if (next > now) {
+        const auto seconds = std::chrono::ceil<std::chrono::seconds>(next - now).count();
+        log("Login delayed for " + c.peer);
+        answerStatus(c, 429, "Too Many Requests",
+                     "<html>Too many log-on attempts: try again in " + std::to_string(seconds) + " seconds.</html>",
+                     "Retry-After: " + std::to_string(seconds) + "\r\n");
+        return;
+    }
+    // The attempt counts from now (a success clears it), so log-ons sent
+    // together are slowed as ones sent one after the other.
+    if (attempts_.size() > 1000) {
+        for (auto it = attempts_.begin(); it != attempts_.end();)
+            it = now - it->second.last > opt_.logonForget ? attempts_.erase(it) : std::next(it);
+    }
+    for (const std::string* key : {&peerKey, &logonKey}) {
+        Attempts& a = attempts_[*key];
+        if (a.count > 0 && now - a.last > opt_.logonForget) a = {};
+        ++a.count;
+        a.last = now;
+        if (a.count >= opt_.logonFreeAttempts) {
+            const unsigned doublings = std::min(a.count - opt_.logonFreeAttempts, 30u);
+            const auto delay = opt_.logonDelay.count() << doublings;
+            a.next = now + std::chrono::seconds(std::min<long long>(delay, opt_.logonDelayMax.count()));
+        }
+    }
+    std::optional<shell::UserLogon> u;
+    if (!opt_.userFolder.empty()) {
+        try {
+            u = shell::findUserLogon(s_, logon, opt_.userFolder);
+        } catch (const std::exception&) {
+            u.reset();
+        }
+    }
+    if (!checks_) checks_ = std::make_unique<Checks>(opt_.logonChecks, opt_.passwordCheck);
+    // A user whose stored value is not of the hash form (a password kept in
+    // clear by an old version, which never matches) is checked against the
+    // decoy too, so that its answer takes no less time than the others.
+    if (u && (platform::trimmed(u->stored).size() != 32 || !platform::trimmed(u->stored).starts_with("$A"))) u.reset();
+    Checks::Job job;
+    job.client = c.serial;
+    job.stored = u ? u->stored : checks_->decoy;
+    job.password = password;
+    job.user = u ? u->id : std::string();
+    job.logon = platform::trimmed(logon);
+    job.peer = c.peer;
+    checks_->add(std::move(job));
+    c.checking = true;
+    c.answered = true;
+}
+
+void ZQWebServer::finishLogons() {
+    if (!checks_) return;
+    for (Checks::Done& d : checks_->take()) {
+        if (!d.user.empty() && d.user != "?") {
+            attempts_.erase("l " + d.logon);
+            attempts_.erase("p " + d.peer);
+        }
+        auto it = std::find_if(aSockets.begin(), aSockets.end(), [&](const auto& c) { return c->serial == d.client; });
+        if (it == aSockets.end()) continue;   // the client has gone
+        Client& c = **it;
+        c.checking = false;
+        if (d.user.empty() || d.user == "?") {
+            log("Login refused for " + c.peer);
+            loginPage(c, 403, "Logon or password not correct.");
+            continue;
+        }
+        // Expired sessions go when a new one starts.
+        const auto now = Clock::now();
+        for (auto s = sessions_.begin(); s != sessions_.end();)
+            s = now >= s->second.expires ? sessions_.erase(s) : std::next(s);
+        const std::string token = hexToken();
+        sessions_[token] = {d.user, now + opt_.sessionLifetime};
+        answerStatus(c, 302, "Found", "<html><a href=\"/\">Continue</a></html>",
+                     "Location: /\r\nSet-Cookie: " + std::string(kSessionCookie) + "=" + token +
+                         "; Path=/; HttpOnly; " + std::string(tls_ ? "Secure; " : "") + "SameSite=Strict; Max-Age=" +
+                         std::to_string(opt_.sessionLifetime.count()) + "\r\n");
+    }
 }
 
 void ZQWebServer::OnProxyRequest(Client& c, const std::string& address) {

@@ -40,6 +40,7 @@
 #include <vector>
 
 namespace zq::platform { class Session; }
+struct ssl_ctx_st;
 
 namespace zq::web {
 
@@ -55,12 +56,39 @@ struct WebServerOptions {
     size_t maxHeader = 16 * 1024;
     size_t maxBody = 1024 * 1024;
     size_t maxClients = 64;
+    // HTTPS: the certificate (chain) and its private key, PEM files. Without
+    // them the server speaks plain HTTP and listens on a loopback address
+    // only.
+    fs::path certificate, certificateKey;
+    // When every client slot is taken and another connection waits, a
+    // client whose request has had no new byte for this long gives up its
+    // slot (the longest silent first); until then the newcomer waits,
+    // unread, in the queue of the listening socket.
+    std::chrono::milliseconds stallLimit{1000};
+    // Passwords are checked off the serving thread, at most this many at
+    // once (each check takes tens of megabytes for a moment).
+    size_t logonChecks = 2;
+    // How a typed password is checked against a stored one; empty: the
+    // salted hash of the logon dialog (shell::userPasswordMatches).
+    std::function<bool(const std::string& stored, const std::string& password)> passwordCheck;
+    // Log-on attempts are counted per client address and per logon; from
+    // the `logonFreeAttempts`th on, the next one is taken only after a wait
+    // (`logonDelay`, doubled with each further attempt up to
+    // `logonDelayMax`) and is answered 429 before then, unchecked. A
+    // log-on that succeeds clears both counts; a count is forgotten when it
+    // has not grown for `logonForget`.
+    unsigned logonFreeAttempts = 3;
+    std::chrono::seconds logonDelay{1};
+    std::chrono::seconds logonDelayMax{300};
+    std::chrono::seconds logonForget{3600};
 };
 
 // The options from "programs.ini" of the program directory: WEBADDRESS=
 // (the address listened on, 127.0.0.1 when not set), WEBPROXYHOSTS= (the
 // allow-list, separated by "," or blanks; empty when not set) and
-// WEBSESSIONMINUTES= (30).
+// WEBSESSIONMINUTES= (30), WEBCERTIFICATE= and WEBCERTIFICATEKEY= (file
+// names, relative to the program directory; not set: plain HTTP, and on a
+// loopback address only).
 WebServerOptions readWebServerOptions(const fs::path& programDir);
 
 class ZQWebServer {
@@ -120,7 +148,9 @@ public:
     struct Client;
 
 private:
+    using Clock = std::chrono::steady_clock;
     void OnAccept();
+    void takeAccepted(int fd, const void* address, unsigned length);
     void addClient(int fd, std::string peer);
     void OnRead(Client& c);
     void OnGet(Client& c);
@@ -136,12 +166,18 @@ private:
     void loginPage(Client& c, int code, const std::string& note);
     void commandPage(Client& c, const std::string& query, const std::string& user);
     void closeClient(size_t i);
+    size_t stalledClient(Clock::time_point now) const;
+    void checkLogon(Client& c, const std::string& logon, const std::string& password);
+    void finishLogons();
 
     platform::Session& s_;
     WebServerOptions opt_;
     int requestedPort_;
     int port_ = 0;
     int listenFd_ = -1;
+    int logFd_ = -1;
+    ssl_ctx_st* tls_ = nullptr;
+    fs::path logPath_;
     std::string value1_, value2_;
     std::string error_;
     std::vector<std::unique_ptr<Client>> aSockets;
@@ -151,6 +187,14 @@ private:
         std::chrono::steady_clock::time_point expires;
     };
     std::map<std::string, Login> sessions_;
+    uint64_t nextClient_ = 0;
+    struct Attempts {
+        unsigned count = 0;
+        Clock::time_point next, last;
+    };
+    std::map<std::string, Attempts> attempts_;   // "p " + client address, "l " + logon
+    struct Checks;
+    std::unique_ptr<Checks> checks_;
 };
 
 // BUILDSERVER: the server on port 80 (or `port`) with the default page

@@ -1,5 +1,7 @@
 #include "x12out/contracts.hpp"
 
+#include <sys/stat.h>
+
 #include <vector>
 
 #include "database/openers.hpp"
@@ -8,6 +10,7 @@
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
 #include "platform/text.hpp"
+#include "x12out/secrets.hpp"
 
 namespace zq::x12out {
 
@@ -76,12 +79,25 @@ std::optional<TxConfig> loadConfig(platform::Session& s, std::string_view config
     auto f = fieldsOf(c);
     for (size_t i = 0; i < f.size(); ++i) *f[i] = o.t->trim(kConfigFields[i]);
     if (c.controlMode.empty()) c.controlMode = "A";
+    try {
+        c.password = openCarrierPassword(s, configKey, c.password);
+    } catch (const platform::Error& e) {
+        c.password.clear();
+        c.passwordError = e.what();
+    }
     return c;
 }
 
 bool saveConfig(platform::Session& s, std::string_view configKey, const TxConfig& cfg) {
+    TxConfig c = cfg;
+    // What the field kept before: at most its 16 characters, without the
+    // trailing blanks.
+    std::string password = cfg.password.substr(0, 16);
+    while (!password.empty() && password.back() == ' ') password.pop_back();
+    c.password = sealCarrierPassword(s, configKey, password);
     Open o(s, "qdb660");
     if (!o.t) return false;
+    keepTablesPrivate(s, {"qdb660"});
     Table& t = *o.t;
     if (findKey(t, "QDB66A", configKey)) {
         if (!t.rlock()) return false;
@@ -89,7 +105,6 @@ bool saveConfig(platform::Session& s, std::string_view configKey, const TxConfig
         if (!database::retryBriefly([&] { return t.append(); })) return false;
         t.put("QDB66A", configKey);
     }
-    TxConfig c = cfg;
     auto f = fieldsOf(c);
     for (size_t i = 0; i < f.size(); ++i) t.put(kConfigFields[i], *f[i]);
     t.commit();
@@ -145,6 +160,7 @@ bool UPD06907(platform::Session& s, std::string_view scriptKey, std::string_view
     if (scriptKey.empty()) return false;
     Open o(s, "qdb360", platform::OpenMode{.shared = false});
     if (!o.t) return false;
+    keepTablesPrivate(s, {"qdb360"});
     Table& t = *o.t;
     if (t.seek(scriptKey))
         for (; !t.eof(); t.skip()) {
@@ -195,7 +211,7 @@ bool CTLD06908A(platform::Session& s, const std::filesystem::path& file, std::st
             }
     }
     try {
-        platform::writeFileAtomic(file, text);
+        platform::writeFileAtomic(file, text, S_IRUSR | S_IWUSR);
     } catch (const std::exception& e) {
         error = std::string("The script cannot be written: ") + e.what();
         return false;

@@ -34,14 +34,19 @@ std::string contractKey(std::string_view owner, std::string_view carrier);
 struct TxConfig {
     std::string controlMode = "A";   // transmission mode code: a new one is Inactive
     std::string senderId, receiverId, appSender, appReceiver, logon, password, phone, url;
+    // Why a stored password could not be read (it is then empty).
+    std::string passwordError;
 };
 
 // CTLD06900F: "Present" or "Not Present".
 std::string CTLD06900F(platform::Session& s, std::string_view configKey);
 std::optional<TxConfig> loadConfig(platform::Session& s, std::string_view configKey);
+// The password is kept enciphered (x12out/secrets.hpp); a password stored
+// in clear is read as it is.
 // CTLD06910A and its twins: replaces the row's fields under its record
 // lock, or appends the row. False when the lock or append was refused
-// (nothing written).
+// (nothing written). Throws platform::Error when the password cannot be
+// enciphered (nothing written to the table).
 bool saveConfig(platform::Session& s, std::string_view configKey, const TxConfig& c);
 // CTLD06910C and its twins: deletes the row (record lock). False when it
 // was missing or locked.
@@ -65,7 +70,7 @@ std::string loadScript(platform::Session& s, std::string_view scriptKey);
 // answer is false.
 bool UPD06907(platform::Session& s, std::string_view scriptKey, std::string_view text);
 
-// CTLD06908A: writes the script of `scriptKey` to `file` as plain text:
+// CTLD06908A: writes the script of `scriptKey` to `file` (mode 0600) as plain text:
 // every qdb360 row whose key begins with it, in key order, one line a row
 // with its trailing blanks dropped, each ended by CR LF; the file is
 // written whole and replaces the old one in one step. False, with the

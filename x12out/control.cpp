@@ -13,6 +13,7 @@
 #include "shell/zqini.hpp"
 #include "x12out/rows.hpp"
 #include "x12out/script.hpp"
+#include "x12out/secrets.hpp"
 #include "x12out/writer.hpp"
 #include "platform/text.hpp"
 
@@ -138,7 +139,9 @@ std::string CTL21300(platform::Session& s, int mode, std::string_view institutio
         case 8: result = config ? config.trim("QDB66I") : contract.str("QDB02J"); break;
         case 9: result = r.seek("qdb120", 1, institution).str("QDB12D"); break;
         case 10: result = config ? config.trim("QDB66G") : std::string(); break;
-        case 11: result = config ? config.trim("QDB66H") : std::string(); break;
+        case 11:
+            result = config ? openCarrierPassword(s, config.str("QDB66A"), config.trim("QDB66H")) : std::string();
+            break;
         case 12: result = std::string(carrier); break;
         case 13:
         case 14: {

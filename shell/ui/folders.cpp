@@ -276,33 +276,39 @@ bool userPasswordMatches(std::string_view stored, std::string_view password) {
     return sodium_memcmp(typed.data(), hash, kHashBytes) == 0;
 }
 
+std::string decoyPasswordHash() {
+    initSodium();
+    unsigned char salt[kSaltBytes], hash[kHashBytes];
+    randombytes_buf(salt, sizeof salt);
+    randombytes_buf(hash, sizeof hash);
+    return "$A" + base64(salt, kSaltBytes) + base64(hash, kHashBytes);
+}
+
+std::optional<UserLogon> findUserLogon(platform::Session& s, std::string_view logon, const fs::path& userFolder) {
+    std::optional<UserLogon> found;
+    const std::string name = trimmed(logon);
+    if (name.empty()) return found;
+    platform::InDirectory in(s, userFolder);
+    platform::WorkAreas areas(s);
+    areas.select(1);
+    if (database::VTXF0402(areas)) {
+        platform::Table& t = areas.current();
+        // The whole logon, not a longer one that begins with it.
+        for (t.seek(name); !t.eof() && t.str("VTX04B").starts_with(name); t.skip()) {
+            if (trimmed(t.str("VTX04B")) != name || t.deleted()) continue;
+            found = UserLogon{trimmed(t.str("VTX04A")), t.str("VTX04H")};
+            break;
+        }
+    }
+    areas.closeAll();
+    return found;
+}
+
 std::string ZQLOGONC(platform::Session& s, std::string_view currentUser, std::string_view logon,
                      std::string_view password, const fs::path& userFolder) {
     if (currentUser == "U0000000") return std::string(currentUser);
-    std::string user = "?";
-    const std::string name = trimmed(logon);
-    if (name.empty()) return user;
-    const fs::path saved = s.cwd();
-    s.setCwd(userFolder);
-    try {
-        platform::WorkAreas areas(s);
-        areas.select(1);
-        if (database::VTXF0402(areas)) {
-            platform::Table& t = areas.current();
-            // The whole logon, not a longer one that begins with it.
-            for (t.seek(name); !t.eof() && t.str("VTX04B").starts_with(name); t.skip()) {
-                if (trimmed(t.str("VTX04B")) != name || t.deleted()) continue;
-                if (userPasswordMatches(t.str("VTX04H"), password)) user = trimmed(t.str("VTX04A"));
-                break;
-            }
-        }
-        areas.closeAll();
-    } catch (...) {
-        s.setCwd(saved);
-        throw;
-    }
-    s.setCwd(saved);
-    return user;
+    const std::optional<UserLogon> u = findUserLogon(s, logon, userFolder);
+    return u && userPasswordMatches(u->stored, password) ? u->id : std::string("?");
 }
 
 bool ZQLOGONB(std::string_view userId, int& attempts) {

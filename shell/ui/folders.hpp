@@ -16,6 +16,7 @@
 // these dialogs; they are here for the screens that will.
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,20 @@ std::string userPasswordHash(std::string_view password);
 // was made from. A stored value of another form (a password kept in clear
 // by an old version) never matches.
 bool userPasswordMatches(std::string_view stored, std::string_view password);
+
+// A value of the stored form made of random bytes: checking a password
+// against it costs what checking against a user's does, and no password
+// matches it (for log-ons that name no user).
+std::string decoyPasswordHash();
+
+// The user of `logon` in vtx040 of `userFolder` (the whole logon, rows not
+// deleted): its id and stored password; nothing when there is none.
+struct UserLogon {
+    std::string id;
+    std::string stored;
+};
+std::optional<UserLogon> findUserLogon(platform::Session& s, std::string_view logon,
+                                       const std::filesystem::path& userFolder);
 
 // ZQLOGONC: the user id of `logon` in vtx040 of `userFolder` when the
 // password matches, else "?"; with `currentUser` "U0000000" no look-up is

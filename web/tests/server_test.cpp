@@ -5,9 +5,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <fstream>
 #include <thread>
 
@@ -22,8 +25,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int connectTo(int port) {
+int connectTo(int port, const char* from = nullptr) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (from) {
+        sockaddr_in b{};
+        b.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &b.sin_addr);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&b), sizeof b) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
@@ -38,8 +50,8 @@ int connectTo(int port) {
 }
 
 // Sends `request` as it is and reads the answer until the server closes.
-std::string talk(int port, const std::string& request) {
-    const int fd = connectTo(port);
+std::string talk(int port, const std::string& request, const char* from = nullptr) {
+    const int fd = connectTo(port, from);
     if (fd < 0) return "<no connection>";
     size_t sent = 0;
     while (sent < request.size()) {
@@ -82,10 +94,10 @@ protected:
         std::ofstream(www / "big.gif", std::ios::binary) << big;
         fs::create_directory_symlink(base / "outside", www / "link");
     }
-    void start(WebServerOptions o = {}) {
+    void start(WebServerOptions o = {}, std::string logName = {}) {
         o.userFolder = base;
-        o.readTimeout = std::chrono::milliseconds(1500);
-        server = std::make_unique<ZQWebServer>(f.s(), 0, www, "index.htm", "", "ZQK4M510", base.string(), o);
+        server = std::make_unique<ZQWebServer>(f.s(), 0, www, "index.htm", logName, "ZQK4M510", base.string(), o);
+        server->lDebug = !logName.empty();
         ASSERT_TRUE(server->Activate()) << server->lastError();
         port = server->port();
         worker = std::thread([this] { server->serve(stop); });
@@ -121,6 +133,7 @@ protected:
 TEST_F(WebServerTest, LogOnGivesAnExpiringHttpOnlySessionAndPagesAreServed) {
     WebServerOptions o;
     o.sessionLifetime = std::chrono::seconds(2);
+    o.logonFreeAttempts = 100;
     start(o);
     // The default page was written into the page folder.
     EXPECT_NE(platform::readFile(www / "index.htm").find("<h1>Tarn  WebServer default page</h1>"), std::string::npos);
@@ -217,6 +230,7 @@ TEST_F(WebServerTest, HostileRequestsAreRefused) {
     WebServerOptions o;
     o.maxHeader = 4096;
     o.maxBody = 1000;
+    o.readTimeout = std::chrono::seconds(2);   // for the slow client; the others send their request at once
     start(o);
     const std::string cookie = login();
     const std::string c = "Cookie: ZQSESSION=" + cookie + "\r\n";
@@ -267,6 +281,254 @@ TEST_F(WebServerTest, HostileRequestsAreRefused) {
     // gone: on a busy machine the test may look a moment before that.
     for (int i = 0; i < 500 && server->Sockets() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(server->Sockets(), 0);
+}
+
+TEST_F(WebServerTest, LogLinesAreAppendedToTheFileAsItIs) {
+    // Lines another program wrote stay; the file is written in place, never
+    // replaced by a new one (its inode stays the same).
+    const fs::path logFile = f.s().resolve("web.log");
+    std::ofstream(logFile, std::ios::binary) << "earlier line\r\n";
+    const auto inode = [&] {
+        struct stat st {};
+        ::stat(logFile.c_str(), &st);
+        return st.st_ino;
+    };
+    const auto before = inode();
+    start({}, "web.log");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(statusLine(talk(port, "GET /login HTTP/1.0\r\n\r\n")), "HTTP/1.0 200 OK");
+    stop = true;
+    worker.join();
+    const std::string text = platform::readFile(logFile);
+    EXPECT_EQ(text.rfind("earlier line\r\nZQWebServer : Accept\r\n", 0), 0u) << text;
+    size_t lines = 0;
+    for (size_t at = text.find("127.0.0.1 GET /login HTTP/1.0\r\n"); at != std::string::npos;
+         at = text.find("127.0.0.1 GET /login HTTP/1.0\r\n", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 3u);
+    EXPECT_EQ(inode(), before);
+}
+
+// The password checks, seen from inside: each call's stored value, and a
+// gate that holds every check until it is opened.
+struct CheckProbe {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::string> stored;
+    int running = 0, most = 0;
+    bool open = true;
+    std::function<bool(const std::string&, const std::string&)> fn() {
+        return [this](const std::string& st, const std::string& password) {
+            std::unique_lock lock(m);
+            stored.push_back(st);
+            most = std::max(most, ++running);
+            cv.notify_all();
+            cv.wait(lock, [this] { return open; });
+            --running;
+            return shell::userPasswordMatches(st, password);
+        };
+    }
+    void waitFor(size_t calls) {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return stored.size() >= calls; });
+    }
+    void release() {
+        std::lock_guard lock(m);
+        open = true;
+        cv.notify_all();
+    }
+};
+
+TEST_F(WebServerTest, UnknownAndKnownLogonsGoThroughTheSameCheck) {
+    CheckProbe probe;
+    WebServerOptions o;
+    o.passwordCheck = probe.fn();
+    o.logonFreeAttempts = 100;
+    f.row("vtx040", {{"VTX04A", "U0000008"}, {"VTX04B", "old"}, {"VTX04H", "plain"}});
+    start(o);
+    const std::string stored = shell::findUserLogon(f.s(), "clerk", base)->stored;
+    const std::string body = "<P>Logon or password not correct.</P>";
+    struct Case {
+        const char* logon;
+        const char* password;
+        bool known;
+    };
+    const Case cases[] = {{"clerk", "wrong", true}, {"nobody", "wrong", false}, {"", "wrong", false},
+                          {"clerk ", "Tulip-4", true}, {"Clerk", "Tulip-42", false}};
+    std::string refusal;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].logon);
+        const std::string form = std::string("logon=") + cases[i].logon + "&password=" + cases[i].password;
+        const std::string a = talk(port, "POST /login HTTP/1.0\r\nContent-Length: " + std::to_string(form.size()) +
+                                             "\r\n\r\n" + form);
+        // One check each, against the user's stored value or a decoy of the same form.
+        ASSERT_EQ(probe.stored.size(), i + 1);
+        const std::string& checked = probe.stored.back();
+        EXPECT_EQ(checked == stored, cases[i].known);
+        EXPECT_EQ(checked.size(), 32u);
+        EXPECT_EQ(checked.substr(0, 2), "$A");
+        // And the same answer, byte for byte.
+        EXPECT_EQ(statusLine(a), "HTTP/1.0 403 Forbidden");
+        if (refusal.empty()) refusal = a;
+        EXPECT_EQ(a, refusal);
+    }
+    EXPECT_NE(refusal.find(body), std::string::npos);
+    EXPECT_FALSE(login().empty());
+    EXPECT_EQ(probe.stored.back(), stored);
+    // A user whose password was kept in clear by an old version (it never
+    // matches) costs a check against the decoy as well.
+    EXPECT_EQ(talk(port, "POST /login HTTP/1.0\r\nContent-Length: 24\r\n\r\nlogon=old&password=plain"), refusal);
+    EXPECT_EQ(probe.stored.size(), std::size(cases) + 2);
+    EXPECT_EQ(probe.stored.back().substr(0, 2), "$A");
+}
+
+TEST_F(WebServerTest, PagesAreServedWhileLogonsAreChecked) {
+    CheckProbe probe;
+    probe.open = false;
+    WebServerOptions o;
+    o.passwordCheck = probe.fn();
+    o.logonChecks = 2;
+    start(o);
+    // Three log-ons at once: two are checked, all three wait; the server
+    // answers others meanwhile.
+    std::vector<std::string> cookies(3);
+    std::vector<std::thread> clients;
+    for (size_t i = 0; i < cookies.size(); ++i) clients.emplace_back([&, i] { cookies[i] = login(); });
+    probe.waitFor(2);
+    EXPECT_EQ(statusLine(talk(port, "GET /login HTTP/1.0\r\n\r\n")), "HTTP/1.0 200 OK");
+    EXPECT_EQ(statusLine(talk(port, "GET /hello.htm HTTP/1.0\r\n\r\n")), "HTTP/1.0 302 Found");
+    probe.release();
+    for (std::thread& t : clients) t.join();
+    for (const std::string& c : cookies) EXPECT_EQ(c.size(), 64u);
+    EXPECT_EQ(probe.stored.size(), 3u);
+    EXPECT_LE(probe.most, 2);
+}
+
+TEST_F(WebServerTest, LogonsAreSlowedPerClientAndPerLogonAfterFailures) {
+    CheckProbe probe;
+    WebServerOptions o;
+    o.passwordCheck = probe.fn();
+    o.logonFreeAttempts = 3;
+    o.logonDelay = o.logonDelayMax = std::chrono::seconds(600);   // no wait ends during the test
+    start(o);
+    const auto attempt = [&](const std::string& logon, const std::string& password, const char* from) {
+        const std::string form = "logon=" + logon + "&password=" + password;
+        return statusLine(talk(port, "POST /login HTTP/1.0\r\nContent-Length: " + std::to_string(form.size()) +
+                                         "\r\n\r\n" + form, from));
+    };
+    // A success clears the count: two failures, a success, two failures.
+    EXPECT_EQ(attempt("clerk", "wrong", "127.0.0.1"), "HTTP/1.0 403 Forbidden");
+    EXPECT_EQ(attempt("clerk", "wrong", "127.0.0.1"), "HTTP/1.0 403 Forbidden");
+    EXPECT_EQ(attempt("clerk", "Tulip-42", "127.0.0.1"), "HTTP/1.0 302 Found");
+    EXPECT_EQ(attempt("clerk", "wrong", "127.0.0.1"), "HTTP/1.0 403 Forbidden");
+    EXPECT_EQ(attempt("clerk", "wrong", "127.0.0.1"), "HTTP/1.0 403 Forbidden");
+    // The third failure in a row starts the wait; until it ends, attempts
+    // are answered unchecked, even with the right password.
+    EXPECT_EQ(attempt("clerk", "wrong", "127.0.0.1"), "HTTP/1.0 403 Forbidden");
+    const size_t checks = probe.stored.size();
+    const std::string refused = talk(port, "POST /login HTTP/1.0\r\nContent-Length: 29\r\n\r\nlogon=clerk&password=Tulip-42");
+    EXPECT_EQ(statusLine(refused), "HTTP/1.0 429 Too Many Requests");
+    const size_t after = refused.find("\r\nRetry-After: ");
+    ASSERT_NE(after, std::string::npos) << refused;
+    EXPECT_GT(std::atoi(refused.c_str() + after + 15), 500) << refused;
+    struct Case {
+        const char* logon;
+        const char* from;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"clerk", "127.0.0.2", "HTTP/1.0 429 Too Many Requests"},   // the logon waits, from any client
+        {"other", "127.0.0.1", "HTTP/1.0 429 Too Many Requests"},   // the client waits, for any logon
+        {"other", "127.0.0.2", "HTTP/1.0 403 Forbidden"},           // neither: checked
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.logon) + " from " + k.from);
+        EXPECT_EQ(attempt(k.logon, "Tulip-42", k.from), k.status);
+    }
+    EXPECT_EQ(probe.stored.size(), checks + 1);
+}
+
+TEST_F(WebServerTest, StalledClientsGiveUpTheirSlotsToWaitingOnes) {
+    WebServerOptions o;
+    o.maxClients = 3;
+    o.readTimeout = std::chrono::seconds(120);   // only a waiting newcomer frees a slot here
+    start(o);
+    std::vector<int> stalled;
+    for (int i = 0; i < 3; ++i) {
+        stalled.push_back(connectTo(port));
+        ASSERT_GE(stalled.back(), 0);
+        ASSERT_EQ(::send(stalled.back(), "GET /hel", 8, MSG_NOSIGNAL), 8);
+        for (int k = 0; k < 1000 && server->Sockets() != i + 1; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(server->Sockets(), 3);
+    // Every slot is taken: the newcomer waits, is not dropped, and is served
+    // once the longest silent client has been let go.
+    EXPECT_EQ(statusLine(talk(port, "GET /login HTTP/1.0\r\n\r\n")), "HTTP/1.0 200 OK");
+    char buf[256];
+    const ssize_t r = ::recv(stalled[0], buf, sizeof buf, 0);
+    EXPECT_EQ(std::string(buf, static_cast<size_t>(std::max<ssize_t>(r, 0))).substr(0, 30), "HTTP/1.0 408 Request Timeout\r\n");
+    for (int fd : stalled) ::close(fd);
+}
+
+TEST_F(WebServerTest, ConnectionsBeyondTheSlotsWaitAndAreAllServed) {
+    WebServerOptions o;
+    o.maxClients = 2;
+    o.stallLimit = std::chrono::seconds(120);   // nobody is let go: they queue
+    start(o);
+    std::vector<std::string> answers(40);
+    std::vector<std::thread> clients;
+    for (size_t i = 0; i < answers.size(); ++i)
+        clients.emplace_back([&, i] { answers[i] = talk(port, "GET /login HTTP/1.0\r\n\r\n"); });
+    for (std::thread& t : clients) t.join();
+    for (const std::string& a : answers) EXPECT_EQ(statusLine(a), "HTTP/1.0 200 OK");
+}
+
+TEST_F(WebServerTest, HttpsWithTheCertificateAndSecureCookies) {
+    WebServerOptions o;
+    o.certificate = base / "server.pem";
+    o.certificateKey = base / "server.key";
+    const platform::RunResult made = platform::runProgram(
+        "/usr/bin/openssl",
+        {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", o.certificateKey.string(), "-out",
+         o.certificate.string(), "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+        base, true);
+    ASSERT_EQ(made.exitCode, 0) << made.error;
+    start(o);
+    EXPECT_EQ(server->cAddress.rfind("https://127.0.0.1:", 0), 0u) << server->cAddress;
+    const std::string url = "https://127.0.0.1:" + std::to_string(port);
+    const fs::path headers = base / "tls.hdr", body = base / "tls.out";
+    const auto curl = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"-s", "--max-time", "60", "--cacert", o.certificate.string(), "-o", body.string(),
+                                   "-D", headers.string()});
+        return platform::runProgram("/usr/bin/curl", args, base, true).exitCode;
+    };
+    // The handshake verifies against the certificate; pages come over it.
+    ASSERT_EQ(curl({url + "/login"}), 0);
+    EXPECT_EQ(statusLine(platform::readFile(headers)), "HTTP/1.0 200 OK");
+    EXPECT_NE(platform::readFile(body).find("name=\"password\""), std::string::npos);
+    // The session cookie is Secure.
+    ASSERT_EQ(curl({"--data", "logon=clerk&password=Tulip-42", url + "/login"}), 0);
+    const std::string h = platform::readFile(headers);
+    EXPECT_EQ(statusLine(h), "HTTP/1.0 302 Found");
+    EXPECT_NE(h.find("; Path=/; HttpOnly; Secure; SameSite=Strict; Max-Age=1800\r\n"), std::string::npos) << h;
+    // Plain HTTP to it gets no answer in clear.
+    EXPECT_EQ(talk(port, "GET /login HTTP/1.0\r\n\r\n").find("HTTP/1.0"), std::string::npos);
+}
+
+TEST(WebServerAddress, AnythingButLoopbackOnlyOverHttps) {
+    shell::shtest::AdminFixture f;
+    for (const char* address : {"0.0.0.0", "::", "192.0.2.1"}) {
+        SCOPED_TRACE(address);
+        WebServerOptions o;
+        o.bindAddress = address;
+        ZQWebServer server(f.s(), 0, f.d.dir.path() / "www", "index.htm", "", "ZQK4M510", "", o);
+        EXPECT_FALSE(server.Activate());
+        EXPECT_NE(server.lastError().find("HTTPS only (WEBCERTIFICATE="), std::string::npos) << server.lastError();
+    }
+    WebServerOptions o;
+    o.bindAddress = "::1";
+    ZQWebServer v6(f.s(), 0, f.d.dir.path() / "www", "index.htm", "", "ZQK4M510", "", o);
+    if (!v6.Activate()) EXPECT_EQ(v6.lastError().find("HTTPS only"), std::string::npos);
 }
 
 TEST_F(WebServerTest, ProxyForwardsToAllowedHostsWithoutTheSessionCookie) {
@@ -372,11 +634,14 @@ TEST(WebServerOptionsTest, LoopbackAndNoProxyUnlessSet) {
     EXPECT_EQ(o.bindAddress, "127.0.0.1");
     EXPECT_TRUE(o.proxyHosts.empty());
     std::ofstream(dir.path() / "programs.ini") << "WEBADDRESS=0.0.0.0\r\nWEBPROXYHOSTS=payer.example, 10.0.0.5:8080\r\n"
-                                                  "WEBSESSIONMINUTES=5\r\n";
+                                                  "WEBSESSIONMINUTES=5\r\nWEBCERTIFICATE=tls/site.pem\r\n"
+                                                  "WEBCERTIFICATEKEY=/etc/site.key\r\n";
     o = readWebServerOptions(dir.path());
     EXPECT_EQ(o.bindAddress, "0.0.0.0");
     EXPECT_EQ(o.proxyHosts, (std::vector<std::string>{"payer.example", "10.0.0.5:8080"}));
     EXPECT_EQ(o.sessionLifetime, std::chrono::seconds(300));
+    EXPECT_EQ(o.certificate, dir.path() / "tls" / "site.pem");
+    EXPECT_EQ(o.certificateKey, fs::path("/etc/site.key"));
 }
 
 TEST(BuildServer, ListensOnLoopbackAndStopsOnRequest) {

@@ -6,6 +6,7 @@
 #include "codes/tables/codetables.hpp"
 #include "database/openers.hpp"
 #include "platform/dbf.hpp"
+#include "platform/error.hpp"
 #include "platform/gui/kit.hpp"
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
@@ -377,6 +378,7 @@ std::string CTLD06910(platform::Session& s, const ContractCall& c, std::string_v
     s.areas().closeAll();
     const std::string key = keyOf(c) + tx->code;
     TxConfig cfg = loadConfig(s, key).value_or(TxConfig{});
+    if (!cfg.passwordError.empty()) s.messages().alert({"The stored password cannot be read:", cfg.passwordError});
     std::string mode = codeText("0038", cfg.controlMode);
     gui::Dialog dlg(*s.kit, tx->title, 40, 60, 440, 580);
     gui::Say& modeText = dlg.say(10, 10, "Control Mode: " + mode, 300);
@@ -400,7 +402,11 @@ std::string CTLD06910(platform::Session& s, const ContractCall& c, std::string_v
     field("URL:", cfg.url, 48);
     row += 10;
     dlg.button(row, 10, "Save", [&] {
-        saveConfig(s, key, cfg);   // a refused lock writes nothing and closes as after a save
+        try {
+            saveConfig(s, key, cfg);   // a refused lock writes nothing and closes as after a save
+        } catch (const platform::Error& e) {
+            s.messages().alert({"The configuration was not saved:", e.what()});
+        }
         dlg.end(1);
     });
     dlg.button(row, 80, "Delete", [&] {

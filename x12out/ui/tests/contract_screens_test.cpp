@@ -9,7 +9,10 @@
 #include "database/tests/fixture.hpp"
 #include "platform/gui/scripted.hpp"
 #include "shell/zqini.hpp"
+#include "platform/error.hpp"
+#include "platform/paths.hpp"
 #include "x12out/contracts.hpp"
+#include "x12out/control.hpp"
 #include "x12out/ui/contract_screens.hpp"
 
 namespace zq::x12out {
@@ -88,7 +91,8 @@ TEST_F(ContractScreens, ConfigurationSavedFromTheEditorShowsPresent) {
     EXPECT_EQ(CTLD06900(s(), provider), "");
     kit.expectFinished();
     EXPECT_EQ(rows("qdb660", {"QDB66A", "QDB66B", "QDB66C", "QDB66G", "QDB66H"}),
-              std::vector<std::string>{"P0000001I0000001AB|I|SENDER1|USER|S3CRET"});
+              std::vector<std::string>{"P0000001I0000001AB|I|SENDER1|USER|*ENCRYPTED*"});
+    EXPECT_EQ(loadConfig(s(), "P0000001I0000001AB")->password, "S3CRET");
     EXPECT_EQ(rows("qdb020", {"QDB02B", "QDB02C"}), std::vector<std::string>{"NEWID|B"});
     // The password is masked: the transcript of what was shown never holds it.
     EXPECT_EQ(kit.transcriptText().find("= \"S3CRET\""), std::string::npos);
@@ -97,6 +101,58 @@ TEST_F(ContractScreens, ConfigurationSavedFromTheEditorShowsPresent) {
     // A carrier id that is not 8 characters shows nothing.
     EXPECT_EQ(CTLD06900(s(), {1, "P0000001", "I01", "?", 2}), "00");
     EXPECT_EQ(CTLD06910(s(), {1, "P0000001", "I01", "?", 2}, "AB"), "00");
+}
+
+TEST_F(ContractScreens, CarrierPasswordsAreKeptEncipheredWithAKeyOutsideTheData) {
+    TempDir keys;
+    const fs::path keyFile = keys.path() / "carrier.key";
+    platform::writeFileAtomic(s().programDir() / "programs.ini", "CARRIERKEYFILE=" + keyFile.string() + "\r\n");
+    const std::string key = "P0000001I0000001AB";
+    const auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+    const auto password = [&] { return CTL21300(s(), 11, "?", "P0000001", "", "I0000001", {}, "", "AB"); };
+
+    // A password stored in clear by an earlier version still reads, in the
+    // editor and in the compile.
+    putRow(s(), "qdb660", std::vector<std::pair<std::string, std::string>>{{"QDB66A", key}, {"QDB66H", "OldClear"}});
+    EXPECT_EQ(loadConfig(s(), key)->password, "OldClear");
+    EXPECT_EQ(password(), "OldClear");
+
+    // Saved again, it is enciphered: the table holds the mark, neither the
+    // table nor the password file holds the password, and both it and the
+    // key made on the way are the owner's only.
+    TxConfig c = *loadConfig(s(), key);
+    c.password = "S3cret-Pw!";
+    ASSERT_TRUE(saveConfig(s(), key, c));
+    EXPECT_EQ(rows("qdb660", {"QDB66A", "QDB66H"}), std::vector<std::string>{key + "|*ENCRYPTED*"});
+    const fs::path table = s().resolve("qdb660.dbf"), secrets = s().resolve("qdb660.pwd");
+    for (const fs::path& p : {table, secrets}) {
+        SCOPED_TRACE(p.string());
+        EXPECT_EQ(platform::readFile(p).find("S3cret"), std::string::npos);
+        EXPECT_EQ(mode(p), fs::perms::owner_read | fs::perms::owner_write);
+    }
+    EXPECT_EQ(mode(keyFile), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(platform::readFile(keyFile).size(), 66u);
+    EXPECT_EQ(loadConfig(s(), key)->password, "S3cret-Pw!");
+    EXPECT_EQ(password(), "S3cret-Pw!");
+
+    // Scripts are private too.
+    ASSERT_TRUE(UPD06907(s(), "P0000001I0000001A", "LOGON $LOGON\r\nPASSWORD $PASSWORD\r\n"));
+    EXPECT_EQ(mode(s().resolve("qdb360.dbf")), fs::perms::owner_read | fs::perms::owner_write);
+    std::string error;
+    ASSERT_TRUE(CTLD06908A(s(), dir.path() / "out.scr", "P0000001I0000001A", error)) << error;
+    EXPECT_EQ(mode(dir.path() / "out.scr"), fs::perms::owner_read | fs::perms::owner_write);
+
+    // With another key it cannot be read: the editor says so, the compile stops.
+    platform::writeFileAtomic(keyFile, std::string(64, 'a') + "\r\n");
+    EXPECT_EQ(loadConfig(s(), key)->password, "");
+    EXPECT_NE(loadConfig(s(), key)->passwordError.find("cannot be read with the key"), std::string::npos);
+    EXPECT_THROW(password(), platform::Error);
+
+    // An empty password leaves an empty field and no line.
+    c.password.clear();
+    ASSERT_TRUE(saveConfig(s(), key, c));
+    EXPECT_EQ(rows("qdb660", {"QDB66H"}), std::vector<std::string>{""});
+    EXPECT_EQ(platform::readFile(secrets), "");
 }
 
 TEST_F(ContractScreens, CarrierButtonSavesThenOpensTheCarrierEditor) {
