@@ -155,6 +155,9 @@ int main(int argc, char** argv) {
     std::printf("835 posting (MODE=835):    %ld payments in %.3f s: %.0f payments/s\n", 2 * claims, tp, payRate);
     std::printf("posting per line / conversion per line: %.2f (target 1.00 or more: %s)\n", payRate / lineRate,
                 payRate >= lineRate ? "met" : "not met");
+    zq::bench::verdict("835 posting, " + zq::bench::figure(2.0 * claims, "") + " lines", zq::bench::figure(payRate, "payments/s"),
+                       "the 837 conversion's lines of the same claims (" + zq::bench::figure(lineRate, "lines/s") + ")",
+                       payRate / lineRate, zq::bench::Cmp::AtLeast, 1.0);
     if (!keep) fs::remove_all(dir);
     return 0;
 }

@@ -30,12 +30,14 @@
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
 #include "web/server.hpp"
+#include "bench/verdict.hpp"
 
 extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+using namespace zq::bench;
 namespace {
 
 const char* kAb = "/usr/bin/ab";
@@ -149,6 +151,10 @@ int main(int argc, char** argv) {
                         held, worst, peer, failed, worst / 50.0, met ? "met" : "NOT met");
             if (!met) rc = 1;
         }
+        verdict("web server's longest answer under 70 slow clients", peer < 0 || worst < 0 ? "ab did not run" : figure(worst, "ms"),
+                "limit 50 ms (the same page with no slow clients: " + (peer < 0 ? std::string("ab did not run") : figure(peer, "ms")) +
+                    (failed > 0 ? "; requests failed" : "") + ")",
+                worst / 50.0, Cmp::AtMost, 1.0, peer >= 0 && worst >= 0 && failed == 0);
     }
 
     // 2. Logging on against off.
@@ -174,6 +180,9 @@ int main(int argc, char** argv) {
                         best[1], best[0], static_cast<double>(logSize) / 1e6, ratio, ratio >= 0.8 ? "met" : "NOT met");
             if (ratio < 0.8) rc = 1;
         }
+        verdict("web server's rate with the log on", best[1] > 0 ? figure(best[1], "req/s") : "ab did not run",
+                "the same with the log off (" + (best[0] > 0 ? figure(best[0], "req/s") : std::string("ab did not run")) + ")",
+                best[0] > 0 ? best[1] / best[0] : 0, Cmp::AtLeast, 0.8, best[0] > 0 && best[1] > 0);
     }
     fs::remove_all(dir);
     return rc;
