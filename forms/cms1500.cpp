@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "claims/invoices.hpp"
 #include "codes/tables/codetables.hpp"
 #include "platform/dbf.hpp"
 #include "platform/session.hpp"
@@ -698,30 +699,19 @@ std::string CTLD05908(FormTables& ft, std::string_view batch, std::string_view p
     }
     // Boxes 28-30.
     const FormTables::ClaimRows& rows = ft.rowsOf(invoice, carrier, batch);
-    Decimal total(0, 2), paid(0, 2);
+    Decimal total(0, 2);
     for (const FormTables::Detail& d : rows.details) total = total + d.charge;
-    // Amount paid: each cash entry of the invoice once. An entry of one of
-    // the claim's procedure lines that carries a comment counts as paid
-    // whatever its type; every other entry by its type (a debit adjustment
-    // subtracts, payments and credits add).
-    if (given(invoice)) {
-        std::vector<std::string> lineKeys;
-        for (const FormTables::Detail& d : rows.details) lineKeys.push_back(padded(trimmed(invoice), 10) + padded(d.number, 4));
+    // Box 29 shows what was paid (each payment of the invoice once); the
+    // adjustments change the balance due of box 30.
+    claims::CashTotals cash;
+    if (given(invoice))
         scanPrefix(ft.get("qdb150"), "QDB15A", padded(trimmed(invoice), 10), [&](Table& c) {
-            const std::string key = c.str("QDB15A");
-            const bool ofLine = std::find(lineKeys.begin(), lineKeys.end(), key) != lineKeys.end();
-            const Decimal amount = c.num("QDB15E");
-            if (ofLine && !c.trim("QDB15B").empty()) {
-                paid = paid + amount;
-            } else {
-                const std::string type = c.str("QDB15F");
-                if (type == "A") paid = paid - amount;
-                else if (!type.empty() && type[0] >= 'B' && type[0] <= 'F') paid = paid + amount;
-            }
+            const std::string type = c.str("QDB15F");
+            claims::addCashEntry(cash, type.empty() ? ' ' : type[0], c.num("QDB15E"));
             return true;
         });
-    }
-    const Decimal balance = total - paid;
+    const Decimal paid = cash.paid;
+    const Decimal balance = total - paid + cash.adjusted();
     at(line, 50, amountForm(total) + " ");
     const bool showPaid = opt(options, 36) == 'A';
     if (showPaid) line += amountForm(paid);

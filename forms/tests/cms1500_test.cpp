@@ -114,8 +114,9 @@ TEST(Cms1500Lines, ServiceLinesTextAndTotals) {
     // Patient and insured the same person.
     EXPECT_TRUE(atCol(l, 9, 49, "SAME"));
     EXPECT_TRUE(atCol(l, 11, 49, "SAME"));
-    // Box 28: 1334.50; box 29 counts each cash entry once: 10.00 + 50.00 - 5.00.
-    EXPECT_TRUE(atCol(l, 55, 50, "  1334 50     55 00  1279 50")) << l[55];
+    // Box 28: 1334.50; box 29 the payments 10.00 + 50.00; box 30 also owes
+    // the 5.00 debit adjustment.
+    EXPECT_TRUE(atCol(l, 55, 50, "  1334 50     60 00  1279 50")) << l[55];
 
     // Seven detail rows: six service lines, the total of all seven.
     for (const char* n : {"0103", "0104", "0105", "0106", "0107"}) addLine(f.d, n, "1.00");
@@ -123,6 +124,35 @@ TEST(Cms1500Lines, ServiceLinesTextAndTotals) {
     EXPECT_TRUE(atCol(l, 53, 48, "     1 00"));
     EXPECT_TRUE(atCol(l, 55, 50, "  1339 50"));
     EXPECT_TRUE(atCol(l, 52, 65, "1CPROVNUM1"));
+}
+
+// Box 29 shows payments only, each once, whether they stand on a line (with
+// or without a comment) or on the invoice; adjustments move box 30.
+TEST(Cms1500Lines, Box29PaymentsOnlyAdjustmentsMoveBox30) {
+    struct Case {
+        const char* type;
+        const char* key;       // line 0101 or the invoice
+        const char* comment;
+        const char* boxes;     // 28, 29, 30 (the fixture: 1334.50, 60.00 paid, 5.00 debit adjustment)
+    };
+    const Case cases[] = {
+        {"A", "0101", "WRITE UP", "  1334 50     60 00  1299 50"},   // a debit adjustment is owed, not paid
+        {"A", "0000", "", "  1334 50     60 00  1299 50"},
+        {"B", "0101", "COURTESY", "  1334 50     60 00  1259 50"},
+        {"F", "0000", "", "  1334 50     60 00  1259 50"},
+        {"C", "0101", "COPAY", "  1334 50     80 00  1259 50"},
+        {"D", "0000", "", "  1334 50     80 00  1259 50"},
+        {"E", "0602", "", "  1334 50     80 00  1259 50"},
+        {"G", "0000", "", "  1334 50     60 00  1279 50"},   // no type the claim form counts
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.type) + " " + k.key);
+        Form f;
+        f.d.addRow("qdb150", {{"QDB15A", kInvoice + k.key}, {"QDB15B", k.comment}, {"QDB15E", "20.00"},
+                              {"QDB15F", k.type}});
+        const auto l = f.lines(defaultOptions());
+        EXPECT_TRUE(atCol(l, 55, 50, k.boxes)) << l[55];
+    }
 }
 
 TEST(Cms1500Lines, DateFormsAndAmounts) {
