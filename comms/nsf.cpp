@@ -293,6 +293,9 @@ private:
     void YA0(std::string_view provider);
     void ZA0();
     void claim(const Claim& c);
+    // True (and the reason noted) when a record cannot hold one of the
+    // claim's codes whole.
+    bool heldBack(const Claim& c);
     void providerBatch(std::string_view provider, const std::vector<const Claim*>& claims);
     void taxId(NsfRecord& r, std::string_view provider, bool type);
 
@@ -310,6 +313,7 @@ private:
     long done_ = 0, total_ = 0;
     std::string currentClaim_;
     bool multi_ = false;
+    std::vector<std::string> heldBack_;
 };
 
 void Compiler::store(NsfRecord& r, const std::string& sequence) {
@@ -912,13 +916,30 @@ void Compiler::claim(const Claim& c) {
     batchCharges_ += charges;
 }
 
+bool Compiler::heldBack(const Claim& c) {
+    // The claim record's four diagnosis fields hold five characters each
+    // (the code without its point).
+    int n = 0;
+    std::string tooLong;
+    scanPrefix(t("qdb130"), "QDB13A", padded(c.invoice, 10), [&](Table& d) {
+        std::string code = d.trim("QDB13B");
+        code.erase(std::remove(code.begin(), code.end(), '.'), code.end());
+        if (code.size() > 5) tooLong = d.trim("QDB13B");
+        return tooLong.empty() && ++n < 4;
+    });
+    if (tooLong.empty()) return false;
+    heldBack_.push_back("Claim " + c.invoice + " was held back from the NSF file: its diagnosis code " + tooLong +
+                        " does not fit the claim record (5 characters).");
+    return true;
+}
+
 void Compiler::providerBatch(std::string_view provider, const std::vector<const Claim*>& claims) {
     ++batches_;
     batchStart_ = sequence_;
     BA0(provider, claims.empty() ? trimmed(c_.carrier) : claims.front()->carrier);
     BA1(provider);
     for (const Claim* c : claims) {
-        if (given(c->patient)) claim(*c);
+        if (given(c->patient) && !heldBack(*c)) claim(*c);
         ++done_;
         if (c_.meter && total_ > 0) c_.meter(static_cast<int>(done_ * 100 / total_));
     }
@@ -1035,6 +1056,7 @@ NsfResult Compiler::run() {
     res.lines = fileLines_;
     res.providerBatches = batches_;
     res.charges = fileCharges_;
+    res.heldBack = heldBack_;
     return res;
 }
 

@@ -14,6 +14,11 @@
 //     c.options = CTL12503(s, c.carrier, settings.iset5ini);
 //     NsfResult r = CTLD12500F(s, c);        // r.ok, r.error, r.claims ...
 //
+// A code is never cut: a claim with a diagnosis code longer than the claim
+// record's five columns (an ICD-10 code of six or seven characters) is held
+// back, with a message naming the claim and the code (NsfResult::heldBack);
+// the other claims are compiled.
+//
 // Placement: every field stands at its own columns (nsfLayouts(), the
 // layouts as data), blank-padded to their width, and overwrites whatever
 // stood there. A longer text is cut at its last column. A number that does
@@ -125,6 +130,9 @@ struct NsfResult {
     long lines = 0;
     long providerBatches = 0;
     platform::Decimal charges{0, 2};
+    // The claims left out because a record cannot hold one of their codes
+    // whole, one message each naming the claim and the code.
+    std::vector<std::string> heldBack;
 };
 
 // CTLD12500F: compiles the batch into qdb370 rows (the rows of batch + id

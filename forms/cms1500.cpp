@@ -499,7 +499,9 @@ std::string CTLD05906(FormTables& ft, std::string_view institution, std::string_
             if (!given(invoice)) return {};
             Table& d = ft.get("qdb130");
             if (!findExact(d, "QDB13A", padded(trimmed(invoice), 10) + number)) return {};
-            std::string code = padded(first(d.str("QDB13B"), 6), 6);
+            // The whole code: the box holds the seven characters of an
+            // ICD-10 code.
+            std::string code = rtrimmed(d.str("QDB13B"));
             for (char& ch : code)
                 if (ch == '.' || opt(options, 21) == 'B') ch = ' ';
             return code;

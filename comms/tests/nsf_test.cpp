@@ -226,6 +226,38 @@ TEST(NsfCompileTest, AmountThatDoesNotFitStopsWithNoRows) {
     EXPECT_TRUE(d.rows("qdb370", {"QDB37A"}).empty());
 }
 
+// A diagnosis code the claim record cannot hold whole holds its claim
+// back, by name and code; the other claims go, and the run fails.
+TEST(NsfCompileTest, CodeTooLongForTheRecordHoldsTheClaimBack) {
+    DataDir d;
+    const std::string batch = filedBatch(d, 2);
+    d.addRow("qdb130", {{"QDB13A", "I00000001001"}, {"QDB13B", "401.9"}});
+    d.addRow("qdb130", {{"QDB13A", "I00000001002"}, {"QDB13B", "S72001A"}});
+    d.addRow("qdb130", {{"QDB13A", "I00000001101"}, {"QDB13B", "J45.20"}});   // 5 without the point: fits
+    NsfScreenCall c;
+    c.provider = "P0000001";
+    c.batch = batch;
+    c.carrier = kCarrier;
+    c.dataDir = d.path();
+    c.options = "AAB" + std::string(61, 'A');
+    std::vector<std::string> failed;
+    c.failed = [&](const std::string& t) { failed.push_back(t); };
+    const NsfTransmit t = CTLD12500A(d.s(), c, true);
+    EXPECT_FALSE(t.ok);
+    ASSERT_EQ(t.heldBack.size(), 1u);
+    EXPECT_NE(t.heldBack[0].find("Claim I000000010"), std::string::npos) << t.heldBack[0];
+    EXPECT_NE(t.heldBack[0].find("S72001A"), std::string::npos) << t.heldBack[0];
+    ASSERT_EQ(failed.size(), 1u) << "the run's exit code says so: " << failed.back();
+    EXPECT_TRUE(d.sink().said("S72001A"));
+    // The other claim is in the file with its code whole.
+    std::string ea0;
+    for (const std::string& row : d.rows("qdb370", {"QDB37B"})) {
+        EXPECT_EQ(row.find("P0000010"), std::string::npos) << "nothing of the held-back claim: " << row.substr(0, 30);
+        if (row.starts_with("EA0")) ea0 = row;
+    }
+    EXPECT_EQ(col(ea0, 179, 183), "J4520");
+}
+
 TEST(NsfCompileTest, CleaningBlanksThirtyCharacters) {
     EXPECT_EQ(CTL12502("\".-*',?<>!@#$%^&()+|_\\`~/{}[]=X"), std::string(30, ' ') + "X");
     EXPECT_EQ(CTL12502("O'BRIEN-SMITH, JR."), "O BRIEN SMITH  JR");

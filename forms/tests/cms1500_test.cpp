@@ -155,6 +155,16 @@ TEST(Cms1500Lines, Box29PaymentsOnlyAdjustmentsMoveBox30) {
     }
 }
 
+// Box 21 prints a seven-character ICD-10 code whole, a point as a blank.
+TEST(Cms1500Lines, Box21KeepsTheWholeCode) {
+    Form f;
+    f.d.setField("qdb130", kInvoice + "01", "QDB13B", "S72001A");
+    f.d.setField("qdb130", kInvoice + "03", "QDB13B", "M54.16");
+    const auto l = f.lines(defaultOptions());
+    EXPECT_TRUE(atCol(l, 37, 2, "S72001A")) << l[37];
+    EXPECT_TRUE(atCol(l, 37, 30, "M54 16")) << l[37];
+}
+
 TEST(Cms1500Lines, DateFormsAndAmounts) {
     using platform::Date;
     const Date d = Date::fromYMD(2004, 2, 3);
