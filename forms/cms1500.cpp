@@ -530,12 +530,25 @@ std::string CTLD05906(FormTables& ft, std::string_view institution, std::string_
 
 // ---------------------------------------------------------------- 05907
 
+namespace {
+std::string serviceLine(FormTables& ft, std::string_view batch, std::string_view carrier, std::string_view invoice,
+                        int n, bool shaded, std::string_view options);
+}  // namespace
+
 std::string CTLD05907(FormTables& ft, std::string_view batch, std::string_view patient, std::string_view insured,
                       std::string_view coverage, std::string_view carrier, std::string_view invoice, int part,
                       std::string_view options, std::string_view isysini, std::string_view institution) {
     (void)patient, (void)insured, (void)coverage, (void)isysini, (void)institution;
     const bool shaded = part > 100;
-    const int n = shaded ? part - 100 : part;
+    return serviceLine(ft, batch, carrier, invoice, shaded ? part - 100 : part, shaded, options);
+}
+
+namespace {
+
+// Service line n of the claim (its detail row n, or after the last one the
+// documentation text), or its shaded row.
+std::string serviceLine(FormTables& ft, std::string_view batch, std::string_view carrier, std::string_view invoice,
+                        int n, bool shaded, std::string_view options) {
     if (n < 1) return {};
     const FormTables::ClaimRows& rows = ft.rowsOf(invoice, carrier, batch);
     const bool exists = static_cast<size_t>(n) <= rows.details.size();
@@ -659,12 +672,14 @@ std::string CTLD05907(FormTables& ft, std::string_view batch, std::string_view p
     return rtrimmed(line);
 }
 
+}  // namespace
+
 // ---------------------------------------------------------------- 05908
 
 std::string CTLD05908(FormTables& ft, std::string_view batch, std::string_view patient, std::string_view insured,
                       std::string_view coverage, std::string_view carrier, std::string_view invoice,
                       std::string_view provider, std::string_view options, std::string_view isysini,
-                      std::string_view institution) {
+                      std::string_view institution, int form) {
     (void)insured, (void)coverage, (void)isysini;
     std::string line;
     // Box 25.
@@ -701,13 +716,23 @@ std::string CTLD05908(FormTables& ft, std::string_view batch, std::string_view p
     }
     // Boxes 28-30.
     const FormTables::ClaimRows& rows = ft.rowsOf(invoice, carrier, batch);
+    // Each form totals its own six lines; a cash entry of one of them counts
+    // on that form, every other entry of the invoice on the first.
+    if (form < 1) form = 1;
+    const size_t from = static_cast<size_t>(form - 1) * kLinesPerForm;
+    const size_t to = std::min(rows.details.size(), from + kLinesPerForm);
     Decimal total(0, 2);
-    for (const FormTables::Detail& d : rows.details) total = total + d.charge;
+    for (size_t i = from; i < to; ++i) total = total + rows.details[i].charge;
     // Box 29 shows what was paid (each payment of the invoice once); the
     // adjustments change the balance due of box 30.
     claims::CashTotals cash;
     if (given(invoice))
         scanPrefix(ft.get("qdb150"), "QDB15A", padded(trimmed(invoice), 10), [&](Table& c) {
+            const std::string line = c.str("QDB15A").substr(10);
+            size_t on = 0;   // the form (from 1) that shows the entry's line; 0 none
+            for (size_t i = 0; i < rows.details.size() && on == 0; ++i)
+                if (padded(rows.details[i].number, 4) == padded(line, 4)) on = i / kLinesPerForm + 1;
+            if ((on == 0 ? 1 : static_cast<int>(on)) != form) return true;
             const std::string type = c.str("QDB15F");
             claims::addCashEntry(cash, type.empty() ? ' ' : type[0], c.num("QDB15E"));
             return true;
@@ -865,8 +890,16 @@ FormClaim claimOf(FormTables& ft, std::string_view batch, std::string_view carri
     return c;
 }
 
+int formCount(FormTables& ft, const FormClaim& c) {
+    const size_t lines = ft.rowsOf(c.invoice, c.carrier, c.batch).details.size();
+    return static_cast<int>(std::max<size_t>(1, (lines + kLinesPerForm - 1) / kLinesPerForm));
+}
+
 std::vector<std::string> formLines(FormTables& ft, const FormClaim& c, std::string_view options,
-                                   std::string_view isysini, const std::function<void(const std::string&)>& progress) {
+                                   std::string_view isysini, const std::function<void(const std::string&)>& progress,
+                                   int form) {
+    (void)isysini;
+    if (form < 1) form = 1;
     std::vector<std::string> L(61);
     auto say = [&](const char* t) {
         if (progress) progress(t);
@@ -886,14 +919,14 @@ std::vector<std::string> formLines(FormTables& ft, const FormClaim& c, std::stri
         L[static_cast<size_t>(line)] = CTLD05906(ft, I, c.provider, c.batch, c.patient, c.insured, c.coverage, c.carrier,
                                                  c.invoice, part, options);
     say("Loading 71%");
-    for (int n = 1; n <= 6; ++n) {
-        L[static_cast<size_t>(40 + 2 * n)] = CTLD05907(ft, c.batch, c.patient, c.insured, c.coverage, c.carrier, c.invoice,
-                                                       100 + n, options, isysini, I);
-        L[static_cast<size_t>(41 + 2 * n)] = CTLD05907(ft, c.batch, c.patient, c.insured, c.coverage, c.carrier, c.invoice,
-                                                       n, options, isysini, I);
+    for (int j = 1; j <= static_cast<int>(kLinesPerForm); ++j) {
+        const int n = static_cast<int>(kLinesPerForm) * (form - 1) + j;
+        L[static_cast<size_t>(40 + 2 * j)] = serviceLine(ft, c.batch, c.carrier, c.invoice, n, true, options);
+        L[static_cast<size_t>(41 + 2 * j)] = serviceLine(ft, c.batch, c.carrier, c.invoice, n, false, options);
     }
     say("Loading 84%");
-    L[55] = CTLD05908(ft, c.batch, c.patient, c.insured, c.coverage, c.carrier, c.invoice, c.provider, options, isysini, I);
+    L[55] = CTLD05908(ft, c.batch, c.patient, c.insured, c.coverage, c.carrier, c.invoice, c.provider, options, isysini, I,
+                      form);
     say("Loading 96%");
     for (int p = 1; p <= 5; ++p)
         L[static_cast<size_t>(55 + p)] = CTLD05909(ft, c.batch, c.patient, c.insured, c.coverage, c.carrier, c.invoice,
@@ -904,9 +937,9 @@ std::vector<std::string> formLines(FormTables& ft, const FormClaim& c, std::stri
 
 std::vector<std::string> printImagePage(FormTables& ft, const FormClaim& c, std::string_view options,
                                         std::string_view isysini,
-                                        const std::function<void(const std::string&)>& progress) {
+                                        const std::function<void(const std::string&)>& progress, int form) {
     // The page carries form line n on page line n + 3.
-    const std::vector<std::string> L = formLines(ft, c, options, isysini, progress);
+    const std::vector<std::string> L = formLines(ft, c, options, isysini, progress, form);
     std::vector<std::string> page(66);
     for (size_t n = 1; n <= 60; ++n) page[n + 2] = L[n];
     for (std::string& line : page) line = platform::upperAscii(padded(line, 80));

@@ -18,12 +18,13 @@ namespace fs = std::filesystem;
 struct Form {
     claims::testing::DataDir d;
     Form() { buildClaim(d); }
-    std::vector<std::string> lines(const std::string& options, bool century = false) {
+    std::vector<std::string> lines(const std::string& options, bool century = false, int form = 1) {
         FormTables ft(d.s());
         ft.today = platform::Date::fromYMD(2026, 12, 17);
         ft.century = century;
         const FormClaim c = claimOf(ft, kBatch, kCarrier, kInvoice, "?");
-        return formLines(ft, c, options, "");
+        EXPECT_LE(form, formCount(ft, c));
+        return formLines(ft, c, options, "", {}, form);
     }
 };
 
@@ -118,12 +119,19 @@ TEST(Cms1500Lines, ServiceLinesTextAndTotals) {
     // the 5.00 debit adjustment.
     EXPECT_TRUE(atCol(l, 55, 50, "  1334 50     60 00  1279 50")) << l[55];
 
-    // Seven detail rows: six service lines, the total of all seven.
+    // Seven detail rows: six service lines on the first form with their
+    // total; the seventh on a second form with its own total, the header
+    // boxes repeated and the documentation text after the last line.
     for (const char* n : {"0103", "0104", "0105", "0106", "0107"}) addLine(f.d, n, "1.00");
     l = f.lines(defaultOptions());
     EXPECT_TRUE(atCol(l, 53, 48, "     1 00"));
-    EXPECT_TRUE(atCol(l, 55, 50, "  1339 50"));
+    EXPECT_TRUE(atCol(l, 55, 50, "  1338 50     60 00  1283 50")) << l[55];
     EXPECT_TRUE(atCol(l, 52, 65, "1CPROVNUM1"));
+    const auto second = f.lines(defaultOptions(), false, 2);
+    EXPECT_TRUE(atCol(second, 43, 48, "     1 00")) << second[43];
+    EXPECT_EQ(second[45], "     NOTE LINE 1");
+    EXPECT_TRUE(atCol(second, 55, 50, "     1 00      0 00     1 00")) << second[55];
+    for (int n : {1, 9, 29, 37, 57}) EXPECT_EQ(second[static_cast<size_t>(n)], l[static_cast<size_t>(n)]) << n;
 }
 
 // Box 29 shows payments only, each once, whether they stand on a line (with

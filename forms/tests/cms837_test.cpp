@@ -202,10 +202,14 @@ TEST(Cms837, ThirteenLinesGoOnOverThreePages) {
     EXPECT_EQ(col(p3[43], 0, 9), " 02 13 23");
     for (int n = 44; n <= 53; ++n) EXPECT_EQ(p3[static_cast<size_t>(n)], "") << n;
     for (int n = 1; n <= 61; ++n) {
-        if (n < 42 || n > 53) {
+        if ((n < 42 || n > 53) && n != 55) {
             EXPECT_EQ(p1[static_cast<size_t>(n)], p3[static_cast<size_t>(n)]) << n;
         }
     }
+    // Box 28 totals each page's own lines (the claim's 130 over three pages).
+    EXPECT_EQ(col(p1[55], 50, 8), "   60 00") << p1[55];
+    EXPECT_EQ(col(p2[55], 50, 8), "   60 00") << p2[55];
+    EXPECT_EQ(col(p3[55], 50, 8), "   10 00") << p3[55];
     // A claim with no service lines is one page.
     const Claim837 none{99, 1};
     EXPECT_EQ(pagesOf(*l.f, none), 1);
