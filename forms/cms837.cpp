@@ -105,8 +105,8 @@ std::string box25(const Fields& v, const Fill837& fill) {
         const std::string code = v("BILLINGPROVIDERSECONDARYIDCODE", n);
         const std::string type = v("BILLINGPROVIDERIDTYPE", n);
         if (code.empty() && type.empty()) break;   // the ids are numbered without gaps
-        if (!code.empty() && v("BILLINGPROVIDERSECONDARYIDTYPE", n) == "Employers Identification Number")
-            put(v("BILLINGPROVIDERSECONDARYID", n), 18);
+        // The tax id by its qualifier (REF*EI), not by the qualifier's text.
+        if (trim(code) == "EI") put(v("BILLINGPROVIDERSECONDARYID", n), 18);
         if (type == "Employers ID") put(v("BILLINGPROVIDERID", n), 18);
         else if (type == "Social Security") put(v("BILLINGPROVIDERID", n), 16);
     }

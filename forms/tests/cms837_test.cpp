@@ -190,6 +190,17 @@ TEST(Cms837, FillsBothRevisions) {
     EXPECT_EQ(col(opts[55], 72, 5), "80 5") << opts[55];
 }
 
+// Box 25 takes the billing provider's tax id from REF*EI by its qualifier,
+// with no BOX25EIN= setting.
+TEST(Cms837, Box25TakesTheTaxIdOfRefEi) {
+    Loaded l;
+    for (const Claim837& c : claimsOf(*l.f, 1, 3)) {
+        const auto L = fill837(*l.f, c, fillOf(false));
+        EXPECT_EQ(col(L[55], 0, 9), "111222333") << L[55];
+        EXPECT_EQ(col(L[55], 18, 1), "X") << L[55];
+    }
+}
+
 TEST(Cms837, ThirteenLinesGoOnOverThreePages) {
     Loaded l;
     const Claim837 kid = claimsOf(*l.f, 3, 3).at(0);
