@@ -106,11 +106,13 @@ std::string CTL12502(std::string_view text) {
 std::string nsfMoney(const Decimal& amount, int digitsWanted) {
     const Decimal cents = amount.rescaled(2);
     const int64_t units = cents.units();
+    // The amount with its point and blanks taken out, then zero-filled on
+    // the left: -30.00 gives "-3000", in 7 digits "00-3000".
     std::string t = std::to_string(units < 0 ? -units : units);
-    const int room = digitsWanted - (units < 0 ? 1 : 0);
-    if (static_cast<int>(t.size()) > room) return {};
-    t.insert(0, static_cast<size_t>(room) - t.size(), '0');
-    return units < 0 ? "-" + t : t;
+    if (units < 0) t.insert(0, "-");
+    if (static_cast<int>(t.size()) > digitsWanted) return {};
+    t.insert(0, static_cast<size_t>(digitsWanted) - t.size(), '0');
+    return t;
 }
 
 // ---------------------------------------------------------------- options
@@ -400,7 +402,9 @@ void Compiler::AA0() {
 }
 
 void Compiler::taxId(NsfRecord& r, std::string_view provider, bool type) {
-    if (given(c_.institution) && !multi_) {
+    // An institution's batches carry its tax id, one provider batch each
+    // with BATCH=MULTI as with one batch for the file.
+    if (given(c_.institution)) {
         if (row("qdb260", c_.institution)) {
             r.set("taxId", sub(t("qdb260").str("QDB26L"), 1, 9));
             if (type) r.set("taxType", "E");

@@ -82,8 +82,9 @@ private:
 // ~ / { } [ ] =" and the quotation mark become blanks; trailing blanks go.
 std::string CTL12502(std::string_view text);
 
-// Money in cents, zero-padded to `digits`; a negative amount keeps its
-// sign in front. "" when it does not fit (the caller reports overflow).
+// Money in cents, zero-filled on the left to `digits`; a negative amount
+// keeps its sign before its digits, inside the fill ("00-3000"). "" when it
+// does not fit (the caller reports overflow).
 std::string nsfMoney(const platform::Decimal& amount, int digits);
 
 // CTL12503: the NSF options (letters 1-22 of `options`, the iset5ini

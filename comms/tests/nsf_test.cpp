@@ -119,6 +119,9 @@ TEST(NsfCompileTest, InstitutionWithProviderBatches) {
     EXPECT_EQ(r.providerBatches, 2);
     EXPECT_EQ(r.claims, 2);
     EXPECT_EQ(r.charges.str(), "351.00");
+    // Every provider batch carries the institution's tax id.
+    for (const std::string& row : d.rows("qdb370", {"QDB37B"}))
+        if (row.starts_with("BA0") || row.starts_with("YA0")) EXPECT_EQ(col(row, 32, 40), "361234567") << row.substr(0, 50);
     expectGolden(recordsOf(d), "institution_multi.txt");
 }
 
@@ -263,6 +266,11 @@ TEST(NsfCompileTest, CleaningBlanksThirtyCharacters) {
     EXPECT_EQ(CTL12502("O'BRIEN-SMITH, JR."), "O BRIEN SMITH  JR");
     EXPECT_EQ(nsfMoney(platform::Decimal(9999999, 2), 7), "9999999");
     EXPECT_EQ(nsfMoney(platform::Decimal(10000000, 2), 7), "");
+    // A negative amount: point and blanks out, then the zero fill.
+    EXPECT_EQ(nsfMoney(platform::Decimal(-3000, 2), 7), "00-3000");
+    EXPECT_EQ(nsfMoney(platform::Decimal(-5, 2), 7), "00000-5");
+    EXPECT_EQ(nsfMoney(platform::Decimal(-999999, 2), 7), "-999999");
+    EXPECT_EQ(nsfMoney(platform::Decimal(-1000000, 2), 7), "");
 }
 
 TEST(NsfOptionsTest, SectionsAndKeys) {
