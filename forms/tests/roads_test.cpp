@@ -12,6 +12,7 @@
 #include "forms/cms1500.hpp"
 #include "forms/invoice.hpp"
 #include "forms/on_demand.hpp"
+#include "forms/print_image.hpp"
 #include "shell/zqini.hpp"
 #include "x12out/claims.hpp"
 #include "x12out/rows.hpp"
@@ -58,6 +59,31 @@ std::vector<Decimal> filed(DataDir& d, const std::string& batch) {
         EXPECT_TRUE(Decimal::parse(row.substr(row.find('|') + 1), amount)) << row;
         out.push_back(amount);
     }
+    return out;
+}
+
+// The NSF compile of `batch` with the default options.
+comms::NsfCall nsfCall(DataDir& d, const std::string& batch) {
+    comms::NsfCall n;
+    n.provider = "P0000001";
+    n.batch = batch;
+    n.carrier = kCarrier;
+    n.options = comms::CTL12503(d.s(), kCarrier, shell::SettingsStrings::defaults().iset5ini);
+    return n;
+}
+
+// The 837's line charges (SV102) of lines 1 to `lines` of the test
+// invoice in `batch`, then its claim amount (CLM02).
+std::vector<Decimal> amounts837(DataDir& d, const std::string& batch, int lines) {
+    x12out::ElementConfig cfg;
+    x12out::Compile c(d.s(), cfg, x12out::Separators{});
+    c.provider = "P0000001";
+    c.carrier = kCarrier;
+    c.batch = batch;
+    x12out::RowReader rows(d.s());
+    std::vector<Decimal> out;
+    for (int n = 1; n <= lines; ++n) out.push_back(x12out::lineCharge(c, rows, kInvoice, n));
+    out.push_back(x12out::claimAmount(c, rows, kInvoice));
     return out;
 }
 
@@ -118,11 +144,7 @@ TEST(LineAmountsOnEveryRoad, UnitsWholeFractionalAndFree) {
         }
 
         // NSF: the FA0 charges and the claim trailer.
-        comms::NsfCall n;
-        n.provider = "P0000001";
-        n.batch = one.batch;
-        n.carrier = kCarrier;
-        n.options = comms::CTL12503(d.s(), kCarrier, shell::SettingsStrings::defaults().iset5ini);
+        const comms::NsfCall n = nsfCall(d, one.batch);
         const comms::NsfResult r = comms::CTLD12500F(d.s(), n);
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(r.charges, total);
@@ -136,16 +158,86 @@ TEST(LineAmountsOnEveryRoad, UnitsWholeFractionalAndFree) {
         EXPECT_EQ(xa0, comms::nsfMoney(total, 7));
 
         // The 837's line charges (SV102) and claim amount (CLM02).
-        x12out::ElementConfig cfg;
-        x12out::Compile c(d.s(), cfg, x12out::Separators{});
-        c.provider = "P0000001";
-        c.carrier = kCarrier;
-        c.batch = one.batch;
-        x12out::RowReader rows(d.s());
-        EXPECT_EQ(x12out::lineCharge(c, rows, kInvoice, 1), k.first);
-        EXPECT_EQ(x12out::lineCharge(c, rows, kInvoice, 2), k.second);
-        EXPECT_EQ(x12out::claimAmount(c, rows, kInvoice), total);
+        EXPECT_EQ(amounts837(d, one.batch, 2), (std::vector<Decimal>{k.first, k.second, total}));
     }
+}
+
+// A claim of thirteen lines of 10.00 with a seven-character code, a 20.00
+// payment and a 5.00 debit adjustment: three forms of six, six and one
+// lines on the print image, each totalling its own lines; all thirteen
+// lines on the invoice, in NSF and in the 837.
+TEST(LineAmountsOnEveryRoad, ThirteenLinesAndASevenCharacterCode) {
+    DataDir d;
+    d.addRow("qdb010", {{"QDB01A", "P0000001"}, {"QDB01B", "SMITH"}, {"QDB01K", "987654321"}});
+    d.carrier(kCarrier, "ACME", "DCF");
+    d.selfPay(kPatient, kCoverage, kCarrier, kInvoice);
+    d.setField("qdb140", kInvoice + "0101", "QDB14G", "10.00");
+    for (int n = 2; n <= 13; ++n)
+        d.addRow("qdb140", {{"QDB14A", kInvoice + "01" + (n < 10 ? "0" : "") + std::to_string(n)},
+                            {"QDB14B", "99213"}, {"QDB14G", "10.00"}, {"QDB14I", "1"}});
+    d.addRow("qdb090", {{"QDB09A", "99213"}, {"QDB09B", "OFFICE VISIT"}});
+    d.addRow("qdb130", {{"QDB13A", kInvoice + "01"}, {"QDB13B", "S72001A"}});
+    d.addRow("qdb150", {{"QDB15A", kInvoice + "0108"}, {"QDB15B", "A"}, {"QDB15E", "20.00"}, {"QDB15F", "E"}});
+    d.addRow("qdb150", {{"QDB15A", kInvoice + "0001"}, {"QDB15B", "A"}, {"QDB15E", "5.00"}, {"QDB15F", "A"}});
+    const std::string sys = isysini('A');
+    claims::Processing p = d.processing();
+    p.isysini = sys;
+    const claims::SingleClaim one = claims::CTLD25401(d.s(), p, kInvoice, kPatient, kCoverage, 'B', {});
+    ASSERT_EQ(one.outcome, claims::SingleClaim::Outcome::Processed);
+    EXPECT_EQ(one.amount, Decimal(13000, 2));
+
+    // The print image: three pages; box 28-30 of each its own lines, the
+    // payment on the form of its line (8: the second), the adjustment on
+    // the first; the code whole on every page.
+    PrintImageCall pc;
+    pc.batch = one.batch;
+    pc.carrier = kCarrier;
+    pc.options = shell::SettingsStrings::defaults().ihcfaini;
+    pc.isysini = sys;
+    pc.dataDir = d.path();
+    pc.mode = 0;
+    std::string error;
+    ASSERT_EQ(compilePrintImage(d.s(), pc, error), 3 * 66) << error;
+    const std::vector<std::string> rows = d.rows("qdb280", {"QDB28B"});
+    ASSERT_EQ(rows.size(), 3u * 66);
+    const char* boxes[] = {"    60 00      0 00    65 00", "    60 00     20 00    40 00", "    10 00      0 00    10 00"};
+    for (size_t page = 0; page < 3; ++page) {
+        SCOPED_TRACE(page + 1);
+        EXPECT_TRUE(rows[page * 66 + 57].ends_with(boxes[page])) << rows[page * 66 + 57];
+        EXPECT_TRUE(rows[page * 66 + 39].starts_with("S72001A")) << rows[page * 66 + 39];
+    }
+
+    // The invoice: thirteen lines of 10.00 and the balance after the payment
+    // and the adjustment.
+    const auto pages = invoicePages(d.s(), InvoicePage{.invoice = kInvoice, .guarantor = kPatient,
+                                                       .provider = "P0000001", .isysini = sys});
+    ASSERT_EQ(pages.size(), 1u);
+    int charged = 0;
+    for (int n = 22; n <= 51; ++n)
+        if (pages[0][static_cast<size_t>(n)].find("99213") != std::string::npos &&
+            pages[0][static_cast<size_t>(n)].substr(45, 9) == money9(Decimal(1000, 2)))
+            ++charged;
+    EXPECT_EQ(charged, 13);
+
+    // NSF: thirteen lines and their total; the code does not fit the claim
+    // record, so this claim is held back by name.
+    const comms::NsfCall n = nsfCall(d, one.batch);
+    comms::NsfResult r = comms::CTLD12500F(d.s(), n);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.heldBack.size(), 1u);
+    EXPECT_NE(r.heldBack[0].find(kInvoice), std::string::npos);
+    EXPECT_EQ(r.claims, 0);
+    ASSERT_TRUE(comms::CTL12536(d.s(), one.batch, kCarrier, "?"));
+    d.setField("qdb130", kInvoice + "01", "QDB13B", "S7200");
+    r = comms::CTLD12500F(d.s(), n);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.lines, 13);
+    EXPECT_EQ(r.charges, Decimal(13000, 2));
+
+    // The 837.
+    const std::vector<Decimal> x12 = amounts837(d, one.batch, 13);
+    EXPECT_EQ(x12[12], Decimal(1000, 2));
+    EXPECT_EQ(x12[13], Decimal(13000, 2));
 }
 
 }  // namespace
