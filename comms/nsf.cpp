@@ -298,6 +298,8 @@ private:
     // True (and the reason noted) when a record cannot hold one of the
     // claim's codes whole.
     bool heldBack(const Claim& c);
+    // The charges of the claim's lines in this batch (the FA0 charges).
+    Decimal chargesOf(const Claim& c);
     void providerBatch(std::string_view provider, const std::vector<const Claim*>& claims);
     void taxId(NsfRecord& r, std::string_view provider, bool type);
 
@@ -937,13 +939,45 @@ bool Compiler::heldBack(const Claim& c) {
     return true;
 }
 
+Decimal Compiler::chargesOf(const Claim& c) {
+    std::map<std::string, Decimal> amounts;
+    scanPrefix(t("qdb230"), "QDB23A", padded(c.invoice, 10) + padded(c.carrier, 8) + padded(c_.batch, 12), [&](Table& a) {
+        amounts[a.str("QDB23B")] = a.num("QDB23F");
+        return true;
+    });
+    Decimal sum(0, 2);
+    int n = 0;
+    scanPrefix(t("qdb140"), "QDB14A", padded(c.invoice, 10), [&](Table& l) {
+        auto it = amounts.find(l.str("QDB14A").substr(10, 4));
+        if (it != amounts.end()) sum += it->second;
+        return ++n < 99;
+    });
+    return sum;
+}
+
 void Compiler::providerBatch(std::string_view provider, const std::vector<const Claim*>& claims) {
-    ++batches_;
-    batchStart_ = sequence_;
-    BA0(provider, claims.empty() ? trimmed(c_.carrier) : claims.front()->carrier);
-    BA1(provider);
+    const std::string carrier = claims.empty() ? trimmed(c_.carrier) : claims.front()->carrier;
+    auto open = [&] {
+        ++batches_;
+        batchStart_ = sequence_;
+        BA0(provider, carrier);
+        BA1(provider);
+    };
+    open();
+    // A claim whose charges would take the batch total past what the batch
+    // trailer holds starts a further batch of the same provider, with its
+    // own header and trailer. (A claim holds at most 99,999.99, so the sum
+    // is looked at only near the limit.)
+    const Decimal mostOfAClaim(9999999, 2);
     for (const Claim* c : claims) {
-        if (given(c->patient) && !heldBack(*c)) claim(*c);
+        if (given(c->patient) && !heldBack(*c)) {
+            if (batchClaims_ > 0 && nsfMoney(batchCharges_ + mostOfAClaim, 9).empty() &&
+                nsfMoney(batchCharges_ + chargesOf(*c), 9).empty()) {
+                YA0(provider);
+                open();
+            }
+            claim(*c);
+        }
         ++done_;
         if (c_.meter && total_ > 0) c_.meter(static_cast<int>(done_ * 100 / total_));
     }

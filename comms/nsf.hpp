@@ -14,6 +14,10 @@
 //     c.options = CTL12503(s, c.carrier, settings.iset5ini);
 //     NsfResult r = CTLD12500F(s, c);        // r.ok, r.error, r.claims ...
 //
+// A provider batch whose charges would not fit the batch trailer's total
+// goes on as a further batch of the same provider (BA0 ... YA0 again), so
+// no batch is refused for its size.
+//
 // A code is never cut: a claim with a diagnosis code longer than the claim
 // record's five columns (an ICD-10 code of six or seven characters) is held
 // back, with a message naming the claim and the code (NsfResult::heldBack);

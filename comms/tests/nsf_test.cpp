@@ -37,6 +37,17 @@ NsfCall callFor(const std::string& batch) {
     return c;
 }
 
+// The screen's call for `batch` (transmission without a window).
+NsfScreenCall screenCallFor(DataDir& d, const std::string& batch) {
+    NsfScreenCall c;
+    c.provider = "P0000001";
+    c.batch = batch;
+    c.carrier = kCarrier;
+    c.dataDir = d.path();
+    c.options = "AAB" + std::string(61, 'A');
+    return c;
+}
+
 std::string col(const std::string& rec, int from, int to) { return rec.substr(from - 1, to - from + 1); }
 
 // The stored records of a batch + id, right-trimmed, in key order.
@@ -237,12 +248,7 @@ TEST(NsfCompileTest, CodeTooLongForTheRecordHoldsTheClaimBack) {
     d.addRow("qdb130", {{"QDB13A", "I00000001001"}, {"QDB13B", "401.9"}});
     d.addRow("qdb130", {{"QDB13A", "I00000001002"}, {"QDB13B", "S72001A"}});
     d.addRow("qdb130", {{"QDB13A", "I00000001101"}, {"QDB13B", "J45.20"}});   // 5 without the point: fits
-    NsfScreenCall c;
-    c.provider = "P0000001";
-    c.batch = batch;
-    c.carrier = kCarrier;
-    c.dataDir = d.path();
-    c.options = "AAB" + std::string(61, 'A');
+    NsfScreenCall c = screenCallFor(d, batch);
     std::vector<std::string> failed;
     c.failed = [&](const std::string& t) { failed.push_back(t); };
     const NsfTransmit t = CTLD12500A(d.s(), c, true);
@@ -259,6 +265,45 @@ TEST(NsfCompileTest, CodeTooLongForTheRecordHoldsTheClaimBack) {
         if (row.starts_with("EA0")) ea0 = row;
     }
     EXPECT_EQ(col(ea0, 179, 183), "J4520");
+}
+
+// A batch whose total the batch trailer cannot hold (over 9,999,999.99)
+// goes out as further batches, each with its header and trailer; the
+// file's totals are still the claims'.
+TEST(NsfCompileTest, BatchOverTheTrailersTotalIsSplit) {
+    DataDir d;
+    const std::string batch = filedBatch(d, 102, "99000.00");   // 99,100.00 a claim
+    const NsfResult r = CTLD12500F(d.s(), callFor(batch));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.providerBatches, 2);
+    EXPECT_EQ(r.claims, 102);
+    EXPECT_EQ(r.charges.str(), "10108200.00");
+    std::vector<std::string> ids;
+    long yClaims = 0, yCharges = 0, yRecords = 0, claimsSeen = 0;
+    std::string za0;
+    for (const std::string& row : d.rows("qdb370", {"QDB37B"})) {
+        ids.push_back(row.substr(0, 3));
+        if (row.starts_with("CA0")) ++claimsSeen;
+        if (row.starts_with("YA0")) {
+            EXPECT_LE(std::stol(col(row, 68, 76)), 999999999L);
+            yClaims += std::stol(col(row, 61, 67));
+            yCharges += std::stol(col(row, 68, 76));
+            yRecords += std::stol(col(row, 54, 60));
+        }
+        if (row.starts_with("ZA0")) za0 = row;
+    }
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "BA0"), 2);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "YA0"), 2);
+    // Each batch: its header, its claims, its trailer, in that order.
+    const auto b2 = std::find(std::find(ids.begin(), ids.end(), "BA0") + 1, ids.end(), "BA0");
+    EXPECT_EQ(*(b2 - 1), "YA0");
+    EXPECT_EQ(std::count(ids.begin(), b2, "CA0"), 100);
+    EXPECT_EQ(yClaims, claimsSeen);
+    EXPECT_EQ(yCharges, 1010820000L);
+    EXPECT_EQ(yRecords, static_cast<long>(ids.size()) - 2);
+    EXPECT_EQ(col(za0, 59, 65), "0000102");
+    EXPECT_EQ(col(za0, 66, 69), "0002");
+    EXPECT_EQ(col(za0, 70, 80), "01010820000");
 }
 
 TEST(NsfCompileTest, CleaningBlanksThirtyCharacters) {
@@ -328,12 +373,7 @@ TEST(NsfOptionsTest, UserFields) {
 TEST(NsfTransmitTest, FileReadByColumnsPurgeAndRecompile) {
     DataDir d;
     const std::string batch = filedBatch(d, 3);
-    NsfScreenCall c;
-    c.provider = "P0000001";
-    c.batch = batch;
-    c.carrier = kCarrier;
-    c.dataDir = d.path();
-    c.options = "AAB" + std::string(61, 'A');
+    NsfScreenCall c = screenCallFor(d, batch);
     const NsfTransmit t = CTLD12500A(d.s(), c, true);
     ASSERT_TRUE(t.ok) << t.error;
     EXPECT_EQ(t.records, 23);
