@@ -47,15 +47,24 @@ std::unique_ptr<platform::gui::Kit> offscreenKit() {
     return platform::gui::makeQtKit(argc, argv);
 }
 
-TEST(Cms1500Pdf, WordsStandAtTheirGridCellsMovedByTheOffsets) {
-    std::unique_ptr<platform::gui::Kit> kit = offscreenKit();
-    if (!kit) GTEST_SKIP() << "the Qt offscreen platform plugin is not installed";
-    const std::string pdftotext = platform::findProgram("pdftotext");
-    ASSERT_FALSE(pdftotext.empty()) << "pdftotext (poppler-utils) is not installed";
-
+// The test claim with the Qt kit on the offscreen platform and pdftotext.
+class Cms1500Pdf : public ::testing::Test {
+protected:
+    std::unique_ptr<platform::gui::Kit> kit;
+    std::string pdftotext;
     claims::testing::DataDir d;
-    buildClaim(d);
-    d.s().kit = kit.get();
+
+    void SetUp() override {
+        kit = offscreenKit();
+        if (!kit) GTEST_SKIP() << "the Qt offscreen platform plugin is not installed";
+        pdftotext = platform::findProgram("pdftotext");
+        ASSERT_FALSE(pdftotext.empty()) << "pdftotext (poppler-utils) is not installed";
+        buildClaim(d);
+        d.s().kit = kit.get();
+    }
+};
+
+TEST_F(Cms1500Pdf, WordsStandAtTheirGridCellsMovedByTheOffsets) {
     const int dpi = kit->printerInfo().dpiY;
     ASSERT_GT(dpi, 0);
     auto print = [&](const std::string& file, ui::Offsets o) {
@@ -121,17 +130,9 @@ TEST(Cms1500Pdf, WordsStandAtTheirGridCellsMovedByTheOffsets) {
 // A claim of seven lines with a seven-character code, printed to a PDF and
 // read back as text: two forms, each with its own lines and total, the
 // code whole on both.
-TEST(Cms1500Pdf, SevenLinesGoOnASecondFormWithTheirOwnTotal) {
-    std::unique_ptr<platform::gui::Kit> kit = offscreenKit();
-    if (!kit) GTEST_SKIP() << "the Qt offscreen platform plugin is not installed";
-    const std::string pdftotext = platform::findProgram("pdftotext");
-    ASSERT_FALSE(pdftotext.empty()) << "pdftotext (poppler-utils) is not installed";
-
-    claims::testing::DataDir d;
-    buildClaim(d);
+TEST_F(Cms1500Pdf, SevenLinesGoOnASecondFormWithTheirOwnTotal) {
     for (const char* n : {"0103", "0104", "0105", "0106", "0107"}) addLine(d, n, "1.00");
     d.setField("qdb130", kInvoice + "01", "QDB13B", "S72001A");
-    d.s().kit = kit.get();
     ui::RenderCall c;
     c.batch = kBatch;
     c.carrier = kCarrier;
