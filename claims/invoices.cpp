@@ -301,6 +301,16 @@ void CTLD03200F(Session& s, std::string_view invoice, std::string_view person) {
     deleteRows(db, batch, recs);
 }
 
+void addCashEntry(CashTotals& t, char type, const Decimal& amount) {
+    switch (type) {
+    case 'C': case 'D': case 'E': t.paid += amount; break;
+    case 'A': t.debit += amount; break;
+    case 'B': t.credit += amount; break;
+    case 'F': t.contract += amount; break;
+    default: break;
+    }
+}
+
 Decimal CTLD03200H(Session& s, std::string_view isysini, std::string_view invoice) {
     const std::string inv = padded(invoice, 10);
     Tables db(s, false);

@@ -103,6 +103,22 @@ void CTLD03200F(platform::Session& s, std::string_view invoice, std::string_view
 // those of type "B" subtracted. Returns the amount.
 platform::Decimal CTLD03200H(platform::Session& s, std::string_view isysini, std::string_view invoice);
 
+// The cash entries of an invoice as the claim form counts them, each once.
+// Payments are cash or check "C", credit card "D" and insurance "E"; the
+// adjustments are not payments: a debit adjustment "A" raises what is due,
+// a credit adjustment "B" and a credit contract adjustment "F" lower it.
+// Other letters count nowhere.
+struct CashTotals {
+    platform::Decimal paid{0, 2};
+    platform::Decimal debit{0, 2};      // "A"
+    platform::Decimal credit{0, 2};     // "B"
+    platform::Decimal contract{0, 2};   // "F"
+    // What the adjustments add to the balance due.
+    platform::Decimal adjusted() const { return debit - credit - contract; }
+};
+// Adds one cash entry (its type letter and amount).
+void addCashEntry(CashTotals& t, char type, const platform::Decimal& amount);
+
 // ---------------------------------------------------------------- single invoice fields
 
 void setReferring(platform::Session& s, std::string_view invoice, std::string_view source);

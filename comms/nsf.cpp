@@ -106,11 +106,13 @@ std::string CTL12502(std::string_view text) {
 std::string nsfMoney(const Decimal& amount, int digitsWanted) {
     const Decimal cents = amount.rescaled(2);
     const int64_t units = cents.units();
+    // The amount with its point and blanks taken out, then zero-filled on
+    // the left: -30.00 gives "-3000", in 7 digits "00-3000".
     std::string t = std::to_string(units < 0 ? -units : units);
-    const int room = digitsWanted - (units < 0 ? 1 : 0);
-    if (static_cast<int>(t.size()) > room) return {};
-    t.insert(0, static_cast<size_t>(room) - t.size(), '0');
-    return units < 0 ? "-" + t : t;
+    if (units < 0) t.insert(0, "-");
+    if (static_cast<int>(t.size()) > digitsWanted) return {};
+    t.insert(0, static_cast<size_t>(digitsWanted) - t.size(), '0');
+    return t;
 }
 
 // ---------------------------------------------------------------- options
@@ -293,6 +295,11 @@ private:
     void YA0(std::string_view provider);
     void ZA0();
     void claim(const Claim& c);
+    // True (and the reason noted) when a record cannot hold one of the
+    // claim's codes whole.
+    bool heldBack(const Claim& c);
+    // The charges of the claim's lines in this batch (the FA0 charges).
+    Decimal chargesOf(const Claim& c);
     void providerBatch(std::string_view provider, const std::vector<const Claim*>& claims);
     void taxId(NsfRecord& r, std::string_view provider, bool type);
 
@@ -310,6 +317,7 @@ private:
     long done_ = 0, total_ = 0;
     std::string currentClaim_;
     bool multi_ = false;
+    std::vector<std::string> heldBack_;
 };
 
 void Compiler::store(NsfRecord& r, const std::string& sequence) {
@@ -396,7 +404,9 @@ void Compiler::AA0() {
 }
 
 void Compiler::taxId(NsfRecord& r, std::string_view provider, bool type) {
-    if (given(c_.institution) && !multi_) {
+    // An institution's batches carry its tax id, one provider batch each
+    // with BATCH=MULTI as with one batch for the file.
+    if (given(c_.institution)) {
         if (row("qdb260", c_.institution)) {
             r.set("taxId", sub(t("qdb260").str("QDB26L"), 1, 9));
             if (type) r.set("taxType", "E");
@@ -912,13 +922,62 @@ void Compiler::claim(const Claim& c) {
     batchCharges_ += charges;
 }
 
+bool Compiler::heldBack(const Claim& c) {
+    // The claim record's four diagnosis fields hold five characters each
+    // (the code without its point).
+    int n = 0;
+    std::string tooLong;
+    scanPrefix(t("qdb130"), "QDB13A", padded(c.invoice, 10), [&](Table& d) {
+        std::string code = d.trim("QDB13B");
+        code.erase(std::remove(code.begin(), code.end(), '.'), code.end());
+        if (code.size() > 5) tooLong = d.trim("QDB13B");
+        return tooLong.empty() && ++n < 4;
+    });
+    if (tooLong.empty()) return false;
+    heldBack_.push_back("Claim " + c.invoice + " was held back from the NSF file: its diagnosis code " + tooLong +
+                        " does not fit the claim record (5 characters).");
+    return true;
+}
+
+Decimal Compiler::chargesOf(const Claim& c) {
+    std::map<std::string, Decimal> amounts;
+    scanPrefix(t("qdb230"), "QDB23A", padded(c.invoice, 10) + padded(c.carrier, 8) + padded(c_.batch, 12), [&](Table& a) {
+        amounts[a.str("QDB23B")] = a.num("QDB23F");
+        return true;
+    });
+    Decimal sum(0, 2);
+    int n = 0;
+    scanPrefix(t("qdb140"), "QDB14A", padded(c.invoice, 10), [&](Table& l) {
+        auto it = amounts.find(l.str("QDB14A").substr(10, 4));
+        if (it != amounts.end()) sum += it->second;
+        return ++n < 99;
+    });
+    return sum;
+}
+
 void Compiler::providerBatch(std::string_view provider, const std::vector<const Claim*>& claims) {
-    ++batches_;
-    batchStart_ = sequence_;
-    BA0(provider, claims.empty() ? trimmed(c_.carrier) : claims.front()->carrier);
-    BA1(provider);
+    const std::string carrier = claims.empty() ? trimmed(c_.carrier) : claims.front()->carrier;
+    auto open = [&] {
+        ++batches_;
+        batchStart_ = sequence_;
+        BA0(provider, carrier);
+        BA1(provider);
+    };
+    open();
+    // A claim whose charges would take the batch total past what the batch
+    // trailer holds starts a further batch of the same provider, with its
+    // own header and trailer. (A claim holds at most 99,999.99, so the sum
+    // is looked at only near the limit.)
+    const Decimal mostOfAClaim(9999999, 2);
     for (const Claim* c : claims) {
-        if (given(c->patient)) claim(*c);
+        if (given(c->patient) && !heldBack(*c)) {
+            if (batchClaims_ > 0 && nsfMoney(batchCharges_ + mostOfAClaim, 9).empty() &&
+                nsfMoney(batchCharges_ + chargesOf(*c), 9).empty()) {
+                YA0(provider);
+                open();
+            }
+            claim(*c);
+        }
         ++done_;
         if (c_.meter && total_ > 0) c_.meter(static_cast<int>(done_ * 100 / total_));
     }
@@ -1035,6 +1094,7 @@ NsfResult Compiler::run() {
     res.lines = fileLines_;
     res.providerBatches = batches_;
     res.charges = fileCharges_;
+    res.heldBack = heldBack_;
     return res;
 }
 

@@ -14,6 +14,15 @@
 //     c.options = CTL12503(s, c.carrier, settings.iset5ini);
 //     NsfResult r = CTLD12500F(s, c);        // r.ok, r.error, r.claims ...
 //
+// A provider batch whose charges would not fit the batch trailer's total
+// goes on as a further batch of the same provider (BA0 ... YA0 again), so
+// no batch is refused for its size.
+//
+// A code is never cut: a claim with a diagnosis code longer than the claim
+// record's five columns (an ICD-10 code of six or seven characters) is held
+// back, with a message naming the claim and the code (NsfResult::heldBack);
+// the other claims are compiled.
+//
 // Placement: every field stands at its own columns (nsfLayouts(), the
 // layouts as data), blank-padded to their width, and overwrites whatever
 // stood there. A longer text is cut at its last column. A number that does
@@ -77,8 +86,9 @@ private:
 // ~ / { } [ ] =" and the quotation mark become blanks; trailing blanks go.
 std::string CTL12502(std::string_view text);
 
-// Money in cents, zero-padded to `digits`; a negative amount keeps its
-// sign in front. "" when it does not fit (the caller reports overflow).
+// Money in cents, zero-filled on the left to `digits`; a negative amount
+// keeps its sign before its digits, inside the fill ("00-3000"). "" when it
+// does not fit (the caller reports overflow).
 std::string nsfMoney(const platform::Decimal& amount, int digits);
 
 // CTL12503: the NSF options (letters 1-22 of `options`, the iset5ini
@@ -125,6 +135,9 @@ struct NsfResult {
     long lines = 0;
     long providerBatches = 0;
     platform::Decimal charges{0, 2};
+    // The claims left out because a record cannot hold one of their codes
+    // whole, one message each naming the claim and the code.
+    std::vector<std::string> heldBack;
 };
 
 // CTLD12500F: compiles the batch into qdb370 rows (the rows of batch + id

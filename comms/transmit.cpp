@@ -116,11 +116,18 @@ NsfTransmit CTLD12500A(platform::Session& s, const NsfScreenCall& c, bool previe
         const NsfResult r = CTLD12500F(s, call);
         t.compiled = true;
         if (!r.ok) return fail(r.error);
+        // Claims left out are said, and the run fails; the others go.
+        t.heldBack = r.heldBack;
+        if (!r.heldBack.empty()) {
+            t.ok = false;
+            for (const std::string& m : r.heldBack) s.messages().alert({m});
+            if (c.failed) c.failed(std::to_string(r.heldBack.size()) + " claim(s) held back from the NSF file.");
+        }
         if (r.claims == 0) {
             // Only the envelope records: nothing to send. The rows go again
             // so that a later compile of the batch is possible.
             CTL12536(s, c.batch, c.carrier, c.clearing);
-            t.ok = true;
+            t.ok = t.heldBack.empty();
             t.error = "NSF batch " + nsfBatchLabel(c.batch) + " holds no claims for " + id +
                       "; no transmission file was written.";
             return t;

@@ -71,6 +71,7 @@ struct NsfTransmit {
     std::filesystem::path dataFile;
     std::filesystem::path script;             // the expanded script; gone when the call returns
     bool transmitted = false;                 // the communications program was started
+    std::vector<std::string> heldBack;        // claims the compile left out (NsfResult::heldBack)
 };
 
 // CTLD12500A: compile (when no rows exist yet) and transmit; with

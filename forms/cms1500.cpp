@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "claims/invoices.hpp"
 #include "codes/tables/codetables.hpp"
 #include "platform/dbf.hpp"
 #include "platform/session.hpp"
@@ -498,7 +499,9 @@ std::string CTLD05906(FormTables& ft, std::string_view institution, std::string_
             if (!given(invoice)) return {};
             Table& d = ft.get("qdb130");
             if (!findExact(d, "QDB13A", padded(trimmed(invoice), 10) + number)) return {};
-            std::string code = padded(first(d.str("QDB13B"), 6), 6);
+            // The whole code: the box holds the seven characters of an
+            // ICD-10 code.
+            std::string code = rtrimmed(d.str("QDB13B"));
             for (char& ch : code)
                 if (ch == '.' || opt(options, 21) == 'B') ch = ' ';
             return code;
@@ -527,12 +530,25 @@ std::string CTLD05906(FormTables& ft, std::string_view institution, std::string_
 
 // ---------------------------------------------------------------- 05907
 
+namespace {
+std::string serviceLine(FormTables& ft, std::string_view batch, std::string_view carrier, std::string_view invoice,
+                        int n, bool shaded, std::string_view options);
+}  // namespace
+
 std::string CTLD05907(FormTables& ft, std::string_view batch, std::string_view patient, std::string_view insured,
                       std::string_view coverage, std::string_view carrier, std::string_view invoice, int part,
                       std::string_view options, std::string_view isysini, std::string_view institution) {
     (void)patient, (void)insured, (void)coverage, (void)isysini, (void)institution;
     const bool shaded = part > 100;
-    const int n = shaded ? part - 100 : part;
+    return serviceLine(ft, batch, carrier, invoice, shaded ? part - 100 : part, shaded, options);
+}
+
+namespace {
+
+// Service line n of the claim (its detail row n, or after the last one the
+// documentation text), or its shaded row.
+std::string serviceLine(FormTables& ft, std::string_view batch, std::string_view carrier, std::string_view invoice,
+                        int n, bool shaded, std::string_view options) {
     if (n < 1) return {};
     const FormTables::ClaimRows& rows = ft.rowsOf(invoice, carrier, batch);
     const bool exists = static_cast<size_t>(n) <= rows.details.size();
@@ -656,12 +672,14 @@ std::string CTLD05907(FormTables& ft, std::string_view batch, std::string_view p
     return rtrimmed(line);
 }
 
+}  // namespace
+
 // ---------------------------------------------------------------- 05908
 
 std::string CTLD05908(FormTables& ft, std::string_view batch, std::string_view patient, std::string_view insured,
                       std::string_view coverage, std::string_view carrier, std::string_view invoice,
                       std::string_view provider, std::string_view options, std::string_view isysini,
-                      std::string_view institution) {
+                      std::string_view institution, int form) {
     (void)insured, (void)coverage, (void)isysini;
     std::string line;
     // Box 25.
@@ -698,30 +716,29 @@ std::string CTLD05908(FormTables& ft, std::string_view batch, std::string_view p
     }
     // Boxes 28-30.
     const FormTables::ClaimRows& rows = ft.rowsOf(invoice, carrier, batch);
-    Decimal total(0, 2), paid(0, 2);
-    for (const FormTables::Detail& d : rows.details) total = total + d.charge;
-    // Amount paid: each cash entry of the invoice once. An entry of one of
-    // the claim's procedure lines that carries a comment counts as paid
-    // whatever its type; every other entry by its type (a debit adjustment
-    // subtracts, payments and credits add).
-    if (given(invoice)) {
-        std::vector<std::string> lineKeys;
-        for (const FormTables::Detail& d : rows.details) lineKeys.push_back(padded(trimmed(invoice), 10) + padded(d.number, 4));
+    // Each form totals its own six lines; a cash entry of one of them counts
+    // on that form, every other entry of the invoice on the first.
+    if (form < 1) form = 1;
+    const size_t from = static_cast<size_t>(form - 1) * kLinesPerForm;
+    const size_t to = std::min(rows.details.size(), from + kLinesPerForm);
+    Decimal total(0, 2);
+    for (size_t i = from; i < to; ++i) total = total + rows.details[i].charge;
+    // Box 29 shows what was paid (each payment of the invoice once); the
+    // adjustments change the balance due of box 30.
+    claims::CashTotals cash;
+    if (given(invoice))
         scanPrefix(ft.get("qdb150"), "QDB15A", padded(trimmed(invoice), 10), [&](Table& c) {
-            const std::string key = c.str("QDB15A");
-            const bool ofLine = std::find(lineKeys.begin(), lineKeys.end(), key) != lineKeys.end();
-            const Decimal amount = c.num("QDB15E");
-            if (ofLine && !c.trim("QDB15B").empty()) {
-                paid = paid + amount;
-            } else {
-                const std::string type = c.str("QDB15F");
-                if (type == "A") paid = paid - amount;
-                else if (!type.empty() && type[0] >= 'B' && type[0] <= 'F') paid = paid + amount;
-            }
+            const std::string line = c.str("QDB15A").substr(10);
+            size_t on = 0;   // the form (from 1) that shows the entry's line; 0 none
+            for (size_t i = 0; i < rows.details.size() && on == 0; ++i)
+                if (padded(rows.details[i].number, 4) == padded(line, 4)) on = i / kLinesPerForm + 1;
+            if ((on == 0 ? 1 : static_cast<int>(on)) != form) return true;
+            const std::string type = c.str("QDB15F");
+            claims::addCashEntry(cash, type.empty() ? ' ' : type[0], c.num("QDB15E"));
             return true;
         });
-    }
-    const Decimal balance = total - paid;
+    const Decimal paid = cash.paid;
+    const Decimal balance = total - paid + cash.adjusted();
     at(line, 50, amountForm(total) + " ");
     const bool showPaid = opt(options, 36) == 'A';
     if (showPaid) line += amountForm(paid);
@@ -873,8 +890,16 @@ FormClaim claimOf(FormTables& ft, std::string_view batch, std::string_view carri
     return c;
 }
 
+int formCount(FormTables& ft, const FormClaim& c) {
+    const size_t lines = ft.rowsOf(c.invoice, c.carrier, c.batch).details.size();
+    return static_cast<int>(std::max<size_t>(1, (lines + kLinesPerForm - 1) / kLinesPerForm));
+}
+
 std::vector<std::string> formLines(FormTables& ft, const FormClaim& c, std::string_view options,
-                                   std::string_view isysini, const std::function<void(const std::string&)>& progress) {
+                                   std::string_view isysini, const std::function<void(const std::string&)>& progress,
+                                   int form) {
+    (void)isysini;
+    if (form < 1) form = 1;
     std::vector<std::string> L(61);
     auto say = [&](const char* t) {
         if (progress) progress(t);
@@ -894,14 +919,14 @@ std::vector<std::string> formLines(FormTables& ft, const FormClaim& c, std::stri
         L[static_cast<size_t>(line)] = CTLD05906(ft, I, c.provider, c.batch, c.patient, c.insured, c.coverage, c.carrier,
                                                  c.invoice, part, options);
     say("Loading 71%");
-    for (int n = 1; n <= 6; ++n) {
-        L[static_cast<size_t>(40 + 2 * n)] = CTLD05907(ft, c.batch, c.patient, c.insured, c.coverage, c.carrier, c.invoice,
-                                                       100 + n, options, isysini, I);
-        L[static_cast<size_t>(41 + 2 * n)] = CTLD05907(ft, c.batch, c.patient, c.insured, c.coverage, c.carrier, c.invoice,
-                                                       n, options, isysini, I);
+    for (int j = 1; j <= static_cast<int>(kLinesPerForm); ++j) {
+        const int n = static_cast<int>(kLinesPerForm) * (form - 1) + j;
+        L[static_cast<size_t>(40 + 2 * j)] = serviceLine(ft, c.batch, c.carrier, c.invoice, n, true, options);
+        L[static_cast<size_t>(41 + 2 * j)] = serviceLine(ft, c.batch, c.carrier, c.invoice, n, false, options);
     }
     say("Loading 84%");
-    L[55] = CTLD05908(ft, c.batch, c.patient, c.insured, c.coverage, c.carrier, c.invoice, c.provider, options, isysini, I);
+    L[55] = CTLD05908(ft, c.batch, c.patient, c.insured, c.coverage, c.carrier, c.invoice, c.provider, options, isysini, I,
+                      form);
     say("Loading 96%");
     for (int p = 1; p <= 5; ++p)
         L[static_cast<size_t>(55 + p)] = CTLD05909(ft, c.batch, c.patient, c.insured, c.coverage, c.carrier, c.invoice,
@@ -912,9 +937,9 @@ std::vector<std::string> formLines(FormTables& ft, const FormClaim& c, std::stri
 
 std::vector<std::string> printImagePage(FormTables& ft, const FormClaim& c, std::string_view options,
                                         std::string_view isysini,
-                                        const std::function<void(const std::string&)>& progress) {
+                                        const std::function<void(const std::string&)>& progress, int form) {
     // The page carries form line n on page line n + 3.
-    const std::vector<std::string> L = formLines(ft, c, options, isysini, progress);
+    const std::vector<std::string> L = formLines(ft, c, options, isysini, progress, form);
     std::vector<std::string> page(66);
     for (size_t n = 1; n <= 60; ++n) page[n + 2] = L[n];
     for (std::string& line : page) line = platform::upperAscii(padded(line, 80));

@@ -98,11 +98,16 @@ std::string CTLD05906(FormTables& ft, std::string_view institution, std::string_
 std::string CTLD05907(FormTables& ft, std::string_view batch, std::string_view patient, std::string_view insured,
                       std::string_view coverage, std::string_view carrier, std::string_view invoice, int part,
                       std::string_view options, std::string_view isysini, std::string_view institution);
-// Boxes 25-30.
+// Service lines a form holds; a claim with more continues on further forms.
+inline constexpr size_t kLinesPerForm = 6;
+
+// Boxes 25-30 of form `form` (from 1) of the claim: boxes 28-30 total that
+// form's six lines; a cash entry of one of them counts on that form, every
+// other cash entry of the invoice on the first.
 std::string CTLD05908(FormTables& ft, std::string_view batch, std::string_view patient, std::string_view insured,
                       std::string_view coverage, std::string_view carrier, std::string_view invoice,
                       std::string_view provider, std::string_view options, std::string_view isysini,
-                      std::string_view institution);
+                      std::string_view institution, int form = 1);
 // Boxes 31-33, parts 1-6 (part 6 is always empty).
 std::string CTLD05909(FormTables& ft, std::string_view batch, std::string_view patient, std::string_view insured,
                       std::string_view coverage, std::string_view carrier, std::string_view invoice,
@@ -124,15 +129,22 @@ struct FormClaim {
 FormClaim claimOf(FormTables& ft, std::string_view batch, std::string_view carrier, std::string_view invoice,
                   std::string_view institution);
 
-// Form lines 1-60 of a claim by the form line map (index 0 unused, lines
-// not on the map empty). `progress` hears "Loading 2%" ... "Loading 100%".
+// The forms a claim takes: one per six of its detail rows, at least one.
+int formCount(FormTables& ft, const FormClaim& c);
+
+// Form lines 1-60 of form `form` (from 1) of a claim by the form line map
+// (index 0 unused, lines not on the map empty): service lines
+// 6 (form - 1) + 1 to 6 form, boxes 28-30 of those lines, every other box
+// repeated on each form. `progress` hears "Loading 2%" ... "Loading 100%".
 std::vector<std::string> formLines(FormTables& ft, const FormClaim& c, std::string_view options,
                                    std::string_view isysini,
-                                   const std::function<void(const std::string&)>& progress = {});
+                                   const std::function<void(const std::string&)>& progress = {}, int form = 1);
 
-// The 66 lines of a claim's print-image page (80 columns each, upper-cased).
+// The 66 lines of the print-image page of form `form` of a claim (80
+// columns each, upper-cased).
 std::vector<std::string> printImagePage(FormTables& ft, const FormClaim& c, std::string_view options,
                                         std::string_view isysini,
-                                        const std::function<void(const std::string&)>& progress = {});
+                                        const std::function<void(const std::string&)>& progress = {},
+                                        int form = 1);
 
 }  // namespace zq::forms

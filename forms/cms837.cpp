@@ -105,8 +105,8 @@ std::string box25(const Fields& v, const Fill837& fill) {
         const std::string code = v("BILLINGPROVIDERSECONDARYIDCODE", n);
         const std::string type = v("BILLINGPROVIDERIDTYPE", n);
         if (code.empty() && type.empty()) break;   // the ids are numbered without gaps
-        if (!code.empty() && v("BILLINGPROVIDERSECONDARYIDTYPE", n) == "Employers Identification Number")
-            put(v("BILLINGPROVIDERSECONDARYID", n), 18);
+        // The tax id by its qualifier (REF*EI), not by the qualifier's text.
+        if (trim(code) == "EI") put(v("BILLINGPROVIDERSECONDARYID", n), 18);
         if (type == "Employers ID") put(v("BILLINGPROVIDERID", n), 18);
         else if (type == "Social Security") put(v("BILLINGPROVIDERID", n), 16);
     }
@@ -386,9 +386,23 @@ std::vector<std::string> fill837(const x12in::Fields837& f, const Claim837& c, c
                v("SERVICELOCATIONSTATE"), v("SERVICELOCATIONZIP"), !blank(v("SERVICELOCATIONNAME"))};
     }
 
+    // Box 28: the claim amount; a claim that goes on over further forms
+    // totals each form's own lines, so no amount stands that no line shows.
+    std::string claimAmt = trim(v("CLAIMAMT")), claimAmtForm = v("CLAIMAMTDDDDDD_CC");
+    if (serviceLinesOf(f, c) > 6) {
+        platform::Decimal sum(0, 2);
+        for (int j = 1; j <= 6; ++j) {
+            const int k = 6 * (page - 1) + j;
+            platform::Decimal amount;
+            if (trim(v("PROC", k)).size() > 1 && platform::Decimal::parse(trim(v("AMT", k)), amount)) sum += amount;
+        }
+        claimAmt = sum.str();
+        if (claimAmt.ends_with(".00")) claimAmt.resize(claimAmt.size() - 3);
+        claimAmtForm = x12in::cents837(claimAmt);
+    }
     if (r) {
         at(L[55], 24, trim(v("CLAIMID")));
-        at(L[55], 58, trim(v("CLAIMAMT")));
+        at(L[55], 58, claimAmt);
         at(L[58], 23, trim(fac.name));
         at(L[59], 23, trim(fac.addr1));
         at(L[60], 23, trim(fac.city) + trim(fac.state) + trim(fac.zip));
@@ -398,7 +412,7 @@ std::vector<std::string> fill837(const x12in::Fields837& f, const Claim837& c, c
         const std::string assign = trim(v("PROVACCEPTASSIGNMENTCODE"));
         if (assign == "Assigned" || assign == "A") at(L[55], 37, "X");
         else if (assign == "Not Assigned" || assign == "N") at(L[55], 41, "X");
-        const std::string amount = v("CLAIMAMTDDDDDD_CC");
+        const std::string& amount = claimAmtForm;
         at(L[55], 53, amount);
         at(L[55], 65, "0 00");
         if (opt(fill.options, 37) == 'C') at(L[55], 72, amount);

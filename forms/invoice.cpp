@@ -1,5 +1,7 @@
 #include "forms/invoice.hpp"
 
+#include "claims/process.hpp"
+#include "claims/tables.hpp"
 #include "codes/tables/codetables.hpp"
 #include "database/openers.hpp"
 #include "database/schema.hpp"
@@ -65,7 +67,8 @@ std::string cityLine(const Table& t, const char* city, const char* state, const 
 // The lines of one invoice, built once when the invoice is first read.
 class InvoiceLines::Composer {
 public:
-    Composer(platform::Session& s, const InvoicePage& c) : t_(s), c_(c) {}
+    Composer(platform::Session& s, const InvoicePage& c)
+        : t_(s), c_(c), db_(s, false), filer_(db_, processing(c)) {}
 
     bool load() {
         if (loaded_) return found_;
@@ -222,12 +225,9 @@ private:
                 Table& pl = t_.get("qdb140", 1);
                 if (!t_.find("qdb090", 1, pl.str("QDB14B"))) continue;
                 const std::string description = t_.get("qdb090", 1).str("QDB09B");
-                Decimal units = pl.num("QDB14I");
-                Table& mods = t_.get("qdb160", 1);
-                for (mods.seek(key); !mods.eof() && mods.str("QDB16A").compare(0, 14, key) == 0; mods.skip())
-                    units += mods.num("QDB16C");
-                if (t_.find("qdb330", 1, key)) units += t_.get("qdb330", 1).num("QDB33C");
-                const Decimal charge = units.mul(pl.num("QDB14G"), 2);
+                // The line amount every road bills (claim entry, the batch
+                // runs, the claim form and the 837).
+                const Decimal charge = filer_.lineAmount(pl);
                 balance_ += charge;
                 std::string& l = add();
                 l = "  " + date(pl.date("QDB14C")) + "  " +
@@ -272,8 +272,16 @@ private:
         }
     }
 
+    static claims::Processing processing(const InvoicePage& c) {
+        claims::Processing p;
+        p.isysini = c.isysini;
+        return p;
+    }
+
     InvoiceTables t_;
     const InvoicePage& c_;
+    claims::Tables db_;
+    claims::ClaimFiler filer_;
     std::string patient_;
     Decimal amount_;
     Decimal balance_{0, 2};

@@ -26,6 +26,7 @@ struct InvoicePage {
     std::string institution = "?";
     std::string provider;
     std::string options;            // the claim-form options (ihcfaini)
+    std::string isysini;            // the system string: letter 13 says how units count
     platform::Date today;           // the invoice date
 };
 

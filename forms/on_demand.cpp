@@ -1,5 +1,7 @@
 #include "forms/on_demand.hpp"
 
+#include "claims/process.hpp"
+#include "claims/tables.hpp"
 #include "database/ids.hpp"
 #include "database/openers.hpp"
 #include "database/schema.hpp"
@@ -57,18 +59,15 @@ std::string newClaimBatch(platform::Session& s, const OnDemand& d, const std::st
     };
     std::vector<Line> lines;
     {
-        Table& pl = open(areas, "qdb140", 1);
-        Table& mods = open(areas, "qdb160", 1);
-        Table& doc = open(areas, "qdb330", 1);
-        for (pl.seek(inv); !pl.eof() && pl.str("QDB14A").compare(0, 10, inv) == 0; pl.skip()) {
-            const std::string key = pl.str("QDB14A");
-            Decimal units = pl.num("QDB14I");
-            for (mods.seek(key); !mods.eof() && mods.str("QDB16A").compare(0, 14, key) == 0; mods.skip())
-                units += mods.num("QDB16C");
-            if (doc.seek(key)) units += doc.num("QDB33C");
-            lines.push_back({key.substr(10, 4), units.mul(pl.num("QDB14G"), 2)});
-        }
-        areas.closeAll();
+        // The amounts the batch runs file for the same lines.
+        claims::Tables db(s, false);
+        claims::Processing p;
+        p.isysini = d.isysini;
+        claims::ClaimFiler filer(db, p);
+        claims::scanPrefix(db.get("qdb140"), "QDB14A", inv, [&](Table& pl) {
+            lines.push_back({pl.str("QDB14A").substr(10, 4), filer.lineAmount(pl)});
+            return true;
+        });
     }
     const std::string batch = header(s, areas, d);
     if (batch.empty()) return batch;

@@ -16,11 +16,12 @@ struct OnDemand {
     std::string patient;            // 8
     std::string institution = "?";
     std::string provider;
+    std::string isysini;            // the system string: letter 13 says how units count
     platform::Date today;
 };
 
 // CTLD08101D: batch header (kind "E"), a claim detail row per procedure line
-// of the invoice, the claim header of the coverage and the carrier header.
+// of the invoice (the line amount of the batch runs), the claim header of the coverage and the carrier header.
 // Returns the batch id; "" when a table could not be locked (nothing added).
 std::string newClaimBatch(platform::Session& s, const OnDemand& d, const std::string& coverage,
                           const std::string& carrier, const std::string& insured);

@@ -77,9 +77,13 @@ long compilePrintImage(platform::Session& s, const PrintImageCall& c, std::strin
                     error = "ERROR INVSID:" + invoice;
                     return -1;
                 }
-                const std::vector<std::string> page = printImagePage(ft, fc, c.options, c.isysini, c.status);
+                // A claim of more than six lines goes on over further pages.
+                const int forms = formCount(ft, fc);
+                for (int f = 1; f <= forms; ++f) {
+                    const std::vector<std::string> page = printImagePage(ft, fc, c.options, c.isysini, c.status, f);
+                    lines.insert(lines.end(), page.begin(), page.end());
+                }
                 say("Compiling");
-                lines.insert(lines.end(), page.begin(), page.end());
                 ++claims;
                 say("Printing 100%");
             }
@@ -253,7 +257,8 @@ std::vector<CarrierForms> CTLD10700E(platform::Session& s, std::string_view batc
                     out.push_back(std::move(cf));
                     return out;
                 }
-                cf.claims.emplace_back(invoice, formLines(ft, fc, options, isysini));
+                for (int f = 1, forms = formCount(ft, fc); f <= forms; ++f)
+                    cf.claims.emplace_back(invoice, formLines(ft, fc, options, isysini, {}, f));
             }
             out.push_back(std::move(cf));
         }

@@ -74,7 +74,8 @@ std::vector<std::string> batchCarrierIds(platform::Session& s, std::string_view 
 
 // CTLD10700E: the form lines (1-60) of every claim of every carrier of the
 // batch (qdb210 rows whose key begins with the batch id, in key order),
-// collected per carrier. A claim whose invoice is missing stops the walk
+// collected per carrier; a claim of more than six lines gives one entry per
+// form. A claim whose invoice is missing stops the walk
 // with "ERROR INVSID:" + invoice in `error`.
 struct CarrierForms {
     std::string carrier;

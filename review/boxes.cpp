@@ -479,16 +479,17 @@ std::string BoxReader::totals(int item) {
         const Invoice& inv = invoice();
         if (!inv.found) return {};
         if (!paid_) {
-            Decimal sum(0, 2);
+            claims::CashTotals cash;
             scanPrefix(db().get("qdb150"), "QDB15A", padded(c_.invoice, 10), [&](Table& t) {
-                const char type = letterOf(t.str("QDB15F"));
-                if (type == 'A') sum -= t.num("QDB15E");
-                else if (type >= 'B' && type <= 'F') sum += t.num("QDB15E");
+                claims::addCashEntry(cash, letterOf(t.str("QDB15F")), t.num("QDB15E"));
                 return true;
             });
-            paid_ = sum;
+            paid_ = cash;
         }
-        const Decimal amount = item <= 2 ? inv.amount : item <= 4 ? *paid_ : inv.amount - *paid_;
+        // Box 29 the payments; the adjustments move the balance due of box 30.
+        const Decimal amount = item <= 2 ? inv.amount
+                             : item <= 4 ? paid_->paid
+                                         : inv.amount - paid_->paid + paid_->adjusted();
         const AmountParts parts = amountParts(amount, item <= 2 ? 6 : 5);
         return item % 2 == 1 ? parts.dollars : parts.cents;
     }

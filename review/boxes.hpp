@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "claims/invoices.hpp"
 #include "platform/values.hpp"
 
 namespace zq::platform { class Session; }
@@ -133,7 +134,7 @@ private:
     std::optional<std::vector<Line>> lines_;
     std::map<std::string, Provider> providers_;
     std::optional<std::optional<char>> plan_;
-    std::optional<platform::Decimal> paid_;
+    std::optional<claims::CashTotals> paid_;   // the invoice's cash entries
 };
 
 // The gatherers, one call per box value.

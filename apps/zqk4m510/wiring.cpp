@@ -427,6 +427,7 @@ void wireScreens(shell::Admin& admin) {
         k.invoice = claimFormIds(c).invoice;
         k.institution = c.app.institutionId.empty() ? "?" : c.app.institutionId;
         k.provider = c.app.providerId;
+        k.isysini = c.app.settings.isysini;
         return forms::ui::CTLD08100(c.s, k);
     });
     admin.screens.add("107", cms1500Image);

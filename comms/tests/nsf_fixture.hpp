@@ -21,9 +21,10 @@ inline std::string filedBatch(claims::testing::DataDir& d, int claims, const std
                                        {"QDB02K", "Submitter Name"}, {"QDB02T", "RECEIVER00000001B"},
                                        {"QDB02D", "F"}, {"QDB02I", "E"}});
     for (int i = 0; i < claims; ++i) {
-        const std::string n = std::to_string(10 + i);
-        const std::string p = "P00000" + n, inv = "I0000000" + n;
-        d.selfPay(p, "C0000000" + n, kCarrier, inv);
+        std::string n = std::to_string(10 + i);
+        n.insert(0, 7 - n.size(), '0');
+        const std::string p = "P" + n, inv = "I00" + n;
+        d.selfPay(p, "C00" + n, kCarrier, inv);
         d.addRow("qdb140", {{"QDB14A", inv + "0102"}, {"QDB14B", "99213"}, {"QDB14G", fee}, {"QDB14I", "1"}});
     }
     const claims::Processing pr = d.processing();

@@ -37,6 +37,17 @@ NsfCall callFor(const std::string& batch) {
     return c;
 }
 
+// The screen's call for `batch` (transmission without a window).
+NsfScreenCall screenCallFor(DataDir& d, const std::string& batch) {
+    NsfScreenCall c;
+    c.provider = "P0000001";
+    c.batch = batch;
+    c.carrier = kCarrier;
+    c.dataDir = d.path();
+    c.options = "AAB" + std::string(61, 'A');
+    return c;
+}
+
 std::string col(const std::string& rec, int from, int to) { return rec.substr(from - 1, to - from + 1); }
 
 // The stored records of a batch + id, right-trimmed, in key order.
@@ -119,6 +130,9 @@ TEST(NsfCompileTest, InstitutionWithProviderBatches) {
     EXPECT_EQ(r.providerBatches, 2);
     EXPECT_EQ(r.claims, 2);
     EXPECT_EQ(r.charges.str(), "351.00");
+    // Every provider batch carries the institution's tax id.
+    for (const std::string& row : d.rows("qdb370", {"QDB37B"}))
+        if (row.starts_with("BA0") || row.starts_with("YA0")) EXPECT_EQ(col(row, 32, 40), "361234567") << row.substr(0, 50);
     expectGolden(recordsOf(d), "institution_multi.txt");
 }
 
@@ -226,11 +240,82 @@ TEST(NsfCompileTest, AmountThatDoesNotFitStopsWithNoRows) {
     EXPECT_TRUE(d.rows("qdb370", {"QDB37A"}).empty());
 }
 
+// A diagnosis code the claim record cannot hold whole holds its claim
+// back, by name and code; the other claims go, and the run fails.
+TEST(NsfCompileTest, CodeTooLongForTheRecordHoldsTheClaimBack) {
+    DataDir d;
+    const std::string batch = filedBatch(d, 2);
+    d.addRow("qdb130", {{"QDB13A", "I00000001001"}, {"QDB13B", "401.9"}});
+    d.addRow("qdb130", {{"QDB13A", "I00000001002"}, {"QDB13B", "S72001A"}});
+    d.addRow("qdb130", {{"QDB13A", "I00000001101"}, {"QDB13B", "J45.20"}});   // 5 without the point: fits
+    NsfScreenCall c = screenCallFor(d, batch);
+    std::vector<std::string> failed;
+    c.failed = [&](const std::string& t) { failed.push_back(t); };
+    const NsfTransmit t = CTLD12500A(d.s(), c, true);
+    EXPECT_FALSE(t.ok);
+    ASSERT_EQ(t.heldBack.size(), 1u);
+    EXPECT_NE(t.heldBack[0].find("Claim I000000010"), std::string::npos) << t.heldBack[0];
+    EXPECT_NE(t.heldBack[0].find("S72001A"), std::string::npos) << t.heldBack[0];
+    ASSERT_EQ(failed.size(), 1u) << "the run's exit code says so: " << failed.back();
+    EXPECT_TRUE(d.sink().said("S72001A"));
+    // The other claim is in the file with its code whole.
+    std::string ea0;
+    for (const std::string& row : d.rows("qdb370", {"QDB37B"})) {
+        EXPECT_EQ(row.find("P0000010"), std::string::npos) << "nothing of the held-back claim: " << row.substr(0, 30);
+        if (row.starts_with("EA0")) ea0 = row;
+    }
+    EXPECT_EQ(col(ea0, 179, 183), "J4520");
+}
+
+// A batch whose total the batch trailer cannot hold (over 9,999,999.99)
+// goes out as further batches, each with its header and trailer; the
+// file's totals are still the claims'.
+TEST(NsfCompileTest, BatchOverTheTrailersTotalIsSplit) {
+    DataDir d;
+    const std::string batch = filedBatch(d, 102, "99000.00");   // 99,100.00 a claim
+    const NsfResult r = CTLD12500F(d.s(), callFor(batch));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.providerBatches, 2);
+    EXPECT_EQ(r.claims, 102);
+    EXPECT_EQ(r.charges.str(), "10108200.00");
+    std::vector<std::string> ids;
+    long yClaims = 0, yCharges = 0, yRecords = 0, claimsSeen = 0;
+    std::string za0;
+    for (const std::string& row : d.rows("qdb370", {"QDB37B"})) {
+        ids.push_back(row.substr(0, 3));
+        if (row.starts_with("CA0")) ++claimsSeen;
+        if (row.starts_with("YA0")) {
+            EXPECT_LE(std::stol(col(row, 68, 76)), 999999999L);
+            yClaims += std::stol(col(row, 61, 67));
+            yCharges += std::stol(col(row, 68, 76));
+            yRecords += std::stol(col(row, 54, 60));
+        }
+        if (row.starts_with("ZA0")) za0 = row;
+    }
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "BA0"), 2);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "YA0"), 2);
+    // Each batch: its header, its claims, its trailer, in that order.
+    const auto b2 = std::find(std::find(ids.begin(), ids.end(), "BA0") + 1, ids.end(), "BA0");
+    EXPECT_EQ(*(b2 - 1), "YA0");
+    EXPECT_EQ(std::count(ids.begin(), b2, "CA0"), 100);
+    EXPECT_EQ(yClaims, claimsSeen);
+    EXPECT_EQ(yCharges, 1010820000L);
+    EXPECT_EQ(yRecords, static_cast<long>(ids.size()) - 2);
+    EXPECT_EQ(col(za0, 59, 65), "0000102");
+    EXPECT_EQ(col(za0, 66, 69), "0002");
+    EXPECT_EQ(col(za0, 70, 80), "01010820000");
+}
+
 TEST(NsfCompileTest, CleaningBlanksThirtyCharacters) {
     EXPECT_EQ(CTL12502("\".-*',?<>!@#$%^&()+|_\\`~/{}[]=X"), std::string(30, ' ') + "X");
     EXPECT_EQ(CTL12502("O'BRIEN-SMITH, JR."), "O BRIEN SMITH  JR");
     EXPECT_EQ(nsfMoney(platform::Decimal(9999999, 2), 7), "9999999");
     EXPECT_EQ(nsfMoney(platform::Decimal(10000000, 2), 7), "");
+    // A negative amount: point and blanks out, then the zero fill.
+    EXPECT_EQ(nsfMoney(platform::Decimal(-3000, 2), 7), "00-3000");
+    EXPECT_EQ(nsfMoney(platform::Decimal(-5, 2), 7), "00000-5");
+    EXPECT_EQ(nsfMoney(platform::Decimal(-999999, 2), 7), "-999999");
+    EXPECT_EQ(nsfMoney(platform::Decimal(-1000000, 2), 7), "");
 }
 
 TEST(NsfOptionsTest, SectionsAndKeys) {
@@ -288,12 +373,7 @@ TEST(NsfOptionsTest, UserFields) {
 TEST(NsfTransmitTest, FileReadByColumnsPurgeAndRecompile) {
     DataDir d;
     const std::string batch = filedBatch(d, 3);
-    NsfScreenCall c;
-    c.provider = "P0000001";
-    c.batch = batch;
-    c.carrier = kCarrier;
-    c.dataDir = d.path();
-    c.options = "AAB" + std::string(61, 'A');
+    NsfScreenCall c = screenCallFor(d, batch);
     const NsfTransmit t = CTLD12500A(d.s(), c, true);
     ASSERT_TRUE(t.ok) << t.error;
     EXPECT_EQ(t.records, 23);

@@ -36,20 +36,35 @@ Word find(const std::string& bbox, const std::string& text) {
     return {};
 }
 
-TEST(Cms1500Pdf, WordsStandAtTheirGridCellsMovedByTheOffsets) {
+// The Qt kit on the offscreen platform; nullptr when its plugin is missing.
+std::unique_ptr<platform::gui::Kit> offscreenKit() {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const QString plugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms/libqoffscreen.so";
-    if (!QFileInfo::exists(plugin)) GTEST_SKIP() << "the Qt offscreen platform plugin is not installed";
+    if (!QFileInfo::exists(plugin)) return nullptr;
     static int argc = 1;
     static char name[] = "zq_forms_pdf_tests";
     static char* argv[] = {name, nullptr};
-    std::unique_ptr<platform::gui::Kit> kit = platform::gui::makeQtKit(argc, argv);
-    const std::string pdftotext = platform::findProgram("pdftotext");
-    ASSERT_FALSE(pdftotext.empty()) << "pdftotext (poppler-utils) is not installed";
+    return platform::gui::makeQtKit(argc, argv);
+}
 
+// The test claim with the Qt kit on the offscreen platform and pdftotext.
+class Cms1500Pdf : public ::testing::Test {
+protected:
+    std::unique_ptr<platform::gui::Kit> kit;
+    std::string pdftotext;
     claims::testing::DataDir d;
-    buildClaim(d);
-    d.s().kit = kit.get();
+
+    void SetUp() override {
+        kit = offscreenKit();
+        if (!kit) GTEST_SKIP() << "the Qt offscreen platform plugin is not installed";
+        pdftotext = platform::findProgram("pdftotext");
+        ASSERT_FALSE(pdftotext.empty()) << "pdftotext (poppler-utils) is not installed";
+        buildClaim(d);
+        d.s().kit = kit.get();
+    }
+};
+
+TEST_F(Cms1500Pdf, WordsStandAtTheirGridCellsMovedByTheOffsets) {
     const int dpi = kit->printerInfo().dpiY;
     ASSERT_GT(dpi, 0);
     auto print = [&](const std::string& file, ui::Offsets o) {
@@ -110,6 +125,32 @@ TEST(Cms1500Pdf, WordsStandAtTheirGridCellsMovedByTheOffsets) {
         EXPECT_NEAR(m.x - w.x, 7.2, 0.5);
         EXPECT_NEAR(m.y - w.y, 14.4, 0.5);
     }
+}
+
+// A claim of seven lines with a seven-character code, printed to a PDF and
+// read back as text: two forms, each with its own lines and total, the
+// code whole on both.
+TEST_F(Cms1500Pdf, SevenLinesGoOnASecondFormWithTheirOwnTotal) {
+    for (const char* n : {"0103", "0104", "0105", "0106", "0107"}) addLine(d, n, "1.00");
+    d.setField("qdb130", kInvoice + "01", "QDB13B", "S72001A");
+    ui::RenderCall c;
+    c.batch = kBatch;
+    c.carrier = kCarrier;
+    c.options = withOption(defaultOptions(), 29, 'F');
+    c.pdfFile = (d.path() / "seven.pdf").string();
+    EXPECT_EQ(ui::CTLD05902(d.s(), c), "PRINTING COMPLETE");
+    d.s().kit = nullptr;
+    platform::runProgram(pdftotext, {"-layout", "seven.pdf", "seven.txt"}, d.path(), true);
+    const std::string text = platform::readFile(d.path() / "seven.txt");
+    const size_t feed = text.find('\f');
+    ASSERT_NE(feed, std::string::npos) << text;
+    const std::string one = text.substr(0, feed), two = text.substr(feed + 1);
+    EXPECT_NE(two.find("ACME"), std::string::npos) << "the header boxes repeated";
+    for (const std::string* page : {&one, &two}) EXPECT_NE(page->find("S72001A"), std::string::npos) << *page;
+    EXPECT_NE(one.find("1338 50"), std::string::npos) << one;
+    EXPECT_EQ(one.find("NOTE"), std::string::npos) << one;
+    EXPECT_NE(two.find("NOTE LINE 1"), std::string::npos) << two;
+    EXPECT_EQ(two.find("1338 50"), std::string::npos) << two;
 }
 
 }  // namespace

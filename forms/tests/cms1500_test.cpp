@@ -18,12 +18,13 @@ namespace fs = std::filesystem;
 struct Form {
     claims::testing::DataDir d;
     Form() { buildClaim(d); }
-    std::vector<std::string> lines(const std::string& options, bool century = false) {
+    std::vector<std::string> lines(const std::string& options, bool century = false, int form = 1) {
         FormTables ft(d.s());
         ft.today = platform::Date::fromYMD(2026, 12, 17);
         ft.century = century;
         const FormClaim c = claimOf(ft, kBatch, kCarrier, kInvoice, "?");
-        return formLines(ft, c, options, "");
+        EXPECT_LE(form, formCount(ft, c));
+        return formLines(ft, c, options, "", {}, form);
     }
 };
 
@@ -114,15 +115,62 @@ TEST(Cms1500Lines, ServiceLinesTextAndTotals) {
     // Patient and insured the same person.
     EXPECT_TRUE(atCol(l, 9, 49, "SAME"));
     EXPECT_TRUE(atCol(l, 11, 49, "SAME"));
-    // Box 28: 1334.50; box 29 counts each cash entry once: 10.00 + 50.00 - 5.00.
-    EXPECT_TRUE(atCol(l, 55, 50, "  1334 50     55 00  1279 50")) << l[55];
+    // Box 28: 1334.50; box 29 the payments 10.00 + 50.00; box 30 also owes
+    // the 5.00 debit adjustment.
+    EXPECT_TRUE(atCol(l, 55, 50, "  1334 50     60 00  1279 50")) << l[55];
 
-    // Seven detail rows: six service lines, the total of all seven.
+    // Seven detail rows: six service lines on the first form with their
+    // total; the seventh on a second form with its own total, the header
+    // boxes repeated and the documentation text after the last line.
     for (const char* n : {"0103", "0104", "0105", "0106", "0107"}) addLine(f.d, n, "1.00");
     l = f.lines(defaultOptions());
     EXPECT_TRUE(atCol(l, 53, 48, "     1 00"));
-    EXPECT_TRUE(atCol(l, 55, 50, "  1339 50"));
+    EXPECT_TRUE(atCol(l, 55, 50, "  1338 50     60 00  1283 50")) << l[55];
     EXPECT_TRUE(atCol(l, 52, 65, "1CPROVNUM1"));
+    const auto second = f.lines(defaultOptions(), false, 2);
+    EXPECT_TRUE(atCol(second, 43, 48, "     1 00")) << second[43];
+    EXPECT_EQ(second[45], "     NOTE LINE 1");
+    EXPECT_TRUE(atCol(second, 55, 50, "     1 00      0 00     1 00")) << second[55];
+    for (int n : {1, 9, 29, 37, 57}) EXPECT_EQ(second[static_cast<size_t>(n)], l[static_cast<size_t>(n)]) << n;
+}
+
+// Box 29 shows payments only, each once, whether they stand on a line (with
+// or without a comment) or on the invoice; adjustments move box 30.
+TEST(Cms1500Lines, Box29PaymentsOnlyAdjustmentsMoveBox30) {
+    struct Case {
+        const char* type;
+        const char* key;       // line 0101 or the invoice
+        const char* comment;
+        const char* boxes;     // 28, 29, 30 (the fixture: 1334.50, 60.00 paid, 5.00 debit adjustment)
+    };
+    const Case cases[] = {
+        {"A", "0101", "WRITE UP", "  1334 50     60 00  1299 50"},   // a debit adjustment is owed, not paid
+        {"A", "0000", "", "  1334 50     60 00  1299 50"},
+        {"B", "0101", "COURTESY", "  1334 50     60 00  1259 50"},
+        {"F", "0000", "", "  1334 50     60 00  1259 50"},
+        {"C", "0101", "COPAY", "  1334 50     80 00  1259 50"},
+        {"D", "0000", "", "  1334 50     80 00  1259 50"},
+        {"E", "0602", "", "  1334 50     80 00  1259 50"},
+        {"G", "0000", "", "  1334 50     60 00  1279 50"},   // no type the claim form counts
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.type) + " " + k.key);
+        Form f;
+        f.d.addRow("qdb150", {{"QDB15A", kInvoice + k.key}, {"QDB15B", k.comment}, {"QDB15E", "20.00"},
+                              {"QDB15F", k.type}});
+        const auto l = f.lines(defaultOptions());
+        EXPECT_TRUE(atCol(l, 55, 50, k.boxes)) << l[55];
+    }
+}
+
+// Box 21 prints a seven-character ICD-10 code whole, a point as a blank.
+TEST(Cms1500Lines, Box21KeepsTheWholeCode) {
+    Form f;
+    f.d.setField("qdb130", kInvoice + "01", "QDB13B", "S72001A");
+    f.d.setField("qdb130", kInvoice + "03", "QDB13B", "M54.16");
+    const auto l = f.lines(defaultOptions());
+    EXPECT_TRUE(atCol(l, 37, 2, "S72001A")) << l[37];
+    EXPECT_TRUE(atCol(l, 37, 30, "M54 16")) << l[37];
 }
 
 TEST(Cms1500Lines, DateFormsAndAmounts) {

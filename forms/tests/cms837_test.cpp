@@ -190,6 +190,17 @@ TEST(Cms837, FillsBothRevisions) {
     EXPECT_EQ(col(opts[55], 72, 5), "80 5") << opts[55];
 }
 
+// Box 25 takes the billing provider's tax id from REF*EI by its qualifier,
+// with no BOX25EIN= setting.
+TEST(Cms837, Box25TakesTheTaxIdOfRefEi) {
+    Loaded l;
+    for (const Claim837& c : claimsOf(*l.f, 1, 3)) {
+        const auto L = fill837(*l.f, c, fillOf(false));
+        EXPECT_EQ(col(L[55], 0, 9), "111222333") << L[55];
+        EXPECT_EQ(col(L[55], 18, 1), "X") << L[55];
+    }
+}
+
 TEST(Cms837, ThirteenLinesGoOnOverThreePages) {
     Loaded l;
     const Claim837 kid = claimsOf(*l.f, 3, 3).at(0);
@@ -202,10 +213,14 @@ TEST(Cms837, ThirteenLinesGoOnOverThreePages) {
     EXPECT_EQ(col(p3[43], 0, 9), " 02 13 23");
     for (int n = 44; n <= 53; ++n) EXPECT_EQ(p3[static_cast<size_t>(n)], "") << n;
     for (int n = 1; n <= 61; ++n) {
-        if (n < 42 || n > 53) {
+        if ((n < 42 || n > 53) && n != 55) {
             EXPECT_EQ(p1[static_cast<size_t>(n)], p3[static_cast<size_t>(n)]) << n;
         }
     }
+    // Box 28 totals each page's own lines (the claim's 130 over three pages).
+    EXPECT_EQ(col(p1[55], 50, 8), "   60 00") << p1[55];
+    EXPECT_EQ(col(p2[55], 50, 8), "   60 00") << p2[55];
+    EXPECT_EQ(col(p3[55], 50, 8), "   10 00") << p3[55];
     // A claim with no service lines is one page.
     const Claim837 none{99, 1};
     EXPECT_EQ(pagesOf(*l.f, none), 1);

@@ -263,25 +263,29 @@ std::string CTLD05902(platform::Session& s, const RenderCall& c) {
                 break;
             }
             progress.say("Invoice:" + invoice + "\r");
-            const std::vector<std::string> lines = formLines(
-                ft, fc, c.options, c.isysini, [&](const std::string& t) { progress.say("Invoice:" + invoice + "\r" + t); });
-            job->startPage();
-            if (c.art == 1 || c.art == 2)
-                job->image(0, 0, static_cast<int>(std::lround(80 * g.col)), static_cast<int>(std::lround(62 * g.row)),
-                           c.imageFile);
-            if (c.art == 0 || c.art == 1) {
-                progress.say("Printing");
-                for (size_t n = 1; n <= 60; ++n) {
-                    if (n == 1 || n == 15 || n == 30 || n == 45)
-                        progress.say(n == 1 ? "Printing 2%" : "Printing " + std::to_string((n / 15) * 25) + "%");
-                    if (lines[n].empty()) continue;
-                    const double row = 0.3 + static_cast<double>(n - 1) + c.offsets.vertical / g.row;
-                    const double col = 0.01 + c.offsets.horizontal / g.col;
-                    CTLD05902A(*job, col, row, g.col, g.row, lines[n], font, c.options);
+            // A claim of more than six lines goes on over further forms.
+            for (int form = 1, forms = formCount(ft, fc); form <= forms; ++form) {
+                const std::vector<std::string> lines =
+                    formLines(ft, fc, c.options, c.isysini,
+                              [&](const std::string& t) { progress.say("Invoice:" + invoice + "\r" + t); }, form);
+                job->startPage();
+                if (c.art == 1 || c.art == 2)
+                    job->image(0, 0, static_cast<int>(std::lround(80 * g.col)), static_cast<int>(std::lround(62 * g.row)),
+                               c.imageFile);
+                if (c.art == 0 || c.art == 1) {
+                    progress.say("Printing");
+                    for (size_t n = 1; n <= 60; ++n) {
+                        if (n == 1 || n == 15 || n == 30 || n == 45)
+                            progress.say(n == 1 ? "Printing 2%" : "Printing " + std::to_string((n / 15) * 25) + "%");
+                        if (lines[n].empty()) continue;
+                        const double row = 0.3 + static_cast<double>(n - 1) + c.offsets.vertical / g.row;
+                        const double col = 0.01 + c.offsets.horizontal / g.col;
+                        CTLD05902A(*job, col, row, g.col, g.row, lines[n], font, c.options);
+                    }
+                    progress.say("Printing 100%");
                 }
-                progress.say("Printing 100%");
+                job->endPage();
             }
-            job->endPage();
         }
         job->end();
     } catch (const claims::TableBusy& e) {

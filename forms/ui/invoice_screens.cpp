@@ -66,6 +66,7 @@ std::string CTLD05202(platform::Session& s, const InvoiceRenderCall& c) {
     call.institution = given(c.institution) ? c.institution : "?";
     call.provider = c.provider;
     call.options = c.options;
+    call.isysini = c.isysini;
     call.today = platform::Date::today();
     std::vector<InvoiceOfBatch> invoices;
     try {
@@ -139,6 +140,7 @@ std::string CTLD05200(platform::Session& s, const Screen052Call& c) {
         r.provider = c.provider;
         r.batch = c.batch;
         r.options = options;
+        r.isysini = c.isysini;
         r.art = art ? 1 : 0;
         r.imageFile = image.string();
         r.vertical = offsets.vertical;

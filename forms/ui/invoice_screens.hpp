@@ -17,6 +17,7 @@ struct InvoiceRenderCall {
     std::string provider;
     std::string batch;
     std::string options;                  // ihcfaini
+    std::string isysini;                  // letter 13: how units count in the line amounts
     int art = 0;                          // 0 text, 1 image and text
     std::string imageFile;                // invoice.bmp
     int vertical = 0, horizontal = 0;     // printer.cfg offsets

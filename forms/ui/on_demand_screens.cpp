@@ -156,7 +156,7 @@ Selection selection(platform::Session& s, const Screen081Call& c) {
             sel.patientLine = "Patient : " + database::displayId(sel.patient) + "  " + personName(p);
     }
     sel.d = OnDemand{.invoice = padded(c.invoice, 10), .patient = sel.patient, .institution = c.institution,
-                     .provider = c.provider, .today = platform::Date::today()};
+                     .provider = c.provider, .isysini = c.isysini, .today = platform::Date::today()};
     return sel;
 }
 

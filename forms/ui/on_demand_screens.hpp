@@ -15,6 +15,7 @@ struct Screen081Call {
     std::string invoice;                  // 10
     std::string institution = "?";
     std::string provider;
+    std::string isysini;                  // letter 13: how units count in the line amounts
 };
 // CTLD08100: returns the next navigation code: "059" or "052" with the
 // carrier (or guarantor), batch and invoice in characters 10-17, 18-29 and

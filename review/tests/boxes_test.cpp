@@ -178,9 +178,10 @@ TEST(ReviewBoxes, ServiceLines) {
 TEST(ReviewBoxes, TotalsAndBillingProvider) {
     ReviewClaim k;
     platform::Session& s = k.d.s();
-    // Paid: 40.00 ("C") less the 5.00 debit adjustment ("A"); "G" is ignored.
+    // Paid: the 40.00 payment ("C"); the 5.00 debit adjustment ("A") is owed
+    // on top of the balance; "G" is ignored.
     expectItems(s, k.c, kTotals,
-                {{1, "   150"}, {2, "00"}, {3, "   35"}, {4, "00"}, {5, "  115"}, {6, "00"}, {7, "M.WELBY MD"},
+                {{1, "   150"}, {2, "00"}, {3, "   40"}, {4, "00"}, {5, "  115"}, {6, "00"}, {7, "M.WELBY MD"},
                  {8, "9 CLINIC RD"}, {9, "SUITE 4"}, {10, "SPRINGFIELD IL 62701"}, {11, "PIN12345678901"},
                  {12, ""}, {13, "ERR"}},
                 "27812");

@@ -158,7 +158,7 @@ TEST(ClaimReview, WalkThroughEveryPageWritesNothing) {
         .press("Area 52")
         .expectDialog(kTitle)
         .expectValue("CTLD27812 1", "   150")
-        .expectValue("CTLD27812 3", "   35")
+        .expectValue("CTLD27812 3", "   40")
         .expectValue("CTLD27813 14 L1", "  250")
         .inspect("page 6: the left part of the lines on grey", [](gui::Dialog& d) {
             auto bg = [&](const char* id) { return background(d, id); };
