@@ -461,10 +461,6 @@ void Run::x12(int transaction, K key) {
         call.controlNumber = substr1(r, 26, 9);
         if (part == 0) call.parentHl = call.hlCounter;
     };
-    if (oneInterchange == 'B') {
-        compile(0);
-        if (points) block.push_back("X12 " + tx + " File Create Point G");
-    }
     // The batch-carrier rows of the batch for this transaction's output
     // format. A batch id that is empty names no rows (never every batch).
     const char format = transaction == 278 ? 'K' : transaction == 834 ? 'L' : 'J';
@@ -478,6 +474,22 @@ void Run::x12(int transaction, K key) {
                 if (substr1(k, 21, 1) == std::string(1, format)) carriers.push_back(substr1(k, 13, 8));
             }
         }
+    }
+    // A batch with no carrier routed to this transaction compiles nothing:
+    // the run says so and fails.
+    if (carriers.empty() && !clearing) {
+        const std::string why = "X12 " + tx + " Compile: no carrier of batch " +
+                                (trimmed(call.batchId).empty() ? std::string("(none)") : call.batchId) +
+                                " is routed to X12 " + tx + ": nothing compiled";
+        block.push_back(why);
+        for (const std::string& l : block) rt_.line(l);
+        rt_.line(kDivider);
+        if (ctx_.failed) ctx_.failed(why);
+        return;
+    }
+    if (oneInterchange == 'B') {
+        compile(0);
+        if (points) block.push_back("X12 " + tx + " File Create Point G");
     }
     for (const std::string& carrier : carriers) {
         call.carrier = carrier;

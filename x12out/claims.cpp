@@ -346,8 +346,9 @@ std::string CTL21314A(const Compile& c, std::string_view prefix, int kind, const
     case 6: {
         // The date the insurance paid (the last payment by insurance on file
         // for the claim, or for line n); nothing when it has not paid. The
-        // earlier form writes it for every claim.
-        if (!institutional(c, r) && !c.family->differs.earlyClaims) return {};
+        // earlier form writes it for every claim; a 5010 set for every
+        // adjudicated line, where the guide requires it.
+        if (!institutional(c, r) && !c.family->differs.earlyClaims && !(c.v5010() && ids.line > 0)) return {};
         qualifier = "573";
         std::string key = ids.invoice;
         if (ids.line > 0) {
@@ -703,6 +704,12 @@ std::string CTL21322B(const Compile& c, std::string_view prefix, int kind, const
     case 1: {
         std::string code = withoutDots(r.seek("qdb510", 1, kase).str("QDB51B"));
         if (!code.empty()) entries.push_back({a + "BK", code});
+        break;
+    }
+    case 7: {
+        // The admitting diagnosis of the case.
+        std::string code = withoutDots(r.seek("qdb510", 1, kase).str("QDB51C"));
+        if (!code.empty()) entries.push_back({a + "BJ", code});
         break;
     }
     case 2: {
@@ -1191,6 +1198,15 @@ std::string CTL21314L(const Compile& c, std::string_view prefix, const ClaimIds&
     b.put(3, value);
     for (int n = 4; n <= 19; ++n) b.raw(n, "");
     return b.finish();
+}
+
+bool linePaidOnFile(const Compile& c, const ClaimIds& ids) {
+    RowReader r(c.s, c.rows);
+    const Row* line = lineAt(c, r, ids);
+    if (!line) return false;
+    for (const Row& e : cashEntries(r, line->str("QDB14A")))
+        if (e.sub("QDB15F", 1, 1) == "E" && !e.date("QDB15C").empty()) return true;
+    return false;
 }
 
 std::string CTL21314N(const Compile& c, std::string_view prefix, const ClaimIds& ids) {

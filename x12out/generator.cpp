@@ -198,6 +198,11 @@ std::string claimSubmission(int kind, int version) {
     t.seg("AG.NTE", 1, 2);
     t.seg("AG.HI", 1, 8);
     t.seg("AG.LE", 1, 1);
+    if (hospital) {
+        t.loop("attending provider");
+        t.seg("AT.NM1", 1, 9);
+        t.seg("AT.PRV", 1, 3);
+    }
     t.loop("referring provider");
     t.seg("AI.NM1", 1, 9);
     t.seg("AI.REF", 1, 3);
@@ -218,7 +223,10 @@ std::string claimSubmission(int kind, int version) {
         t.loop("Managed Care");
         t.seg("AP.HCP", 1, 9, {{1, "10"}});
         t.seg("AP.SVD", 1, 6);
-        t.seg("AP.CAS", 1, 6, {{2, "1"}, {3, "0"}, {5, "1"}, {6, "0"}});
+        // 5010: the adjustment of a line an earlier payer adjudicated is
+        // its contractual one on file, not a fixed value.
+        if (version == kVersion5010) t.seg("AP.CAS", 1, 6, {{1, "CO"}, {2, "45"}});
+        else t.seg("AP.CAS", 1, 6, {{2, "1"}, {3, "0"}, {5, "1"}, {6, "0"}});
         t.seg("AP.DTP", 1, 3);
         t.seg("AQ.DTP", 1, 3);
     }
@@ -351,6 +359,9 @@ std::string benefitEnrollment(int version) {
     t.seg("AC.ACT", 1, 9);
     t.loop("MEMBER LEVEL DETAIL (Loop 2000)");
     t.seg("AD.INS", 1, 9);
+    // 5010: the member's policy number (REF*0F) and the coverage's start
+    // (DTP*348), which the guide requires.
+    if (version == kVersion5010) t.seg("AD.REF", 1, 2);
     t.loop("MEMBER Name (Loop 2100)");
     t.seg("AE.NM1", 1, 9);
     t.seg("AE.N3", 1, 2);
@@ -360,6 +371,7 @@ std::string benefitEnrollment(int version) {
     t.seg("AF.DSB", 1, 9);
     t.loop("Health Coverage (Loop 2300)");
     t.seg("AG.HD", 1, 5);
+    if (version == kVersion5010) t.seg("AG.DTP", 1, 3);
     envelopeTail(t);
     return t.text();
 }

@@ -56,6 +56,7 @@ protected:
     database::testing::TempDir dir;
     std::unique_ptr<platform::Session> session;
     std::vector<std::string> failures;   // what HeadCall::failed was told
+    std::vector<std::string> held;       // what HeadCall::heldBack was told
     std::vector<std::string> checked;    // files the independent parser read
 
     void SetUp() override {
@@ -66,6 +67,8 @@ protected:
         s.sw.century = true;
         s.sw.epoch = 2001;
         write("zq.cfg", professionalConfiguration());
+        // The 5010 guide takes the billing provider's ZIP+4 only.
+        changeRow("qdb010", "P0000001", {{"QDB01G", "627011234"}});
     }
 
     // Every interchange the test left behind goes through the independent
@@ -118,6 +121,7 @@ protected:
         h.today = platform::Date::fromYMD(2025, 3, 4);
         h.hhmm = "0915";
         h.failed = [this](const std::string& t) { failures.push_back(t); };
+        h.heldBack = [this](const std::string& t) { held.push_back(t); };
         return h;
     }
 
