@@ -1170,6 +1170,17 @@ AssemblerResult CTL21319(platform::Session& s, const AssemblerCall& a) {
         res.error = "zq.cfg holds no [" + section + "] section: no " + fam.name + " element configuration";
         return res;
     }
+    // A section that writes no claim would give a set without one (ST,
+    // BHT, SE): nothing is written.
+    const char* claimSegment = fam.body == FamilyBody::Review       ? "AF.UM"
+                               : fam.body == FamilyBody::Enrollment ? "AD.INS"
+                                                                    : "AG.CLM";
+    if (!cfg.elements.on(claimSegment)) {
+        res.ok = false;
+        res.error = "zq.cfg [" + section + "] does not switch on " + claimSegment +
+                    ": no claim can be written; nothing compiled";
+        return res;
+    }
     Assembler assembler(s, a, cfg);
     return assembler.run();
 }

@@ -84,9 +84,11 @@ TEST(DispatcherTest, TypicalRequestSaysWhatIsNotAvailable) {
                          "Carrier Batch Processing Start Time:10:11:12",
                          "Carrier Batch Start Date:12/17/2026", kDash}) +
                   kChecks +
-                  // No batch: the 837 compile finds no carrier to compile.
+                  // No batch: the 837 compile finds no carrier to compile and
+                  // says so.
                   lines({"X12 837 Compile Start Time:10:11:12", "X12 837 Compile Start Date:12/17/2026",
-                         kDash, kDash}) +
+                         kDash, "X12 837 Compile: no carrier of batch (none) is routed to X12 837: nothing compiled",
+                         kDash}) +
                   closing("0", "0"));
     EXPECT_EQ(d.read("status.log"), r.text);
     EXPECT_EQ(r.unavailable, (std::vector<std::string>{"Basic Conversion"}));
