@@ -199,6 +199,7 @@ private:
     };
     std::array<Switch, 1024> switches_{};
     bool otherPayer_ = false;   // the claim at hand names another payer (2320)
+    std::string otherPayerId_;  // and this is its id (2330B NM109)
     ClaimIds idsOf(const ClaimRow* row, const std::string& billingOwner) const;
     std::string guideProblem(const ClaimRow& row);
     void holdBack(AssemblerResult& res);
@@ -477,19 +478,26 @@ void Assembler::claim(const ClaimRow& row, const std::string& billingOwner) {
     // The patient's other coverages.
     const std::vector<std::string> others = otherCoverageIds(row, r);
     otherPayer_ = !others.empty();
+    otherPayerId_.clear();
     for (const std::string& coverage : others) {
         ClaimIds other = ids;
         other.coverage = coverage;
         other.subscriber = r.seek("qdb060", 1, coverage).trim("QDB06B");
         if (on("AM.", "SBR")) emit(CTL21310E(c_, "AM.", 2, other));
         if (on("AM.", "AMT")) emit(CTL21314C(c_, "AM.", 3, other));
-        if (on("AM.", "DMG")) emit(CTL21310G(c_, "AM.", 2, other));
+        // 5010 has no DMG for the other subscriber.
+        if (!c_.v5010() && on("AM.", "DMG")) emit(CTL21310G(c_, "AM.", 2, other));
         if (on("AN.", "OI")) emit(CTL21314J(c_, "AN.", other));
         if (on("AM.", "NM1")) emit(CTL21310(c_, "AM.", kSubscriber, other));
         if (on("AM.", "N3")) emit(CTL21310A(c_, "AM.", kSubscriber, other));
         if (on("AM.", "N4")) emit(CTL21310B(c_, "AM.", kSubscriber, other));
         if (on("AM.", "REF")) emit(CTL21314E(c_, "AM.", 28, other));
-        if (on("AN.", "NM1")) emit(CTL21310(c_, "AN.", kPayer, other));
+        if (on("AN.", "NM1")) {
+            const std::string payer = CTL21310(c_, "AN.", kPayer, other);
+            // The line adjudication names the first other payer by its id.
+            if (otherPayerId_.empty()) otherPayerId_ = elementOf(payer, c_.seps, 9);
+            emit(payer);
+        }
         if (on("AN.", "REF")) emit(CTL21314E(c_, "AN.", 28, other));
     }
     if (on("AQ.", "DTP")) emit(CTL21314A(c_, "AQ.", 6, ids));
@@ -536,7 +544,7 @@ void Assembler::line(const ClaimIds& ids, bool referring) {
     if (on("AR.", "N3")) emit(CTL21310A(c_, "AR.", kLineFacility, ids));
     if (on("AR.", "N4")) emit(CTL21310B(c_, "AR.", kLineFacility, ids));
     if (on("AR.", "REF")) emit(CTL21314E(c_, "AR.", 14, ids));
-    if (adjudicated && on(P, "SVD")) emit(CTL21314K(c_, P, ids));
+    if (adjudicated && on(P, "SVD")) emit(CTL21314K(c_, P, ids, c_.v5010() ? otherPayerId_ : std::string()));
     if (adjudicated && on(P, "CAS")) emit(CTL21314L(c_, P, ids));
     if (adjudicated && on(P, "DTP")) emit(CTL21314A(c_, P, 6, ids));
     if (on(H, "LQ")) emit(CTL21309H(c_, H, ids));
@@ -886,6 +894,20 @@ std::string Assembler::guideProblem(const ClaimRow& row) {
         std::string facility = clm05.substr(0, clm05.find(c_.seps.sub));
         if (isBlank(facility))
             return claim + "CLM05-1: no " + std::string(hospital ? "facility type code" : "place of service");
+    }
+    // A professional claim has a diagnosis (HI) and every line its date of
+    // service (DTP*472).
+    if (c_.v5010() && !hospital && !c_.family->differs.earlyClaims) {
+        if (on("AG.", "HI") && CTL21322A(c_, "AG.", ids).empty())
+            return claim + "HI (AG.HI): the claim has no diagnosis, which the guide requires";
+        if (on("AH.", "DTP"))
+            for (size_t n = 1; n <= lines; ++n) {
+                ClaimIds line = ids;
+                line.line = static_cast<int>(n);
+                if (CTL21314A(c_, "AH.", 2, line).empty())
+                    return claim + "DTP*472 (AH.DTP): line " + std::to_string(n) +
+                           " has no date of service, which the guide requires";
+            }
     }
     // An institutional claim names its attending provider (2310A).
     if (c_.v5010Institutional() && !c_.family->differs.earlyClaims && on("AT.", "NM1") &&

@@ -468,6 +468,12 @@ std::string CTL21314E(const Compile& c, std::string_view prefix, int kind, const
     auto referring = [&](size_t from) { return r.seek("qdb320", 1, idAt(invoice, "QDB12R", from)); };
     const std::string letterK = invoice.sub("QDB12K", 1, 1);
 
+    // 5010: a provider's secondary id is 0B, 1G, G2 or LU; the carrier
+    // qualifiers of old (1B, 1C, 1D, 1H ...) are no 5010 codes.
+    const bool providerLoop = prefix == "AJ." || prefix == "AI." || prefix == "AT." || prefix == "AU." ||
+                              prefix == "AK." || prefix == "AO." || prefix == "AS." || prefix == "AR." ||
+                              (prefix == "AH." && (kind == 11 || kind == 25));
+    const bool guideIds = c.v5010() && !c.family->differs.earlyClaims && providerLoop;
     switch (kind) {
     case 1:
         // 5010 has no header REF*87.
@@ -606,6 +612,7 @@ std::string CTL21314E(const Compile& c, std::string_view prefix, int kind, const
     Pick v = b.pickResolved(2, value);
     // A reference number needs its qualifier and its value.
     if (isBlank(q.text) || isBlank(v.text)) return {};
+    if (guideIds && q.text != "0B" && q.text != "1G" && q.text != "G2" && q.text != "LU") return {};
     b.put(1, q);
     b.put(2, v);
     b.resolved(3, "");
@@ -1022,7 +1029,12 @@ std::string CTL21314J(const Compile& c, std::string_view prefix, const ClaimIds&
     b.raw(1, "");
     b.raw(2, "");
     b.raw(3, e == "A" ? "N" : e == "B" ? "Y" : e == "C" ? "O" : "");
-    b.raw(4, dd == "B" ? "C" : dd == "C" ? "S" : dd == "D" ? "M" : dd == "E" ? "B" : dd == "F" ? "P" : "");
+    Pick signature =
+        b.pickRaw(4, dd == "B" ? "C" : dd == "C" ? "S" : dd == "D" ? "M" : dd == "E" ? "B" : dd == "F" ? "P" : "");
+    // 5010 knows "P" only (signed by the provider); a patient's own
+    // signature is no code there.
+    if (c.v5010() && !c.family->differs.earlyClaims && signature.text != "P") signature.text.clear();
+    b.put(4, signature);
     b.raw(5, "");
     b.raw(6, "");
     return b.finish();
@@ -1156,13 +1168,13 @@ std::string CTL21314G(const Compile& c, std::string_view prefix, const ClaimIds&
     return b.finish();
 }
 
-std::string CTL21314K(const Compile& c, std::string_view prefix, const ClaimIds& ids) {
+std::string CTL21314K(const Compile& c, std::string_view prefix, const ClaimIds& ids, std::string_view otherPayer) {
     SegmentBuilder b(c, prefix, "SVD");
     if (!b.on()) return {};
     RowReader r(c.s, c.rows);
     LineData d = lineData(c, r, ids);
     if (!d.line) return {};
-    b.raw(1, contractOf(c, r, c.owner()).trim("QDB02B"));
+    b.raw(1, otherPayer.empty() ? contractOf(c, r, c.owner()).trim("QDB02B") : std::string(otherPayer));
     b.raw(2, lineChargeText(c, r, ids));
     putComposite(b, 3, *d.composite);
     b.raw(4, "");

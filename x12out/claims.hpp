@@ -88,7 +88,10 @@ std::string CTL21314F(const Compile& c, std::string_view prefix, const ClaimIds&
 std::string CTL21314M(const Compile& c, std::string_view prefix, const ClaimIds& ids);   // SV2
 std::string CTL21314O(const Compile& c, std::string_view prefix, const ClaimIds& ids);   // SV5
 std::string CTL21314G(const Compile& c, std::string_view prefix, const ClaimIds& ids);   // HCP
-std::string CTL21314K(const Compile& c, std::string_view prefix, const ClaimIds& ids);   // SVD
+// SVD; SVD01 is `otherPayer` (the other payer's id, as its NM109 has it)
+// when given, else the contract's id.
+std::string CTL21314K(const Compile& c, std::string_view prefix, const ClaimIds& ids,
+                      std::string_view otherPayer = {});
 std::string CTL21314L(const Compile& c, std::string_view prefix, const ClaimIds& ids);   // CAS
 std::string CTL21314N(const Compile& c, std::string_view prefix, const ClaimIds& ids);   // LIN
 // Whether line n has an earlier payer's adjudication on file: an insurance

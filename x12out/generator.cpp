@@ -175,8 +175,11 @@ std::string claimSubmission(int kind, int version) {
         t.seg("AM.NM1", 1, 9);
         t.seg("AM.N3", 1, 2);
         t.seg("AM.N4", 1, 3);
-        t.seg("AM.DMG", 1, 3);
-        t.seg("AN.OI", 1, 6, {{3, "Y"}, {4, "M"}, {6, "Y"}});
+        // 5010: no DMG for the other subscriber, and OI04 is "P" (signed
+        // by the provider) or nothing.
+        if (version != kVersion5010) t.seg("AM.DMG", 1, 3);
+        if (version == kVersion5010) t.seg("AN.OI", 1, 6, {{3, "Y"}, {6, "Y"}});
+        else t.seg("AN.OI", 1, 6, {{3, "Y"}, {4, "M"}, {6, "Y"}});
         t.seg("AN.NM1", 1, 9);
     }
     t.loop("Payor 2010BB");

@@ -30,13 +30,30 @@ fs.createReadStream(file)
     process.exit(1);
   })
   .on('end', () => process.exit(segs.some((g) => g.name === 'GS' && (g['8'] ?? '').trim() === ENROLLMENT)
-    ? checkEnrollment(segs) : check(segs)));
+    ? checkEnrollment(segs, trailingBlanks(file)) : check(segs, trailingBlanks(file))));
+
+// Data elements that end in blanks (the parser hands them over trimmed):
+// read from the file itself, with the separators its ISA names.
+function trailingBlanks(name) {
+  const text = fs.readFileSync(name, 'latin1');
+  if (!text.startsWith('ISA') || text.length < 106) return [];
+  const element = text[3];
+  const terminator = text[105];
+  const found = [];
+  text.split(terminator).forEach((raw, i) => {
+    const parts = raw.replace(/^[\r\n]+/, '').split(element);
+    if (parts[0] === 'ISA') return;
+    for (let k = 1; k < parts.length; k++)
+      if (/ $/.test(parts[k])) found.push(`seg ${i + 1} (${parts[0]}): ${parts[0]}${String(k).padStart(2, '0')} "${parts[k]}" ends in blanks`);
+  });
+  return found;
+}
 
 // The 834 benefit enrollment guide (005010X220A1): the sponsor and payer,
 // and per member INS, REF*0F, NM1*IL and per coverage HD with DTP*348.
 const ENROLLMENT = '005010X220A1';
-function checkEnrollment(all) {
-  const errors = [];
+function checkEnrollment(all, blanks) {
+  const errors = [...blanks];
   let n = 0;
   const fail = (seg, what) => errors.push(`seg ${n} (${seg.name}): ${what}`);
   const el = (seg, k) => (seg[k] ?? '').trim();
@@ -173,8 +190,8 @@ const DATES = {
 };
 const SERVICE_LINES = { P: 50, I: 999 };
 
-function check(all) {
-  const errors = [];
+function check(all, blanks) {
+  const errors = [...blanks];
   let n = 0; // 1-based position of the segment at hand
   const fail = (seg, what) => errors.push(`seg ${n} (${seg.name}): ${what}`);
   const el = (seg, k) => (seg[k] ?? '').trim();
@@ -205,10 +222,18 @@ function check(all) {
     if (adjudication && !adjudication.dtp573) fail(seg, 'line adjudication (2430) without DTP*573 (adjudication date)');
     adjudication = null;
   };
+  // The professional service line at hand: { n, dtp472 }.
+  let line = null;
+  const closeLine = (seg) => {
+    if (line && kind === 'P' && !line.dtp472) fail(seg, `service line ${line.n}: DTP*472 (date of service) is required`);
+    line = null;
+  };
   const closeClaim = (seg) => {
     closeAdjudication(seg);
     if (!claim) return;
     if (kind === 'I' && !claim.attending) fail(seg, `claim ${claim.id}: the attending provider (NM1*71) is required`);
+    if (kind === 'P' && !claim.hi) fail(seg, `claim ${claim.id}: HI (diagnosis) is required in a professional claim`);
+    closeLine(seg);
     if (kind === 'I' && !claim.cl1) fail(seg, `claim ${claim.id}: CL1 is required in an institutional claim`);
     if (kind === 'I' && !claim.statement) fail(seg, `claim ${claim.id}: DTP*434 (statement dates) is required`);
     if (claim.lines === 0) fail(seg, `claim ${claim.id}: no service line`);
@@ -323,9 +348,10 @@ function check(all) {
         }
         if (loop.startsWith('23') || loop.startsWith('24')) {
           const line = loop.startsWith('24');
-          if (loop.startsWith('232') || loop === '2330') {
+          if (loop.startsWith('232') || loop.startsWith('2330')) {
             loop = entity === 'IL' ? '2330A' : entity === 'PR' ? '2330B' : '2330';
             if (entity === 'IL' || entity === 'PR') need(seg, 9, entity === 'IL' ? 'other subscriber id' : 'other payer id');
+            if (entity === 'PR' && claim) claim.otherPayers.push(el(seg, 9));
             break;
           }
           closeAdjudication(seg);
@@ -356,7 +382,15 @@ function check(all) {
             fail(seg, `2010AA N403 ${el(seg, 3)} is not the 9-digit ZIP+4 of the billing provider`);
         }
         break;
+      case 'PER':
+        if (loop === '1000A') {
+          need(seg, 3, 'communication number qualifier');
+          need(seg, 4, 'communication number');
+        }
+        break;
       case 'REF':
+        if (/^(2310|2420)/.test(loop) && !['0B', '1G', 'G2', 'LU'].includes(el(seg, 1)))
+          fail(seg, `REF*${el(seg, 1)} is no provider secondary id qualifier (0B, 1G, G2, LU)`);
         if (loop === 'HEADER') fail(seg, `REF*${el(seg, 1)} in the header is not used in 5010`);
         else if (loop === '2010AA') {
           if (['EI', 'SY'].includes(el(seg, 1))) billing.taxId = true;
@@ -372,6 +406,8 @@ function check(all) {
         } else if (claim) {
           loop = '2320';
           claim.otherPayer = true;
+          oneOf(seg, 2, ['01', '18', '19', '20', '21', '39', '40', '53', 'G8'], 'individual relationship');
+          oneOf(seg, 5, ['12', '13', '14', '15', '16', '41', '42', '43', '47'], 'insurance type');
           oneOf(seg, 1, CODES.SBR01, 'payer responsibility');
           need(seg, 2, 'relationship');
         }
@@ -382,6 +418,7 @@ function check(all) {
         need(seg, 1, 'relationship');
         break;
       case 'DMG':
+        if (loop === '2320' || loop.startsWith('2330')) fail(seg, 'DMG has no place in the other subscriber loops');
         if (el(seg, 1) !== 'D8') fail(seg, `DMG01 ${el(seg, 1)} is not D8`);
         if (!dateOk('D8', el(seg, 2))) fail(seg, `DMG02 ${el(seg, 2)} is not a date`);
         oneOf(seg, 3, ['F', 'M', 'U'], 'gender');
@@ -390,7 +427,7 @@ function check(all) {
         closeClaim(seg);
         loop = '2300';
         claim = { id: el(seg, 1), lines: 0, codeSets: new Set(), cl1: false, statement: false, attending: false,
-          otherPayer: false };
+          otherPayer: false, otherPayers: [] };
         need(seg, 1, 'patient control number');
         if (!amountOk(el(seg, 2))) fail(seg, `CLM02 ${el(seg, 2)} is not an amount`);
         empty(seg, 3, 4, '');
@@ -424,6 +461,7 @@ function check(all) {
           if (q === 434 && claim) claim.statement = true;
         }
         if (loop === '2430' && q === 573) adjudication.dtp573 = true;
+        if (loop === '2400' && q === 472 && line) line.dtp472 = true;
         break;
       }
       case 'CL1':
@@ -450,6 +488,7 @@ function check(all) {
           if (/\./.test(comp(seg, k, 1))) fail(seg, `HI${String(k).padStart(2, '0')}-2 ${comp(seg, k, 1)} carries a dot`);
           if (claim && CODES.ICD10.includes(q)) claim.codeSets.add('10');
           if (claim && CODES.ICD9.includes(q)) claim.codeSets.add('9');
+          if (claim && ['ABK', 'BK'].includes(q)) claim.hi = true;
         }
         break;
       }
@@ -459,6 +498,8 @@ function check(all) {
         loop = '2430';
         adjudication = { dtp573: false };
         need(seg, 1, 'other payer id');
+        if (claim && !claim.otherPayers.includes(el(seg, 1)))
+          fail(seg, `SVD01 ${el(seg, 1)} names no other payer of the claim (2330B NM109)`);
         if (!amountOk(el(seg, 2))) fail(seg, `SVD02 ${el(seg, 2)} is not an amount`);
         break;
       case 'CAS':
@@ -473,9 +514,11 @@ function check(all) {
         break;
       case 'LX':
         closeAdjudication(seg);
+        closeLine(seg);
         if (!claim) fail(seg, 'LX outside a claim');
         else claim.lines++;
         loop = '2400';
+        line = { n: claim ? claim.lines : 0, dtp472: false };
         if (claim && el(seg, 1) !== String(claim.lines)) fail(seg, `LX01 ${el(seg, 1)} is not ${claim.lines}`);
         break;
       case 'SV1':
@@ -499,6 +542,7 @@ function check(all) {
         break;
       case 'OI':
         oneOf(seg, 3, ['N', 'W', 'Y'], 'benefits assignment');
+        oneOf(seg, 4, ['P'], 'patient signature source');
         need(seg, 3, 'benefits assignment');
         need(seg, 6, 'release of information');
         break;

@@ -67,8 +67,13 @@ protected:
         s.sw.century = true;
         s.sw.epoch = 2001;
         write("zq.cfg", professionalConfiguration());
-        // The 5010 guide takes the billing provider's ZIP+4 only.
+        // The 5010 guide takes the billing provider's ZIP+4 only, and a
+        // professional claim with its diagnosis and dates of service.
         changeRow("qdb010", "P0000001", {{"QDB01G", "627011234"}});
+        testing::addRow(s, "qdb130", {{"QDB13A", "I00000010001"}, {"QDB13B", "J06.9"}});
+        changeRow("qdb140", "I0000001000101", {{"QDB14C", "20250215"}});
+        changeRow("qdb140", "I0000001000102", {{"QDB14C", "20250215"}});
+        changeRow("qdb140", "I0000005000101", {{"QDB14C", "20250101"}});
     }
 
     // Every interchange the test left behind goes through the independent

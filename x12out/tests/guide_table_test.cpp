@@ -38,7 +38,8 @@ protected:
                   {{"QDB26C", "7 COUNTY RD"}, {"QDB26E", "SPRINGFIELD"}, {"QDB26F", "IL"}, {"QDB26G", "627031234"},
                    {"QDB26L", "444555666"}, {"QDB26M", "282N00000X"}, {"QDB26O", "1497758544"}});
         testing::addRow(s(), "qdb020", {{"QDB02A", "I0000002I0000124"}, {"QDB02B", "INST-MCR-2"}, {"QDB02D", "A"},
-                                        {"QDB02E", "COUNTYSUB"}, {"QDB02K", "COUNTY BILLING"}, {"QDB02T", "MCRRCV"},
+                                        {"QDB02E", "COUNTYSUB"}, {"QDB02K", "COUNTY BILLING"}, {"QDB02Q", "2175550123"},
+                                    {"QDB02R", "PAT CLERK"}, {"QDB02T", "MCRRCV"},
                                         {"QDB02U", "00501"}});
         // The attending physician and the admitting diagnosis of the case.
         changeRow("qdb120", "I000000500", {{"QDB12R", std::string(40, ' ') + "RS000003"}});
