@@ -107,6 +107,8 @@ private:
     StepContext ctx_;
     RunResult result_;
     long claimCount_ = 0;
+    // The claims the run's X12 compiles wrote; -1 while none has run.
+    long claimsWritten_ = -1;
     Decimal batchAmount_;
     fs::path logDir_;
     std::string format_, document_;
@@ -475,11 +477,16 @@ void Run::x12(int transaction, K key) {
             }
         }
     }
+    // From the first X12 compile on, the run's claim count is what the
+    // compiles wrote (held-back claims and sets not written count nothing).
+    if (claimsWritten_ < 0) claimsWritten_ = 0;
+    ctx_.claimsWritten = [this](long n) { claimsWritten_ += n; };
     // A batch with no carrier routed to this transaction compiles nothing:
     // the run says so and fails.
     if (carriers.empty() && !clearing) {
+        const std::string batch = trimmed(call.batchId);
         const std::string why = "X12 " + tx + " Compile: no carrier of batch " +
-                                (trimmed(call.batchId).empty() ? std::string("(none)") : call.batchId) +
+                                (batch.empty() || batch == "?" ? std::string("(none)") : batch) +
                                 " is routed to X12 " + tx + ": nothing compiled";
         block.push_back(why);
         for (const std::string& l : block) rt_.line(l);
@@ -525,7 +532,7 @@ void Run::databaseExport() {
 }
 
 void Run::closing() {
-    rt_.textOnly("Claim Count = " + std::to_string(claimCount_));
+    rt_.textOnly("Claim Count = " + std::to_string(claimsWritten_ >= 0 ? claimsWritten_ : claimCount_));
     rt_.textOnly("Batch Amount = " + batchAmount_.str());
     rt_.textOnly(kDivider);
     static const struct { int n; const char* text; } kCounts[] = {

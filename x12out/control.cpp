@@ -522,6 +522,7 @@ WorkerResult CTLD21300A(platform::Session& s, const HeadCall& call, int viewFlag
             fail(w.assembly.error);
             return finish();
         }
+        if (call.written) call.written(w.assembly.claims);
         w.tail = w.assembly.tail();
     } else {
         log.line("Queued for transmission: the file is sent again as it is");

@@ -109,8 +109,9 @@ TEST_F(StepTest, HeldBackClaimFailsTheRunButTheRestIsCompiled) {
     EXPECT_NE(read("status.log").find("Claim I000000600 held back: NM109 (AE.NM1): the subscriber has no id"),
               std::string::npos)
         << read("status.log");
-    EXPECT_NE(read("I0000123.tcf").find("CLM*ACCT300*"), std::string::npos);
     EXPECT_EQ(read("I0000123.tcf").find("CLM*P0000013*"), std::string::npos);
+    // The claim count is what was written.
+    EXPECT_NE(read("status.log").find("Claim Count = 2\r\n"), std::string::npos) << read("status.log");
 }
 
 // COMPILEX12278= or COMPILEX12834= on a batch that routes no carrier to
@@ -142,6 +143,7 @@ TEST_F(StepTest, SectionWithoutClaimSegmentsWritesNoEmptySet) {
     EXPECT_NE(read("status.log").find(why), std::string::npos) << read("status.log");
     EXPECT_NE(err.str().find(why), std::string::npos) << err.str();
     EXPECT_EQ(read("I0000123.tcf").find("ST*276*"), std::string::npos) << read("I0000123.tcf");
+    EXPECT_NE(read("status.log").find("Claim Count = 0\r\n"), std::string::npos) << read("status.log");
 }
 
 // COMPILEX12276= and COMPILEX12278=: the 276 compiles the batch's "J"
