@@ -1,13 +1,14 @@
-// Checks an 837 file against the rules of the 5010 implementation guides
-// (005010X222A1 professional, 005010X223A2 institutional) that the claims
-// this system writes touch: envelope ids, loops and their identifiers,
-// element usage (required, not used), code values, date formats, the
-// service-line limit and the diagnosis code-set qualifiers. The segments
+// Checks an 837 or 834 file against the rules of the 5010 implementation
+// guides (005010X222A1 professional, 005010X223A2 institutional,
+// 005010X220A1 enrollment) that the sets this system writes touch:
+// envelope ids, loops and their identifiers, element usage (required, not
+// used), code values, date formats, the service-line limit, the diagnosis
+// code-set qualifiers, and for an 834 the member and coverage rules. The segments
 // are read by the independent x12-parser; the rules are this file's own
 // table-driven reading of the guides, not the compiler's code.
 //   node x12guide5010.js FILE
 // Prints one "ERROR seg N (ID): ..." line per fault, then "OK" (exit 0) or
-// exit 1. A group whose GS08 names no 5010 837 guide is an error too.
+// exit 1. An 837 group whose GS08 names no 5010 837 guide is an error too.
 'use strict';
 const fs = require('node:fs');
 const { X12parser } = require('x12-parser');
@@ -31,6 +32,14 @@ fs.createReadStream(file)
   })
   .on('end', () => process.exit(segs.some((g) => g.name === 'GS' && (g['8'] ?? '').trim() === ENROLLMENT)
     ? checkEnrollment(segs, trailingBlanks(file)) : check(segs, trailingBlanks(file))));
+
+// Prints one "ERROR ..." line per fault, or "OK"; the exit code.
+function report(errors) {
+  for (const e of errors) process.stdout.write(`ERROR ${e}\n`);
+  if (errors.length) return 1;
+  process.stdout.write('OK\n');
+  return 0;
+}
 
 // Data elements that end in blanks (the parser hands them over trimmed):
 // read from the file itself, with the separators its ISA names.
@@ -153,10 +162,7 @@ function checkEnrollment(all, blanks) {
         break;
     }
   }
-  for (const e of errors) process.stdout.write(`ERROR ${e}\n`);
-  if (errors.length) return 1;
-  process.stdout.write('OK\n');
-  return 0;
+  return report(errors);
 }
 
 const GUIDES = { '005010X222A1': 'P', '005010X223A2': 'I' };
@@ -550,8 +556,5 @@ function check(all, blanks) {
         break;
     }
   }
-  for (const e of errors) process.stdout.write(`ERROR ${e}\n`);
-  if (errors.length) return 1;
-  process.stdout.write('OK\n');
-  return 0;
+  return report(errors);
 }

@@ -130,6 +130,25 @@ protected:
         return h;
     }
 
+    // The compile of County Hospital's batch PB0000000124 for carrier
+    // I0000124 (institutional): the hospital's address (ZIP+4), ids and EDI
+    // contract, and the case claim's attending physician.
+    HeadCall countyHospital() {
+        changeRow("qdb260", "I0000002",
+                  {{"QDB26C", "7 COUNTY RD"}, {"QDB26E", "SPRINGFIELD"}, {"QDB26F", "IL"}, {"QDB26G", "627031234"},
+                   {"QDB26L", "444555666"}, {"QDB26M", "282N00000X"}, {"QDB26O", "1497758544"}});
+        testing::addRow(s(), "qdb020", {{"QDB02A", "I0000002I0000124"}, {"QDB02B", "INST-MCR-2"}, {"QDB02D", "A"},
+                                        {"QDB02E", "COUNTYSUB"}, {"QDB02K", "COUNTY BILLING"},
+                                        {"QDB02Q", "2175550123"}, {"QDB02R", "PAT CLERK"}, {"QDB02T", "MCRRCV"},
+                                        {"QDB02U", "00501"}});
+        changeRow("qdb120", "I000000500", {{"QDB12R", std::string(40, ' ') + "RS000003"}});
+        HeadCall h = head();
+        h.institution = "I0000002";
+        h.batch = "PB0000000124";
+        h.carrier = "I0000124";
+        return h;
+    }
+
     // The independent check of one file; must hold. A check that could not
     // run is remembered for TearDown.
     PeerCheck check(const fs::path& f) {

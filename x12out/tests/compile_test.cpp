@@ -649,19 +649,8 @@ TEST_F(CompileTest, ClaimWithoutARequiredIdIsHeldBack) {
 // patient status) is written as the 837I guide has it.
 TEST_F(CompileTest, InstitutionalClaimUnderThe5010Guide) {
     write("zq.cfg", generatedConfiguration(1, 5, kVersion5010, false, "03/04/25", "09:15:00"));
-    update(s(), "qdb260", "I0000002",
-           {{"QDB26C", "7 COUNTY RD"}, {"QDB26E", "SPRINGFIELD"}, {"QDB26F", "IL"}, {"QDB26G", "627031234"},
-            {"QDB26L", "444555666"}, {"QDB26M", "282N00000X"}, {"QDB26O", "1497758544"}});
-    testing::addRow(s(), "qdb020", {{"QDB02A", "I0000002I0000124"}, {"QDB02B", "INST-MCR-2"}, {"QDB02D", "A"},
-                                    {"QDB02E", "COUNTYSUB"}, {"QDB02K", "COUNTY BILLING"}, {"QDB02Q", "2175550123"},
-                                    {"QDB02R", "PAT CLERK"}, {"QDB02T", "MCRRCV"},
-                                    {"QDB02U", "00501"}});
-    HeadCall h = head();
-    h.institution = "I0000002";
-    h.batch = "PB0000000124";
-    h.carrier = "I0000124";
-    // The case's attending physician and admitting diagnosis.
-    update(s(), "qdb120", "I000000500", {{"QDB12R", std::string(40, ' ') + "RS000003"}});
+    HeadCall h = countyHospital();
+    // The case's admitting diagnosis.
     update(s(), "qdb510", "CM000001", {{"QDB51C", "786.50"}});
     CTLD21300(s(), h);
     EXPECT_TRUE(failures.empty()) << failures.front();

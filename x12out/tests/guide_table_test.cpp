@@ -32,20 +32,6 @@ void PrintTo(const SectionCase& c, std::ostream* os) { *os << c.name; }
 
 class GuideTable : public CompileTest, public ::testing::WithParamInterface<SectionCase> {
 protected:
-    // The hospital kinds compile the institutional batch of County Hospital.
-    void institutional() {
-        changeRow("qdb260", "I0000002",
-                  {{"QDB26C", "7 COUNTY RD"}, {"QDB26E", "SPRINGFIELD"}, {"QDB26F", "IL"}, {"QDB26G", "627031234"},
-                   {"QDB26L", "444555666"}, {"QDB26M", "282N00000X"}, {"QDB26O", "1497758544"}});
-        testing::addRow(s(), "qdb020", {{"QDB02A", "I0000002I0000124"}, {"QDB02B", "INST-MCR-2"}, {"QDB02D", "A"},
-                                        {"QDB02E", "COUNTYSUB"}, {"QDB02K", "COUNTY BILLING"}, {"QDB02Q", "2175550123"},
-                                    {"QDB02R", "PAT CLERK"}, {"QDB02T", "MCRRCV"},
-                                        {"QDB02U", "00501"}});
-        // The attending physician and the admitting diagnosis of the case.
-        changeRow("qdb120", "I000000500", {{"QDB12R", std::string(40, ' ') + "RS000003"}});
-        changeRow("qdb510", "CM000001", {{"QDB51C", "R0789"}});
-    }
-
     // What a real office's claims carry beyond the fixture's: a fourth
     // diagnosis, a 7-character ICD-10 code, an ICD-10 claim throughout.
     void richer() {
@@ -71,11 +57,11 @@ protected:
             changeRow("qdb070", "C000000001", {{"QDB07E", "20240101"}});
             changeRow("qdb070", "C000000004", {{"QDB07E", "20240301"}});
         }
+        // The hospital kinds compile County Hospital's batch, its case with
+        // an admitting diagnosis.
         if (c.kind >= 4) {
-            institutional();
-            h.institution = "I0000002";
-            h.batch = "PB0000000124";
-            h.carrier = "I0000124";
+            h = countyHospital();
+            changeRow("qdb510", "CM000001", {{"QDB51C", "R0789"}});
         }
         CTLD21300(s(), h);
         return file(h.carrier + (c.set == 9 ? ".834" : ".tcf"));
