@@ -107,6 +107,8 @@ private:
     StepContext ctx_;
     RunResult result_;
     long claimCount_ = 0;
+    // The claims the run's X12 compiles wrote; -1 while none has run.
+    long claimsWritten_ = -1;
     Decimal batchAmount_;
     fs::path logDir_;
     std::string format_, document_;
@@ -461,10 +463,6 @@ void Run::x12(int transaction, K key) {
         call.controlNumber = substr1(r, 26, 9);
         if (part == 0) call.parentHl = call.hlCounter;
     };
-    if (oneInterchange == 'B') {
-        compile(0);
-        if (points) block.push_back("X12 " + tx + " File Create Point G");
-    }
     // The batch-carrier rows of the batch for this transaction's output
     // format. A batch id that is empty names no rows (never every batch).
     const char format = transaction == 278 ? 'K' : transaction == 834 ? 'L' : 'J';
@@ -478,6 +476,27 @@ void Run::x12(int transaction, K key) {
                 if (substr1(k, 21, 1) == std::string(1, format)) carriers.push_back(substr1(k, 13, 8));
             }
         }
+    }
+    // From the first X12 compile on, the run's claim count is what the
+    // compiles wrote (held-back claims and sets not written count nothing).
+    if (claimsWritten_ < 0) claimsWritten_ = 0;
+    ctx_.claimsWritten = [this](long n) { claimsWritten_ += n; };
+    // A batch with no carrier routed to this transaction compiles nothing:
+    // the run says so and fails.
+    if (carriers.empty() && !clearing) {
+        const std::string batch = trimmed(call.batchId);
+        const std::string why = "X12 " + tx + " Compile: no carrier of batch " +
+                                (batch.empty() || batch == "?" ? std::string("(none)") : batch) +
+                                " is routed to X12 " + tx + ": nothing compiled";
+        block.push_back(why);
+        for (const std::string& l : block) rt_.line(l);
+        rt_.line(kDivider);
+        if (ctx_.failed) ctx_.failed(why);
+        return;
+    }
+    if (oneInterchange == 'B') {
+        compile(0);
+        if (points) block.push_back("X12 " + tx + " File Create Point G");
     }
     for (const std::string& carrier : carriers) {
         call.carrier = carrier;
@@ -513,7 +532,7 @@ void Run::databaseExport() {
 }
 
 void Run::closing() {
-    rt_.textOnly("Claim Count = " + std::to_string(claimCount_));
+    rt_.textOnly("Claim Count = " + std::to_string(claimsWritten_ >= 0 ? claimsWritten_ : claimCount_));
     rt_.textOnly("Batch Amount = " + batchAmount_.str());
     rt_.textOnly(kDivider);
     static const struct { int n; const char* text; } kCounts[] = {

@@ -76,6 +76,9 @@ struct StepContext {
     // configuration missing) says so here, besides its message in the run
     // text: the run then ends with exit code 1.
     std::function<void(const std::string&)> failed;
+    // An X12 compile tells the claims it wrote into its data file (each
+    // call its own); the run's "Claim Count = " is their sum.
+    std::function<void(long)> claimsWritten;
 
     // Steps that run silently when the display mode is OFF.
     bool silent() const { return display == 'C'; }

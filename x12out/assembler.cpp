@@ -35,6 +35,18 @@ std::string AssemblerResult::tail() const { return compileTail(hlCounter, segmen
 
 namespace {
 
+// Element n (1-based) of a built segment; "" when it has fewer.
+std::string elementOf(const std::string& segment, const Separators& seps, int n) {
+    size_t at = 0;
+    for (int i = 0; i < n; ++i) {
+        at = segment.find(seps.element, at);
+        if (at == std::string::npos) return {};
+        ++at;
+    }
+    size_t end = segment.find_first_of(std::string{seps.element, seps.segment}, at);
+    return segment.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
 // One claim row of the work copy.
 struct ClaimRow {
     std::string key;
@@ -186,6 +198,8 @@ private:
         bool on = false;
     };
     std::array<Switch, 1024> switches_{};
+    bool otherPayer_ = false;   // the claim at hand names another payer (2320)
+    std::string otherPayerId_;  // and this is its id (2330B NM109)
     ClaimIds idsOf(const ClaimRow* row, const std::string& billingOwner) const;
     std::string guideProblem(const ClaimRow& row);
     void holdBack(AssemblerResult& res);
@@ -251,8 +265,8 @@ private:
     int sets_ = 0;
     int lastMeter_ = -1;
     bool billingChecked_ = false;
-    bool billingHasId_ = true;
-    bool billingTaxId_ = true;
+    std::string billingProblem_;
+    std::string billingProblem(const ClaimIds& ids);
 };
 
 ClaimIds Assembler::idsOf(const ClaimRow* row, const std::string& billingOwner) const {
@@ -413,7 +427,7 @@ void Assembler::claim(const ClaimRow& row, const std::string& billingOwner) {
         if (on(G, "CRC")) emit(CTL21309G(c_, G, first));
     }
     if (on(G, "HI")) emit(CTL21322A(c_, G, ids));
-    for (int kind = 1; kind <= 6; ++kind) if (on(G, "HI")) emit(CTL21322B(c_, G, kind, ids));
+    for (int kind : {1, 7, 2, 3, 4, 5, 6}) if (on(G, "HI")) emit(CTL21322B(c_, G, kind, ids));
     if (on(G, "QTY")) emit(CTL21309O(c_, G, ids));
 
     if (!idAt(41).empty()) {
@@ -432,12 +446,22 @@ void Assembler::claim(const ClaimRow& row, const std::string& billingOwner) {
         if (on("AI.", "REF")) emit(CTL21314E(c_, "AI.", 5, ids));
         if (on("AI.", "REF")) emit(CTL21314E(c_, "AI.", 16, ids));
     }
-    if (on("AJ.", "NM1")) emit(CTL21310(c_, "AJ.", kRendering, ids));
-    if (on("AJ.", "N3")) emit(CTL21310A(c_, "AJ.", kRendering, ids));
-    if (on("AJ.", "N4")) emit(CTL21310B(c_, "AJ.", kRendering, ids));
-    if (on("AJ.", "PRV")) emit(CTL21310D(c_, "AJ.", 3, ids));
-    if (on("AJ.", "REF")) emit(CTL21314E(c_, "AJ.", 2, ids));
-    numberedRefs("AJ.", ids);
+    // 5010: the rendering provider loop is for a provider other than the
+    // billing provider; one with the billing provider's NPI is not named.
+    bool renderingIsBilling = false;
+    if (c_.v5010() && on("AJ.", "NM1")) {
+        const std::string npi = elementOf(CTL21310(c_, "AJ.", kRendering, ids), c_.seps, 9);
+        renderingIsBilling =
+            !platform::isBlank(npi) && npi == elementOf(CTL21310(c_, "AC.", kBillingProvider, ids), c_.seps, 9);
+    }
+    if (!renderingIsBilling) {
+        if (on("AJ.", "NM1")) emit(CTL21310(c_, "AJ.", kRendering, ids));
+        if (on("AJ.", "N3")) emit(CTL21310A(c_, "AJ.", kRendering, ids));
+        if (on("AJ.", "N4")) emit(CTL21310B(c_, "AJ.", kRendering, ids));
+        if (on("AJ.", "PRV")) emit(CTL21310D(c_, "AJ.", 3, ids));
+        if (on("AJ.", "REF")) emit(CTL21314E(c_, "AJ.", 2, ids));
+        numberedRefs("AJ.", ids);
+    }
     if (on("AO.", "NM1")) emit(CTL21310(c_, "AO.", kPurchasedService, ids));
     if (on("AO.", "REF")) emit(CTL21314E(c_, "AO.", 2, ids));
     numberedRefs("AO.", ids);
@@ -452,19 +476,28 @@ void Assembler::claim(const ClaimRow& row, const std::string& billingOwner) {
     }
 
     // The patient's other coverages.
-    for (const std::string& coverage : otherCoverageIds(row, r)) {
+    const std::vector<std::string> others = otherCoverageIds(row, r);
+    otherPayer_ = !others.empty();
+    otherPayerId_.clear();
+    for (const std::string& coverage : others) {
         ClaimIds other = ids;
         other.coverage = coverage;
         other.subscriber = r.seek("qdb060", 1, coverage).trim("QDB06B");
         if (on("AM.", "SBR")) emit(CTL21310E(c_, "AM.", 2, other));
         if (on("AM.", "AMT")) emit(CTL21314C(c_, "AM.", 3, other));
-        if (on("AM.", "DMG")) emit(CTL21310G(c_, "AM.", 2, other));
+        // 5010 has no DMG for the other subscriber.
+        if (!c_.v5010() && on("AM.", "DMG")) emit(CTL21310G(c_, "AM.", 2, other));
         if (on("AN.", "OI")) emit(CTL21314J(c_, "AN.", other));
         if (on("AM.", "NM1")) emit(CTL21310(c_, "AM.", kSubscriber, other));
         if (on("AM.", "N3")) emit(CTL21310A(c_, "AM.", kSubscriber, other));
         if (on("AM.", "N4")) emit(CTL21310B(c_, "AM.", kSubscriber, other));
         if (on("AM.", "REF")) emit(CTL21314E(c_, "AM.", 28, other));
-        if (on("AN.", "NM1")) emit(CTL21310(c_, "AN.", kPayer, other));
+        if (on("AN.", "NM1")) {
+            const std::string payer = CTL21310(c_, "AN.", kPayer, other);
+            // The line adjudication names the first other payer by its id.
+            if (otherPayerId_.empty()) otherPayerId_ = elementOf(payer, c_.seps, 9);
+            emit(payer);
+        }
         if (on("AN.", "REF")) emit(CTL21314E(c_, "AN.", 28, other));
     }
     if (on("AQ.", "DTP")) emit(CTL21314A(c_, "AQ.", 6, ids));
@@ -497,7 +530,10 @@ void Assembler::line(const ClaimIds& ids, bool referring) {
     if (!review && on(H, "REF")) emit(CTL21314E(c_, H, 24, ids));
     if (!review && on(H, "AMT")) emit(CTL21314P(c_, H, ids));
     if (on(H, "NTE")) emit(CTL21314I(c_, H, 2, ids));
-    if (on(P, "HCP")) emit(CTL21314G(c_, P, ids));
+    // 5010: the line's repricing and adjudication belong to a payer that
+    // adjudicated it before; a line no other payer has paid has none.
+    const bool adjudicated = !c_.v5010() || (otherPayer_ && linePaidOnFile(c_, ids));
+    if (adjudicated && on(P, "HCP")) emit(CTL21314G(c_, P, ids));
     if (on(P, "LIN")) emit(CTL21314N(c_, P, ids));
     if (referring) {
         if (on("AS.", "NM1")) emit(CTL21310(c_, "AS.", kReferring, ids));
@@ -508,9 +544,9 @@ void Assembler::line(const ClaimIds& ids, bool referring) {
     if (on("AR.", "N3")) emit(CTL21310A(c_, "AR.", kLineFacility, ids));
     if (on("AR.", "N4")) emit(CTL21310B(c_, "AR.", kLineFacility, ids));
     if (on("AR.", "REF")) emit(CTL21314E(c_, "AR.", 14, ids));
-    if (on(P, "SVD")) emit(CTL21314K(c_, P, ids));
-    if (on(P, "CAS")) emit(CTL21314L(c_, P, ids));
-    if (on(P, "DTP")) emit(CTL21314A(c_, P, 6, ids));
+    if (adjudicated && on(P, "SVD")) emit(CTL21314K(c_, P, ids, c_.v5010() ? otherPayerId_ : std::string()));
+    if (adjudicated && on(P, "CAS")) emit(CTL21314L(c_, P, ids));
+    if (adjudicated && on(P, "DTP")) emit(CTL21314A(c_, P, 6, ids));
     if (on(H, "LQ")) emit(CTL21309H(c_, H, ids));
     if (on(H, "FRM")) {
         const int answered = CTL21309J(c_, ids);
@@ -805,17 +841,6 @@ namespace {
 
 using platform::isBlank;
 
-// Element n (1-based) of a built segment; "" when it has fewer.
-std::string elementOf(const std::string& segment, const Separators& seps, int n) {
-    size_t at = 0;
-    for (int i = 0; i < n; ++i) {
-        at = segment.find(seps.element, at);
-        if (at == std::string::npos) return {};
-        ++at;
-    }
-    size_t end = segment.find_first_of(std::string{seps.element, seps.segment}, at);
-    return segment.substr(at, end == std::string::npos ? std::string::npos : end - at);
-}
 
 }  // namespace
 
@@ -870,6 +895,24 @@ std::string Assembler::guideProblem(const ClaimRow& row) {
         if (isBlank(facility))
             return claim + "CLM05-1: no " + std::string(hospital ? "facility type code" : "place of service");
     }
+    // A professional claim has a diagnosis (HI) and every line its date of
+    // service (DTP*472).
+    if (c_.v5010() && !hospital && !c_.family->differs.earlyClaims) {
+        if (on("AG.", "HI") && CTL21322A(c_, "AG.", ids).empty())
+            return claim + "HI (AG.HI): the claim has no diagnosis, which the guide requires";
+        if (on("AH.", "DTP"))
+            for (size_t n = 1; n <= lines; ++n) {
+                ClaimIds line = ids;
+                line.line = static_cast<int>(n);
+                if (CTL21314A(c_, "AH.", 2, line).empty())
+                    return claim + "DTP*472 (AH.DTP): line " + std::to_string(n) +
+                           " has no date of service, which the guide requires";
+            }
+    }
+    // An institutional claim names its attending provider (2310A).
+    if (c_.v5010Institutional() && !c_.family->differs.earlyClaims && on("AT.", "NM1") &&
+        CTL21310(c_, "AT.", kAttending, ids).empty())
+        return claim + "NM1*71 (AT.NM1): the claim names no attending provider, which the guide requires";
     const struct {
         const char* prefix;
         int kind;
@@ -879,23 +922,37 @@ std::string Assembler::guideProblem(const ClaimRow& row) {
     for (const auto& p : required) {
         if (!on(p.prefix, "NM1")) continue;
         // The billing provider is the compile's own: asked once.
-        if (p.kind == kBillingProvider && billingChecked_) {
-            if (!billingHasId_) return claim + "NM109 (" + p.prefix + "NM1): the " + p.party + " has no id";
-            if (!billingTaxId_) return claim + "REF02 (AC.REF): the billing provider has no tax id";
+        if (p.kind == kBillingProvider) {
+            if (!billingChecked_) {
+                billingChecked_ = true;
+                billingProblem_ = billingProblem(ids);
+            }
+            if (!billingProblem_.empty()) return claim + billingProblem_;
             continue;
         }
         const std::string nm1 = CTL21310(c_, p.prefix, p.kind, ids);
-        if (p.kind != kBillingProvider) keepChecked(p.prefix, p.kind, ids, nm1);
-        if (p.kind == kBillingProvider) {
-            billingChecked_ = true;
-            billingHasId_ = nm1.empty() || !isBlank(elementOf(nm1, c_.seps, 9));
-            // The billing provider's tax id (REF*EI / REF*SY) is required too.
-            billingTaxId_ = !on("AC.", "REF") || !CTL21314E(c_, "AC.", 4, ids).empty();
-        }
-        if (p.kind == kBillingProvider && !billingTaxId_)
-            return claim + "REF02 (AC.REF): the billing provider has no tax id";
+        keepChecked(p.prefix, p.kind, ids, nm1);
         if (!nm1.empty() && isBlank(elementOf(nm1, c_.seps, 9)))
             return claim + "NM109 (" + p.prefix + "NM1): the " + p.party + " has no id";
+    }
+    return {};
+}
+
+// What the guide refuses in the billing provider (2010AA): no id, no tax
+// id (REF*EI / REF*SY), and, in an 837, an address whose ZIP code is not
+// the nine digits of a ZIP+4.
+std::string Assembler::billingProblem(const ClaimIds& ids) {
+    const std::string nm1 = CTL21310(c_, "AC.", kBillingProvider, ids);
+    if (!nm1.empty() && isBlank(elementOf(nm1, c_.seps, 9))) return "NM109 (AC.NM1): the billing provider has no id";
+    if (on("AC.", "REF") && CTL21314E(c_, "AC.", 4, ids).empty())
+        return "REF02 (AC.REF): the billing provider has no tax id";
+    // The translator's claim-shaped sets keep their earlier form.
+    if (!c_.family->differs.earlyClaims && on("AC.", "N4")) {
+        const std::string n4 = CTL21310B(c_, "AC.", kBillingProvider, ids);
+        const std::string zip = n4.empty() ? std::string() : elementOf(n4, c_.seps, 3);
+        if (zip.size() != 9 || !std::all_of(zip.begin(), zip.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+            return "N403 (AC.N4): the billing provider's ZIP code \"" + zip +
+                   "\" is not the 9-digit ZIP+4 the guide requires";
     }
     return {};
 }
@@ -905,7 +962,8 @@ std::string Assembler::guideProblem(const ClaimRow& row) {
 void Assembler::holdBack(AssemblerResult& res) {
     const bool review = body() == FamilyBody::Review;
     const bool guide = c_.v5010() && body() == FamilyBody::Claims;
-    if (!review && !guide) return;
+    const bool enrollment = c_.v5010() && body() == FamilyBody::Enrollment;
+    if (!review && !guide && !enrollment) return;
     std::vector<ClaimRow> kept;
     kept.reserve(rows_.size());
     for (ClaimRow& row : rows_) {
@@ -915,6 +973,15 @@ void Assembler::holdBack(AssemblerResult& res) {
         if (review) {
             const std::string problem = reviewProblem(c_, row.invoice);
             if (!problem.empty()) why = "Claim " + row.invoice + " left out: " + problem;
+        } else if (enrollment) {
+            // The 5010 834 names the member's policy (REF*0F) and the
+            // coverage's start (DTP*348).
+            const ClaimIds ids = idsOf(&row, "");
+            if (on("AD.", "REF") && CTL48110R(c_, "AD.", ids).empty())
+                why = "Claim " + row.invoice + " held back: REF*0F (AD.REF): the member's coverage has no subscriber id";
+            else if (on("AG.", "DTP") && CTL48114D(c_, "AG.", ids).empty())
+                why = "Claim " + row.invoice +
+                      " held back: DTP*348 (AG.DTP): no coverage start date is on file for the member";
         } else {
             why = guideProblem(row);
         }
@@ -1123,6 +1190,17 @@ AssemblerResult CTL21319(platform::Session& s, const AssemblerCall& a) {
     if (cfg.elements.count() == 0) {
         res.ok = false;
         res.error = "zq.cfg holds no [" + section + "] section: no " + fam.name + " element configuration";
+        return res;
+    }
+    // A section that writes no claim would give a set without one (ST,
+    // BHT, SE): nothing is written.
+    const char* claimSegment = fam.body == FamilyBody::Review       ? "AF.UM"
+                               : fam.body == FamilyBody::Enrollment ? "AD.INS"
+                                                                    : "AG.CLM";
+    if (!cfg.elements.on(claimSegment)) {
+        res.ok = false;
+        res.error = "zq.cfg [" + section + "] does not switch on " + claimSegment +
+                    ": no claim can be written; nothing compiled";
         return res;
     }
     Assembler assembler(s, a, cfg);

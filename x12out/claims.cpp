@@ -346,8 +346,9 @@ std::string CTL21314A(const Compile& c, std::string_view prefix, int kind, const
     case 6: {
         // The date the insurance paid (the last payment by insurance on file
         // for the claim, or for line n); nothing when it has not paid. The
-        // earlier form writes it for every claim.
-        if (!institutional(c, r) && !c.family->differs.earlyClaims) return {};
+        // earlier form writes it for every claim; a 5010 set for every
+        // adjudicated line, where the guide requires it.
+        if (!institutional(c, r) && !c.family->differs.earlyClaims && !(c.v5010() && ids.line > 0)) return {};
         qualifier = "573";
         std::string key = ids.invoice;
         if (ids.line > 0) {
@@ -467,6 +468,12 @@ std::string CTL21314E(const Compile& c, std::string_view prefix, int kind, const
     auto referring = [&](size_t from) { return r.seek("qdb320", 1, idAt(invoice, "QDB12R", from)); };
     const std::string letterK = invoice.sub("QDB12K", 1, 1);
 
+    // 5010: a provider's secondary id is 0B, 1G, G2 or LU; the carrier
+    // qualifiers of old (1B, 1C, 1D, 1H ...) are no 5010 codes.
+    const bool providerLoop = prefix == "AJ." || prefix == "AI." || prefix == "AT." || prefix == "AU." ||
+                              prefix == "AK." || prefix == "AO." || prefix == "AS." || prefix == "AR." ||
+                              (prefix == "AH." && (kind == 11 || kind == 25));
+    const bool guideIds = c.v5010() && !c.family->differs.earlyClaims && providerLoop;
     switch (kind) {
     case 1:
         // 5010 has no header REF*87.
@@ -605,6 +612,7 @@ std::string CTL21314E(const Compile& c, std::string_view prefix, int kind, const
     Pick v = b.pickResolved(2, value);
     // A reference number needs its qualifier and its value.
     if (isBlank(q.text) || isBlank(v.text)) return {};
+    if (guideIds && q.text != "0B" && q.text != "1G" && q.text != "G2" && q.text != "LU") return {};
     b.put(1, q);
     b.put(2, v);
     b.resolved(3, "");
@@ -703,6 +711,12 @@ std::string CTL21322B(const Compile& c, std::string_view prefix, int kind, const
     case 1: {
         std::string code = withoutDots(r.seek("qdb510", 1, kase).str("QDB51B"));
         if (!code.empty()) entries.push_back({a + "BK", code});
+        break;
+    }
+    case 7: {
+        // The admitting diagnosis of the case.
+        std::string code = withoutDots(r.seek("qdb510", 1, kase).str("QDB51C"));
+        if (!code.empty()) entries.push_back({a + "BJ", code});
         break;
     }
     case 2: {
@@ -1015,7 +1029,12 @@ std::string CTL21314J(const Compile& c, std::string_view prefix, const ClaimIds&
     b.raw(1, "");
     b.raw(2, "");
     b.raw(3, e == "A" ? "N" : e == "B" ? "Y" : e == "C" ? "O" : "");
-    b.raw(4, dd == "B" ? "C" : dd == "C" ? "S" : dd == "D" ? "M" : dd == "E" ? "B" : dd == "F" ? "P" : "");
+    Pick signature =
+        b.pickRaw(4, dd == "B" ? "C" : dd == "C" ? "S" : dd == "D" ? "M" : dd == "E" ? "B" : dd == "F" ? "P" : "");
+    // 5010 knows "P" only (signed by the provider); a patient's own
+    // signature is no code there.
+    if (c.v5010() && !c.family->differs.earlyClaims && signature.text != "P") signature.text.clear();
+    b.put(4, signature);
     b.raw(5, "");
     b.raw(6, "");
     return b.finish();
@@ -1149,13 +1168,13 @@ std::string CTL21314G(const Compile& c, std::string_view prefix, const ClaimIds&
     return b.finish();
 }
 
-std::string CTL21314K(const Compile& c, std::string_view prefix, const ClaimIds& ids) {
+std::string CTL21314K(const Compile& c, std::string_view prefix, const ClaimIds& ids, std::string_view otherPayer) {
     SegmentBuilder b(c, prefix, "SVD");
     if (!b.on()) return {};
     RowReader r(c.s, c.rows);
     LineData d = lineData(c, r, ids);
     if (!d.line) return {};
-    b.raw(1, contractOf(c, r, c.owner()).trim("QDB02B"));
+    b.raw(1, otherPayer.empty() ? contractOf(c, r, c.owner()).trim("QDB02B") : std::string(otherPayer));
     b.raw(2, lineChargeText(c, r, ids));
     putComposite(b, 3, *d.composite);
     b.raw(4, "");
@@ -1191,6 +1210,15 @@ std::string CTL21314L(const Compile& c, std::string_view prefix, const ClaimIds&
     b.put(3, value);
     for (int n = 4; n <= 19; ++n) b.raw(n, "");
     return b.finish();
+}
+
+bool linePaidOnFile(const Compile& c, const ClaimIds& ids) {
+    RowReader r(c.s, c.rows);
+    const Row* line = lineAt(c, r, ids);
+    if (!line) return false;
+    for (const Row& e : cashEntries(r, line->str("QDB14A")))
+        if (e.sub("QDB15F", 1, 1) == "E" && !e.date("QDB15C").empty()) return true;
+    return false;
 }
 
 std::string CTL21314N(const Compile& c, std::string_view prefix, const ClaimIds& ids) {

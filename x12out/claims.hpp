@@ -63,7 +63,9 @@ std::string CTL21309N(const Compile& c, std::string_view prefix, int n, const Cl
 // NTE: kind 1 the claim's note, kind 2 line n's.
 std::string CTL21314I(const Compile& c, std::string_view prefix, int kind, const ClaimIds& ids);
 std::string CTL21322A(const Compile& c, std::string_view prefix, const ClaimIds& ids);             // HI
-// HI (institutional) kinds 1 to 6.
+// HI (institutional) kinds 1 principal diagnosis, 2 other diagnoses, 3
+// occurrence span, 4 occurrence, 5 value, 6 condition codes, 7 admitting
+// diagnosis.
 std::string CTL21322B(const Compile& c, std::string_view prefix, int kind, const ClaimIds& ids);
 std::string CTL21309P(const Compile& c, std::string_view prefix, const ClaimIds& ids);             // CL1
 // Line documentation of line n.
@@ -86,9 +88,17 @@ std::string CTL21314F(const Compile& c, std::string_view prefix, const ClaimIds&
 std::string CTL21314M(const Compile& c, std::string_view prefix, const ClaimIds& ids);   // SV2
 std::string CTL21314O(const Compile& c, std::string_view prefix, const ClaimIds& ids);   // SV5
 std::string CTL21314G(const Compile& c, std::string_view prefix, const ClaimIds& ids);   // HCP
-std::string CTL21314K(const Compile& c, std::string_view prefix, const ClaimIds& ids);   // SVD
+// SVD; SVD01 is `otherPayer` (the other payer's id, as its NM109 has it)
+// when given, else the contract's id.
+std::string CTL21314K(const Compile& c, std::string_view prefix, const ClaimIds& ids,
+                      std::string_view otherPayer = {});
 std::string CTL21314L(const Compile& c, std::string_view prefix, const ClaimIds& ids);   // CAS
 std::string CTL21314N(const Compile& c, std::string_view prefix, const ClaimIds& ids);   // LIN
+// Whether line n has an earlier payer's adjudication on file: an insurance
+// payment ("E") with its date. A 5010 set writes the line's repricing and
+// adjudication (HCP, SVD, CAS, DTP*573) only for such a line of a claim
+// that names the other payer.
+bool linePaidOnFile(const Compile& c, const ClaimIds& ids);
 std::string CTL21314P(const Compile& c, std::string_view prefix, const ClaimIds& ids);   // AMT (line)
 // "A" to "U" give "01" to "21".
 std::string CTL21314H(std::string_view letter);

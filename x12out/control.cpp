@@ -515,11 +515,17 @@ WorkerResult CTLD21300A(platform::Session& s, const HeadCall& call, int viewFlag
             std::vector<std::string> lines{name + " claims held back"};
             for (const auto& h : w.assembly.heldBack) lines.push_back(h.why);
             s.messages().alert(lines);
+            if (call.heldBack) {
+                std::string text = lines.front() + ":";
+                for (size_t i = 1; i < lines.size(); ++i) text += " " + lines[i] + (i + 1 < lines.size() ? ";" : "");
+                call.heldBack(text);
+            }
         }
         if (!w.assembly.ok) {
             fail(w.assembly.error);
             return finish();
         }
+        if (call.written) call.written(w.assembly.claims);
         w.tail = w.assembly.tail();
     } else {
         log.line("Queued for transmission: the file is sent again as it is");

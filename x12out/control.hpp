@@ -81,6 +81,12 @@ struct HeadCall {
     std::function<void(const std::filesystem::path&)> viewer;
     // A failure of the call (see above); may be empty.
     std::function<void(const std::string&)> failed;
+    // Claims the guide check held back while the rest was compiled: told
+    // once per call, with the reasons (one line per claim); may be empty.
+    // The translator's run ends with exit code 1 when it was told.
+    std::function<void(const std::string&)> heldBack;
+    // The claims the call wrote into its data file; may be empty.
+    std::function<void(long)> written;
     // The screens' meter (0-100, after each claim group) and status line.
     std::function<void(int)> meter;
     std::function<void(const std::string&)> status;

@@ -175,8 +175,11 @@ std::string claimSubmission(int kind, int version) {
         t.seg("AM.NM1", 1, 9);
         t.seg("AM.N3", 1, 2);
         t.seg("AM.N4", 1, 3);
-        t.seg("AM.DMG", 1, 3);
-        t.seg("AN.OI", 1, 6, {{3, "Y"}, {4, "M"}, {6, "Y"}});
+        // 5010: no DMG for the other subscriber, and OI04 is "P" (signed
+        // by the provider) or nothing.
+        if (version != kVersion5010) t.seg("AM.DMG", 1, 3);
+        if (version == kVersion5010) t.seg("AN.OI", 1, 6, {{3, "Y"}, {6, "Y"}});
+        else t.seg("AN.OI", 1, 6, {{3, "Y"}, {4, "M"}, {6, "Y"}});
         t.seg("AN.NM1", 1, 9);
     }
     t.loop("Payor 2010BB");
@@ -198,6 +201,11 @@ std::string claimSubmission(int kind, int version) {
     t.seg("AG.NTE", 1, 2);
     t.seg("AG.HI", 1, 8);
     t.seg("AG.LE", 1, 1);
+    if (hospital) {
+        t.loop("attending provider");
+        t.seg("AT.NM1", 1, 9);
+        t.seg("AT.PRV", 1, 3);
+    }
     t.loop("referring provider");
     t.seg("AI.NM1", 1, 9);
     t.seg("AI.REF", 1, 3);
@@ -221,7 +229,10 @@ std::string claimSubmission(int kind, int version) {
         t.loop("Managed Care");
         t.seg("AP.HCP", 1, 9, {{1, "10"}});
         t.seg("AP.SVD", 1, 6);
-        t.seg("AP.CAS", 1, 6, {{2, "1"}, {3, "0"}, {5, "1"}, {6, "0"}});
+        // 5010: the adjustment of a line an earlier payer adjudicated is
+        // its contractual one on file, not a fixed value.
+        if (version == kVersion5010) t.seg("AP.CAS", 1, 6, {{1, "CO"}, {2, "45"}});
+        else t.seg("AP.CAS", 1, 6, {{2, "1"}, {3, "0"}, {5, "1"}, {6, "0"}});
         t.seg("AP.DTP", 1, 3);
         t.seg("AQ.DTP", 1, 3);
     }
@@ -230,49 +241,10 @@ std::string claimSubmission(int kind, int version) {
     return t.text();
 }
 
-// 835, 276, 277 and 271: the envelope with BHT and the header REF.
+// 835 and 276: the envelope with BHT and the header REF.
 std::string envelopeOnly(int set, int version) {
     Template t;
     envelopeHead(t, set, 0, version, true, true);
-    envelopeTail(t);
-    return t.text();
-}
-
-std::string eligibilityInquiry(int version) {
-    Template t;
-    envelopeHead(t, 5, 0, version, true, false);
-    t.loop("Information Source (Loop 1000a)");
-    t.seg("AA.HL", 1, 4);
-    t.loop("Payer (Loop 2100A)");
-    t.seg("AA.NM1", 1, 9);
-    t.seg("AA.PER", 1, 6);
-    t.loop("Information Receiver (Loop 2000)");
-    t.seg("AB.HL", 1, 4);
-    t.loop("Receiver (Loop 2100B)");
-    t.seg("AB.NM1", 1, 9);
-    t.loop("Service Provider (Loop 2000C)");
-    t.seg("AC.HL", 1, 4);
-    t.loop("Provider (Loop 2100C)");
-    t.seg("AC.NM1", 1, 9);
-    t.loop("Subscriber (Loop 2000D)");
-    for (const char* pre : {"AD.", "AF."}) {
-        if (pre == std::string("AF.")) t.loop("Dependent (Loop 2000E)");
-        const std::string p = pre;
-        t.seg(p + "HL", 1, 4);
-        t.seg(p + "DMG", 1, 3);
-        t.seg(p + "NM1", 1, 9);
-        t.seg(p + "TRN", 1, 4);
-        t.seg(p + "REF", 1, 3);
-        t.seg(p + "AMT", 1, 2);
-        t.seg(p + "DTP", 1, 3);
-        // Each level's service lines: AE. after the subscriber, AG. after
-        // the dependent.
-        const std::string line = p == "AD." ? "AE." : "AG.";
-        t.loop("Service Line (Loop 2000D)");
-        t.seg(line + "SVC", 1, 7);
-        t.seg(line + "REF", 1, 3);
-        t.seg(line + "DTP", 1, 3);
-    }
     envelopeTail(t);
     return t.text();
 }
@@ -354,6 +326,9 @@ std::string benefitEnrollment(int version) {
     t.seg("AC.ACT", 1, 9);
     t.loop("MEMBER LEVEL DETAIL (Loop 2000)");
     t.seg("AD.INS", 1, 9);
+    // 5010: the member's policy number (REF*0F) and the coverage's start
+    // (DTP*348), which the guide requires.
+    if (version == kVersion5010) t.seg("AD.REF", 1, 2);
     t.loop("MEMBER Name (Loop 2100)");
     t.seg("AE.NM1", 1, 9);
     t.seg("AE.N3", 1, 2);
@@ -363,6 +338,7 @@ std::string benefitEnrollment(int version) {
     t.seg("AF.DSB", 1, 9);
     t.loop("Health Coverage (Loop 2300)");
     t.seg("AG.HD", 1, 5);
+    if (version == kVersion5010) t.seg("AG.DTP", 1, 3);
     envelopeTail(t);
     return t.text();
 }
@@ -370,13 +346,16 @@ std::string benefitEnrollment(int version) {
 std::string sectionBody(int set, int kind, int version) {
     switch (set) {
     case 1: return claimSubmission(kind, version);
-    case 2: case 3: case 4: case 6: return envelopeOnly(set, version);
-    case 5: return eligibilityInquiry(version);
+    case 2: case 3: return envelopeOnly(set, version);
     case 7: return servicesReview(version);
     case 9: return benefitEnrollment(version);
     default: return {};
     }
 }
+
+// The 277, 270 and 271 compiles write the claim body under the elements of
+// [X12837]; a section of their own would be read by nothing.
+bool readsThe837Section(int set) { return set == 4 || set == 5 || set == 6; }
 
 const SetChoice* setChoice(int set) {
     for (const SetChoice& c : kSetChoices)
@@ -400,7 +379,11 @@ std::string generatedConfiguration(int set, int kind, int version, bool updated,
     if (version == kVersion5010) out += "********* X12 Version 5010" + kEol + kRule + kEol;
     if (choice->setLine) out += std::string(choice->setLine) + kEol + kRule + kEol;
     if (set == 1 && kind >= 1 && kind <= 5) out += std::string(kKindChoices[kind - 1].kindLine) + kEol + kRule + kEol;
-    if (choice->section) {
+    if (readsThe837Section(set)) {
+        // No section of its own: its compile reads none.
+        out += "********** The " + std::string(choice->button).substr(0, 3) + " compile reads the [X12837] section" +
+               kEol;
+    } else if (choice->section) {
         out += kEol;
         out += std::string(choice->section) + kEol;
         out += sectionBody(set, kind, version);

@@ -1,5 +1,8 @@
 #include "x12out/parties.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 #include "shell/dates.hpp"
 #include "x12out/claimrows.hpp"
 #include "x12out/envelope.hpp"
@@ -629,6 +632,17 @@ std::string CTL21310E(const Compile& c, std::string_view prefix, int kind, const
         else if (plan == "H") type = "PP";
         else if (plan == "K") type = "HM";
         else type = "OT";
+    }
+
+    // 5010: the other subscriber's relationship takes the guide's codes
+    // only (any other relationship is G8), and its insurance type code is
+    // one of the Medicare secondary payer codes or none.
+    if (kind != 1 && c.v5010() && !c.family->differs.earlyParties) {
+        static constexpr std::string_view kRelations[] = {"01", "18", "19", "20", "21", "39", "40", "53", "G8"};
+        static constexpr std::string_view kTypes[] = {"12", "13", "14", "15", "16", "41", "42", "43", "47"};
+        if (!relation.empty() && std::find(std::begin(kRelations), std::end(kRelations), relation) == std::end(kRelations))
+            relation = "G8";
+        if (std::find(std::begin(kTypes), std::end(kTypes), type) == std::end(kTypes)) type.clear();
     }
 
     std::string filing;

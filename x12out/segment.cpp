@@ -90,6 +90,11 @@ void SegmentBuilder::append(std::string_view text, bool configured) {
         if (*p != ' ') data = true;
     }
     if (data) data_ = true;
+    // 5010: no data element of a loop ends in blanks (a name or address
+    // whose last characters were separators, or padded on file); the
+    // envelope's fixed-width elements keep theirs.
+    if (!prefix_.empty() && c_.v5010() && !c_.family->differs.earlyClaims)
+        while (text_.size() > start && text_.back() == ' ') text_.pop_back();
 }
 
 void SegmentBuilder::put(int n, const Pick& value) {

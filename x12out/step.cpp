@@ -42,6 +42,9 @@ HeadCall headCall(const translator::StepContext& c, const translator::X12Call& c
     }
     h.comm = c.comm;
     h.failed = c.failed;
+    // Held-back claims are sent by no one: the run must say it failed.
+    h.heldBack = c.failed;
+    h.written = c.claimsWritten;
     return h;
 }
 

@@ -1,13 +1,14 @@
-// Checks an 837 file against the rules of the 5010 implementation guides
-// (005010X222A1 professional, 005010X223A2 institutional) that the claims
-// this system writes touch: envelope ids, loops and their identifiers,
-// element usage (required, not used), code values, date formats, the
-// service-line limit and the diagnosis code-set qualifiers. The segments
+// Checks an 837 or 834 file against the rules of the 5010 implementation
+// guides (005010X222A1 professional, 005010X223A2 institutional,
+// 005010X220A1 enrollment) that the sets this system writes touch:
+// envelope ids, loops and their identifiers, element usage (required, not
+// used), code values, date formats, the service-line limit, the diagnosis
+// code-set qualifiers, and for an 834 the member and coverage rules. The segments
 // are read by the independent x12-parser; the rules are this file's own
 // table-driven reading of the guides, not the compiler's code.
 //   node x12guide5010.js FILE
 // Prints one "ERROR seg N (ID): ..." line per fault, then "OK" (exit 0) or
-// exit 1. A group whose GS08 names no 5010 837 guide is an error too.
+// exit 1. An 837 group whose GS08 names no 5010 837 guide is an error too.
 'use strict';
 const fs = require('node:fs');
 const { X12parser } = require('x12-parser');
@@ -29,7 +30,140 @@ fs.createReadStream(file)
     process.stdout.write(`ERROR parse ${err}\n`);
     process.exit(1);
   })
-  .on('end', () => process.exit(check(segs)));
+  .on('end', () => process.exit(segs.some((g) => g.name === 'GS' && (g['8'] ?? '').trim() === ENROLLMENT)
+    ? checkEnrollment(segs, trailingBlanks(file)) : check(segs, trailingBlanks(file))));
+
+// Prints one "ERROR ..." line per fault, or "OK"; the exit code.
+function report(errors) {
+  for (const e of errors) process.stdout.write(`ERROR ${e}\n`);
+  if (errors.length) return 1;
+  process.stdout.write('OK\n');
+  return 0;
+}
+
+// Data elements that end in blanks (the parser hands them over trimmed):
+// read from the file itself, with the separators its ISA names.
+function trailingBlanks(name) {
+  const text = fs.readFileSync(name, 'latin1');
+  if (!text.startsWith('ISA') || text.length < 106) return [];
+  const element = text[3];
+  const terminator = text[105];
+  const found = [];
+  text.split(terminator).forEach((raw, i) => {
+    const parts = raw.replace(/^[\r\n]+/, '').split(element);
+    if (parts[0] === 'ISA') return;
+    for (let k = 1; k < parts.length; k++)
+      if (/ $/.test(parts[k])) found.push(`seg ${i + 1} (${parts[0]}): ${parts[0]}${String(k).padStart(2, '0')} "${parts[k]}" ends in blanks`);
+  });
+  return found;
+}
+
+// The 834 benefit enrollment guide (005010X220A1): the sponsor and payer,
+// and per member INS, REF*0F, NM1*IL and per coverage HD with DTP*348.
+const ENROLLMENT = '005010X220A1';
+function checkEnrollment(all, blanks) {
+  const errors = [...blanks];
+  let n = 0;
+  const fail = (seg, what) => errors.push(`seg ${n} (${seg.name}): ${what}`);
+  const el = (seg, k) => (seg[k] ?? '').trim();
+  const need = (seg, k, what) => {
+    if (el(seg, k) === '') fail(seg, `${seg.name}${String(k).padStart(2, '0')} (${what}) is required`);
+  };
+  const oneOf = (seg, k, list, what) => {
+    const v = el(seg, k);
+    if (v !== '' && !list.includes(v)) fail(seg, `${seg.name}${String(k).padStart(2, '0')} ${v} is no ${what} code`);
+  };
+  let sponsor = false;
+  let payer = false;
+  let member = null; // { ref0F, nm1 }
+  let coverage = null; // { dtp348 }
+  const closeCoverage = (seg) => {
+    if (coverage && !coverage.dtp348) fail(seg, 'health coverage (2300) without DTP*348 (benefit begin date)');
+    coverage = null;
+  };
+  const closeMember = (seg) => {
+    closeCoverage(seg);
+    if (!member) return;
+    if (!member.ref0F) fail(seg, 'member (2000) without REF*0F (subscriber identifier)');
+    if (!member.nm1) fail(seg, 'member (2000) without NM1*IL');
+    member = null;
+  };
+  for (const seg of all) {
+    n++;
+    switch (seg.name) {
+      case 'ISA':
+        if (el(seg, 12) !== '00501') fail(seg, `ISA12 ${el(seg, 12)} is not 00501`);
+        break;
+      case 'GS':
+        if (el(seg, 1) !== 'BE') fail(seg, `GS01 ${el(seg, 1)} is not BE`);
+        break;
+      case 'ST':
+        if (el(seg, 1) !== '834') fail(seg, `ST01 ${el(seg, 1)} is not 834`);
+        if (el(seg, 3) !== ENROLLMENT) fail(seg, `ST03 ${el(seg, 3)} is not ${ENROLLMENT}`);
+        sponsor = payer = false;
+        break;
+      case 'BGN':
+        oneOf(seg, 1, ['00', '15', '22'], 'transaction set purpose');
+        need(seg, 2, 'reference');
+        need(seg, 3, 'date');
+        need(seg, 8, 'action');
+        oneOf(seg, 8, ['2', '4', 'RX'], 'action');
+        break;
+      case 'N1':
+        if (member) break;
+        if (el(seg, 1) === 'P5') sponsor = true;
+        else if (el(seg, 1) === 'IN') payer = true;
+        need(seg, 3, 'identification code qualifier');
+        need(seg, 4, 'identification code');
+        break;
+      case 'INS':
+        closeMember(seg);
+        if (!sponsor) fail(seg, 'no sponsor (N1*P5) before the members');
+        if (!payer) fail(seg, 'no payer (N1*IN) before the members');
+        member = { ref0F: false, nm1: false };
+        oneOf(seg, 1, ['Y', 'N'], 'subscriber indicator');
+        need(seg, 2, 'relationship');
+        need(seg, 3, 'maintenance type');
+        oneOf(seg, 3, ['001', '021', '024', '025', '026', '030', '032'], 'maintenance type');
+        need(seg, 5, 'benefit status');
+        oneOf(seg, 5, ['A', 'C', 'S', 'T'], 'benefit status');
+        break;
+      case 'REF':
+        need(seg, 1, 'qualifier');
+        need(seg, 2, 'reference');
+        if (member && !coverage && el(seg, 1) === '0F') member.ref0F = true;
+        break;
+      case 'NM1':
+        if (member && el(seg, 1) === 'IL') {
+          member.nm1 = true;
+          need(seg, 3, 'member name');
+        }
+        break;
+      case 'DMG':
+        if (el(seg, 1) !== 'D8') fail(seg, `DMG01 ${el(seg, 1)} is not D8`);
+        if (!/^\d{8}$/.test(el(seg, 2))) fail(seg, `DMG02 ${el(seg, 2)} is not a date`);
+        oneOf(seg, 3, ['F', 'M', 'U'], 'gender');
+        break;
+      case 'HD':
+        closeCoverage(seg);
+        if (!member) fail(seg, 'HD outside a member');
+        coverage = { dtp348: false };
+        need(seg, 1, 'maintenance type');
+        need(seg, 3, 'insurance line');
+        break;
+      case 'DTP':
+        if (!/^\d{8}$/.test(el(seg, 3)) || el(seg, 2) !== 'D8') fail(seg, `DTP ${el(seg, 2)} ${el(seg, 3)} is not a D8 date`);
+        if (coverage && el(seg, 1) === '348') coverage.dtp348 = true;
+        break;
+      case 'SE':
+        closeMember(seg);
+        break;
+      default:
+        break;
+    }
+  }
+  return report(errors);
+}
 
 const GUIDES = { '005010X222A1': 'P', '005010X223A2': 'I' };
 
@@ -62,8 +196,8 @@ const DATES = {
 };
 const SERVICE_LINES = { P: 50, I: 999 };
 
-function check(all) {
-  const errors = [];
+function check(all, blanks) {
+  const errors = [...blanks];
   let n = 0; // 1-based position of the segment at hand
   const fail = (seg, what) => errors.push(`seg ${n} (${seg.name}): ${what}`);
   const el = (seg, k) => (seg[k] ?? '').trim();
@@ -87,8 +221,25 @@ function check(all) {
   let loop = '';
   let claim = null; // { lines, hiSets: Set, ref2010AA }
   let billing = null;
+  let billingNpi = '';
+  // The line adjudication (2430) at hand: { dtp573 }.
+  let adjudication = null;
+  const closeAdjudication = (seg) => {
+    if (adjudication && !adjudication.dtp573) fail(seg, 'line adjudication (2430) without DTP*573 (adjudication date)');
+    adjudication = null;
+  };
+  // The professional service line at hand: { n, dtp472 }.
+  let line = null;
+  const closeLine = (seg) => {
+    if (line && kind === 'P' && !line.dtp472) fail(seg, `service line ${line.n}: DTP*472 (date of service) is required`);
+    line = null;
+  };
   const closeClaim = (seg) => {
+    closeAdjudication(seg);
     if (!claim) return;
+    if (kind === 'I' && !claim.attending) fail(seg, `claim ${claim.id}: the attending provider (NM1*71) is required`);
+    if (kind === 'P' && !claim.hi) fail(seg, `claim ${claim.id}: HI (diagnosis) is required in a professional claim`);
+    closeLine(seg);
     if (kind === 'I' && !claim.cl1) fail(seg, `claim ${claim.id}: CL1 is required in an institutional claim`);
     if (kind === 'I' && !claim.statement) fail(seg, `claim ${claim.id}: DTP*434 (statement dates) is required`);
     if (claim.lines === 0) fail(seg, `claim ${claim.id}: no service line`);
@@ -166,6 +317,7 @@ function check(all) {
           if (entity === '85') {
             loop = '2010AA';
             billing.nm1 = true;
+            billingNpi = el(seg, 9);
             need(seg, 3, 'billing provider name');
             if (el(seg, 8) !== 'XX') fail(seg, `billing provider NM108 ${el(seg, 8)} is not XX`);
             if (!/^\d{10}$/.test(el(seg, 9))) fail(seg, `billing provider NM109 ${el(seg, 9)} is not an NPI`);
@@ -202,14 +354,19 @@ function check(all) {
         }
         if (loop.startsWith('23') || loop.startsWith('24')) {
           const line = loop.startsWith('24');
-          if (loop.startsWith('232') || loop === '2330') {
+          if (loop.startsWith('232') || loop.startsWith('2330')) {
             loop = entity === 'IL' ? '2330A' : entity === 'PR' ? '2330B' : '2330';
             if (entity === 'IL' || entity === 'PR') need(seg, 9, entity === 'IL' ? 'other subscriber id' : 'other payer id');
+            if (entity === 'PR' && claim) claim.otherPayers.push(el(seg, 9));
             break;
           }
+          closeAdjudication(seg);
           loop = line ? '2420' : '2310';
           if (entity === '82') loop += line ? 'A' : 'B';
           else if (entity === '71') loop += 'A';
+          if (entity === '71' && claim && !line) claim.attending = true;
+          if (entity === '82' && !line && kind === 'P' && el(seg, 9) !== '' && el(seg, 9) === billingNpi)
+            fail(seg, 'NM1*82 repeats the billing provider (2310B is for another rendering provider)');
           if (CODES.PROVIDER_ENTITIES.includes(entity) && (el(seg, 8) !== '' || el(seg, 9) !== '')) {
             if (el(seg, 8) !== 'XX') fail(seg, `NM108 ${el(seg, 8)} of a provider is not XX`);
             if (!/^\d{10}$/.test(el(seg, 9))) fail(seg, `NM109 ${el(seg, 9)} of a provider is not an NPI`);
@@ -225,9 +382,21 @@ function check(all) {
         break;
       case 'N4':
         need(seg, 1, 'city');
-        if (loop === '2010AA') billing.n4 = true;
+        if (loop === '2010AA') {
+          billing.n4 = true;
+          if (el(seg, 4) === '' && !/^\d{9}$/.test(el(seg, 3)))
+            fail(seg, `2010AA N403 ${el(seg, 3)} is not the 9-digit ZIP+4 of the billing provider`);
+        }
+        break;
+      case 'PER':
+        if (loop === '1000A') {
+          need(seg, 3, 'communication number qualifier');
+          need(seg, 4, 'communication number');
+        }
         break;
       case 'REF':
+        if (/^(2310|2420)/.test(loop) && !['0B', '1G', 'G2', 'LU'].includes(el(seg, 1)))
+          fail(seg, `REF*${el(seg, 1)} is no provider secondary id qualifier (0B, 1G, G2, LU)`);
         if (loop === 'HEADER') fail(seg, `REF*${el(seg, 1)} in the header is not used in 5010`);
         else if (loop === '2010AA') {
           if (['EI', 'SY'].includes(el(seg, 1))) billing.taxId = true;
@@ -242,6 +411,9 @@ function check(all) {
           oneOf(seg, 9, CODES.SBR09, 'claim filing indicator');
         } else if (claim) {
           loop = '2320';
+          claim.otherPayer = true;
+          oneOf(seg, 2, ['01', '18', '19', '20', '21', '39', '40', '53', 'G8'], 'individual relationship');
+          oneOf(seg, 5, ['12', '13', '14', '15', '16', '41', '42', '43', '47'], 'insurance type');
           oneOf(seg, 1, CODES.SBR01, 'payer responsibility');
           need(seg, 2, 'relationship');
         }
@@ -252,6 +424,7 @@ function check(all) {
         need(seg, 1, 'relationship');
         break;
       case 'DMG':
+        if (loop === '2320' || loop.startsWith('2330')) fail(seg, 'DMG has no place in the other subscriber loops');
         if (el(seg, 1) !== 'D8') fail(seg, `DMG01 ${el(seg, 1)} is not D8`);
         if (!dateOk('D8', el(seg, 2))) fail(seg, `DMG02 ${el(seg, 2)} is not a date`);
         oneOf(seg, 3, ['F', 'M', 'U'], 'gender');
@@ -259,7 +432,8 @@ function check(all) {
       case 'CLM': {
         closeClaim(seg);
         loop = '2300';
-        claim = { id: el(seg, 1), lines: 0, codeSets: new Set(), cl1: false, statement: false };
+        claim = { id: el(seg, 1), lines: 0, codeSets: new Set(), cl1: false, statement: false, attending: false,
+          otherPayer: false, otherPayers: [] };
         need(seg, 1, 'patient control number');
         if (!amountOk(el(seg, 2))) fail(seg, `CLM02 ${el(seg, 2)} is not an amount`);
         empty(seg, 3, 4, '');
@@ -292,6 +466,8 @@ function check(all) {
           else if (!allowed.includes(format)) fail(seg, `DTP*${el(seg, 1)} takes ${allowed.join(' or ')}, not ${format}`);
           if (q === 434 && claim) claim.statement = true;
         }
+        if (loop === '2430' && q === 573) adjudication.dtp573 = true;
+        if (loop === '2400' && q === 472 && line) line.dtp472 = true;
         break;
       }
       case 'CL1':
@@ -318,13 +494,37 @@ function check(all) {
           if (/\./.test(comp(seg, k, 1))) fail(seg, `HI${String(k).padStart(2, '0')}-2 ${comp(seg, k, 1)} carries a dot`);
           if (claim && CODES.ICD10.includes(q)) claim.codeSets.add('10');
           if (claim && CODES.ICD9.includes(q)) claim.codeSets.add('9');
+          if (claim && ['ABK', 'BK'].includes(q)) claim.hi = true;
         }
         break;
       }
+      case 'SVD':
+        if (!claim || !claim.otherPayer) fail(seg, 'SVD (line adjudication) without an other payer (2320) in the claim');
+        closeAdjudication(seg);
+        loop = '2430';
+        adjudication = { dtp573: false };
+        need(seg, 1, 'other payer id');
+        if (claim && !claim.otherPayers.includes(el(seg, 1)))
+          fail(seg, `SVD01 ${el(seg, 1)} names no other payer of the claim (2330B NM109)`);
+        if (!amountOk(el(seg, 2))) fail(seg, `SVD02 ${el(seg, 2)} is not an amount`);
+        break;
+      case 'CAS':
+        if (loop === '2430' || loop === '2320') {
+          need(seg, 1, 'adjustment group');
+          oneOf(seg, 1, ['CO', 'CR', 'OA', 'PI', 'PR'], 'claim adjustment group');
+          need(seg, 2, 'adjustment reason');
+          if (!amountOk(el(seg, 3))) fail(seg, `CAS03 ${el(seg, 3)} is not an amount`);
+        } else {
+          fail(seg, 'CAS outside the other payer (2320) and line adjudication (2430) loops');
+        }
+        break;
       case 'LX':
+        closeAdjudication(seg);
+        closeLine(seg);
         if (!claim) fail(seg, 'LX outside a claim');
         else claim.lines++;
         loop = '2400';
+        line = { n: claim ? claim.lines : 0, dtp472: false };
         if (claim && el(seg, 1) !== String(claim.lines)) fail(seg, `LX01 ${el(seg, 1)} is not ${claim.lines}`);
         break;
       case 'SV1':
@@ -348,6 +548,7 @@ function check(all) {
         break;
       case 'OI':
         oneOf(seg, 3, ['N', 'W', 'Y'], 'benefits assignment');
+        oneOf(seg, 4, ['P'], 'patient signature source');
         need(seg, 3, 'benefits assignment');
         need(seg, 6, 'release of information');
         break;
@@ -355,8 +556,5 @@ function check(all) {
         break;
     }
   }
-  for (const e of errors) process.stdout.write(`ERROR ${e}\n`);
-  if (errors.length) return 1;
-  process.stdout.write('OK\n');
-  return 0;
+  return report(errors);
 }

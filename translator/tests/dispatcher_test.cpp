@@ -84,9 +84,11 @@ TEST(DispatcherTest, TypicalRequestSaysWhatIsNotAvailable) {
                          "Carrier Batch Processing Start Time:10:11:12",
                          "Carrier Batch Start Date:12/17/2026", kDash}) +
                   kChecks +
-                  // No batch: the 837 compile finds no carrier to compile.
+                  // No batch: the 837 compile finds no carrier to compile and
+                  // says so.
                   lines({"X12 837 Compile Start Time:10:11:12", "X12 837 Compile Start Date:12/17/2026",
-                         kDash, kDash}) +
+                         kDash, "X12 837 Compile: no carrier of batch (none) is routed to X12 837: nothing compiled",
+                         kDash}) +
                   closing("0", "0"));
     EXPECT_EQ(d.read("status.log"), r.text);
     EXPECT_EQ(r.unavailable, (std::vector<std::string>{"Basic Conversion"}));
@@ -134,7 +136,9 @@ struct Recorder {
             r.batchAmount = platform::Decimal(37550, 2);
             return r;
         };
-        steps.x12[x12Index(837)].compile = [this](const StepContext&, const X12Call& call) {
+        steps.x12[x12Index(837)].compile = [this](const StepContext& c, const X12Call& call) {
+            // Each carrier's call writes one claim.
+            if (call.part != 0 && call.part != 99 && c.claimsWritten) c.claimsWritten(1);
             calls.push_back("837 part " + std::to_string(call.part) + " " + call.carrier + " " +
                             call.batchId + " kind " + std::to_string(call.kind) + " hl " +
                             std::to_string(call.hlCounter) + "/" + std::to_string(call.parentHl) +
@@ -185,7 +189,8 @@ TEST(DispatcherTest, StepsRunInOrderWithTheValuesOfTheRun) {
                          "X12 837 File Create Point A",
                          "Creating X12 837 File  Carrier:I0000008 Batch:PB0000000007",
                          "X12 837 File Create Point A", kDash}) +
-                  closing("3", "375.50", {"Released Invoice Count = 2", "New Invoice Count = 1"}));
+                  // The claim count is what the compiles wrote: one claim each.
+                  closing("2", "375.50", {"Released Invoice Count = 2", "New Invoice Count = 1"}));
     EXPECT_EQ(d.read("status.log"), r.text);
     // command.log: the run text up to the closing block, one entry a line.
     const std::string log = d.read("command.log");

@@ -301,14 +301,15 @@ TEST_F(BuilderTest, SeparatorsInData) {
     settleSeparators(k);
     const ClaimIds ids{"P0000013", "P0000013", "C000000004", "", "P0000001", "", 0};
     std::string nm1 = CTL21310(k, "AE.", kSubscriber, ids);
-    EXPECT_EQ(nm1, "NM1*IL*1*O BRIEN JR *PAT RICK*A B C>D***MI*M 1 2~");
-    EXPECT_EQ(CTL21310A(k, "AE.", kSubscriber, ids), "N3*1 A B ST ~");
+    // A 5010 element never ends in the blanks its separators became.
+    EXPECT_EQ(nm1, "NM1*IL*1*O BRIEN JR*PAT RICK*A B C>D***MI*M 1 2~");
+    EXPECT_EQ(CTL21310A(k, "AE.", kSubscriber, ids), "N3*1 A B ST~");
 
     SegmentOutput out(k.seps, k.tables);
     out.add(nm1);
     out.add("N3*A & B~");
     const std::string text = out.text();
-    EXPECT_EQ(text, "NM1*IL*1*O BRIEN JR *PAT RICK*A B C>D***MI*M 1 2~N3*A    B~");
+    EXPECT_EQ(text, "NM1*IL*1*O BRIEN JR*PAT RICK*A B C>D***MI*M 1 2~N3*A    B~");
     EXPECT_EQ(std::count(text.begin(), text.end(), '~'), 2);
     EXPECT_EQ(std::count(text.begin(), text.end(), '*'), 9 + 1);
 

@@ -56,6 +56,7 @@ protected:
     database::testing::TempDir dir;
     std::unique_ptr<platform::Session> session;
     std::vector<std::string> failures;   // what HeadCall::failed was told
+    std::vector<std::string> held;       // what HeadCall::heldBack was told
     std::vector<std::string> checked;    // files the independent parser read
 
     void SetUp() override {
@@ -66,6 +67,13 @@ protected:
         s.sw.century = true;
         s.sw.epoch = 2001;
         write("zq.cfg", professionalConfiguration());
+        // The 5010 guide takes the billing provider's ZIP+4 only, and a
+        // professional claim with its diagnosis and dates of service.
+        changeRow("qdb010", "P0000001", {{"QDB01G", "627011234"}});
+        testing::addRow(s, "qdb130", {{"QDB13A", "I00000010001"}, {"QDB13B", "J06.9"}});
+        changeRow("qdb140", "I0000001000101", {{"QDB14C", "20250215"}});
+        changeRow("qdb140", "I0000001000102", {{"QDB14C", "20250215"}});
+        changeRow("qdb140", "I0000005000101", {{"QDB14C", "20250101"}});
     }
 
     // Every interchange the test left behind goes through the independent
@@ -118,6 +126,26 @@ protected:
         h.today = platform::Date::fromYMD(2025, 3, 4);
         h.hhmm = "0915";
         h.failed = [this](const std::string& t) { failures.push_back(t); };
+        h.heldBack = [this](const std::string& t) { held.push_back(t); };
+        return h;
+    }
+
+    // The compile of County Hospital's batch PB0000000124 for carrier
+    // I0000124 (institutional): the hospital's address (ZIP+4), ids and EDI
+    // contract, and the case claim's attending physician.
+    HeadCall countyHospital() {
+        changeRow("qdb260", "I0000002",
+                  {{"QDB26C", "7 COUNTY RD"}, {"QDB26E", "SPRINGFIELD"}, {"QDB26F", "IL"}, {"QDB26G", "627031234"},
+                   {"QDB26L", "444555666"}, {"QDB26M", "282N00000X"}, {"QDB26O", "1497758544"}});
+        testing::addRow(s(), "qdb020", {{"QDB02A", "I0000002I0000124"}, {"QDB02B", "INST-MCR-2"}, {"QDB02D", "A"},
+                                        {"QDB02E", "COUNTYSUB"}, {"QDB02K", "COUNTY BILLING"},
+                                        {"QDB02Q", "2175550123"}, {"QDB02R", "PAT CLERK"}, {"QDB02T", "MCRRCV"},
+                                        {"QDB02U", "00501"}});
+        changeRow("qdb120", "I000000500", {{"QDB12R", std::string(40, ' ') + "RS000003"}});
+        HeadCall h = head();
+        h.institution = "I0000002";
+        h.batch = "PB0000000124";
+        h.carrier = "I0000124";
         return h;
     }
 

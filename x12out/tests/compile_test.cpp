@@ -32,13 +32,13 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 TEST_F(CompileTest, CarrierBatchInOneCall) {
     const std::string result = CTLD21300(s(), head());
     EXPECT_TRUE(failures.empty()) << failures.front();
-    EXPECT_EQ(result, "000213000" + compileTail(0, 122, "000000123"));
+    EXPECT_EQ(result, "000213000" + compileTail(0, 108, "000000123"));
 
     PeerCheck p = check(file("I0000123.tcf"));
     if (p.ran) {
         EXPECT_EQ(p.with("ISA "), std::vector<std::string>{"ISA 000000123 IEA 000000123 GROUPS 1 1"});
         EXPECT_EQ(p.with("GS "), std::vector<std::string>{"GS 000000123 GE 000000123 SETS 1 1"});
-        EXPECT_EQ(p.with("ST "), std::vector<std::string>{"ST 000000123 SE 000000123 COUNT 122 122 HL 6 CLM 3"});
+        EXPECT_EQ(p.with("ST "), std::vector<std::string>{"ST 000000123 SE 000000123 COUNT 108 108 HL 6 CLM 3"});
         // The claim amounts are the sums of the lines billed in the batch.
         EXPECT_EQ(p.with("CLM "), (std::vector<std::string>{"CLM P0000010 125 75+50", "CLM ACCT300 151 100+51",
                                                             "CLM P0000013 75 75"}));
@@ -260,17 +260,17 @@ TEST_F(CompileTest, HierarchyAndSetsBySettings) {
         std::vector<std::string> sets;
         long subscriberLevels;
     } cases[] = {
-        {"SORT=INVOICE", 10, 'A', {"ST 000000123 SE 000000123 COUNT 122 122 HL 6 CLM 3"}, 3},
+        {"SORT=INVOICE", 10, 'A', {"ST 000000123 SE 000000123 COUNT 108 108 HL 6 CLM 3"}, 3},
         // The two claims of P0000010 under one subscriber level.
-        {"SORT=SUBSCRIBER", 10, 'B', {"ST 000000123 SE 000000123 COUNT 107 107 HL 4 CLM 3"}, 2},
-        {"PROVIDERHIERARCH=MULTIPLE", 5, 'B', {"ST 000000123 SE 000000123 COUNT 122 122 HL 6 CLM 3"}, 3},
+        {"SORT=SUBSCRIBER", 10, 'B', {"ST 000000123 SE 000000123 COUNT 93 93 HL 4 CLM 3"}, 2},
+        {"PROVIDERHIERARCH=MULTIPLE", 5, 'B', {"ST 000000123 SE 000000123 COUNT 108 108 HL 6 CLM 3"}, 3},
         // One set per claim group, numbered from 1001, each with its own
         // billing provider level and HL ids from 1.
         {"TRANSACTIONSET=MULTIPLE",
          4,
          'B',
-         {"ST 1001 SE 1001 COUNT 51 51 HL 3 CLM 1", "ST 1002 SE 1002 COUNT 62 62 HL 3 CLM 1",
-          "ST 1003 SE 1003 COUNT 33 33 HL 2 CLM 1"},
+         {"ST 1001 SE 1001 COUNT 47 47 HL 3 CLM 1", "ST 1002 SE 1002 COUNT 57 57 HL 3 CLM 1",
+          "ST 1003 SE 1003 COUNT 28 28 HL 2 CLM 1"},
          3},
     };
     for (const Case& c : cases) {
@@ -660,16 +660,9 @@ TEST_F(CompileTest, ClaimWithoutARequiredIdIsHeldBack) {
 // patient status) is written as the 837I guide has it.
 TEST_F(CompileTest, InstitutionalClaimUnderThe5010Guide) {
     write("zq.cfg", generatedConfiguration(1, 5, kVersion5010, false, "03/04/25", "09:15:00"));
-    update(s(), "qdb260", "I0000002",
-           {{"QDB26C", "7 COUNTY RD"}, {"QDB26E", "SPRINGFIELD"}, {"QDB26F", "IL"}, {"QDB26G", "62703"},
-            {"QDB26L", "444555666"}, {"QDB26M", "282N00000X"}, {"QDB26O", "1497758544"}});
-    testing::addRow(s(), "qdb020", {{"QDB02A", "I0000002I0000124"}, {"QDB02B", "INST-MCR-2"}, {"QDB02D", "A"},
-                                    {"QDB02E", "COUNTYSUB"}, {"QDB02K", "COUNTY BILLING"}, {"QDB02T", "MCRRCV"},
-                                    {"QDB02U", "00501"}});
-    HeadCall h = head();
-    h.institution = "I0000002";
-    h.batch = "PB0000000124";
-    h.carrier = "I0000124";
+    HeadCall h = countyHospital();
+    // The case's admitting diagnosis.
+    update(s(), "qdb510", "CM000001", {{"QDB51C", "786.50"}});
     CTLD21300(s(), h);
     EXPECT_TRUE(failures.empty()) << failures.front();
     const std::vector<std::string> segs = segments("I0000124.tcf");
@@ -678,7 +671,8 @@ TEST_F(CompileTest, InstitutionalClaimUnderThe5010Guide) {
                             "ST*837*000000124*005010X223A2", "NM1*85*2*COUNTY HOSPITAL*****XX*1497758544",
                             "REF*EI*444555666", "CLM*P0000012*500***13>A>7**A*Y*Y", "CL1*1*7*01", "HI*ABK>25000",
                             "HI*ABF>4019*ABF>V700", "DTP*096*TM*1645", "DTP*434*RD8*20250101-20250105",
-                            "SV2*0450*HC>99284*500*DA*1"})
+                            "SV2*0450*HC>99284*500*DA*1", "HI*ABJ>78650", "NM1*71*1*GREY*MEREDITH",
+                            "PRV*AT*PXC*207RA0000X"})
         EXPECT_TRUE(has(seg)) << seg;
     EXPECT_EQ(countOf(segs, "REF*87"), 0);
 }
@@ -694,6 +688,7 @@ namespace {
 // the compiler wrote before the 5010 rules came in.
 TEST_F(CompileTest, FourOTenInterchangeIsUnchanged) {
     write("zq.cfg", generatedConfiguration(1, 2, kVersion4010, false, "03/04/25", "09:15:00"));
+    changeRow("qdb010", "P0000001", {{"QDB01G", "62701"}});   // as the golden was written
     CTLD21300(s(), head());
     EXPECT_TRUE(failures.empty()) << failures.front();
     const std::string written = read("I0000123.tcf");

@@ -204,12 +204,15 @@ TEST_F(FamilyTest, EnrollmentMembers) {
         "DMG*D8*20100203*F",
         "HD*030**HLT*GOLD PLAN",
         "DTP*348*D8*20240101",
-        "INS*Y*18*030**A",
     };
     for (const std::string& w : want)
         EXPECT_NE(std::find(segs.begin(), segs.end(), w), segs.end()) << w;
     EXPECT_EQ(countOf(segs, "HL*"), 0);
-    EXPECT_EQ(countOf(segs, "INS*"), 3);
+    // The third member's coverage has no start on file: held back, named.
+    EXPECT_EQ(countOf(segs, "INS*"), 2);
+    EXPECT_TRUE(contains(read("x12834.log"), "Claim I000000600 held back: DTP*348 (AG.DTP): no coverage start date "
+                                             "is on file for the member"))
+        << read("x12834.log");
     EXPECT_EQ(countOf(segs, "NM1*P5"), 0);
     EXPECT_TRUE(contains(read("x12834.log"), "X12 834 Log"));
     check(file("I0000123.834"));
@@ -472,6 +475,7 @@ TEST_F(FamilyTest, BadInputWritesNoFile) {
 // (ZQ_WRITE_GOLDEN_DIR=<folder> writes them anew): the ST01, the zq.cfg
 // section and the file name of each.
 TEST_F(FamilyTest, GoldenInterchangePerFamily) {
+    changeRow("qdb010", "P0000001", {{"QDB01G", "62701"}});   // as the goldens were written
     changeRow("qdb570", "I000000300", {{"QDB57G", "AR"}, {"QDB57L", "TRACE300"}, {"QDB57M", "9SUBMIT001"}});
     std::string x276 = testing::professionalConfiguration();
     for (size_t at; (at = x276.find("[X12837]")) != std::string::npos;) x276.replace(at, 8, "[X12276]");

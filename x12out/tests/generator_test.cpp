@@ -112,9 +112,6 @@ TEST(Generator, OtherSets) {
     } cases[] = {
         {2, "X12835", "004010X091A1", "005010X221A1", "REF"},
         {3, "X12276", "004010X093A1", "005010X212", "REF"},
-        {4, "X12277", "004010X093A1", "005010X212", "REF"},
-        {5, "X12270", "004010X092A1", "005010X279A1", "AF.TRN"},
-        {6, "X12271", "004010X092A1", "005010X279A1", "REF"},
         {7, "X12278", "004010X094A1", "005010X217", "AF.HSD"},
         {9, "X12834", "004010X095A1", "005010X220A1", "AG.HD"},
     };
@@ -140,6 +137,14 @@ TEST(Generator, OtherSets) {
     // No version chosen: the 834 has no version values, the others keep 4010.
     EXPECT_EQ(sectionOf(generatedConfiguration(9, 0, 0, false, "D", "T"), "X12834").value("GS08"), "");
     EXPECT_EQ(sectionOf(generatedConfiguration(2, 0, 0, false, "D", "T"), "X12835").value("GS08"), "004010X091A1");
+    // The 277, 270 and 271 compiles read [X12837]: no section of their own,
+    // the header lines say where their elements are.
+    for (int set : {4, 5, 6}) {
+        const std::string text = generatedConfiguration(set, 0, kVersion5010, false, "D", "T");
+        EXPECT_EQ(text.find('['), text.find("[X12837]")) << set;
+        EXPECT_NE(text.find(" compile reads the [X12837] section\r\n"), std::string::npos) << set;
+        EXPECT_TRUE(text.ends_with("section\r\n")) << set;
+    }
     // 278 response: header lines only.
     EXPECT_EQ(generatedConfiguration(8, 0, 0, false, "D", "T").find('['), std::string::npos);
 }

@@ -87,6 +87,65 @@ TEST_F(StepTest, MissingConfigurationFailsTheRun) {
     EXPECT_FALSE(fs::exists(file("I0000123.tcf")));
 }
 
+// A claim the guide refuses (here the billing provider's 5-digit ZIP, so
+// every claim of the batch) is held back: the run text and the compile
+// log name the claim, the element and the rule, and the run fails.
+TEST_F(StepTest, ClaimTheGuideRefusesFailsTheRun) {
+    changeRow("qdb010", "P0000001", {{"QDB01G", "62701"}});
+    EXPECT_EQ(run(), 1);
+    const std::string why =
+        "Claim I000000100 held back: N403 (AC.N4): the billing provider's ZIP code \"62701\" is not the 9-digit "
+        "ZIP+4 the guide requires";
+    EXPECT_NE(read("status.log").find(why), std::string::npos) << read("status.log");
+    EXPECT_NE(read("x12837.log").find(why), std::string::npos) << read("x12837.log");
+    EXPECT_NE(err.str().find(why), std::string::npos) << err.str();
+    EXPECT_FALSE(fs::exists(file("I0000123.tcf")) && fs::file_size(file("I0000123.tcf")) > 0);
+}
+
+// One claim held back, the rest compiled and sent: the run still fails.
+TEST_F(StepTest, HeldBackClaimFailsTheRunButTheRestIsCompiled) {
+    changeRow("qdb060", "C000000004", {{"QDB06D", ""}});
+    EXPECT_EQ(run(), 1);
+    EXPECT_NE(read("status.log").find("Claim I000000600 held back: NM109 (AE.NM1): the subscriber has no id"),
+              std::string::npos)
+        << read("status.log");
+    EXPECT_EQ(read("I0000123.tcf").find("CLM*P0000013*"), std::string::npos);
+    // The claim count is what was written.
+    EXPECT_NE(read("status.log").find("Claim Count = 2\r\n"), std::string::npos) << read("status.log");
+}
+
+// COMPILEX12278= or COMPILEX12834= on a batch that routes no carrier to
+// it (no "K" or "L" row): nothing is written, the run text says why and
+// the run fails.
+TEST_F(StepTest, CompileWithNoCarrierRoutedSaysWhy) {
+    for (const char* tx : {"278", "834"}) {
+        SCOPED_TRACE(tx);
+        write("request.cmd", "DISPLAY=ICON\r\nSTATUSLOG=ON\r\nPROVIDER=P0000001\r\nINSTITUTION=?\r\nCARRIER=I0000123\r\n"
+                             "PROCESSDATA=CARRIER\r\nCOMPILEX12" + std::string(tx) + "=YES\r\n");
+        EXPECT_EQ(run(), 1);
+        const std::string why =
+            "X12 " + std::string(tx) + " Compile: no carrier of batch PB0000000123 is routed to X12 " + tx +
+            ": nothing compiled";
+        EXPECT_NE(read("status.log").find(why + "\r\n"), std::string::npos) << read("status.log");
+        EXPECT_NE(err.str().find(why), std::string::npos) << err.str();
+        EXPECT_FALSE(fs::exists(file("I0000123.tcf")));
+    }
+}
+
+// COMPILEX12276= with the generator's [X12276] section, which switches on
+// the envelope only: no set without a claim is written; the run says why.
+TEST_F(StepTest, SectionWithoutClaimSegmentsWritesNoEmptySet) {
+    write("zq.cfg", read("zq.cfg") + generatedConfiguration(3, 0, kVersion5010, false, "03/04/25", "09:15:00"));
+    write("request.cmd", "DISPLAY=ICON\r\nSTATUSLOG=ON\r\nPROVIDER=P0000001\r\nINSTITUTION=?\r\nCARRIER=I0000123\r\n"
+                         "PROCESSDATA=CARRIER\r\nCOMPILEX12276=YES\r\n");
+    EXPECT_EQ(run(), 1);
+    const std::string why = "X12 276 zq.cfg [X12276] does not switch on AG.CLM: no claim can be written; nothing compiled";
+    EXPECT_NE(read("status.log").find(why), std::string::npos) << read("status.log");
+    EXPECT_NE(err.str().find(why), std::string::npos) << err.str();
+    EXPECT_EQ(read("I0000123.tcf").find("ST*276*"), std::string::npos) << read("I0000123.tcf");
+    EXPECT_NE(read("status.log").find("Claim Count = 0\r\n"), std::string::npos) << read("status.log");
+}
+
 // COMPILEX12276= and COMPILEX12278=: the 276 compiles the batch's "J"
 // rows under ST*276, the 278 its "K" rows (EXTENSION=TYPE: .278), each
 // with its lines in the run text.

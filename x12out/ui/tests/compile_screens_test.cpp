@@ -47,7 +47,7 @@ TEST_F(CompileScreens, CompileTransmitMarkAndArchive) {
         .answer("Yes", "Post trasmission to archive?");
     const std::string result = withKit(script, [&](gui::Kit& kit) { return CTLD21300(s(), h, kit); });
     EXPECT_EQ(sent, 1);
-    EXPECT_EQ(result, "106213000" + compileTail(0, 122, "000000123"));
+    EXPECT_EQ(result, "106213000" + compileTail(0, 108, "000000123"));
     EXPECT_TRUE(failures.empty());
     check(file("I0000123.tcf"));
     EXPECT_EQ(field("qdb210", "PB0000000123I0000123", "QDB21B"), "B");
@@ -77,6 +77,9 @@ TEST_F(CompileScreens, ServicesReviewAndEnrollmentDialogs) {
     for (const char* invoice : {"I000000100", "I000000600"})
         testing::addRow(s(), "qdb570", {{"QDB57A", invoice}, {"QDB57G", "HS"}, {"QDB57L", "TRACE"}});
     changeRow("qdb570", "I000000300", {{"QDB57G", "AR"}, {"QDB57L", "TRACE300"}});
+    // The members' coverage starts, which a 5010 834 carries (DTP*348).
+    changeRow("qdb070", "C000000001", {{"QDB07E", "20240101"}});
+    changeRow("qdb070", "C000000004", {{"QDB07E", "20240301"}});
     for (int transaction : {278, 834}) {
         SCOPED_TRACE(transaction);
         const std::string tx = std::to_string(transaction);
@@ -157,7 +160,7 @@ TEST_F(CompileScreens, ProgressDialog) {
     gui::Script script;
     script.expectDialog("ANSI X12 837");
     const std::string result = withKit(script, [&](gui::Kit& kit) { return CTLD21300(s(), h, kit); });
-    EXPECT_EQ(result.substr(9), compileTail(0, 122, "000000123"));
+    EXPECT_EQ(result.substr(9), compileTail(0, 108, "000000123"));
     check(file("I0000123.tcf"));
 }
 
