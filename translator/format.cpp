@@ -89,6 +89,12 @@ FormatResult CTL52010C(platform::Session& s, const FormatCall& call, const Clock
         return r;
     }
 
+    auto notWritten = [&](const platform::Error& e) {
+        r.failed = true;
+        r.errors.push_back(destination + " cannot be written: " + e.what());
+        s.messages().alert({r.errors.back()});
+        r.status = "  Format Not Complete: " + r.errors.back();
+    };
     if (kind == Kind::Text) {
         try {
             if (!writeError.empty()) throw platform::Error(writeError);
@@ -97,10 +103,7 @@ FormatResult CTL52010C(platform::Session& s, const FormatCall& call, const Clock
             r.written = true;
             r.status = "  Format Text Complete";
         } catch (const platform::Error& e) {
-            r.failed = true;
-            r.errors.push_back(destination + " cannot be written: " + e.what());
-            s.messages().alert({r.errors.back()});
-            r.status = "  Format Not Complete: " + r.errors.back();
+            notWritten(e);
         }
         return r;
     }
@@ -130,10 +133,7 @@ FormatResult CTL52010C(platform::Session& s, const FormatCall& call, const Clock
         platform::writeFileAtomic(out, text);
         r.written = true;
     } catch (const platform::Error& e) {
-        r.failed = true;
-        r.errors.push_back(destination + " cannot be written: " + e.what());
-        s.messages().alert({r.errors.back()});
-        r.status = "  Format Not Complete: " + r.errors.back();
+        notWritten(e);
     }
     return r;
 }
