@@ -1,8 +1,8 @@
 // Typical-request benchmark: the translator runs examples/example.cmd (clean
 // file copy, basic conversion, carrier batch, X12 837 compile, database
 // output export) as a user would, on a fresh copy of examples/ whose
-// claims.txt holds N delimited claims (two claims a patient, two or three
-// lines each, one carrier). Prints claims/s and peak memory of the
+// claims.txt holds N delimited claims (every claim a new patient, two or
+// three lines each, one carrier). Prints claims/s and peak memory of the
 // translator for N/10 and N claims, and the ratio of the two times.
 //   request_bench [claims] [folder]      (default 100000; folder kept if given)
 //   request_bench --once claims folder   (one run, kept, for profiling)
@@ -68,7 +68,7 @@ void writeClaims(const fs::path& file, long claims) {
     std::ofstream out(file, std::ios::binary);
     char line[768];
     for (long i = 1; i <= claims; ++i) {
-        const long p = (i + 1) / 2;  // two claims a patient, of different days
+        const long p = i;  // every claim a new patient
         const int month = 1 + static_cast<int>(i % 2) * 2;
         const int day = 1 + static_cast<int>(p % 27);
         const bool third = i % 3 == 0;
@@ -161,8 +161,8 @@ int main(int argc, char** argv) {
     }
     const double rate = large / best[1].sec;
     const double ratio = best[1].sec / best[0].sec;
-    std::printf("end to end, %ld claims:      %6.0f claims/s (target >= 10000: %s)\n", large, rate,
-                rate >= 10000 ? "met" : "NOT met");
+    std::printf("end to end, %ld claims:      %6.0f claims/s (limit 10000: ratio %.2f, target >= 1: %s)\n", large,
+                rate, rate / 10000, rate >= 10000 ? "met" : "NOT met");
     std::printf("peak memory, %ld claims:     %6.0f MB (target <= 250: %s)\n", large, best[1].peakMB,
                 best[1].peakMB <= 250 ? "met" : "NOT met");
     std::printf("time ratio %ld / %ld claims: %6.2fx (target <= 11x: %s)\n", large, small, ratio,

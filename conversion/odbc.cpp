@@ -3,6 +3,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstring>
 #include "platform/text.hpp"
 
@@ -374,34 +375,120 @@ Connection::Insert::~Insert() {
 }
 
 bool Connection::Insert::add(const std::vector<std::string>& values) {
-    if (finished_) {
-        c_.error_ = "the rows were committed already";
+    if (finished_ || failedRow_) {
+        c_.error_ = finished_ ? "the rows were committed already" : c_.error_;
         return false;
     }
+    for (std::size_t i = 0; i < columns_; ++i) held_.push_back(i < values.size() ? values[i] : std::string());
+    if (held_.size() >= kBatch * columns_) return send();
+    return true;
+}
+
+namespace {
+
+// A statement of the open transaction (no commit): SAVEPOINT and ROLLBACK TO.
+bool inTransaction(SQLHDBC dbc, const char* sql) {
+    Statement s;
+    if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &s.st))) return false;
+    std::string text = sql;
+    return ok(SQLExecDirect(s.st, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS));
+}
+
+}  // namespace
+
+// One execution for the held rows: each column's values side by side in a
+// buffer of its own (a slot as wide as the column's longest value this
+// batch), with their lengths. Before it a savepoint: when the batch fails
+// and the driver does not say which row, the batch is undone to it and its
+// rows are tried one at a time to find the refused one.
+bool Connection::Insert::send() {
+    const std::size_t rows = columns_ ? held_.size() / columns_ : 0;
+    if (rows == 0) return true;
     const auto st = static_cast<SQLHSTMT>(st_);
-    std::vector<std::string> held(columns_);
-    std::vector<SQLLEN> lengths(columns_);
-    for (std::size_t i = 0; i < columns_; ++i) {
-        held[i] = i < values.size() ? values[i] : std::string();
-        lengths[i] = static_cast<SQLLEN>(held[i].size());
-        const SQLULEN size = held[i].empty() ? 1 : held[i].size();
-        if (!ok(SQLBindParameter(st, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, size, 0,
-                                 held[i].data(), static_cast<SQLLEN>(held[i].size()), &lengths[i]))) {
-            c_.error_ = diagnostics(SQL_HANDLE_STMT, st);
-            return false;
+    const bool marked = inTransaction(c_.h_->dbc, "SAVEPOINT zq_rows");
+    std::vector<std::vector<char>> buffers(columns_);
+    std::vector<std::vector<SQLLEN>> lengths(columns_, std::vector<SQLLEN>(rows));
+    std::vector<SQLUSMALLINT> status(rows, SQL_PARAM_UNUSED);
+    SQLULEN processed = 0;
+    auto bindRows = [&](std::size_t n, SQLUSMALLINT* statuses, SQLULEN* count) {
+        return ok(SQLSetStmtAttr(st, SQL_ATTR_PARAM_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_PARAM_BIND_BY_COLUMN), 0)) &&
+               ok(SQLSetStmtAttr(st, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(n), 0)) &&
+               ok(SQLSetStmtAttr(st, SQL_ATTR_PARAM_STATUS_PTR, statuses, 0)) &&
+               ok(SQLSetStmtAttr(st, SQL_ATTR_PARAMS_PROCESSED_PTR, count, 0));
+    };
+    // The batch's row `r` alone (after the savepoint undid the batch).
+    auto tryRow = [&](std::size_t r) {
+        std::vector<SQLLEN> one(columns_);
+        for (std::size_t c = 0; c < columns_; ++c) {
+            std::string& v = held_[r * columns_ + c];
+            one[c] = static_cast<SQLLEN>(v.size());
+            if (!ok(SQLBindParameter(st, static_cast<SQLUSMALLINT>(c + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                     std::max<std::size_t>(v.size(), 1), 0, v.data(), static_cast<SQLLEN>(v.size()),
+                                     &one[c])))
+                return false;
         }
-    }
-    const SQLRETURN r = SQLExecute(st);
-    if (!ok(r)) {
+        const bool good = bindRows(1, nullptr, nullptr) && ok(SQLExecute(st));
+        SQLFreeStmt(st, SQL_CLOSE);
+        return good;
+    };
+    auto fail = [&]() {
         c_.error_ = diagnostics(SQL_HANDLE_STMT, st);
+        // The row is found by trying the batch's rows one at a time (what
+        // drivers mark in the status array is not to be relied on). Nothing
+        // of the transaction is kept now: when the batch cannot be undone
+        // alone (a driver may have rolled back the whole transaction
+        // already), all of it is, and the rows are tried in a transaction
+        // that is rolled back in turn.
+        SQLFreeStmt(st, SQL_CLOSE);
+        SQLFreeStmt(st, SQL_RESET_PARAMS);
+        if (!marked || !inTransaction(c_.h_->dbc, "ROLLBACK TO SAVEPOINT zq_rows"))
+            SQLEndTran(SQL_HANDLE_DBC, c_.h_->dbc, SQL_ROLLBACK);
+        std::size_t bad = rows;
+        for (std::size_t r = 0; r < rows && bad == rows; ++r)
+            if (!tryRow(r)) {
+                bad = r;
+                c_.error_ = diagnostics(SQL_HANDLE_STMT, st);
+            }
+        SQLEndTran(SQL_HANDLE_DBC, c_.h_->dbc, SQL_ROLLBACK);
+        // Else the row the driver marked, else the last one it reached,
+        // else the batch's first.
+        for (std::size_t r = 0; r < rows && bad == rows; ++r)
+            if (status[r] == SQL_PARAM_ERROR) bad = r;
+        if (bad == rows) bad = processed > 0 && processed <= rows ? processed - 1 : 0;
+        failedRow_ = sent_ + static_cast<long>(bad) + 1;
         return false;
+    };
+    for (std::size_t c = 0; c < columns_; ++c) {
+        std::size_t width = 1;
+        for (std::size_t r = 0; r < rows; ++r) width = std::max(width, held_[r * columns_ + c].size());
+        std::vector<char>& buf = buffers[c];
+        buf.assign(rows * (width + 1), '\0');
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::string& v = held_[r * columns_ + c];
+            std::copy(v.begin(), v.end(), buf.begin() + static_cast<std::ptrdiff_t>(r * (width + 1)));
+            lengths[c][r] = static_cast<SQLLEN>(v.size());
+        }
+        if (!ok(SQLBindParameter(st, static_cast<SQLUSMALLINT>(c + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, width, 0,
+                                 buf.data(), static_cast<SQLLEN>(width + 1), lengths[c].data())))
+            return fail();
     }
+    if (!bindRows(rows, status.data(), &processed)) return fail();
+    bool good = ok(SQLExecute(st));
+    // A driver may run the rows one by one and mark a refused one without
+    // failing the execution as a whole.
+    for (std::size_t k = 0; good && k < rows; ++k) good = status[k] != SQL_PARAM_ERROR;
+    if (!good) return fail();
     SQLFreeStmt(st, SQL_CLOSE);
+    bindRows(1, nullptr, nullptr);
+    if (marked) inTransaction(c_.h_->dbc, "RELEASE SAVEPOINT zq_rows");
+    sent_ += static_cast<long>(rows);
+    held_.clear();
     return true;
 }
 
 bool Connection::Insert::commit() {
     if (finished_) return true;
+    if (failedRow_ || !send()) return false;
     if (!ok(SQLEndTran(SQL_HANDLE_DBC, c_.h_->dbc, SQL_COMMIT))) {
         c_.error_ = diagnostics(SQL_HANDLE_DBC, c_.h_->dbc);
         return false;

@@ -79,23 +79,35 @@ public:
 
     // Rows added inside one transaction: nothing is kept unless commit()
     // succeeds. Every value is bound as a parameter; the table and column
-    // names are quoted identifiers.
+    // names are quoted identifiers. Rows are sent in batches (arrays of
+    // parameters, one execution a batch), so a row's failure may be seen
+    // only when its batch goes: add() or commit() then fails, and
+    // failedRow() names the row.
     class Insert {
     public:
+        static constexpr std::size_t kBatch = 1000;   // rows a batch
         ~Insert();
         Insert(const Insert&) = delete;
         Insert& operator=(const Insert&) = delete;
         // Adds one row (one value per column, in order). False with the
         // connection's error() set.
         bool add(const std::vector<std::string>& values);
+        // Sends the rows still held and commits them all.
         bool commit();
+        // The row (from 1, in the order added) the data source refused; 0
+        // when none was or the data source did not say which.
+        long failedRow() const { return failedRow_; }
 
     private:
         friend class Connection;
         Insert(Connection& c, void* statement, std::size_t columns);
+        bool send();
         Connection& c_;
         void* st_;
         std::size_t columns_;
+        std::vector<std::string> held_;   // the rows not sent yet, row after row
+        long sent_ = 0;                   // rows sent before them
+        long failedRow_ = 0;
         bool finished_ = false;
     };
     // Starts adding rows to `table` (one of tables()); nullptr with error()

@@ -1,5 +1,6 @@
 // Windows-style names resolved to real files, and whole-file reads and writes.
 #include "platform/paths.hpp"
+#include "platform/atomicfile.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -112,39 +113,48 @@ bool fileExists(std::string_view name, const fs::path& base) {
     return fs::exists(resolvePath(name, base), ec);
 }
 
-void writeFileAtomic(const fs::path& target, std::string_view bytes, std::optional<mode_t> wanted) {
-    fs::path dir = target.parent_path();
+AtomicFile::AtomicFile(fs::path target, std::optional<mode_t> wanted) : target_(std::move(target)) {
+    fs::path dir = target_.parent_path();
     if (dir.empty()) dir = ".";
-    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    int fd = ::mkstemp(buf.data());
-    if (fd < 0) throw Error(target.string() + ": cannot create a temporary file: " + errnoText());
-    std::string tmp(buf.data());
-    auto fail = [&](const std::string& what) {
-        std::string msg = target.string() + ": " + what + ": " + errnoText();
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        throw Error(msg);
-    };
+    std::string tmpl = (dir / ("." + target_.filename().string() + ".XXXXXX")).string();
+    fd_ = ::mkstemp(tmpl.data());
+    if (fd_ < 0) throw Error(target_.string() + ": cannot create a temporary file: " + errnoText());
+    temp_ = tmpl;
     // mkstemp makes the file private; give it the usual mode (or keep the
     // mode of the file it replaces).
     struct stat st {};
     mode_t mode;
     if (wanted) {
         mode = *wanted;
-    } else if (::stat(target.c_str(), &st) == 0) {
+    } else if (::stat(target_.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
         mode_t um = ::umask(0);
         ::umask(um);
         mode = 0666 & ~um;
     }
-    ::fchmod(fd, mode);
+    ::fchmod(fd_, mode);
+}
+
+AtomicFile::~AtomicFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+void AtomicFile::fail(const std::string& what) {
+    std::string msg = target_.string() + ": " + what + ": " + errnoText();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    throw Error(msg);
+}
+
+void AtomicFile::writeOut(std::string_view bytes) {
     const char* p = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
-        ssize_t w = ::write(fd, p, left);
+        ssize_t w = ::write(fd_, p, left);
         if (w < 0) {
             if (errno == EINTR) continue;
             fail("write failed");
@@ -152,23 +162,48 @@ void writeFileAtomic(const fs::path& target, std::string_view bytes, std::option
         p += w;
         left -= static_cast<size_t>(w);
     }
-    if (::fsync(fd) != 0) fail("fsync failed");
-    if (::close(fd) != 0) {
-        fd = -1;
-        std::string msg = target.string() + ": close failed: " + errnoText();
-        ::unlink(tmp.c_str());
-        throw Error(msg);
+}
+
+void AtomicFile::flush() {
+    writeOut(buffer_);
+    buffer_.clear();
+}
+
+void AtomicFile::write(std::string_view bytes) {
+    if (fd_ < 0) throw Error(target_.string() + ": written after it was closed");
+    size_ += bytes.size();
+    constexpr size_t kChunk = 1 << 20;
+    if (buffer_.size() + bytes.size() < kChunk) {
+        buffer_.append(bytes);
+        return;
     }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
-        std::string msg = target.string() + ": rename failed: " + errnoText();
-        ::unlink(tmp.c_str());
-        throw Error(msg);
-    }
+    flush();
+    if (bytes.size() >= kChunk) writeOut(bytes);   // large pieces are not copied
+    else buffer_.append(bytes);
+}
+
+void AtomicFile::commit() {
+    if (fd_ < 0) throw Error(target_.string() + ": written after it was closed");
+    flush();
+    if (::fsync(fd_) != 0) fail("fsync failed");
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) fail("close failed");
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) fail("rename failed");
+    temp_.clear();
+    fs::path dir = target_.parent_path();
+    if (dir.empty()) dir = ".";
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
     }
+}
+
+void writeFileAtomic(const fs::path& target, std::string_view bytes, std::optional<mode_t> wanted) {
+    AtomicFile f(target, wanted);
+    f.write(bytes);
+    f.commit();
 }
 
 std::string readFile(const fs::path& file) {

@@ -1,7 +1,9 @@
 #include "translator/format.hpp"
 
 #include <algorithm>
+#include <optional>
 
+#include "platform/atomicfile.hpp"
 #include "platform/error.hpp"
 #include "platform/paths.hpp"
 #include "platform/session.hpp"
@@ -99,24 +101,60 @@ FormatResult CTL52010C(platform::Session& s, const FormatCall& call, const Clock
     v.mode = mode;
     v.baseFolder = s.cwd();
     v.quiet = call.quiet;
+    const std::string& le = call.lineEnding;
+    // The text report is written to the file as it is made: a large file's
+    // report is never held whole. The file is made at the first piece (a
+    // source that gives nothing leaves none) and put in place at the end.
+    std::optional<platform::AtomicFile> file;
+    std::string writeError;
+    if (kind == Kind::Text) {
+        v.textOut = [&](std::string_view piece) {
+            if (!writeError.empty() || piece.empty()) return;
+            try {
+                if (!file) {
+                    file.emplace(out);
+                    file->write("X12 Report" + le + std::string(60, '-') + le + le);
+                }
+                file->write(piece);
+            } catch (const platform::Error& e) {
+                writeError = e.what();
+                file.reset();
+            }
+        };
+    }
     const x12in::ViewerResult body = x12in::CTLD39400(s, v);
     r.errors = body.errors;
     r.failed = body.failed;
-    if (body.text.empty() || (body.failed && body.text.find("ISA segment is unreadable") != std::string::npos)) {
+    const bool streamed = file.has_value() || !writeError.empty();
+    if ((body.text.empty() && !streamed) ||
+        (body.failed && body.text.find("ISA segment is unreadable") != std::string::npos)) {
         if (r.errors.empty()) r.errors.push_back(source + " holds nothing to format.");
         r.failed = true;
         r.status = "  Format Not Complete: " + r.errors.front();
         return r;
     }
 
-    const std::string& le = call.lineEnding;
+    auto notWritten = [&](const platform::Error& e) {
+        r.failed = true;
+        r.errors.push_back(destination + " cannot be written: " + e.what());
+        s.messages().alert({r.errors.back()});
+        r.status = "  Format Not Complete: " + r.errors.back();
+    };
+    if (kind == Kind::Text) {
+        try {
+            if (!writeError.empty()) throw platform::Error(writeError);
+            file->write(le);
+            file->commit();
+            r.written = true;
+            r.status = "  Format Text Complete";
+        } catch (const platform::Error& e) {
+            notWritten(e);
+        }
+        return r;
+    }
     const std::string date = clock.today().dtoc(true), time = clock.time();
     std::string text;
     switch (kind) {
-    case Kind::Text:
-        text = "X12 Report" + le + std::string(60, '-') + le + le + body.text + le;
-        r.status = "  Format Text Complete";
-        break;
     case Kind::Html: {
         using x12in::htmlEscape;
         text = "<HTML>" + le + "<HEAD>" + le + "<TITLE>X12 Formatted File.</TITLE>" + le + "</HEAD>" + le +
@@ -140,10 +178,7 @@ FormatResult CTL52010C(platform::Session& s, const FormatCall& call, const Clock
         platform::writeFileAtomic(out, text);
         r.written = true;
     } catch (const platform::Error& e) {
-        r.failed = true;
-        r.errors.push_back(destination + " cannot be written: " + e.what());
-        s.messages().alert({r.errors.back()});
-        r.status = "  Format Not Complete: " + r.errors.back();
+        notWritten(e);
     }
     return r;
 }

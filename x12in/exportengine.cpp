@@ -384,8 +384,20 @@ ExportOutcome exportOdbc(const ExportJob& j, const ExportOptions& o, ExportOutco
         }
         if (!insert->add(values)) failed = true;
     });
-    if (failed) return refuse("The rows cannot be added to the table " + listed + "; nothing was kept: " + c.error());
-    if (!insert->commit()) return refuse("The rows cannot be kept in the table " + listed + ": " + c.error());
+    // A refused row is named by its number and key; the transaction keeps
+    // none of the rows.
+    auto refusedRow = [&] {
+        const long row = insert->failedRow();
+        return row ? " at row " + std::to_string(row) + " (" + recordKey(base + row) + ")" : std::string();
+    };
+    if (failed)
+        return refuse("The rows cannot be added to the table " + listed + refusedRow() + "; nothing was kept: " + c.error());
+    if (!insert->commit()) {
+        if (insert->failedRow())
+            return refuse("The rows cannot be added to the table " + listed + refusedRow() + "; nothing was kept: " +
+                          c.error());
+        return refuse("The rows cannot be kept in the table " + listed + ": " + c.error());
+    }
     r.written = true;
     r.file = dsn + ":" + listed;
     r.records = int(n);

@@ -558,21 +558,40 @@ std::string claimDetailText(const std::vector<std::string>& lines, int mode) {
     return out;
 }
 
-std::string listingReport(const Fields837& f, int mode) {
-    std::string out;
-    if (mode == 100) out = "X12 837 Claims Report.\r\n\r\n";
-    else if (mode == 101) out = "<H2>X12 837 Claims Report.</H2><HR>";
-    else if (mode != 102) return {};
+void listingReport(const Fields837& f, int mode, const TextOut& out) {
+    if (mode != 100 && mode != 101 && mode != 102) return;
+    // Written in pieces of about a megabyte: the report of a large file is
+    // never held whole.
+    std::string piece;
+    piece.reserve(1 << 20);
+    piece = mode == 100 ? "X12 837 Claims Report.\r\n\r\n" : mode == 101 ? "<H2>X12 837 Claims Report.</H2><HR>" : "";
     const int n = f.itemCount();
-    out.reserve(static_cast<std::size_t>(n) * 1200);
     for (int k = 1; k <= n; ++k) {
-        const std::string detail = claimDetailText(CTL39403C(f, k, 0), mode);
         const std::string num = std::to_string(k);
-        if (mode == 100) out += "Claim # :" + num + "\r\n" + detail + "\r\n";
-        else if (mode == 101) out += "<H3>Claim # :" + num + "</H3>" + detail + "<BR><HR>";
-        else out += "Claim # :" + num + "\\par\r\n" + detail + "\\par \\par\r\n";
+        if (mode == 100) piece += "Claim # :" + num + "\r\n";
+        else if (mode == 101) piece += "<H3>Claim # :" + num + "</H3>";
+        else piece += "Claim # :" + num + "\\par\r\n";
+        // Every claim of the subscriber, each with its own detail.
+        const int claims = std::max(1, f.claimCount(k));
+        for (int c = 1; c <= claims; ++c) {
+            piece += claimDetailText(CTL39403C(f, k, 0, c), mode);
+            if (mode == 100) piece += "\r\n";
+            else if (mode == 101) piece += "<BR><HR>";
+            else piece += "\\par \\par\r\n";
+        }
+        if (piece.size() >= (1 << 20)) {
+            out(piece);
+            piece.clear();
+        }
     }
-    return out;
+    if (!piece.empty()) out(piece);
+}
+
+std::string listingReport(const Fields837& f, int mode) {
+    std::string text;
+    text.reserve(static_cast<std::size_t>(f.itemCount()) * 1200);
+    listingReport(f, mode, [&](std::string_view piece) { text += piece; });
+    return text;
 }
 
 void claimPdf(forms::PdfDocument& pdf, const Fields837& f, int item, int number) {

@@ -9,6 +9,7 @@
 
 #include "platform/values.hpp"
 #include "x12in/fields837.hpp"
+#include "x12in/rawview.hpp"
 
 namespace zq::forms { class PdfDocument; }
 
@@ -46,8 +47,12 @@ std::vector<std::string> CTL39403C(const Fields837& f, int item, int view, int o
 
 // The batch texts: the detail of one claim (CTLD39403 modes 100-102) and
 // the report of every item (CTLD39406 modes 100-102); "" for other modes.
+// An item with several claims (CLM segments under one subscriber) gives
+// the item's "Claim # :" once and then each claim's detail.
 std::string claimDetailText(const std::vector<std::string>& lines, int mode);
 std::string listingReport(const Fields837& f, int mode);
+// The same report handed to `out` in pieces as it is made.
+void listingReport(const Fields837& f, int mode, const TextOut& out);
 // Mode 103: each item's claim as pages of the open document.
 void listingPdf(forms::PdfDocument& pdf, const Fields837& f);
 void claimPdf(forms::PdfDocument& pdf, const Fields837& f, int item, int number);

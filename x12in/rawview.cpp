@@ -1,5 +1,6 @@
 #include "x12in/rawview.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/messages.hpp"
@@ -142,10 +143,11 @@ void appendView2(std::string& out, const SegmentArray& a, std::size_t i, bool is
 
 }  // namespace
 
-std::string rawViewText(const SegmentArray& a, int mode) {
-    if (mode != 100 && mode != 101 && mode != 102) return "";
+void rawViewText(const SegmentArray& a, int mode, const TextOut& write) {
+    if (mode != 100 && mode != 101 && mode != 102) return;
+    constexpr std::size_t kPiece = 1 << 20;
     std::string out;
-    out.reserve(a.bytes().size() + a.size() * 16);
+    out.reserve(std::min<std::size_t>(a.bytes().size() + a.size() * 16, kPiece + 4096));
     const bool isaFirst = !a.empty() && a.is(0, "ISA");
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (mode == 100) {
@@ -163,8 +165,19 @@ std::string rawViewText(const SegmentArray& a, int mode) {
             out += rtfEscape(a.text(i));
             out += "\\par \r\n";
         }
+        if (out.size() >= kPiece) {
+            write(out);
+            out.clear();
+        }
     }
-    return out;
+    if (!out.empty()) write(out);
+}
+
+std::string rawViewText(const SegmentArray& a, int mode) {
+    std::string text;
+    if (mode == 100 || mode == 101 || mode == 102) text.reserve(a.bytes().size() + a.size() * 16);
+    rawViewText(a, mode, [&](std::string_view piece) { text += piece; });
+    return text;
 }
 
 }  // namespace zq::x12in

@@ -7,6 +7,7 @@
 #pragma once
 #include "platform/text.hpp"
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,11 @@ std::size_t CTL39420C(const SegmentArray& a, std::size_t current, long wanted);
 // line followed by "<BR>" (HTML-escaped), 102 each line followed by "\par "
 // and CR LF (RTF-escaped). Other modes give "".
 std::string rawViewText(const SegmentArray& a, int mode);
+// Where a batch text goes when it is written as it is made (a report too
+// large to hold): each piece in turn.
+using TextOut = std::function<void(std::string_view)>;
+// The same view handed to `out` in pieces as it is made.
+void rawViewText(const SegmentArray& a, int mode, const TextOut& out);
 
 // Text made safe for an HTML page / an RTF document: markup characters
 // and, for RTF, bytes above 127 written as escapes.

@@ -477,7 +477,12 @@ ViewerResult Viewer::run() {
         if (e && e->formats && !e->selectionOnly) result_.text += viewWith(*e, a, idx);
         // The raw text is that of the file as loaded: the merged array has
         // lost the headers of the later sets.
-        if (rawText_) {
+        if (call_.textOut && call_.mode <= kFormatRtf) {
+            // Streamed: what the set viewer returned whole goes first.
+            if (!result_.text.empty()) call_.textOut(result_.text);
+            result_.text.clear();
+            if (rawText_) rawViewText(whole, call_.mode, call_.textOut);
+        } else if (rawText_) {
             const MultiSet saved = state_;
             state_ = MultiSet::Ask;
             std::string raw = rawView(whole, call_.mode);

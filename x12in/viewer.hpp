@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "x12in/checks.hpp"
+#include "x12in/rawview.hpp"
 #include "x12in/segments.hpp"
 #include "x12in/viewer_settings.hpp"
 
@@ -65,6 +66,10 @@ struct ViewerCall {
     std::vector<std::string> browsers, wordProcessors, pdfReaders;
     forms::PdfDocument* pdf = nullptr; // mode 103: the open document written to
     bool metersOff = false;            // the export option MO: no meter at all
+    // Modes 100-102: when given, the text is handed here piece by piece as
+    // it is made (the report of a large file is never held whole) and
+    // ViewerResult::text keeps only what a failure leaves.
+    TextOut textOut;
     // Export type "ACU" (target "F"): the X12 posting of the conversion that
     // started the run, holding its conversion state; given the selection and
     // its set type ("837", "835"), it returns the batch text. Empty: the

@@ -14,6 +14,7 @@
 #include "translator/tests/support.hpp"
 #include "x12in/tests/fixtures.hpp"
 #include "x12in/tests/fixtures837.hpp"
+#include "x12in/viewer.hpp"
 
 extern char** environ;
 
@@ -73,6 +74,37 @@ TEST(FormatOutput, TextGolden) {
                                 "     3> - SE*3*1\r\n"
                                 "     4> - GE*1*1\r\n"
                                 "     5> - IEA*1*000000001\r\n");
+}
+
+// The 837 text report is written as it is made: the file holds the
+// viewer's whole text, every claim of a subscriber with two claims among it.
+TEST(FormatOutput, TextOfAn837) {
+    DataDirectory d(false);
+    d.write("CL.837", fx::join(fx837::prof5010()));
+    FormatCall c = call(d, "CL.TXT", "TXT");
+    c.source = "CL.837";
+    const FormatResult r = CTL52010C(d.s(), c, zq::translator::testing::fixedClock());
+    EXPECT_EQ(r.status, "  Format Text Complete");
+    EXPECT_FALSE(r.failed);
+    zq::x12in::ViewerCall v;
+    v.file = d.file("CL.837").string();
+    v.mode = zq::x12in::kFormatText;
+    v.quiet = true;
+    const std::string body = zq::x12in::CTLD39400(d.s(), v).text;
+    const std::string text = d.read("CL.TXT");
+    EXPECT_EQ(text, "X12 Report\r\n" + std::string(60, '-') + "\r\n\r\n" + body + "\r\n");
+    const std::size_t two = text.find("Claim # :2\r\n");
+    EXPECT_LT(two, text.find("Claim ID : PAT002"));
+    EXPECT_LT(text.find("Claim ID : PAT002"), text.find("Claim ID : PAT003"));
+    EXPECT_LT(text.find("Claim ID : PAT003"), text.find("Claim # :3\r\n"));
+
+    // A destination that cannot be made: nothing written, the run told.
+    c.destination = "NOFOLDER/CL.TXT";
+    const FormatResult bad = CTL52010C(d.s(), c, zq::translator::testing::fixedClock());
+    EXPECT_TRUE(bad.failed);
+    EXPECT_FALSE(bad.written);
+    EXPECT_NE(bad.status.find("cannot be written"), std::string::npos) << bad.status;
+    EXPECT_FALSE(d.exists("NOFOLDER"));
 }
 
 TEST(FormatOutput, HtmlAndRtfReadBackWithTheirMarkupEscaped) {

@@ -9,6 +9,7 @@
 #include "platform/process.hpp"
 #include "platform/session.hpp"
 #include "platform/text.hpp"
+#include "conversion/odbc.hpp"
 #include "platform/tests/pg_cluster.hpp"
 #include "x12in/exportengine.hpp"
 #include "x12in/exportfields.hpp"
@@ -365,6 +366,49 @@ TEST_F(OdbcExport, ValuesAreBoundNeverSpliced) {
               "|\nDOE|JOHN\nO'NEIL\"); DROP TABLE st; --|RICHARD\n");
 }
 
+// A row the table refuses is named; none of the rows is kept.
+TEST_F(OdbcExport, ARefusedRowIsNamedAndNothingKept) {
+    e.dir.write("REMIT.X12", fx::join(fx835::file()));
+    e.dir.write("ZQ835.csv", "CLAIMPATCTL,CLAIMTOTALCHARGE");
+    query("CREATE TABLE remitclaims (SQLRECID varchar(16) NOT NULL PRIMARY KEY, "
+          "CLAIMPATCTL varchar(20) CHECK (CLAIMPATCTL <> 'PCN2'), CLAIMTOTALCHARGE varchar(20))");
+    const ViewerResult r = e.run("REMIT.X12", {"ODBC", "REMIT.X12", "", "", "ZqExport:remitclaims"});
+    EXPECT_NE(r.text.find("at row 2 (RECID000002); nothing was kept"), std::string::npos) << r.text;
+    EXPECT_EQ(r.text.find("Export ODBC :"), std::string::npos) << r.text;
+    EXPECT_EQ(query("SELECT count(*) FROM remitclaims"), "0\n");
+}
+
+// An 835 of more claims than a batch of rows holds (PCN1, PCN2 ... with
+// charges 1, 2 ...), in MANY.X12, with a map of two names; its claim count.
+static long manyClaims(Env& e) {
+    const long claims = long(zq::conversion::odbc::Connection::Insert::kBatch) + 5;
+    fx::Segs body{"BPR*I*1*C*ACH*CCP*01*999999999*DA*123456*1512345678**01*999988880*DA*98765*20230110",
+                  "TRN*1*TRACE0001*1512345678", "N1*PR*ACME INSURANCE", "N1*PE*FIRST CLINIC*XX*1234567893", "LX*1"};
+    for (long k = 1; k <= claims; ++k) {
+        body.push_back("CLP*PCN" + std::to_string(k) + "*1*" + std::to_string(k) + "*1*0*12*P" + std::to_string(k));
+        body.push_back("SVC*HC:99213*" + std::to_string(k) + "*1**1");
+    }
+    e.dir.write("MANY.X12", fx::join(fx::interchange(3, {fx::set("835", "0001", body)})));
+    e.dir.write("ZQ835.csv", "CLAIMPATCTL,CLAIMTOTALCHARGE");
+    return claims;
+}
+
+// Rows go in batches: all of them are kept, or, when a row of a later
+// batch is refused, none.
+TEST_F(OdbcExport, BatchesKeepAllOrNone) {
+    const long claims = manyClaims(e);
+    ViewerResult r = e.run("MANY.X12", {"ODBC", "MANY.X12", "", "", "ZqExport:many"});
+    EXPECT_NE(r.text.find(" - " + std::to_string(claims) + "<BR>"), std::string::npos) << r.text;
+    EXPECT_EQ(query("SELECT count(*), max(CLAIMTOTALCHARGE + 0) FROM many"),
+              std::to_string(claims) + "|" + std::to_string(claims) + "\n");
+    const std::string row = std::to_string(claims - 2);   // in the second batch
+    query("CREATE TABLE refused (SQLRECID varchar(16) NOT NULL PRIMARY KEY, "
+          "CLAIMPATCTL varchar(20) CHECK (CLAIMPATCTL <> 'PCN" + row + "'), CLAIMTOTALCHARGE varchar(20))");
+    r = e.run("MANY.X12", {"ODBC", "MANY.X12", "", "", "ZqExport:refused"});
+    EXPECT_NE(r.text.find("at row " + row + " (RECID00" + row + "); nothing was kept"), std::string::npos) << r.text;
+    EXPECT_EQ(query("SELECT count(*) FROM refused"), "0\n");
+}
+
 // Refusals: each says why, and nothing reaches the data source.
 TEST_F(OdbcExport, RefusedTargetsSaySo) {
     e.dir.write("REMIT.X12", fx::join(fx835::file()));
@@ -447,18 +491,29 @@ TEST(ExportBatch, DbfReadByPythonDbf) {
     EXPECT_EQ(e.read("read.txt"), "f_000001 C(20);f_000002 C(2);f_000003 C(35);f_000004 C(15)\n" + rows + rows);
 }
 
-// The ODBC target against a PostgreSQL server the test starts in a cluster
-// of its own on a free loopback port.
+// The ODBC target against a PostgreSQL server the suite starts in a cluster
+// of its own on a free loopback port: one server and one odbc.ini for the
+// suite, as a process that defined the data source once may keep reading
+// its first settings. Each test uses tables of its own.
 struct PgExport : ::testing::Test {
-    Env e;
-    std::unique_ptr<zq::platform::test::PgCluster> pg;
-    void SetUp() override {
-        pg = std::make_unique<zq::platform::test::PgCluster>(e.dir.path / "pg");
-        if (!pg->available()) GTEST_SKIP() << pg->why();
-        ASSERT_TRUE(pg->start());
-        pg->writeDsn(e.dir.path, "ZqPg");
+    static inline std::unique_ptr<fx::TempDir> home;
+    static inline std::unique_ptr<zq::platform::test::PgCluster> pg;
+    static inline bool started = false;
+    static void SetUpTestSuite() {
+        home = std::make_unique<fx::TempDir>();
+        pg = std::make_unique<zq::platform::test::PgCluster>(home->path / "pg");
+        started = pg->available() && pg->start();
+        if (started) pg->writeDsn(home->path, "ZqPg");
     }
-    void TearDown() override { pg.reset(); }
+    static void TearDownTestSuite() {
+        pg.reset();
+        home.reset();
+    }
+    Env e;
+    void SetUp() override {
+        if (!pg->available()) GTEST_SKIP() << pg->why();
+        ASSERT_TRUE(started);
+    }
     std::string query(const std::string& sql) {
         bool ok = false;
         std::string answer = pg->query(sql, &ok);
@@ -481,4 +536,25 @@ TEST_F(PgExport, TwoExportsIntoOneTable) {
     const ViewerResult bad = e.run("REMIT.X12", {"ODBC", "REMIT.X12", "", "", "ZqPg:a;DROP TABLE remitclaims"});
     EXPECT_NE(bad.text.find("may hold only letters"), std::string::npos) << bad.text;
     EXPECT_EQ(query("SELECT count(*) FROM remitclaims"), "6\n");
+}
+
+// Rows go in batches: an export of more rows than a batch holds keeps them
+// all in order, and a row refused in a later batch is named while the
+// batches sent before it are not kept either.
+TEST_F(PgExport, BatchesKeepAllOrNone) {
+    const long claims = manyClaims(e);
+    ViewerResult r = e.run("MANY.X12", {"ODBC", "MANY.X12", "", "", "ZqPg:many"});
+    EXPECT_NE(r.text.find(" - " + std::to_string(claims) + "<BR>"), std::string::npos) << r.text;
+    EXPECT_EQ(query("SELECT count(*), count(DISTINCT \"CLAIMPATCTL\") FROM many"), std::to_string(claims) + "|" +
+                                                                                     std::to_string(claims) + "\n");
+    EXPECT_EQ(query("SELECT \"SQLRECID\", \"CLAIMPATCTL\", \"CLAIMTOTALCHARGE\" FROM many WHERE \"CLAIMPATCTL\" = 'PCN1003'"),
+              "RECID001003|PCN1003|1003\n");
+
+    const std::string bad = "PCN" + std::to_string(claims - 2);
+    query("CREATE TABLE refused (\"SQLRECID\" varchar(16) NOT NULL PRIMARY KEY, "
+          "\"CLAIMPATCTL\" varchar(20) CHECK (\"CLAIMPATCTL\" <> '" + bad + "'), \"CLAIMTOTALCHARGE\" varchar(20))");
+    r = e.run("MANY.X12", {"ODBC", "MANY.X12", "", "", "ZqPg:refused"});
+    const std::string row = std::to_string(claims - 2);
+    EXPECT_NE(r.text.find("at row " + row + " (RECID00" + row + "); nothing was kept"), std::string::npos) << r.text;
+    EXPECT_EQ(query("SELECT count(*) FROM refused"), "0\n");
 }

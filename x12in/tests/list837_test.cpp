@@ -2,6 +2,8 @@
 // the batch report.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "x12in/list837.hpp"
 #include "x12in/loader.hpp"
 #include "x12in/tests/fixtures837.hpp"
@@ -93,6 +95,26 @@ TEST(Listing837, ClaimDetailAndReport) {
     EXPECT_NE(report.find("Claim # :3\r\n"), std::string::npos);
     const std::string html = listingReport(*l.f, 101);
     EXPECT_EQ(html.rfind("<H2>X12 837 Claims Report.</H2><HR><H3>Claim # :1</H3>Subscriber: JOHN Q SMITH<BR>", 0), 0u);
+    const std::string rtf = listingReport(*l.f, 102);
+    // Subscriber 2 has two claims: both are reported, each with its own
+    // detail, under the subscriber's one number, in every form.
+    for (const auto& [text, two, three] :
+         {std::tuple{report, "Claim # :2\r\n", "Claim # :3\r\n"},
+          std::tuple{html, "<H3>Claim # :2</H3>", "<H3>Claim # :3</H3>"},
+          std::tuple{rtf, "Claim # :2\\par\r\n", "Claim # :3\\par\r\n"}}) {
+        const std::size_t at2 = text.find(two), first = text.find("Claim ID : PAT002"),
+                          second = text.find("Claim ID : PAT003"), at3 = text.find(three);
+        ASSERT_NE(at3, std::string::npos);
+        EXPECT_LT(at2, first);
+        EXPECT_LT(first, second);
+        EXPECT_LT(second, at3);
+        EXPECT_NE(text.find("Claim Amount : 40.00", first), std::string::npos);
+        EXPECT_EQ(text.find(two, at2 + 1), std::string::npos);   // the number once
+    }
+    std::string pieces;
+    int count = 0;
+    listingReport(*l.f, 100, [&](std::string_view p) { pieces += p; ++count; });
+    EXPECT_EQ(pieces, report);
 
     Loaded i(fx837::inst4010());
     auto inst = CTL39403C(*i.f, 1, 0);

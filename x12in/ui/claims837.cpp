@@ -239,7 +239,11 @@ std::string CTLD39406(SetView& sv) {
                 nullptr);
     const int mode = sv.mode;
     if (mode >= 100) {
-        if (mode <= 102) return listingReport(f, mode);
+        if (mode <= 102) {
+            if (!sv.call.textOut) return listingReport(f, mode);
+            listingReport(f, mode, sv.call.textOut);
+            return {};
+        }
         if (mode == kFormatPdf) {
             if (individualClaims(sv)) return claimPdfFiles(sv, f);
             if (!sv.call.pdf || !sv.call.pdf->isOpen()) {
