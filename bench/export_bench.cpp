@@ -22,11 +22,13 @@
 #include "x12in/exportfields.hpp"
 #include "x12in/fields837.hpp"
 #include "x12in/loader.hpp"
+#include "bench/verdict.hpp"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace zq::x12in;
 
+using namespace zq::bench;
 namespace {
 
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
@@ -169,6 +171,10 @@ int main(int argc, char** argv) {
             std::printf("%-4s %-4s %10ld %12.0f %10ld %12.0f %7.2f\n", set, label, small, double(small) / a, large,
                         double(large) / b, b / a);
             if (target == 'A' && double(large) / b < 10000) csvFast = false;
+            linearVerdict(std::string(set) + " export to " + label, small, a, large, b);
+            if (target == 'A')
+                rateVerdict(std::string(set) + " export to CSV, " + figure(double(large), "") + " claims", double(large) / b,
+                            "rows/s", 50000, "psql \\copy of the same rows is measured by export_pg_bench");
         }
     std::printf("peak memory %ld KB\n", peakKb());
     std::printf("CSV at least 10,000 claims/s: %s\n", csvFast ? "yes" : "no");

@@ -22,6 +22,7 @@
 #include "x12in/exportengine.hpp"
 #include "x12in/exportfields.hpp"
 #include "x12in/loader.hpp"
+#include "bench/verdict.hpp"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -127,6 +128,10 @@ int main(int argc, char** argv) {
                 const double ratio = e.ok ? (e.records / e.seconds) / peerRate : 0;
                 std::printf("  %-22s / peer %.3f (target >= %.2f): %s\n", what, ratio, target,
                             e.ok && ratio >= target ? "met" : "NOT met");
+                zq::bench::verdict(std::string("export to ") + what + ", " + zq::bench::figure(double(peerRows), "") + " rows",
+                                   e.ok ? zq::bench::figure(e.records / e.seconds, "rows/s") : "failed",
+                                   "psql \\copy of the same rows (" + zq::bench::figure(peerRate, "rows/s") + ")", ratio,
+                                   zq::bench::Cmp::AtLeast, target);
             };
             verdict("PostgreSQL (ODBC)", odbc, 0.25);
             verdict("CSV", csv, 0.50);

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "bench/synthetic837.hpp"
+#include "bench/verdict.hpp"
 #include "platform/session.hpp"
 #include "translator/format.hpp"
 #include "x12in/loader.hpp"
@@ -126,6 +127,12 @@ int main(int argc, char** argv) {
     const double rate = reportRate / loadRate, memory = report.peakMB / sizeMB;
     std::printf("  rate: FORMAT TXT / loader   %.3f (target >= 0.25): %s\n", rate, rate >= 0.25 ? "met" : "NOT met");
     std::printf("  peak memory / file size     %.2f (target <= 1.50): %s\n", memory, memory <= 1.5 ? "met" : "NOT met");
+    using zq::bench::figure;
+    zq::bench::verdict("FORMAT TXT of an 837 of " + figure(sizeMB, "MB", 1), figure(reportRate, "MB/s", 1),
+                       "the loader on the same file (" + figure(loadRate, "MB/s", 1) + ")", rate, zq::bench::Cmp::AtLeast, 0.25);
+    zq::bench::verdict("FORMAT TXT peak memory", figure(report.peakMB, "MB"),
+                       "limit 1.5x the file (" + figure(1.5 * sizeMB, "MB", 1) + "; no peer: a limit of this report)", memory,
+                       zq::bench::Cmp::AtMost, 1.5);
     if (!keep) fs::remove_all(dir, ec);
     return 0;
 }

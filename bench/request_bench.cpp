@@ -21,11 +21,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/verdict.hpp"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+using namespace zq::bench;
 namespace {
 
 struct Run {
@@ -167,6 +170,11 @@ int main(int argc, char** argv) {
                 best[1].peakMB <= 250 ? "met" : "NOT met");
     std::printf("time ratio %ld / %ld claims: %6.2fx (target <= 11x: %s)\n", large, small, ratio,
                 ratio <= 11.0 * large / small / 10.0 ? "met" : "NOT met");
+    rateVerdict("typical request, " + figure(double(large), "") + " claims of new patients", rate, "claims/s", 10000,
+                "no other program runs this request");
+    verdict("typical request peak memory, " + figure(double(large), "") + " claims", figure(best[1].peakMB, "MB"),
+            "limit 250 MB (no peer: the limit set for the request)", best[1].peakMB / 250, Cmp::AtMost, 1.0);
+    linearVerdict("typical request", small, best[0].sec, large, best[1].sec);
     if (own) fs::remove_all(base);
     return 0;
 }
