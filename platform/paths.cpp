@@ -200,3 +200,14 @@ std::string readFile(const fs::path& file) {
 }
 
 }  // namespace zq::platform
+
+namespace zq::platform {
+
+bool lockWholeFile(int fd) {
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
+}
+
+}  // namespace zq::platform
