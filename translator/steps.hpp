@@ -76,6 +76,9 @@ struct StepContext {
     // configuration missing) says so here, besides its message in the run
     // text: the run then ends with exit code 1.
     std::function<void(const std::string&)> failed;
+    // A conversion tells the id of the batch it posts into here as soon as
+    // the batch is on file (the run's journal keeps it for a rerun).
+    std::function<void(const std::string&)> batchMade;
 
     // Steps that run silently when the display mode is OFF.
     bool silent() const { return display == 'C'; }
@@ -96,6 +99,13 @@ struct CarrierBatchCall {
     char batchKind = 'A';             // batch kind and status letters
     char batchStatus = 'F';
     bool silent = false;
+    // `batchId` was made by a run that was stopped before it had gathered
+    // its claims: the gather is finished first.
+    bool gather = false;
+    // Told the id of a batch the step makes, once its row is on file, and
+    // that its claims are gathered.
+    std::function<void(const std::string&)> made;
+    std::function<void()> gathered;
 };
 
 // The X12 transactions the run compiles, in the run's order.
