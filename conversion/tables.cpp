@@ -14,6 +14,7 @@
 #include "database/openers.hpp"
 #include "platform/error.hpp"
 #include "platform/paths.hpp"
+#include "platform/runlock.hpp"
 #include "platform/session.hpp"
 
 namespace zq::conversion {
@@ -54,12 +55,8 @@ void RunTables::recover() {
     for (fs::directory_iterator it(s_.cwd(), ec), end; !ec && it != end; it.increment(ec))
         if (isJournalName(it->path().filename().string())) journals.push_back(it->path());
     for (const fs::path& file : journals) {
-        const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) continue;
-        if (!platform::lockWholeFile(fd)) {   // its run is still at work
-            ::close(fd);
-            continue;
-        }
+        const int fd = platform::openAbandoned(file);
+        if (fd < 0) continue;   // its run is still at work
         std::string text;
         char buf[4096];
         for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));

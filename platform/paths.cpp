@@ -1,5 +1,6 @@
 // Windows-style names resolved to real files, and whole-file reads and writes.
 #include "platform/paths.hpp"
+#include "platform/runlock.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -208,6 +209,16 @@ bool lockWholeFile(int fd) {
     l.l_type = F_WRLCK;
     l.l_whence = SEEK_SET;
     return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
+}
+
+int openAbandoned(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return -1;
+    if (!lockWholeFile(fd)) {   // its owner is still at work
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace zq::platform

@@ -11,6 +11,7 @@
 
 #include "platform/error.hpp"
 #include "platform/paths.hpp"
+#include "platform/runlock.hpp"
 
 namespace zq::platform {
 
@@ -61,12 +62,10 @@ void reclaimScratch(const fs::path& tmp) {
         if (!name.starts_with(kScratchPrefix)) continue;
         struct stat st {};
         if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
-        const int fd = ::open((it->path() / kScratchLock).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        const int fd = openAbandoned(it->path() / kScratchLock);
         if (fd < 0) continue;
-        if (lockWholeFile(fd)) {
-            std::error_code rm;
-            fs::remove_all(it->path(), rm);
-        }
+        std::error_code rm;
+        fs::remove_all(it->path(), rm);
         ::close(fd);
     }
 }

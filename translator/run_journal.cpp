@@ -11,6 +11,7 @@
 
 #include "platform/error.hpp"
 #include "platform/paths.hpp"
+#include "platform/runlock.hpp"
 
 namespace zq::translator {
 
@@ -47,12 +48,8 @@ bool RunJournal::adopt() {
     for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec))
         if (isJournalName(it->path().filename().string()) && it->path() != file_) journals.push_back(it->path());
     for (const fs::path& file : journals) {
-        const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) continue;
-        if (!platform::lockWholeFile(fd)) {   // its run is still at work
-            ::close(fd);
-            continue;
-        }
+        const int fd = platform::openAbandoned(file);
+        if (fd < 0) continue;   // its run is still at work
         std::istringstream lines(readAll(fd));
         std::string command, batch = "?";
         std::set<std::string> done;
