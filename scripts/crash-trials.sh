@@ -129,7 +129,11 @@ trial() {
       "$bin" "$cmd" 1 >/dev/null 2>&1 &
       local pid=$!
       sleep "$(awk -v ms="${at#random:}" 'BEGIN { printf "%.3f", ms / 1000 }')"
-      kill -9 "$pid" 2>/dev/null || true
+      if ! kill -9 "$pid" 2>/dev/null; then
+        wait "$pid" || true
+        echo "skip $cmd: the run ended before $at"
+        return 0
+      fi
       wait "$pid" || true
       ;;
     *)
@@ -158,11 +162,22 @@ $faults"
 if [ "$sweep" -gt 0 ]; then
   base="$work/base"
   fresh "$base" "$claims"
+  # How long a whole run takes: the kills fall within it.
+  declare -A span
+  for cmd in example.cmd gather.cmd; do
+    dir="$work/sweep"
+    rm -rf "$dir"; cp -r "$base" "$dir"
+    (cd "$dir"; if [ "$cmd" = gather.cmd ]; then "$bin" import.cmd 1 >/dev/null 2>&1 || true; fi
+     start=$(date +%s%N); "$bin" "$cmd" 1 >/dev/null 2>&1 || true
+     echo $(( ($(date +%s%N) - start) / 1000000 ))) >"$work/span"
+    span[$cmd]=$(cat "$work/span")
+    echo "a whole $cmd run over $claims claims: ${span[$cmd]} ms"
+  done
   for ((i = 1; i <= sweep; i++)); do
     for cmd in example.cmd gather.cmd; do
       dir="$work/sweep"
       rm -rf "$dir"; cp -r "$base" "$dir"
-      ms=$((RANDOM % 4000 + 50))
+      ms=$(( (RANDOM * 32768 + RANDOM) % (${span[$cmd]} + 1) + 20 ))
       trial "$cmd" "random:$ms" "$dir" "$claims" || failures=$((failures + 1))
     done
   done
