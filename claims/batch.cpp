@@ -62,6 +62,9 @@ std::string CTL18227(platform::Session& s, Table& t, const BatchHeader& h) {
     if (given(h.clearingService)) t.put("QDB20K", trimmed(h.clearingService));
     if (!trimmed(h.altBatchId).empty()) t.put("QDB20L", trimmed(h.altBatchId));
     t.commit();
+    // The row is on file: its lock goes, or every other user's next batch
+    // id (taken under the table's file lock) would wait for this run to end.
+    t.unlock();
     return id;
 }
 

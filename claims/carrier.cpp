@@ -6,6 +6,8 @@
 #include "claims/master_data.hpp"
 #include "claims/tables.hpp"
 #include "claims/templist.hpp"
+#include "database/openers.hpp"
+#include "platform/crashpoint.hpp"
 #include "platform/session.hpp"
 #include "platform/text.hpp"
 
@@ -49,29 +51,47 @@ long gatherCarrierClaims(Tables& db, const Processing& p, std::string_view batch
     const std::string tail = car + padded(batch, 12);
     const Date today = Date::today();
     ClaimFiler f(db, p);
-    long n = 0;
+    // The batch-claim rows first, all of them committed, and only then the
+    // claims' status: a run killed before the rows are on file has changed
+    // no claim, one killed after leaves rows whose claims are still
+    // released, which the same gather run again into the same batch (a
+    // claim with its row already there gets only its status).
+    struct Gathered {
+        std::string invoice, patient;
+    };
+    std::vector<Gathered> claims;
+    Table& rows = db.get("qdb220");
     for (const std::string& invoice : invoicesWithStatus(db, from)) {
         const std::string patient = f.patientOf(invoice);
         if (patient.empty()) continue;
         const std::optional<ClaimFiler::Enrolled> e = f.enrolledAt(patient, order, carrier);
         if (!e) continue;
-        // The batch-claim row first, then the claim's status: a claim whose
-        // row is refused keeps its status and is gathered by a later batch;
-        // one whose status cannot be set leaves the batch again.
-        Table& rows = db.get("qdb220");
-        if (!db.append(rows)) continue;
-        rows.put("QDB22A", tail + padded(invoice, 10));
-        rows.put("QDB22B", e->insured);
-        rows.put("QDB22C", "A");
-        rows.put("QDB22D", today);
-        rows.put("QDB22F", patient);
-        if (!f.setInvoiceStatus(invoice, patient, to, 0, 0)) {
-            rows.del();
+        if (!findPrefix(rows, "QDB22A", tail + padded(invoice, 10))) {
+            if (!db.append(rows)) continue;
+            rows.put("QDB22A", tail + padded(invoice, 10));
+            rows.put("QDB22B", e->insured);
+            rows.put("QDB22C", "A");
+            rows.put("QDB22D", today);
+            rows.put("QDB22F", patient);
             db.done(rows);
+            platform::crashPoint("gather.row");
+        }
+        claims.push_back({invoice, patient});
+    }
+    rows.commit();
+    platform::crashPoint("gather.rows");
+    long n = 0;
+    for (const Gathered& c : claims) {
+        // A claim whose status cannot be set leaves the batch again.
+        if (!f.setInvoiceStatus(c.invoice, c.patient, to, 0, 0)) {
+            if (findPrefix(rows, "QDB22A", tail + padded(c.invoice, 10)) && db.lock(rows)) {
+                rows.del();
+                db.done(rows);
+            }
             continue;
         }
-        db.done(rows);
         ++n;
+        platform::crashPoint("gather.status");
         if (p.status) p.say("Claims Included : " + std::to_string(n));
     }
     db.commit();
@@ -91,12 +111,22 @@ static std::string createCarrierBatch(platform::Session& s, const Processing& p,
     ClaimFiler f(db, p);
     const char letter = f.formatLetter(r.carrier);
     if (letter == '?') return "?";
-    BatchHeader h = batchHeader(s, p.systemId, p.institution, p.provider, carrierBatchType(r.kind));
-    h.altBatchId = r.altBatchId;
-    const std::string batch = CTL18227(db, h);
-    if (batch.empty()) {
-        s.messages().alert({"The batch could not be created:", "qdb200 is locked by another user."});
-        return "?";
+    std::string batch;
+    if (given(r.batch)) {
+        batch = trimmed(r.batch);
+        if (!findExact(db.get("qdb200"), "QDB20A", batch)) return "?";
+    } else {
+        // A damaged table stops the run before its batch is written.
+        database::checkTables(s, {"qdb040", "qdb050", "qdb060", "qdb070", "qdb100", "qdb110", "qdb120", "qdb140",
+                                  "qdb160", "qdb200", "qdb210", "qdb220", "qdb230", "qdb330"});
+        BatchHeader h = batchHeader(s, p.systemId, p.institution, p.provider, carrierBatchType(r.kind));
+        h.altBatchId = r.altBatchId;
+        batch = CTL18227(db, h);
+        if (batch.empty()) {
+            s.messages().alert({"The batch could not be created:", "qdb200 is locked by another user."});
+            return "?";
+        }
+        if (r.made) r.made(batch);
     }
     addBatchCarrier(db, batch, r.carrier, letter);
     if (gather) {
@@ -181,10 +211,13 @@ static RunTotals processCarrierBatch(platform::Session& s, const Processing& p, 
                    ? 'D'
                    : '-';
     };
+    char filedLetter = 0;
     auto count = [&](char result) {
         if (result == 'B') ++out.suspended;
         else if (result == 'D') ++out.filed;
         else ++out.skipped;
+        if (result == 'D' && letter != '?') filedLetter = letter;
+        platform::crashPoint("batch.claim");
     };
 
     if (built.count == 0) {
@@ -195,9 +228,16 @@ static RunTotals processCarrierBatch(platform::Session& s, const Processing& p, 
         const TempEntry e = list.read(n);
         if (e.status != "004") break;
         const std::string key = trimmed(e.key);
-        if (key.size() == 31) {
-            // Filed by an earlier run of this batch: it stays filed.
+        if (key.size() == 31 && findPrefix(db.get("qdb230"), "QDB23A", key.substr(20, 10) + key.substr(0, 20))) {
+            // Filed by an earlier run of this batch: it stays filed. (A run
+            // stopped before its batch-line rows reached the file left the
+            // claim's format letter without them: it is filed again.)
             ++out.filed;
+            if (!filedLetter) filedLetter = key[30];
+            continue;
+        }
+        if (key.size() == 31) {
+            count(process(car, key.substr(20, 10), true, e.recno));
             continue;
         }
         if (key.size() != 30) {
@@ -216,6 +256,9 @@ static RunTotals processCarrierBatch(platform::Session& s, const Processing& p, 
     });
     for (const std::string& invoice : orphans) count(process(padded("?", 8), invoice, false, 0));
 
+    // The carrier's row of the batch (a run stopped before its commit may
+    // have filed claims whose row did not reach the file).
+    if (filedLetter) addBatchCarrier(db, r.batch, r.carrier, filedLetter);
     p.say("Processing Complete");
     CTL18221(db, r.batch, out.filed, 1);
     list.erase();

@@ -30,6 +30,13 @@ struct CarrierBatchRequest {
     std::string altBatchId;   // QDB20L
     // Mode 0: the answer to "Include Released Invoices" ("YES" gathers).
     std::function<std::string()> answer;
+    // A batch made before (by a run that was stopped while it gathered):
+    // the claims are gathered into it instead of a new one; those it holds
+    // already are not gathered twice.
+    std::string batch = "?";
+    // Told the new batch's id as soon as its row is on file, before claims
+    // are gathered into it.
+    std::function<void(const std::string&)> made;
 };
 
 // The batch type letter of a carrier batch kind: "F", "K", or blank.

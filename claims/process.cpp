@@ -375,6 +375,19 @@ bool ClaimFiler::file(std::string_view batch, std::string_view carrier, std::str
     remit += padded(patient, 8);
     const int oa = col_.a23.in(out), ob = col_.b23.in(out), oc = col_.c23.in(out), od = col_.d23.in(out),
               oe = col_.e23.in(out), of = col_.f23.in(out);
+    // Batch-line rows of the claim already there (a run stopped between
+    // them and the batch-claim row) are written anew, never twice.
+    std::vector<uint32_t> earlier;
+    scanPrefix(out, oa, key, [&](Table& t) {
+        earlier.push_back(t.recno());
+        return true;
+    });
+    for (uint32_t r : earlier) {
+        out.go(r);
+        if (!db_.lock(out)) return refused("The batch-line table");
+        out.del();
+        db_.done(out);
+    }
     for (const Line& l : ls) {
         if (!db_.append(out)) return refused("The batch-line table");
         added.push_back(out.recno());

@@ -2,6 +2,7 @@
 
 #include "database/ids.hpp"
 #include "database/openers.hpp"
+#include "platform/crashpoint.hpp"
 #include "platform/session.hpp"
 #include "platform/text.hpp"
 
@@ -39,10 +40,7 @@ platform::Table& Tables::get(std::string_view name, int order) {
         const database::TableDef& def = database::table(name);
         areas_->select(0);
         // Before waiting for another run's table, ours are shared with it.
-        auto share = [this] {
-            for (auto& [n, t] : open_) t->share();
-        };
-        if (!database::openForRun(s_, *areas_, def, bulk_, share)) throw TableBusy(def.file());
+        if (!database::openForRun(s_, *areas_, def, bulk_, [this] { shareAll(); })) throw TableBusy(def.file());
         it = open_.emplace(std::string(name), &areas_->current()).first;
     }
     a = {name.data(), &it->first, it->second};
@@ -56,8 +54,13 @@ bool Tables::lock(platform::Table& t) {
     return t.rlock();
 }
 
+void Tables::shareAll() {
+    for (auto& [n, t] : open_) t->share();
+}
+
 bool Tables::append(platform::Table& t) {
-    if (database::retryBriefly([&] { return t.append(); })) {
+    if (database::waitForLock(s_, t.path().filename().string(), [&] { return t.append(); },
+                              [this] { shareAll(); })) {
         s_.netErr = false;
         return true;
     }
@@ -83,7 +86,10 @@ void Tables::done(platform::Table& t) {
 }
 
 void Tables::commit() {
-    for (auto& [name, t] : open_) t->commit();
+    for (auto& [name, t] : open_) {
+        t->commit();
+        platform::crashPoint("batch.commit");
+    }
 }
 
 void Tables::closeAll() {

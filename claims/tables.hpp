@@ -65,7 +65,9 @@ public:
     // exclusively. A refused lock is not retried: the caller skips its write.
     bool lock(platform::Table& t);
     // APPEND BLANK; a refusal (another user appending at that moment) is
-    // waited out for up to two seconds. The new row is current and locked.
+    // waited out for two seconds, or for the session's tableWaitSeconds in
+    // runs that wait (the run's tables shared first). The new row is
+    // current and locked.
     bool append(platform::Table& t);
     // A new row holding the next record id of the table, taken under the
     // table's lock (database::appendNewId). Empty when refused.
@@ -81,6 +83,7 @@ public:
     void closeAll();
 
 private:
+    void shareAll();
     platform::Session& s_;
     bool bulk_;
     std::unique_ptr<platform::WorkAreas> areas_;

@@ -138,6 +138,11 @@ struct BcuArgs {
     std::string inPath, inFile, platform, jobControl, userPath;
     std::vector<std::string> loadList;
     std::string altBatchId;         // the command file's alternate batch id
+    // A batch on file that a run stopped while it was posting into it: the
+    // claims go into it instead of a new one ("?": a new batch).
+    std::string batchId = "?";
+    // Told the batch's id as soon as it is on file, before any claim.
+    std::function<void(const std::string&)> batchMade;
     ProgressLine progress;          // the progress line (dialog or window status line)
     bool bulk = true;               // open the posting tables exclusively where free
     // A step of the translator that could not do what it was asked (see

@@ -167,6 +167,8 @@ BcuResult runDefinition(platform::Session& s, const BcuArgs& args, std::string_v
     run.institutionId = args.institutionId.empty() ? "?" : args.institutionId;
     run.providerId = args.providerId.empty() ? "?" : args.providerId;
     run.bulk = args.bulk;
+    run.batchId = args.batchId.empty() ? "?" : args.batchId;
+    run.batchMade = args.batchMade;
     const bool institution = run.institutionId != "?";
 
     // ---- check and load

@@ -2,6 +2,7 @@
 // posting_parties.cpp (institution, provider, clearing service, carrier)
 // and posting_claim.cpp (patient, coverage, invoice, lines, balance).
 #include "conversion/posting.hpp"
+#include "database/openers.hpp"
 
 #include <algorithm>
 
@@ -34,6 +35,10 @@ Posting::Posting(platform::Session& s, ConversionLog& log, PostingRules rules, P
     ids_.institution = run_.institutionId;
     ids_.provider = run_.providerId;
     ids_.clearingService = rules_.clearingService;
+    // A damaged table stops the run before its batch or any claim is written.
+    database::checkTables(s_, {"qdb010", "qdb020", "qdb040", "qdb050", "qdb060", "qdb070", "qdb100", "qdb110",
+                               "qdb120", "qdb140", "qdb150", "qdb160", "qdb170", "qdb180", "qdb190", "qdb200",
+                               "qdb210", "qdb220", "qdb230", "qdb330"});
     if (db_.recovered())
         log_(std::to_string(db_.recovered()) + " rows of a claim that an earlier run left unfinished were taken back.");
 }
@@ -217,11 +222,16 @@ std::string Posting::createBatch(std::string_view altBatchId) {
     h.relatedTo = defaults.relatedTo;
     h.altBatchId = trimmed(altBatchId);
     db_.beginClaim();
+    if (run_.batchId != "?" && findBy(db_.get("qdb200"), "QDB20A", run_.batchId)) {
+        batch_ = run_.batchId;
+        return batch_;
+    }
     batch_ = claims::CTL18227(s_, db_.get("qdb200"), h);
     if (batch_.empty()) {
         batch_ = "?";
         throw LockRefused(detail::schemaTable<"qdb200">().file());
     }
+    if (run_.batchMade) run_.batchMade(batch_);
     db_.beginClaim();
     return batch_;
 }

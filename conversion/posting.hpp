@@ -36,6 +36,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -119,6 +120,10 @@ struct PostingRun {
     std::string institutionId = "?";
     std::string providerId = "?";
     bool bulk = true;               // RunTables bulk mode
+    // A batch on file to post into instead of a new one ("?": none).
+    std::string batchId = "?";
+    // Told the batch's id as soon as it is on file, before any claim.
+    std::function<void(const std::string&)> batchMade;
 };
 
 // What became of one claim.

@@ -14,6 +14,8 @@
 #include "database/ids.hpp"
 #include "database/openers.hpp"
 #include "platform/error.hpp"
+#include "platform/paths.hpp"
+#include "platform/runlock.hpp"
 #include "platform/session.hpp"
 
 namespace zq::conversion {
@@ -21,15 +23,6 @@ namespace zq::conversion {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A write lock on the whole file, owned by this open file description (so
-// that two runs in one process see each other's locks too).
-bool lockWhole(int fd) {
-    struct flock l {};
-    l.l_type = F_WRLCK;
-    l.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
-}
 
 bool isJournalName(const std::string& name) {
     return name.size() > 10 && name.starts_with("zqpost") && name.ends_with(".jnl");
@@ -72,18 +65,14 @@ void RunTables::recover() {
         // one still being made by a live run carries its lock or gets it
         // before its rename; an unlocked one older than a minute is left over
         else if (isJournalInTheMaking(name) && it->last_write_time(ec) < fs::file_time_type::clock::now() - std::chrono::minutes(1))
-            if (const int fd = ::open(it->path().c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW); fd >= 0) {
-                if (lockWhole(fd)) ::unlink(it->path().c_str());
+            if (const int fd = platform::openAbandoned(it->path()); fd >= 0) {
+                ::unlink(it->path().c_str());
                 ::close(fd);
             }
     }
     for (const fs::path& file : journals) {
-        const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) continue;
-        if (!lockWhole(fd)) {   // its run is still at work
-            ::close(fd);
-            continue;
-        }
+        const int fd = platform::openAbandoned(file);
+        if (fd < 0) continue;   // its run is still at work
         std::string text;
         char buf[4096];
         for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
@@ -189,7 +178,7 @@ void RunTables::journalWrite(const std::string& line) {
             journalFile_ = s_.cwd() / (stem + ".jnl");
             journal_ = ::open(making.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             if (journal_ < 0) continue;
-            if (lockWhole(journal_) && ::rename(making.c_str(), journalFile_.c_str()) == 0) break;
+            if (platform::lockWholeFile(journal_) && ::rename(making.c_str(), journalFile_.c_str()) == 0) break;
             ::unlink(making.c_str());
             ::close(journal_);
             journal_ = -1;
@@ -235,10 +224,8 @@ platform::Table& RunTables::get(std::string_view name, int order) {
         const database::TableDef& def = database::table(name);
         areas_->select(0);
         // Before waiting for another run's table, ours are shared with it.
-        auto share = [this] {
-            for (auto& [n, t] : open_) t->share();
-        };
-        if (!database::openForRun(s_, *areas_, def, bulk_, share)) throw LockRefused(def.file(), true);
+        if (!database::openForRun(s_, *areas_, def, bulk_, [this] { shareAll(); }))
+            throw LockRefused(def.file(), true);
         it = open_.emplace(std::string(name), &areas_->current()).first;
         if (!it->second->isShared()) committed_[it->second] = it->second->recCount();
     }
@@ -253,9 +240,17 @@ bool RunTables::exclusive(std::string_view name) const {
     return it != open_.end() && !it->second->isShared();
 }
 
+void RunTables::shareAll() {
+    for (auto& [n, t] : open_) t->share();
+}
+
+bool RunTables::waitFor(platform::Table& t, const std::function<bool()>& attempt) {
+    return database::waitForLock(s_, t.path().filename().string(), attempt, [this] { shareAll(); });
+}
+
 void RunTables::append(platform::Table& t) {
     journalIntent(t);
-    if (!database::retryBriefly([&] { return t.append(); })) throw LockRefused(t.path().filename().string());
+    if (!waitFor(t, [&] { return t.append(); })) throw LockRefused(t.path().filename().string());
     s_.netErr = false;
     remember(t);
 }
@@ -280,7 +275,7 @@ std::string RunTables::appendId(platform::Table& t, const database::TableDef& de
     }
     journalIntent(t);
     std::string id;
-    database::retryBriefly([&] {
+    waitFor(t, [&] {
         id = database::appendNewId(s_, t, def, prefix, digits);
         return !id.empty();
     });
@@ -292,7 +287,7 @@ std::string RunTables::appendId(platform::Table& t, const database::TableDef& de
 }
 
 bool RunTables::lock(platform::Table& t) {
-    if (database::retryBriefly([&] { return t.rlock(); })) {
+    if (waitFor(t, [&] { return t.rlock(); })) {
         s_.netErr = false;
         return true;
     }

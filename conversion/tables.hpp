@@ -16,8 +16,9 @@
 // shared. A run killed before its commit leaves the tables it held as they
 // were at its last commit (ENGINE.md, "Crash safety").
 //
-// Every append and lock waits out a short refusal (another user appending at
-// the same moment) before it gives up. Appends made for the current claim are
+// Every append and lock waits out a refusal (another user appending at the
+// same moment, or holding the row) for up to the session's tableWaitSeconds,
+// sharing the run's own tables first, before it gives up. Appends made for the current claim are
 // remembered so that a claim that cannot be completed is taken back (its rows
 // marked deleted) instead of being left half-posted.
 //
@@ -36,6 +37,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -113,6 +115,11 @@ public:
     static inline void (*afterCount)() = nullptr;
 
 private:
+    // Shares every table held exclusively (before waiting for another run).
+    void shareAll();
+    // `attempt` (an append or lock of `t`) asked again while another user
+    // holds the lock, up to the session's wait (database::waitForLock).
+    bool waitFor(platform::Table& t, const std::function<bool()>& attempt);
     void journalIntent(platform::Table& t);
     void remember(platform::Table& t);
     void recover();

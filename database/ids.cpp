@@ -1,9 +1,11 @@
 #include "database/ids.hpp"
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
 #include <unistd.h>
 #include "platform/error.hpp"
+#include "platform/session.hpp"
 #include "platform/text.hpp"
 
 namespace zq::database {
@@ -31,9 +33,11 @@ using platform::allDigits;
 // a refusal is waited out briefly instead of failing the caller's add.
 // Other users hold the file lock only while they take an id, so it comes
 // free soon; short, varied waits keep one waiting user from being passed
-// over by the others again and again. Gives up after about ten seconds.
-bool lockFile(platform::Table& t) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+// over by the others again and again. Gives up after about ten seconds, or
+// after the session's wait for another program's table when that is longer
+// (an unattended run waits as its TABLEWAIT= says).
+bool lockFile(platform::Session& s, platform::Table& t) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(10, s.tableWaitSeconds));
     unsigned wait = 1 + static_cast<unsigned>(::getpid()) % 4;
     while (!t.flock()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -80,7 +84,7 @@ std::string appendNewId(platform::Session& s, platform::Table& t, const TableDef
         throw platform::Error(std::string(def.name) + ": the id index " + def.indexFile(1) +
                               " is not open");
     const char* idField = def.fields[0].name;
-    if (!lockFile(t)) {
+    if (!lockFile(s, t)) {
         s.netErr = true;
         return {};
     }

@@ -9,10 +9,10 @@ namespace {
 
 // Asks `attempt` again until it succeeds or the session's wait for another
 // program's table is over, saying in the run's messages what it waits for.
-bool waitForTable(platform::Session& s, const TableDef& t, const std::function<bool()>& attempt,
-                  const std::function<void()>& beforeWait) {
+bool waitFor(platform::Session& s, const std::string& file, const std::string& what,
+             const std::function<bool()>& attempt, const std::function<void()>& beforeWait) {
     if (beforeWait) beforeWait();
-    s.messages().message("Waiting", t.file() + " is in use by another program: waiting for it (up to " +
+    s.messages().message("Waiting", file + " is " + what + " by another program: waiting for it (up to " +
                                         std::to_string(s.tableWaitSeconds) + " seconds)");
     const auto start = std::chrono::steady_clock::now();
     const auto deadline = start + std::chrono::seconds(s.tableWaitSeconds);
@@ -21,10 +21,16 @@ bool waitForTable(platform::Session& s, const TableDef& t, const std::function<b
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto waited =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
-    s.messages().message("Waiting", opened ? t.file() + " opened after " + std::to_string(waited) + " seconds"
-                                           : t.file() + " still in use after " + std::to_string(waited) +
+    s.messages().message("Waiting", opened ? file + (what == "in use" ? " opened" : " free") + " after " +
+                                                 std::to_string(waited) + " seconds"
+                                           : file + " still " + what + " after " + std::to_string(waited) +
                                                  " seconds: the wait timed out");
     return opened;
+}
+
+bool waitForTable(platform::Session& s, const TableDef& t, const std::function<bool()>& attempt,
+                  const std::function<void()>& beforeWait) {
+    return waitFor(s, t.file(), "in use", attempt, beforeWait);
 }
 
 bool openIn(platform::WorkAreas& areas, const TableDef& t, int order,
@@ -83,6 +89,23 @@ bool retryBriefly(const std::function<bool()>& attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+}
+
+void checkTables(platform::Session& s, std::initializer_list<std::string_view> tables) {
+    const bool wasErr = s.netErr;
+    platform::WorkAreas areas(s);
+    const platform::OpenMode shared{true, false};
+    for (std::string_view name : tables) {
+        areas.select(0);
+        if (openIn(areas, table(name), 1, &shared, false)) areas.close();
+    }
+    s.netErr = wasErr;
+}
+
+bool waitForLock(platform::Session& s, const std::string& file, const std::function<bool()>& attempt,
+                 const std::function<void()>& beforeWait) {
+    if (retryBriefly(attempt)) return true;
+    return s.tableWaitSeconds > 0 && waitFor(s, file, "locked", attempt, beforeWait);
 }
 
 bool openForRun(platform::Session& s, platform::WorkAreas& areas, const TableDef& t, bool bulk,

@@ -12,6 +12,7 @@
 // must not disturb the caller's work areas.
 #pragma once
 #include <functional>
+#include <initializer_list>
 #include <string_view>
 #include "database/schema.hpp"
 #include "platform/session.hpp"
@@ -35,6 +36,20 @@ bool openTable(platform::WorkAreas& areas, const TableDef& t, int order,
 // Asks `attempt` again every 20 ms for up to two seconds: a refusal is
 // another user's lock held for a moment. True as soon as it succeeds.
 bool retryBriefly(const std::function<bool()>& attempt);
+
+// Opens each of `tables` with all its indexes and closes it again, so that a
+// step finds a damaged table or index (DbError) before it writes anything,
+// not halfway. A table another program holds exclusively is passed over
+// here (the step waits for it as always); an index a killed run left
+// unfinished is rebuilt, as any open does.
+void checkTables(platform::Session& s, std::initializer_list<std::string_view> tables);
+
+// A record, append or file lock another user holds: asked again briefly,
+// then, in runs that wait (the session's tableWaitSeconds), up to that many
+// seconds, with a message saying what the run waits for; `beforeWait` is
+// called first (see openForRun). True as soon as `attempt` succeeds.
+bool waitForLock(platform::Session& s, const std::string& file, const std::function<bool()>& attempt,
+                 const std::function<void()>& beforeWait = {});
 
 // Opens `t` in the selected area of `areas` for a run over many rows, all
 // its indexes open, index 1 first. `bulk`: exclusively when nobody else has

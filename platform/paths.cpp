@@ -1,6 +1,7 @@
 // Windows-style names resolved to real files, and whole-file reads and writes.
 #include "platform/paths.hpp"
 #include "platform/atomicfile.hpp"
+#include "platform/runlock.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -232,6 +233,27 @@ std::string readFile(const fs::path& file) {
     ::close(fd);
     out.resize(got);
     return out;
+}
+
+}  // namespace zq::platform
+
+namespace zq::platform {
+
+bool lockWholeFile(int fd) {
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
+}
+
+int openAbandoned(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return -1;
+    if (!lockWholeFile(fd)) {   // its owner is still at work
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace zq::platform

@@ -39,4 +39,10 @@ void writeFileAtomic(const fs::path& target, std::string_view bytes, std::option
 // Reads a whole file; throws Error naming the file when it cannot.
 std::string readFile(const fs::path& file);
 
+// A write lock on the whole of the open file `fd`, owned by its open file
+// description (two opens in one process refuse each other too), never
+// waiting; it goes when the file is closed or the process ends, however it
+// ends. False when another open holds one.
+bool lockWholeFile(int fd);
+
 }  // namespace zq::platform

@@ -1,5 +1,8 @@
 // Starting programs with an argument vector (fork + execv, never a shell).
 #include "platform/process.hpp"
+#include <signal.h>
+#include <string>
+#include "platform/crashpoint.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -125,6 +128,31 @@ RunResult runProgram(const fs::path& program, const std::vector<std::string>& ar
         res.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     return res;
+}
+
+}  // namespace zq::platform
+
+namespace zq::platform {
+
+namespace {
+std::string killPoint;
+long killCount = 0;
+}  // namespace
+
+void killAtFromEnvironment() {
+    const char* v = std::getenv("ZQ_KILL_AT");
+    if (!v) return;
+    const std::string text = v;
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return;
+    char* end = nullptr;
+    const long n = std::strtol(text.c_str() + colon + 1, &end, 10);
+    if (n <= 0 || *end != '\0') return;
+    killPoint = text.substr(0, colon);
+    killCount = n;
+    crashPointHook = [](const char* point) {
+        if (killPoint == point && --killCount == 0) ::raise(SIGKILL);
+    };
 }
 
 }  // namespace zq::platform

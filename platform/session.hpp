@@ -53,7 +53,10 @@ public:
 
     // A folder private to this run for scratch tables and work files with
     // fixed names ("temp", "qdb00x"), created on first use and removed with
-    // the session. scratch("temp.dbf") names a file in it.
+    // the session. scratch("temp.dbf") names a file in it. The folder holds
+    // a lock file locked while the session lives; creating one first removes
+    // the scratch folders of runs that ended without removing theirs (a kill):
+    // only folders named as ours, owned by this user, whose lock is free.
     const fs::path& scratchDir();
     fs::path scratch(std::string_view name);
 
@@ -68,6 +71,7 @@ private:
     fs::path programDir_;
     fs::path cwd_;
     fs::path scratch_;
+    int scratchLock_ = -1;
     LogSink log_;
     MessageSink* sink_;
     std::unique_ptr<WorkAreas> areas_;

@@ -1,6 +1,7 @@
 #include "translator/dispatcher.hpp"
 
 #include <cstdio>
+#include <optional>
 
 #include "codes/tables/codetables.hpp"
 #include "database/openers.hpp"
@@ -8,6 +9,7 @@
 #include "platform/session.hpp"
 #include "shell/cmdlog.hpp"
 #include "translator/comm.hpp"
+#include "translator/run_journal.hpp"
 #include "platform/text.hpp"
 
 namespace zq::translator {
@@ -38,6 +40,17 @@ struct Lookup {
 bool onFile(platform::Session& s, std::string_view table, std::string_view id) {
     Lookup l(s, table, 1);
     return l.seek(id);
+}
+
+// Whether an interchange of `batch` for `carrier` is in the file archive (a
+// compile archives last of all: one killed after that has written it whole).
+bool archivedBefore(platform::Session& s, std::string_view batch, std::string_view carrier) {
+    Lookup l(s, "qdb650", 1);
+    if (!l.t) return false;
+    const std::string mark = " Batch:" + std::string(batch) + " Carrier:" + std::string(carrier) + " ";
+    for (l.t->goTop(); !l.t->eof(); l.t->skip(1))
+        if (!l.t->deleted() && l.t->str("QDB65B").find(mark) != std::string::npos) return true;
+    return false;
 }
 
 bool anyRecord(platform::Session& s, std::string_view table) {
@@ -111,6 +124,15 @@ private:
     long claimsWritten_ = -1;
     Decimal batchAmount_;
     fs::path logDir_;
+    // The batch and the steps done with it, for a rerun after a kill.
+    std::optional<RunJournal> journal_;
+    std::string adopted_ = "?";   // the batch taken over from a killed run
+    bool journalDone(const std::string& step) const {
+        return journal_ && journal_->batch() == ctx_.batchId && journal_->done(step);
+    }
+    void journalMark(const std::string& step) {
+        if (journal_) journal_->markDone(step);
+    }
     std::string format_, document_;
     size_t statusWritten_ = std::string::npos;
 };
@@ -125,6 +147,7 @@ int tableWait(const std::string& value) {
 
 RunResult Run::go() {
     result_.commandFileFound = keys().found;
+    const fs::path commandPath = s_.resolve(req_.commandFile);
     log_.attach(&rt_);
 
     // The folder of the logs: DIRECTORY= when it names one, else the
@@ -174,6 +197,14 @@ RunResult Run::go() {
     }
     if (!directory.empty()) s_.setCwd(dataDir);
     ctx_.dataDir = s_.cwd();
+
+    // The batch a run of this command file left half done when it was
+    // stopped is this run's batch.
+    journal_.emplace(ctx_.dataDir, commandPath);
+    if (keys().found && journal_->adopt()) {
+        ctx_.batchId = adopted_ = journal_->batch();
+        rt_.block("Batch " + ctx_.batchId + " left unfinished by a run that stopped is taken up");
+    }
 
     ctx_.settings = shell::buildSettings(ctx_.dataDir, req_.settings, "I0000001");
 
@@ -279,7 +310,20 @@ void Run::conversion(K key, const char* tag, const char* name,
         unavailable(name);
         return;
     }
+    if (journalDone(tag)) {
+        rt_.line(std::string(tag) + " done by the run that stopped: Batch " + ctx_.batchId);
+        return;
+    }
+    ctx_.batchMade = [this](const std::string& id) {
+        if (journal_) journal_->setBatch(id);
+    };
     ctx_.batchId = slot(ctx_, v[0]);
+    ctx_.batchMade = {};
+    if (journal_ && trimmed(ctx_.batchId).size() == 12) {
+        journal_->setBatch(ctx_.batchId);
+        journalMark(tag);
+        journalMark("GATHER");   // the conversion filled the batch
+    }
     if (key == K::ConvertBcu) {
         rt_.line((v == "B" ? "BCU Carrier Batch:" : "BCU Release Batch:") + ctx_.batchId);
         rt_.line(kDivider);
@@ -322,6 +366,12 @@ void Run::processing() {
             call.batchKind = secondary ? 'B' : 'A';
             call.batchStatus = secondary ? 'K' : 'F';
             call.silent = ctx_.silent();
+            if (!secondary && journal_) {
+                call.gather = trimmed(call.batchId).size() == 12 && journal_->batch() == call.batchId &&
+                              !journal_->done("GATHER");
+                call.made = [this](const std::string& id) { journal_->setBatch(id); };
+                call.gathered = [this] { journalMark("GATHER"); };
+            }
             ProcessResult r = steps_.carrierBatch(ctx_, call);
             ctx_.batchId = r.batchId;
             claimCount_ = r.claimCount;
@@ -397,18 +447,27 @@ void Run::compiles() {
         rt_.line("NSF Compile Start Time:" + now());
         rt_.line("NSF Compile Start Date:" + today());
         rt_.line(kDivider);
-        if (steps_.nsfCompile)
-            ctx_.clearingBlock = steps_.nsfCompile(ctx_);
-        else
+        if (!steps_.nsfCompile) {
             unavailable("NSF Compile");
+        } else if (journalDone("NSF")) {
+            rt_.line("NSF done by the run that stopped: Batch " + ctx_.batchId);
+        } else {
+            const size_t failed = result_.failed.size();
+            ctx_.clearingBlock = steps_.nsfCompile(ctx_);
+            if (result_.failed.size() == failed) journalMark("NSF");
+        }
     }
     if (on(K::Compile1500)) {
         rt_.line("CMS1500 Compile Start Time:" + now());
         rt_.line("CMS1500 Compile Start Date:" + today());
         rt_.line(kDivider);
-        if (steps_.cms1500Compile) {
+        if (journalDone("CMS1500")) {
+            rt_.line("CMS1500 done by the run that stopped: Batch " + ctx_.batchId);
+        } else if (steps_.cms1500Compile) {
             const std::string id = ctx_.clearingServiceId != "?" ? ctx_.clearingServiceId : ctx_.carrier;
+            const size_t failed = result_.failed.size();
             steps_.cms1500Compile(ctx_, s_.cwd() / (id + ".tcf"), s_.cwd() / (id + ".raf"), id);
+            if (result_.failed.size() == failed) journalMark("CMS1500");
         } else {
             unavailable("CMS1500 Compile");
         }
@@ -481,6 +540,15 @@ void Run::x12(int transaction, K key) {
     // compiles wrote (held-back claims and sets not written count nothing).
     if (claimsWritten_ < 0) claimsWritten_ = 0;
     ctx_.claimsWritten = [this](long n) { claimsWritten_ += n; };
+    // A run that stopped after some carriers' interchanges were written
+    // and archived: those are not written again.
+    const std::string stepName = "X12 " + tx;
+    if (journalDone(stepName)) {
+        for (const std::string& l : block) rt_.line(l);
+        rt_.line(stepName + " done by the run that stopped: Batch " + ctx_.batchId);
+        rt_.line(kDivider);
+        return;
+    }
     // A batch with no carrier routed to this transaction compiles nothing:
     // the run says so and fails.
     if (carriers.empty() && !clearing) {
@@ -494,11 +562,18 @@ void Run::x12(int transaction, K key) {
         if (ctx_.failed) ctx_.failed(why);
         return;
     }
+    const size_t failedBefore = result_.failed.size();
     if (oneInterchange == 'B') {
         compile(0);
         if (points) block.push_back("X12 " + tx + " File Create Point G");
     }
     for (const std::string& carrier : carriers) {
+        if (oneInterchange != 'B' && !clearing &&
+            (journalDone(stepName + " " + carrier) ||
+             (ctx_.batchId == adopted_ && archivedBefore(s_, call.batchId, carrier)))) {
+            block.push_back(stepName + " Carrier:" + carrier + " done by the run that stopped");
+            continue;
+        }
         call.carrier = carrier;
         block.push_back(clearing ? "Appending " + ctx_.clearingServiceId + " X12 " + tx +
                                        " File  Carrier:" + carrier + " Batch:" + call.batchId
@@ -511,11 +586,14 @@ void Run::x12(int transaction, K key) {
             const char* point = part == 1 ? (off ? "A" : "B") : (off ? "C" : "D");
             block.push_back("X12 " + tx + " File Create Point " + point);
         }
+        if (oneInterchange != 'B' && result_.failed.size() == failedBefore && !clearing)
+            journalMark(stepName + " " + carrier);
     }
     if (oneInterchange == 'B') {
         compile(99);
         if (points) block.push_back("X12 " + tx + " File Create Point " + (off ? "E" : "F"));
     }
+    if (result_.failed.size() == failedBefore) journalMark(stepName);
     for (const std::string& l : block) rt_.line(l);
     rt_.line(kDivider);
 }

@@ -51,10 +51,11 @@ ProcessResult result(const claims::RunTotals& t) {
 ProcessResult carrierBatch(const StepContext& c, const CarrierBatchCall& call) {
     const claims::Processing p = processing(c);
     std::string batch = call.batchId;
-    if (!claims::given(batch))
+    if (!claims::given(batch) || call.gather)
         batch = claims::CTLD10402(c.s, p, {.carrier = call.carrier, .kind = call.batchKind,
-                                           .mode = call.silent ? 2 : 1});
+                                           .mode = call.silent ? 2 : 1, .batch = batch, .made = call.made});
     if (!claims::given(batch)) return {};
+    if (call.gathered) call.gathered();
     return result(claims::CTLD10501(c.s, p, {.batch = batch, .carrier = call.carrier}));
 }
 
@@ -205,7 +206,8 @@ void installSteps(RunSteps& steps) {
                   .institutionId = c.institution, .sysini = c.settings.isysini, .display = c.display ? c.display : 'A',
                   .inPath = c.keys.get(K::InPath), .inFile = c.keys.get(K::InFile), .platform = c.keys.get(K::Platform),
                   .jobControl = c.keys.get(K::JobControl), .userPath = c.keys.get(K::UserPath),
-                  .loadList = c.keys.loadList, .progress = c.status, .failed = c.failed});
+                  .loadList = c.keys.loadList, .batchId = c.batchId, .batchMade = c.batchMade,
+                  .progress = c.status, .failed = c.failed});
     };
     steps.frameConversion = [](const StepContext& c, char) {
         using K = CommandKey;

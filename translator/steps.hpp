@@ -79,6 +79,9 @@ struct StepContext {
     // An X12 compile tells the claims it wrote into its data file (each
     // call its own); the run's "Claim Count = " is their sum.
     std::function<void(long)> claimsWritten;
+    // A conversion tells the id of the batch it posts into here as soon as
+    // the batch is on file (the run's journal keeps it for a rerun).
+    std::function<void(const std::string&)> batchMade;
 
     // Steps that run silently when the display mode is OFF.
     bool silent() const { return display == 'C'; }
@@ -99,6 +102,13 @@ struct CarrierBatchCall {
     char batchKind = 'A';             // batch kind and status letters
     char batchStatus = 'F';
     bool silent = false;
+    // `batchId` was made by a run that was stopped before it had gathered
+    // its claims: the gather is finished first.
+    bool gather = false;
+    // Told the id of a batch the step makes, once its row is on file, and
+    // that its claims are gathered.
+    std::function<void(const std::string&)> made;
+    std::function<void()> gathered;
 };
 
 // The X12 transactions the run compiles, in the run's order.

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "database/filearchive.hpp"
+#include "platform/crashpoint.hpp"
 #include "database/openers.hpp"
 #include "database/schema.hpp"
 #include "platform/error.hpp"
@@ -540,6 +541,7 @@ WorkerResult CTLD21300A(platform::Session& s, const HeadCall& call, int viewFlag
     // compile in several calls, or a compile in one call.
     const bool whole = call.option == 1 || call.option == 99;
     if (!whole) return finish();
+    platform::crashPoint("x12.written");
 
     CTLD21300E(s);
     // The expanded script holds the logon and password: it is written into a
@@ -570,6 +572,7 @@ WorkerResult CTLD21300A(platform::Session& s, const HeadCall& call, int viewFlag
             std::string(fam.dialogName) + " Batch:" + call.batch + " Carrier:" + call.carrier + " " + date + " " +
                 shell::timeText());
         if (!w.archiveId.empty()) log.line("Archived as " + w.archiveId);
+        platform::crashPoint("x12.archived");
     }
     return finish();
 }

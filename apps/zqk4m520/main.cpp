@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/crashpoint.hpp"
 #include "platform/gui/kit.hpp"
 #include "translator/startup.hpp"
 #ifdef ZQ_WITH_QT
@@ -15,6 +16,8 @@
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     std::vector<std::string> args(argv + 1, argv + argc);
+    // The crash trials' kill point (scripts/crash-trials.sh); unset, nothing.
+    zq::platform::killAtFromEnvironment();
     zq::translator::StartOptions o;
     std::error_code ec;
     o.startDir = fs::current_path(ec);

@@ -2,6 +2,8 @@
 // lists kept apart for two users of one data directory.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "claims/batch.hpp"
 #include "claims/tables.hpp"
 #include "claims/templist.hpp"
@@ -34,6 +36,35 @@ TEST(BatchTest, NumberingAndHeader) {
     EXPECT_EQ(d.field("qdb200", "PB0000000041", "QDB20C"), "A");
     EXPECT_EQ(d.field("qdb200", "PB0000000041", "QDB20E"), "A");
     EXPECT_EQ(batchDisplay("PB0000000041"), "PB-41");
+}
+
+// Two users of one data directory: the batch row one of them is still
+// filling does not keep the other from numbering a batch of its own, and a
+// lock another user holds is waited for as long as the run's wait says.
+TEST(BatchTest, RunsOfOneDataDirectoryWaitForEachOtherAsTheySay) {
+    DataDir d;
+    const BatchHeader h = batchHeader(d.s(), "S0000000", "?", "P0000001", batchtype::All);
+    Tables mine(d.s(), false);
+    EXPECT_EQ(CTL18227(mine, h), "PB0000000001");
+    platform::Session other(d.path(), d.path());
+    database::testing::ScriptedSink said;
+    other.setMessages(&said);
+    other.tableWaitSeconds = 3;
+    Tables theirs(other, false);
+    EXPECT_EQ(CTL18227(theirs, h), "PB0000000002");
+    EXPECT_TRUE(said.lines.empty());
+
+    // qdb220 held whole by the first user: the append of the second waits
+    // the run's three seconds (not a moment) before it gives up.
+    platform::Table& held = mine.get("qdb220");
+    ASSERT_TRUE(held.flock());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(theirs.append(theirs.get("qdb220")));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_TRUE(said.said("qdb220.dbf is locked by another program: waiting for it (up to 3 seconds)"));
+    EXPECT_TRUE(said.said("qdb220.dbf still locked after"));
+    held.unlock();
+    EXPECT_TRUE(theirs.append(theirs.get("qdb220")));
 }
 
 TEST(BatchTest, StatusUpdate) {

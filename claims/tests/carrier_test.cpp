@@ -2,11 +2,17 @@
 // its suspension reasons, a batch that ends Void, the balance check and the
 // secondary batch.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "claims/batch.hpp"
 #include "claims/carrier.hpp"
 #include "claims/tests/fixture.hpp"
 #include "database/openers.hpp"
+#include "platform/crashpoint.hpp"
 #include "platform/session.hpp"
 
 namespace zq::claims {
@@ -73,6 +79,68 @@ TEST(CarrierBatchTest, CreateGatherAndFile) {
     const RunTotals again = CTLD10501(d.s(), p, {.batch = batch, .carrier = kCarrier});
     EXPECT_EQ(again.filed, 2);
     EXPECT_EQ(d.rows("qdb230", {"QDB23A"}).size(), 3u);
+}
+
+// Runs `work` in a child process (a session of its own on the data
+// directory) that is killed the n-th time it passes `point`.
+void killedAt(DataDir& d, const char* point, int n, const std::function<void(platform::Session&)>& work) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        static const char* at;
+        static int left;
+        at = point;
+        left = n;
+        platform::crashPointHook = [](const char* p) {
+            if (std::string_view(p) == at && --left == 0) ::raise(SIGKILL);
+        };
+        platform::Session other(d.path(), d.path());
+        work(other);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << point << " " << n << ": the run ended before it was killed";
+}
+
+// A bulk carrier batch run killed while it gathers and again while it files:
+// the batch it made, gathered into again and processed again, ends with every
+// claim filed once, with its lines once, and the batch's carrier row.
+TEST(CarrierBatchTest, KilledRunsAreTakenUpWhereTheyStopped) {
+    DataDir d;
+    d.carrier(kCarrier, "ACME", "DCF");
+    for (int i = 10; i < 14; ++i)
+        d.selfPay("P00000" + std::to_string(i), "C0000000" + std::to_string(i), kCarrier,
+                  "I0000000" + std::to_string(i));
+    Processing p = d.processing();
+    p.bulk = true;
+    const std::vector<std::pair<const char*, int>> gatherKills = {{"gather.row", 2}, {"gather.rows", 1},
+                                                                  {"gather.status", 3}, {"batch.commit", 1}};
+    // the batch as the killed run made it before it gathered
+    ASSERT_EQ(CTL18227(d.s(), batchHeader(d.s(), p.systemId, "?", p.provider, carrierBatchType('A'))),
+              "PB0000000001");
+    for (const auto& [point, n] : gatherKills) {
+        SCOPED_TRACE(point);
+        killedAt(d, point, n, [&](platform::Session& s) {
+            CTLD10402(s, p, {.carrier = kCarrier, .mode = 2, .batch = "PB0000000001"});
+        });
+    }
+    long gathered = 0;
+    EXPECT_EQ(CTLD10402(d.s(), p, {.carrier = kCarrier, .mode = 2, .batch = "PB0000000001"}, &gathered),
+              "PB0000000001");
+    EXPECT_EQ(d.rows("qdb220", {"QDB22A"}).size(), 4u);
+    for (const auto& [point, n] : std::vector<std::pair<const char*, int>>{{"batch.claim", 2}, {"batch.commit", 3}}) {
+        SCOPED_TRACE(point);
+        killedAt(d, point, n, [&](platform::Session& s) {
+            CTLD10501(s, p, {.batch = "PB0000000001", .carrier = kCarrier});
+        });
+    }
+    const RunTotals t = CTLD10501(d.s(), p, {.batch = "PB0000000001", .carrier = kCarrier});
+    EXPECT_EQ(t.filed, 4);
+    EXPECT_EQ(t.claimCount, 4);
+    EXPECT_EQ(d.rows("qdb220", {"QDB22A"}).size(), 4u);
+    EXPECT_EQ(d.rows("qdb230", {"QDB23A"}).size(), 4u);
+    EXPECT_EQ(d.rows("qdb210", {"QDB21A"}), std::vector<std::string>{"PB0000000001" + kCarrier + "J"});
+    for (int i = 10; i < 14; ++i) EXPECT_EQ(d.field("qdb110", "I0000000" + std::to_string(i), "QDB11B"), "D");
 }
 
 TEST(CarrierBatchTest, NoBatchForACarrierWhoseClaimsAreNotOutput) {

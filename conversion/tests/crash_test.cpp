@@ -235,6 +235,25 @@ TEST_F(CrashRun, KilledBetweenCountWritesLeavesNoHalfClaim) {
     EXPECT_EQ(census(d.dir.path()), expected(kClaims));
 }
 
+// A table that cannot be read (here a cut-short claim-line table) stops the
+// import before it has written anything: no batch, no patient, no claim.
+TEST_F(CrashRun, ADamagedTableStopsTheImportBeforeItWritesAnything) {
+    write("claims.bcu", kDefinition);
+    write("claims.txt", claimsFile("DAMAGED", 10));
+    fs::resize_file(d.dir.path() / "qdb140.dbf", 20);
+    bool stopped = false;
+    try {
+        const BcuResult r = CTLD35800(s(), args("claims"));
+        stopped = !r.failures.empty();
+    } catch (const std::exception&) {
+        stopped = true;
+    }
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(live("qdb200"), 0u);
+    EXPECT_EQ(live("qdb040"), 0u);
+    EXPECT_EQ(live("qdb120"), 0u);
+}
+
 // Three command-file runs on one data directory, each converting its own
 // claims in bulk mode, the second and third started while the first holds
 // its tables: each waits for the tables the others hold, posts every one of

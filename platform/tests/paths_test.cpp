@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <fstream>
 
 #include "platform/error.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
+#include "platform/session.hpp"
 #include "fixture.hpp"
 
 namespace zq::platform {
@@ -57,6 +63,53 @@ TEST(SessionTest, ScratchFoldersArePrivateAndRemoved) {
     }
     EXPECT_FALSE(fs::exists(a));
     EXPECT_FALSE(fs::exists(b));
+}
+
+// A run killed before it could remove its scratch folder: the next session
+// that makes one removes it, and leaves alone the folders of live sessions,
+// folders without the lock file and what is not a folder of ours.
+TEST(SessionTest, ScratchOfAKilledRunIsReclaimed) {
+    TempDir t, tmp;
+    const char* before = std::getenv("TMPDIR");
+    const std::string saved = before ? before : "";
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        Session s(t.path(), t.path());
+        const std::string dir = s.scratchDir().string() + "\n";
+        std::ofstream(s.scratch("temp.dbf")) << "x";
+        if (::write(report[1], dir.data(), dir.size()) != static_cast<ssize_t>(dir.size())) ::_exit(1);
+        ::raise(SIGKILL);
+    }
+    ::close(report[1]);
+    std::string killed;
+    char c;
+    while (::read(report[0], &c, 1) == 1 && c != '\n') killed += c;
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(fs::exists(fs::path(killed) / "temp.dbf"));
+
+    fs::create_directories(tmp.path() / "zq-scratch.nolock");
+    fs::create_directories(tmp.path() / "elsewhere");
+    std::ofstream(tmp.path() / "elsewhere" / "zq-run.lock") << "";
+    fs::create_directory_symlink(tmp.path() / "elsewhere", tmp.path() / "zq-scratch.link");
+    Session live(t.path(), t.path());
+    const fs::path liveDir = live.scratchDir();
+    {
+        Session next(t.path(), t.path());
+        EXPECT_NE(next.scratchDir(), liveDir);
+        EXPECT_FALSE(fs::exists(killed));
+        EXPECT_TRUE(fs::exists(liveDir));
+        EXPECT_TRUE(fs::exists(tmp.path() / "zq-scratch.nolock"));
+        EXPECT_TRUE(fs::exists(tmp.path() / "elsewhere" / "zq-run.lock"));
+        EXPECT_TRUE(fs::is_symlink(tmp.path() / "zq-scratch.link"));
+    }
+    if (before) ::setenv("TMPDIR", saved.c_str(), 1);
+    else ::unsetenv("TMPDIR");
 }
 
 TEST(PathsTest, PlainNames) {

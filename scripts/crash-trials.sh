@@ -1,0 +1,200 @@
+#!/usr/bin/env bash
+# Crash trials of the writers: a translator run of the typical request is
+# killed (as kill -9 kills it) at a named point of its work, the same command
+# file is run again, and the data directory must then hold every claim filed
+# in exactly one batch and sent in exactly one archived interchange, no void
+# batch, indexes that agree with their tables, no run journal left, and the
+# rerun must end with exit code 0.
+#
+# The kill points are counted, not timed (ZQ_KILL_AT=<point>:<n>: the n-th
+# time the run passes <point> it kills itself), so every trial is the same
+# on any machine:
+#   gather.row      a claim's batch-claim row added by the carrier batch run
+#   gather.rows     the gathered rows committed, no claim's status set yet
+#   gather.status   a gathered claim's status set
+#   batch.claim     a claim filed or suspended by the carrier batch run
+#   batch.commit    one table of the batch run committed, the next not yet
+#   x12.written     the 837 written, its script and archive not yet
+#   x12.archived    the 837 archived, the run not yet told
+# Two requests: example.cmd (the conversion fills the batch) and gather.cmd
+# (a carrier batch run gathers the released claims of an earlier import).
+#
+#   scripts/crash-trials.sh [program directory] [work folder]
+#
+# By hand, a longer sweep of kills at random moments (not counted points) of
+# runs over N generated claims:
+#   scripts/crash-trials.sh --sweep TRIALS CLAIMS [program directory] [work folder]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+sweep=0
+if [ "${1:-}" = "--sweep" ]; then
+  sweep=$2
+  claims=$3
+  shift 3
+fi
+bindir="$(cd "${1:-$top/build/bin}" && pwd)"
+bin="$bindir/zqk4m520"
+work="${2:-$(mktemp -d /tmp/zq-crash.XXXXXX)}"
+mkdir -p "$work"
+failures=0
+
+# A fresh data directory from examples/ with the seeded rows; with a claim
+# count, claims.txt holds that many generated claims instead.
+fresh() {
+  local dir=$1
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  cp -r "$top/examples/." "$dir/"
+  if [ -n "${2:-}" ]; then
+    /usr/bin/python3 - "$dir/claims.txt" "$2" <<'EOF'
+import sys
+out, n = sys.argv[1], int(sys.argv[2])
+lines = open(out, newline="").read().splitlines(keepends=True)
+with open(out, "w", newline="") as f:
+    for i in range(n):
+        src = lines[i % len(lines)]
+        # every claim its own patient account, claim id and line ids
+        src = src.replace("CLM000", "C%06d-" % i).replace("A100", "B%06d-" % i)
+        f.write(src)
+EOF
+  fi
+  "$bin" --create-data-directory "$dir" >/dev/null
+  /usr/bin/python3 "$dir/seed.py" "$dir"
+  "$bin" --create-data-directory "$dir" >/dev/null
+  # gather.cmd: the claims are imported first (released, no carrier batch
+  # run), then the carrier batch run gathers them and the 837 is compiled.
+  printf 'DISPLAY=OFF\r\nSTATUSLOG=ON\r\nPROVIDER=P0000001\r\nCONVERTBCU=CARRIER\r\n' >"$dir/import.cmd"
+  printf 'DISPLAY=OFF\r\nSTATUSLOG=ON\r\nPROVIDER=P0000001\r\nPROCESSDATA=CARRIER\r\nCOMPILEX12837=YES\r\n' >"$dir/gather.cmd"
+}
+
+# What the data directory holds, checked; prints the faults found.
+check() {
+  local dir=$1 expect=$2
+  /usr/bin/python3 - "$dir" "$expect" <<'EOF'
+import dbf, glob, os, sys
+d, expect = sys.argv[1], int(sys.argv[2])
+def rows(name):
+    t = dbf.Table(os.path.join(d, name + ".dbf")); t.open(dbf.READ_ONLY)
+    out = [{f: (str(r[f]).rstrip() if r[f] is not None else "") for f in t.field_names} for r in t if not dbf.is_deleted(r)]
+    t.close(); return out
+faults = []
+filed = {}
+for r in rows("qdb220"):
+    k = r["qdb22a"]
+    if len(k) == 31 and k[:8].strip() != "?":
+        filed.setdefault(k[20:30], []).append(k[8:20])
+if len(filed) != expect:
+    faults.append("%d claims filed, %d expected" % (len(filed), expect))
+for inv, batches in filed.items():
+    if len(batches) != 1: faults.append("claim %s filed in %d batches" % (inv, len(batches)))
+heads = {r["qdb11a"]: r["qdb11b"] for r in rows("qdb110")}
+for inv in filed:
+    if heads.get(inv) != "D": faults.append("claim %s has status %s" % (inv, heads.get(inv)))
+stranded = [i for i, s in heads.items() if s == "A" and i not in filed]
+if stranded: faults.append("%d claims in a batch with no batch row" % len(stranded))
+lines = {}
+for r in rows("qdb230"):
+    key = r["qdb23a"] + r["qdb23b"]
+    lines[key] = lines.get(key, 0) + 1
+if any(n > 1 for n in lines.values()): faults.append("batch lines twice")
+for inv, batches in filed.items():
+    if not any(k.startswith(inv) and k[18:30] == batches[0] for k in lines):
+        faults.append("claim %s filed without its batch lines" % inv)
+void = [r["qdb20a"] for r in rows("qdb200") if r["qdb20c"] == "F"]
+if void: faults.append("void batches: " + " ".join(void))
+# every filed claim in exactly one archived interchange
+# (a claim sent twice or not at all shows in the count of CLM segments)
+sent = 0
+arcs = glob.glob(os.path.join(d, "*.arc")) + glob.glob(os.path.join(d, "*.ARC"))
+for arc in arcs:
+    text = open(arc, "rb").read().decode("latin-1")
+    sent += sum(1 for seg in text.replace("\r", "").replace("\n", "").split("~") if seg.startswith("CLM*"))
+if sent != expect: faults.append("%d claims in archived interchanges, %d expected" % (sent, expect))
+if glob.glob(os.path.join(d, "zqrun*.jnl")): faults.append("run journal left")
+for f in faults: print(f)
+EOF
+  "$bin" --check-data-directory "$dir" >"$dir/check.out" 2>&1 || echo "file check: $(tail -3 "$dir/check.out" | tr '\n' ' ')"
+}
+
+# One trial: the request killed at point:n (or at a random moment when the
+# point is "random:<ms>"), then run again; the faults found, if any.
+trial() {
+  local cmd=$1 at=$2 dir=$3 expect=$4 rc=0
+  cd "$dir"
+  if [ "$cmd" = gather.cmd ]; then
+    "$bin" import.cmd 1 >/dev/null 2>&1 || { echo "$at: the import failed"; return 1; }
+  fi
+  case "$at" in
+    random:*)
+      "$bin" "$cmd" 1 >/dev/null 2>&1 &
+      local pid=$!
+      sleep "$(awk -v ms="${at#random:}" 'BEGIN { printf "%.3f", ms / 1000 }')"
+      if ! kill -9 "$pid" 2>/dev/null; then
+        wait "$pid" || true
+        echo "skip $cmd: the run ended before $at"
+        return 0
+      fi
+      wait "$pid" || true
+      ;;
+    *)
+      ZQ_KILL_AT="$at" "$bin" "$cmd" 1 >/dev/null 2>&1 || rc=$?
+      if [ "$rc" -ne 137 ]; then echo "$cmd $at: the run was not killed there (exit code $rc)"; return 1; fi
+      ;;
+  esac
+  rc=0
+  "$bin" "$cmd" 1 >/dev/null 2>&1 || rc=$?
+  local faults
+  faults=$(check "$dir" "$expect")
+  if [ "$rc" -ne 0 ]; then faults="rerun exit code $rc
+$faults"; fi
+  if ! grep -q "Claim Count = $expect" "$dir/status.log" 2>/dev/null; then
+    faults="rerun status.log: $(grep 'Claim Count' "$dir/status.log" 2>/dev/null || echo none)
+$faults"
+  fi
+  if [ -n "$faults" ]; then
+    echo "FAIL $cmd killed at $at:"
+    echo "$faults" | sed 's/^/    /'
+    return 1
+  fi
+  echo "ok   $cmd killed at $at"
+}
+
+if [ "$sweep" -gt 0 ]; then
+  base="$work/base"
+  fresh "$base" "$claims"
+  # How long a whole run takes: the kills fall within it.
+  declare -A span
+  for cmd in example.cmd gather.cmd; do
+    dir="$work/sweep"
+    rm -rf "$dir"; cp -r "$base" "$dir"
+    (cd "$dir"; if [ "$cmd" = gather.cmd ]; then "$bin" import.cmd 1 >/dev/null 2>&1 || true; fi
+     start=$(date +%s%N); "$bin" "$cmd" 1 >/dev/null 2>&1 || true
+     echo $(( ($(date +%s%N) - start) / 1000000 ))) >"$work/span"
+    span[$cmd]=$(cat "$work/span")
+    echo "a whole $cmd run over $claims claims: ${span[$cmd]} ms"
+  done
+  for ((i = 1; i <= sweep; i++)); do
+    for cmd in example.cmd gather.cmd; do
+      dir="$work/sweep"
+      rm -rf "$dir"; cp -r "$base" "$dir"
+      ms=$(( (RANDOM * 32768 + RANDOM) % (${span[$cmd]} + 1) + 20 ))
+      trial "$cmd" "random:$ms" "$dir" "$claims" || failures=$((failures + 1))
+    done
+  done
+else
+  base="$work/base"
+  fresh "$base"
+  for t in example.cmd:batch.claim:1 example.cmd:batch.claim:3 example.cmd:batch.commit:1 \
+           example.cmd:batch.commit:4 example.cmd:x12.written:1 example.cmd:x12.archived:1 \
+           gather.cmd:gather.row:2 gather.cmd:gather.rows:1 gather.cmd:gather.status:2 \
+           gather.cmd:batch.claim:2 gather.cmd:batch.commit:2 gather.cmd:x12.written:1 \
+           gather.cmd:x12.archived:1; do
+    cmd=${t%%:*}
+    at=${t#*:}
+    dir="$work/trial"
+    rm -rf "$dir"; cp -r "$base" "$dir"
+    trial "$cmd" "$at" "$dir" 4 || failures=$((failures + 1))
+  done
+fi
+echo "crash trials: $failures failed"
+[ "$failures" -eq 0 ]
