@@ -16,9 +16,10 @@
 // shared. A run killed before its commit leaves the tables it held as they
 // were at its last commit (ENGINE.md, "Crash safety").
 //
-// Every append and lock waits out a refusal (another user appending at the
-// same moment, or holding the row) for up to the session's tableWaitSeconds,
-// sharing the run's own tables first, before it gives up. Appends made for the current claim are
+// Every append and lock waits out a short refusal (another user appending at
+// the same moment) before it gives up; a new id (the table's lock, which
+// another run may hold while it numbers rows) is waited for up to the
+// session's tableWaitSeconds, the run's own tables shared first. Appends made for the current claim are
 // remembered so that a claim that cannot be completed is taken back (its rows
 // marked deleted) instead of being left half-posted.
 //
