@@ -147,7 +147,11 @@ trial() {
   faults=$(check "$dir" "$expect")
   if [ "$rc" -ne 0 ]; then faults="rerun exit code $rc
 $faults"; fi
-  if ! grep -q "Claim Count = $expect" "$dir/status.log" 2>/dev/null; then
+  # Claim Count is what this run's X12 compiles wrote: an interchange the
+  # run that stopped had written and archived is not written again (the
+  # checks above see each claim archived once), so the count is then less.
+  if ! grep -q "X12 837.* done by the run that stopped" "$dir/status.log" 2>/dev/null &&
+     ! grep -q "Claim Count = $expect" "$dir/status.log" 2>/dev/null; then
     faults="rerun status.log: $(grep 'Claim Count' "$dir/status.log" 2>/dev/null || echo none)
 $faults"
   fi

@@ -30,23 +30,9 @@ TEST(RoundTrip, CompiledBatchConvertsBackIntoTheSameClaims) {
     a.SetUp();
     for (const char* f : {"zq.bcu", "claims.txt"}) a.write(f, platform::readFile(examples / f));
     a.addProvider("P0000001", "WELBY", "MARCUS");
-    {
-        // A 5010 billing provider is named by its NPI and has its tax id
-        // and an address with a ZIP+4.
-        platform::WorkAreas areas(a.s());
-        areas.select(1);
-        ASSERT_TRUE(database::openTable(areas, database::table("qdb010"), 1));
-        platform::Table& t = areas.current();
-        ASSERT_TRUE(t.seek("P0000001") && t.rlock());
-        t.put("QDB01V", "1234567893");
-        t.put("QDB01K", "371234567");
-        t.put("QDB01C", "1 MAIN ST");
-        t.put("QDB01E", "SPRINGFIELD");
-        t.put("QDB01F", "IL");
-        t.put("QDB01G", "627011234");
-        t.commit();
-        areas.closeAll();
-    }
+    // A 5010 billing provider is named by its NPI and has its tax id and an
+    // address with a ZIP+4.
+    a.giveProviderIds("P0000001");
     a.write("zq.cfg", x12out::generatedConfiguration(1, 2, x12out::kVersion5010, false, "12/17/26", "10:11:12"));
     const translator::RunResult compiled =
         a.run("CONVERTBCU=CARRIER\r\nPROCESSDATA=CARRIER\r\nCOMPILEX12837=YES\r\nSTATUSLOG=ON\r\nDISPLAY=OFF\r\n");

@@ -84,6 +84,11 @@ struct ConvDir : ::testing::Test {
         ASSERT_TRUE(t.seek(id) && t.rlock());
         t.put("QDB01V", npi);
         t.put("QDB01K", taxId);
+        // an address with the ZIP+4 a 5010 billing provider needs
+        t.put("QDB01C", "1 MAIN ST");
+        t.put("QDB01E", "SPRINGFIELD");
+        t.put("QDB01F", "IL");
+        t.put("QDB01G", "627011234");
         t.commit();
         areas.closeAll();
     }

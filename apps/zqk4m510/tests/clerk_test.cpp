@@ -31,7 +31,7 @@ TEST(TypicalInteractiveRequest, PatientCoverageClaimBatch837AndClaimForm) {
     claims::testing::DataDir d;
     // The example's practice (examples/seed.py).
     d.addRow("qdb010", {{"QDB01A", "P0000001"}, {"QDB01B", "SPRINGFIELD FAMILY PRACTICE"}, {"QDB01C", "100 MAIN ST"},
-                        {"QDB01E", "SPRINGFIELD"}, {"QDB01F", "IL"}, {"QDB01G", "62701"}, {"QDB01I", "2175550100"},
+                        {"QDB01E", "SPRINGFIELD"}, {"QDB01F", "IL"}, {"QDB01G", "627011234"}, {"QDB01I", "2175550100"},
                         {"QDB01K", "371234567"}, {"QDB01Q", "207Q00000X"}, {"QDB01V", "1234567893"},
                         {"QDB01M", "A"}, {"QDB01N", "A"}});
     d.carrier("I0000001", "ACME HEALTH", "DCF");
