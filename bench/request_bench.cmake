@@ -6,3 +6,4 @@ target_compile_options(request_bench PRIVATE ${ZQ_WARNINGS})
 target_compile_definitions(request_bench PRIVATE ZQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
   ZQ_BIN_DIR="${PROJECT_BINARY_DIR}/bin")
 add_dependencies(request_bench zqk4m520)
+target_include_directories(request_bench PRIVATE ${PROJECT_SOURCE_DIR})
