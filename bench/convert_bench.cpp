@@ -49,8 +49,8 @@ void writeClaims(const fs::path& file, long claims) {
     std::ofstream out(file, std::ios::binary);
     char line[512];
     for (long i = 1; i <= claims; ++i) {
-        // every patient has two claims, of different days
-        const long patient = (i + 1) / 2;
+        // every claim a new patient, as an office's claims mostly are
+        const long patient = i;
         const int day = 1 + static_cast<int>(i % 2) * 14;
         int n = std::snprintf(
             line, sizeof line,

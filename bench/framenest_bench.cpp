@@ -48,7 +48,7 @@ void writeFrames(const fs::path& file, long frames) {
     std::ofstream out(file, std::ios::binary);
     char b[64];
     for (long i = 1; i <= frames; ++i) {
-        const long p = (i + 1) / 2;
+        const long p = i;  // every claim a new patient
         std::string l[66];
         l[0] = place("", 40, carriers[p % 5]);
         l[1] = place("", 40, "PO BOX " + std::to_string(p % 5 + 1));
@@ -86,7 +86,7 @@ void writeNested(const fs::path& file, long claims) {
     char b[160];
     out << "B\r\n";
     for (long i = 1; i <= claims; ++i) {
-        const long p = (i + 1) / 2;
+        const long p = i;  // every claim a new patient
         std::snprintf(b, sizeof b, "CPATIENT%07ld ALEX      19%02ld%02ld%02ld%-20s\r\n", p, 40 + p % 50, 1 + p % 12,
                       1 + p % 28, (std::to_string(p) + " MAIN ST").c_str());
         out << b;
