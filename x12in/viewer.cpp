@@ -178,15 +178,25 @@ public:
 private:
     bool interactive() const { return call_.mode < 100 && s_.kit != nullptr; }
     bool batch() const { return !interactive(); }
+    // A request this run cannot serve: said, and in a batch run also an
+    // error and a line of the text.
+    void refuse(const std::string& what) {
+        s_.messages().alert({what});
+        if (batch()) {
+            result_.errors.push_back(what);
+            result_.text += what + "\r\n";
+        }
+        result_.failed = true;
+    }
+    // A set type whose viewer this program was built without (a program
+    // built with installSetViewers has every one).
     void notAvailable(const std::string& what) {
         if (interactive()) {
             s_.kit->notAvailable(what);
+            result_.failed = true;
         } else {
-            s_.messages().alert({what + " is not available in this version."});
-            result_.errors.push_back(what + " is not available in this version.");
-            result_.text += what + " is not available in this version.\r\n";
+            refuse(what + " is not available in this version.");
         }
-        result_.failed = true;
     }
     // A join that failed is an error of the batch text.
     void joinFailed() {
@@ -231,7 +241,7 @@ std::string Viewer::rawView(SegmentArray& a, int mode) {
     }
     if (mode == kFormatPdf) {
         if (!call_.pdf || !call_.pdf->isOpen()) {
-            notAvailable("The PDF rendering without an open document");
+            refuse("The PDF rendering needs an open PDF document.");
             return "";
         }
         forms::PdfDocument& pdf = *call_.pdf;

@@ -16,9 +16,11 @@ namespace zq::x12in::ui {
 
 namespace {
 
+// A request the listing cannot serve (a mode it has not, a PDF with no
+// document open): said, and given back as the listing's text.
 std::string refused(platform::Session& s, const std::string& what) {
-    s.messages().alert({what + " is not available in this version."});
-    return what + " is not available in this version.\r\n";
+    s.messages().alert({what + "."});
+    return what + ".\r\n";
 }
 
 std::string setId(const SegmentArray& a) {
@@ -57,7 +59,7 @@ void linesDialog(platform::Session& s, const std::string& title, const std::vect
 
 // The PDF rendering of a report's lines, or the refusal without a document.
 std::string pdfOr(SetView& sv, const std::vector<std::string>& lines) {
-    if (!sv.call.pdf || !sv.call.pdf->isOpen()) return refused(sv.s, "The PDF rendering without an open document");
+    if (!sv.call.pdf || !sv.call.pdf->isOpen()) return refused(sv.s, "The PDF rendering needs an open PDF document");
     pdfLines(*sv.call.pdf, lines);
     return {};
 }
@@ -71,7 +73,7 @@ std::string CTLD39408(SetView& sv) {
     if (mode >= 100 && mode <= 102) return ackText(r, mode);
     if (mode == kFormatPdf) return pdfOr(sv, r.errors);
     if (mode == kExport) return {};
-    if (mode >= 100) return refused(sv.s, "The 997/999 acknowledgement in mode " + std::to_string(mode));
+    if (mode >= 100) return refused(sv.s, "The 997/999 acknowledgement has no mode " + std::to_string(mode));
     if (!sv.s.kit) return {};
     gui::Kit& kit = *sv.s.kit;
     gui::Dialog dlg(kit, "997/999 Acknowledgement", 20, 20, 470, 620);
@@ -132,7 +134,7 @@ std::string CTLD39410(SetView& sv) {
         return pdfOr(sv, lines);
     }
     if (mode == kExport) return exportBatch(sv, "277", "277");
-    if (mode >= 100) return refused(sv.s, "The X12 277 listing in mode " + std::to_string(mode));
+    if (mode >= 100) return refused(sv.s, "The X12 277 listing has no mode " + std::to_string(mode));
     if (!sv.s.kit) return {};
     gui::Kit& kit = *sv.s.kit;
     const std::vector<std::string> rowsText = rows277(f);
@@ -188,7 +190,7 @@ std::string CTLD39412(SetView& sv) {
         return pdfOr(sv, lines);
     }
     if (mode == kExport) return exportBatch(sv, "271", "271");
-    if (mode >= 100) return refused(sv.s, "The X12 270/271 listing in mode " + std::to_string(mode));
+    if (mode >= 100) return refused(sv.s, "The X12 270/271 listing has no mode " + std::to_string(mode));
     if (!sv.s.kit) return {};
     gui::Kit& kit = *sv.s.kit;
     const std::vector<std::string> rowsText = rows271(f);

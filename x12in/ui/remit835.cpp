@@ -24,9 +24,11 @@ namespace {
 
 // A batch mode this viewer does not serve: said in the run log and in the
 // returned text, never passed off as done.
+// A request the listing cannot serve (a mode it has not, a PDF with no
+// document open): said, and given back as the listing's text.
 std::string refused(platform::Session& s, const std::string& what) {
-    s.messages().alert({what + " is not available in this version."});
-    return what + " is not available in this version.\r\n";
+    s.messages().alert({what + "."});
+    return what + ".\r\n";
 }
 
 struct MeterAdapter : Meter835 {
@@ -49,7 +51,7 @@ std::string CTLD39413(platform::Session& s, const Fields835& f, int item, int mo
     if (mode >= 100 && mode <= 102) return joinLines835(CTL39407E(f, item, 1), mode);
     if (mode == kFormatPdf) {
         if (pdf && pdf->isOpen()) claim835Pdf(*pdf, f, item);
-        else return refused(s, "The PDF rendering without an open document");
+        else return refused(s, "The PDF rendering needs an open PDF document");
         return {};
     }
     if (mode == 104) {
@@ -95,7 +97,7 @@ std::string CTLD39407(SetView& sv) {
     if (mode >= 100) {
         if (mode <= 102) return report835(f, mode);
         if (mode == kFormatPdf) {
-            if (!sv.call.pdf || !sv.call.pdf->isOpen()) return refused(sv.s, "The PDF rendering without an open document");
+            if (!sv.call.pdf || !sv.call.pdf->isOpen()) return refused(sv.s, "The PDF rendering needs an open PDF document");
             report835Pdf(*sv.call.pdf, f);
             return {};
         }
@@ -111,7 +113,7 @@ std::string CTLD39407(SetView& sv) {
             return write835Files(f, readConversionSettings(sv.s), where, &m);
         }
         if (mode == kExport) return exportBatch(sv, "835", "835");
-        return refused(sv.s, "The X12 835 remittance listing in mode " + std::to_string(mode));
+        return refused(sv.s, "The X12 835 remittance listing has no mode " + std::to_string(mode));
     }
     if (!sv.s.kit) return {};
     gui::Kit& kit = *sv.s.kit;
