@@ -9,27 +9,9 @@
 // then "OK", or one "ERROR ..." line per fault and exit code 1.
 // Used by the x12out compile tests on every interchange they write.
 'use strict';
-const fs = require('node:fs');
-const { X12parser } = require('x12-parser');
+const readSegments = require('./readsegments');
 
-const file = process.argv[2];
-if (!file) {
-  process.stderr.write('usage: node x12check.js FILE\n');
-  process.exit(2);
-}
-
-const segments = [];
-fs.createReadStream(file)
-  .pipe(new X12parser())
-  .on('data', (seg) => {
-    if (seg.name === '' && seg['1'] === undefined) return;
-    segments.push(seg);
-  })
-  .on('error', (err) => {
-    process.stdout.write(`ERROR parse ${err}\n`);
-    process.exit(1);
-  })
-  .on('end', () => process.exit(check(segments)));
+readSegments('x12check.js', (segments) => check(segments));
 
 // Money in cents, exactly.
 function cents(text) {

@@ -11,27 +11,10 @@
 // exit 1. An 837 group whose GS08 names no 5010 837 guide is an error too.
 'use strict';
 const fs = require('node:fs');
-const { X12parser } = require('x12-parser');
+const readSegments = require('./readsegments');
 
-const file = process.argv[2];
-if (!file) {
-  process.stderr.write('usage: node x12guide5010.js FILE\n');
-  process.exit(2);
-}
-
-const segs = [];
-fs.createReadStream(file)
-  .pipe(new X12parser())
-  .on('data', (seg) => {
-    if (seg.name === '' && seg['1'] === undefined) return;
-    segs.push(seg);
-  })
-  .on('error', (err) => {
-    process.stdout.write(`ERROR parse ${err}\n`);
-    process.exit(1);
-  })
-  .on('end', () => process.exit(segs.some((g) => g.name === 'GS' && (g['8'] ?? '').trim() === ENROLLMENT)
-    ? checkEnrollment(segs, trailingBlanks(file)) : check(segs, trailingBlanks(file))));
+readSegments('x12guide5010.js', (segs, file) => segs.some((g) => g.name === 'GS' && (g['8'] ?? '').trim() === ENROLLMENT)
+    ? checkEnrollment(segs, trailingBlanks(file)) : check(segs, trailingBlanks(file)));
 
 // Prints one "ERROR ..." line per fault, or "OK"; the exit code.
 function report(errors) {

@@ -11,27 +11,9 @@
 // Prints one "ERROR seg N (ID): ..." line per fault, then "OK" (exit 0) or
 // exit 1.
 'use strict';
-const fs = require('node:fs');
-const { X12parser } = require('x12-parser');
+const readSegments = require('./readsegments');
 
-const file = process.argv[2];
-if (!file) {
-  process.stderr.write('usage: node x12guide835.js FILE\n');
-  process.exit(2);
-}
-
-const segs = [];
-fs.createReadStream(file)
-  .pipe(new X12parser())
-  .on('data', (seg) => {
-    if (seg.name === '' && seg['1'] === undefined) return;
-    segs.push(seg);
-  })
-  .on('error', (err) => {
-    process.stdout.write(`ERROR parse ${err}\n`);
-    process.exit(1);
-  })
-  .on('end', () => process.exit(check(segs)));
+readSegments('x12guide835.js', (segs) => check(segs));
 
 const GUIDE = '005010X221A1';
 const CODES = {
