@@ -33,11 +33,12 @@ using platform::allDigits;
 // a refusal is waited out briefly instead of failing the caller's add.
 // Other users hold the file lock only while they take an id, so it comes
 // free soon; short, varied waits keep one waiting user from being passed
-// over by the others again and again. Gives up after about ten seconds, or
-// after the session's wait for another program's table when that is longer
-// (an unattended run waits as its TABLEWAIT= says).
-bool lockFile(platform::Session& s, platform::Table& t) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(10, s.tableWaitSeconds));
+// over by the others again and again. Gives up after about ten seconds,
+// whatever TABLEWAIT= says: a run taking an id may hold another table's lock
+// the other run waits for, and two such waits of TABLEWAIT would hold each
+// other up for its whole length instead of one giving way.
+bool lockFile(platform::Session&, platform::Table& t) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     unsigned wait = 1 + static_cast<unsigned>(::getpid()) % 4;
     while (!t.flock()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
